@@ -1,0 +1,18 @@
+#include "Engine/Timer.h"
+
+#include "CreateImpl.h"
+#include "Engine/TimerImplLinux.h"
+
+namespace Engine {
+
+Timer::Timer() : mImpl(createImpl<TimerImplLinux>()) {}
+
+Timer::~Timer() = default;
+
+UInt64 Timer::now() { return mImpl ? mImpl->now() : 0; }
+
+void Timer::sleep(UInt64 ms) {
+    if (mImpl) mImpl->sleep(ms);
+}
+
+}  // namespace Engine

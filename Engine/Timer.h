@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "Engine/Types.h"
+
+namespace Engine {
+
+class TimerImpl;
+
+// Millisecond wall clock and sleep. Thread safe.
+class Timer {
+public:
+    Timer();
+    ~Timer();
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    // Milliseconds since the Unix epoch.
+    UInt64 now();
+    // Blocks the calling thread for ms milliseconds.
+    void sleep(UInt64 ms);
+
+private:
+    std::unique_ptr<TimerImpl> mImpl;
+};
+
+}  // namespace Engine

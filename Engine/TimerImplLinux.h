@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Engine/TimerImpl.h"
+
+namespace Engine {
+
+// Wall clock in ms (gettimeofday) and usleep. Thread safe.
+class TimerImplLinux : public TimerImpl {
+public:
+    UInt64 now() override;
+    void sleep(UInt64 ms) override;
+};
+
+}  // namespace Engine
