@@ -7,6 +7,9 @@ namespace Engine {
 
 Timer::Timer() : mImpl(createImpl<TimerImplLinux>()) {}
 
+Timer::Timer(std::unique_ptr<TimerImpl> impl)
+    : mImpl(impl ? std::move(impl) : createImpl<TimerImplLinux>()) {}
+
 Timer::~Timer() = default;
 
 UInt64 Timer::now() { return mImpl ? mImpl->now() : 0; }

@@ -12,6 +12,8 @@ class TimerImpl;
 class Timer {
 public:
     Timer();
+    // Test seam: a clock of the caller's making; null means the wall clock.
+    explicit Timer(std::unique_ptr<TimerImpl> impl);
     ~Timer();
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 
@@ -51,6 +52,20 @@ inline Engine::Int64 announcedLength(int headerSize, std::initializer_list<Engin
         total += p;
     }
     return total;
+}
+
+// Size of the buffers outgoing battle-link messages are built in.
+constexpr size_t kBuildBufferSize = 102400;
+
+// Writes a header and its variable part into `buffer`; the message length, or -1 when the
+// tail length is negative or the message does not fit `room`.
+template <typename Record>
+Engine::Int32 compose(char* buffer, size_t room, const Record& header, const char* tail,
+                      Engine::Int32 tailLength) {
+    if (tailLength < 0 || sizeof(Record) + static_cast<size_t>(tailLength) > room) return -1;
+    std::memcpy(buffer, &header, sizeof(Record));
+    if (tailLength > 0) std::memcpy(buffer + sizeof(Record), tail, static_cast<size_t>(tailLength));
+    return static_cast<Engine::Int32>(sizeof(Record)) + tailLength;
 }
 
 }  // namespace BattleProtocol

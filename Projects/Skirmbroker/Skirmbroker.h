@@ -1,0 +1,177 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Engine/ConsoleLogger.h"
+#include "Engine/Mutex.h"
+#include "Engine/ServerApplication.h"
+#include "Engine/Timer.h"
+#include "Engine/Types.h"
+#include "Projects/Public/BProtocols.h"
+#include "Projects/Public/GProtocols.h"
+
+namespace Engine {
+class TimerImpl;
+namespace Net {
+class Server;
+}
+}  // namespace Engine
+
+// The battle broker: world servers and battle servers connect to its two listeners; it places
+// each requested battle on the first battle server (in id order) with a free slot and relays
+// the battle's events between the two.
+//
+// Threads: the main thread runs the frame (both receive pumps, every message handler, the
+// time events); the listeners' network threads raise the connection events, and the clean-up
+// after a lost peer runs there. Lock order: mWorldhostsMutex, then mSkirmhostsMutex. Every
+// path that reads or changes broker state takes both, in that order, because world-side
+// handlers place battles on battle servers and battle-side handlers send to world servers:
+// the battle tables are shared by both sides.
+class Skirmbroker : public Engine::ServerApplication {
+public:
+    // `clock` replaces the wall clock of the frame loop (tests); null means the wall clock.
+    explicit Skirmbroker(std::unique_ptr<Engine::TimerImpl> clock = nullptr);
+    ~Skirmbroker() override;
+
+    static Skirmbroker* getInstance() { return mInstance; }
+
+    [[nodiscard]] bool startup(int argc, char** argv) override;
+    bool update() override;
+    void onShutdown() override;
+
+    struct Skirmhost {
+        Engine::Int32 mServerID = -1;
+        Engine::Int32 mClientID = -1;  // connection id on the battle listener
+        std::string mHostname;         // what players connect to
+        Engine::Int32 mHostport = 0;
+        Engine::Int32 mCurGames = 0;
+        Engine::Int32 mMaxGames = 0;
+    };
+
+    struct Game {
+        Engine::Int32 mGameIndex = 0;
+        Engine::Int32 mSkirmhostID = -1;
+        Engine::Int32 mBattleGameIndex = -1;  // -1 until the battle server confirms the start
+    };
+
+    struct PingInfo {
+        Engine::UInt64 mLastPingTime = 0;
+        bool mPing = false;  // a ping is outstanding
+    };
+
+    typedef void (Skirmbroker::*HandleProtocol)(Engine::Int32 connection, const char* data,
+                                                Engine::Int32 length);
+    typedef void (Skirmbroker::*HandleTimeEvent)();
+
+    // Callers hold both locks.
+    Engine::Int32 getWorldhostID(Engine::Int32 connection) const;
+    Engine::Int32 getSkirmhostID(Engine::Int32 connection) const;
+    bool sendDataToWorldhost(Engine::Int32 serverID, const char* data, Engine::Int32 length);
+    bool sendDataToSkirmhost(Engine::Int32 serverID, const char* data, Engine::Int32 length);
+    void startOneGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex, const char* desc,
+                      Engine::Int32 descLength);
+
+    static void netCallbackG(void* param, Engine::Int32 connection, Engine::Int32 event);
+    static void netCallbackB(void* param, Engine::Int32 connection, Engine::Int32 event);
+    void handleWorldhostOffline(Engine::Int32 serverID);
+    void handleSkirmhostOffline(Engine::Int32 serverID);
+
+    void processClientProtocolsG();
+    void processClientProtocolsB();
+    void processTimeEvent(Engine::UInt64 elapsed);
+
+    // Listening ports, valid after startup (tests read them).
+    Engine::Int32 worldPort() const { return mWHHostport; }
+    Engine::Int32 battlePort() const { return mSHHostport; }
+    Engine::UInt64 serverFrame() const { return mServerFrame; }
+
+    // Frames per second and ms per frame of the loop.
+    static constexpr Engine::Int32 kFrameMs = 20;
+    static constexpr Engine::Int32 kFramesPerSecond = 50;
+    static constexpr const char* kConfigFile = "sb.config";
+
+private:
+    void initProtocolHandlersG();
+    void initProtocolHandlersB();
+    void initTimeEventHandlers();
+    bool isPeerAllowed(const std::string& address) const;
+    void connectionEvent(bool world, Engine::Int32 connection, Engine::Int32 event);
+    void answerStartRefused(Engine::Int32 connection, Engine::Int32 gameIndex);
+    // The recorded battle, or null. `holder` >= 0 also requires it to sit on that battle server.
+    Game* findGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex, Engine::Int32 holder = -1);
+    void forgetGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex);
+
+    // World-side handlers (WorldhostHandlers.cpp).
+    void processProtocolG_Login(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolG_StartGame(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolG_EndGame(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolG_GameOver(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolG_PlayerJoinGame(Engine::Int32 connection, const char* data,
+                                         Engine::Int32 length);
+    void processProtocolG_PlayerQuitGame(Engine::Int32 connection, const char* data,
+                                         Engine::Int32 length);
+    void processProtocolG_PlayerRequestRevive(Engine::Int32 connection, const char* data,
+                                              Engine::Int32 length);
+    void processProtocolG_PlayerBuff(Engine::Int32 connection, const char* data, Engine::Int32 length);
+
+    // Battle-side handlers (SkirmhostHandlers.cpp).
+    void processProtocolB_Login(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_StartGame(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_EndGame(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_GameOver(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_GameDataSync(Engine::Int32 connection, const char* data,
+                                       Engine::Int32 length);
+    void processProtocolB_PlayerJoinGame(Engine::Int32 connection, const char* data,
+                                         Engine::Int32 length);
+    void processProtocolB_PlayerQuitGame(Engine::Int32 connection, const char* data,
+                                         Engine::Int32 length);
+    void processProtocolB_PlayerDead(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_PlayerRequestRevive(Engine::Int32 connection, const char* data,
+                                              Engine::Int32 length);
+    void processProtocolB_ActorDead(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_PlayerRevive(Engine::Int32 connection, const char* data,
+                                       Engine::Int32 length);
+    void processProtocolB_PlayerBuff(Engine::Int32 connection, const char* data, Engine::Int32 length);
+
+    void handleTimeEvent_Second_3();
+    void handleTimeEvent_Second_10();
+    void handleTimeEvent_Minute();
+
+    static Skirmbroker* mInstance;
+
+    // Main thread, except where the class comment says otherwise.
+    Engine::Timer mTimer;
+    Engine::UInt64 mServerStartTime = 0;
+    Engine::UInt64 mServerFrame = 0;
+    Engine::UInt64 mServerMinute = 0;
+    Engine::Int32 mWHHostport = 0;
+    Engine::Int32 mGMaxClients = 0;
+    Engine::Int32 mSHHostport = 0;
+    Engine::Int32 mBMaxClients = 0;
+    std::vector<std::string> mAllowedHosts;  // peer addresses both listeners accept
+    std::unique_ptr<Engine::Net::Server> mWorldhost;
+    std::unique_ptr<Engine::Net::Server> mSkirmhost;
+
+    // Broker state, guarded by mWorldhostsMutex then mSkirmhostsMutex (see the class comment).
+    std::map<Engine::Int32, Engine::Int32> mAvaliableWorldhosts;  // connection -> server id / -1
+    std::map<Engine::Int32, Engine::Int32> mAvaliableSkirmhosts;
+    Engine::Mutex mWorldhostsMutex;
+    Engine::Mutex mSkirmhostsMutex;
+    std::map<Engine::Int32, Engine::Int32> mWorldhosts;  // server id -> connection
+    std::map<Engine::Int32, Skirmhost> mSkirmhosts;       // server id -> record
+    Engine::ConsoleLogger mLogger;
+    std::map<Engine::Int32, PingInfo> mWorldhostsPing;  // connection -> ping state
+    std::map<Engine::Int32, PingInfo> mSkirmhostsPing;
+    std::unordered_map<Engine::Int32, std::unordered_map<Engine::Int32, Game>> mGames;
+    std::unordered_map<Engine::Int32, std::unordered_set<Engine::Int64>> mGamesOnSkirmhost;
+
+    // Set at construction
+    std::map<Engine::Int32, HandleTimeEvent> mHandleTimeEvent;
+    HandleProtocol mHandleProtocolG[GC2S_Count];
+    HandleProtocol mHandleProtocolB[BC2S_Count];
+};

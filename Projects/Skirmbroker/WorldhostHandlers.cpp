@@ -1,0 +1,182 @@
+// Messages from world servers (GC2S). Callers hold both broker locks.
+#include <cstring>
+
+#include "Engine/Net/Server.h"
+#include "Projects/Public/BattleGameDefine.h"
+#include "Projects/Public/BattleProtocolData.h"
+#include "Projects/Skirmbroker/Skirmbroker.h"
+
+using BattleProtocol::announcedLength;
+using BattleProtocol::compose;
+using BattleProtocol::readHeader;
+using Engine::Int32;
+using Engine::Int64;
+
+namespace {
+
+constexpr size_t kBufferSize = BattleProtocol::kBuildBufferSize;
+
+}  // namespace
+
+void Skirmbroker::processProtocolG_Login(Int32 connection, const char* data, Int32 length) {
+    GC2SLogin msg;
+    if (length != static_cast<Int32>(sizeof(msg)) || !readHeader(data, length, msg)) return;
+    GS2CLogin answer{};
+    answer.mProtocol = GS2C_Login;
+    Int32 serverID = msg.mServerID;
+    if (mWorldhosts.count(serverID) == 0 && getWorldhostID(connection) == -1) {
+        mWorldhosts[serverID] = connection;
+        mAvaliableWorldhosts[connection] = serverID;
+        mLogger.log("Worldhost %d logined.", serverID);
+        answer.mResult = 1;
+    } else {
+        answer.mResult = 0;
+    }
+    mWorldhost->sendDataDirect(connection, reinterpret_cast<const char*>(&answer), sizeof(answer));
+}
+
+void Skirmbroker::processProtocolG_StartGame(Int32 connection, const char* data, Int32 length) {
+    GC2SStartGame msg;
+    if (!readHeader(data, length, msg)) return;
+    Int32 dataLength = msg.mDataLength;
+    Int64 need = announcedLength(sizeof(msg), {dataLength});
+    if (need < 0 || length < need) return;
+    Int32 worldID = getWorldhostID(connection);
+    if (worldID == -1) {
+        answerStartRefused(connection, msg.mGameIndex);
+        return;
+    }
+    startOneGame(worldID, msg.mGameIndex, data + sizeof(msg), dataLength);
+}
+
+void Skirmbroker::processProtocolG_EndGame(Int32 connection, const char* data, Int32 length) {
+    GC2SEndGame msg;
+    if (length != static_cast<Int32>(sizeof(msg)) || !readHeader(data, length, msg)) return;
+    Int32 worldID = getWorldhostID(connection);
+    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    bool passed = false;
+    if (game != nullptr) {
+        BS2CEndGame out{};
+        out.mProtocol = BS2C_EndGame;
+        out.mWorldhostID = worldID;
+        out.mGameIndex = msg.mGameIndex;
+        passed = sendDataToSkirmhost(game->mSkirmhostID, reinterpret_cast<const char*>(&out),
+                                     sizeof(out));
+    }
+    if (!passed) {
+        GS2CEndGame answer{};
+        answer.mProtocol = GS2C_EndGame;
+        answer.mGameIndex = msg.mGameIndex;
+        answer.mResult = 0;
+        mWorldhost->sendDataDirect(connection, reinterpret_cast<const char*>(&answer),
+                                   sizeof(answer));
+    }
+}
+
+void Skirmbroker::processProtocolG_GameOver(Int32, const char*, Int32) {}
+
+void Skirmbroker::processProtocolG_PlayerJoinGame(Int32 connection, const char* data, Int32 length) {
+    GC2SPlayerJoinGame msg;
+    if (!readHeader(data, length, msg)) return;
+    Int32 dataLength = msg.mDataLength;
+    if (announcedLength(sizeof(msg), {dataLength}) != length) return;
+    const char* player = data + sizeof(msg);
+    Int32 worldID = getWorldhostID(connection);
+    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    bool passed = false;
+    if (game != nullptr) {
+        BS2CPlayerJoinGame out{};
+        out.mProtocol = BS2C_PlayerJoinGame;
+        out.mWorldhostID = worldID;
+        out.mGameIndex = msg.mGameIndex;
+        out.mCampID = msg.mCampID;
+        out.mDataLength = dataLength;
+        char buffer[kBufferSize];
+        Int32 n = compose(buffer, sizeof(buffer), out, player, dataLength);
+        passed = n > 0 && sendDataToSkirmhost(game->mSkirmhostID, buffer, n);
+    }
+    if (passed) return;
+    // The refusal names the player by the uuid inside its description.
+    BattleGame::PlayerDesc desc;
+    Int32 offset = 0;
+    if (!BattleGame::deserializePlayer(desc, player, dataLength, offset)) return;
+    GS2CPlayerJoinGame answer{};
+    answer.mProtocol = GS2C_PlayerJoinGame;
+    answer.mGameIndex = msg.mGameIndex;
+    answer.mUUIDLength = static_cast<Int32>(desc.mUUID.size());
+    answer.mResult = 0;
+    char buffer[kBufferSize];
+    Int32 n = compose(buffer, sizeof(buffer), answer, desc.mUUID.data(), answer.mUUIDLength);
+    if (n > 0) mWorldhost->sendDataDirect(connection, buffer, n);
+}
+
+void Skirmbroker::processProtocolG_PlayerQuitGame(Int32 connection, const char* data, Int32 length) {
+    GC2SPlayerQuitGame msg;
+    if (!readHeader(data, length, msg)) return;
+    Int32 uuidLength = msg.mUUIDLength;
+    if (announcedLength(sizeof(msg), {uuidLength}) != length) return;
+    const char* uuid = data + sizeof(msg);
+    Int32 worldID = getWorldhostID(connection);
+    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    char buffer[kBufferSize];
+    bool passed = false;
+    if (game != nullptr) {
+        BS2CPlayerQuitGame out{};
+        out.mProtocol = BS2C_PlayerQuitGame;
+        out.mWorldhostID = worldID;
+        out.mGameIndex = msg.mGameIndex;
+        out.mUUIDLength = uuidLength;
+        Int32 n = compose(buffer, sizeof(buffer), out, uuid, uuidLength);
+        passed = n > 0 && sendDataToSkirmhost(game->mSkirmhostID, buffer, n);
+    }
+    if (passed) return;
+    GS2CPlayerQuitGame answer{};
+    answer.mProtocol = GS2C_PlayerQuitGame;
+    answer.mGameIndex = msg.mGameIndex;
+    answer.mUUIDLength = uuidLength;
+    answer.mActorInfoNum = 0;
+    answer.mResult = 0;
+    Int32 n = compose(buffer, sizeof(buffer), answer, uuid, uuidLength);
+    if (n > 0) mWorldhost->sendDataDirect(connection, buffer, n);
+}
+
+void Skirmbroker::processProtocolG_PlayerRequestRevive(Int32 connection, const char* data,
+                                                       Int32 length) {
+    GC2SPlayerRequestRevive msg;
+    if (!readHeader(data, length, msg)) return;
+    Int32 uuidLength = msg.mUUIDLength;
+    if (announcedLength(sizeof(msg), {uuidLength}) != length) return;
+    Int32 worldID = getWorldhostID(connection);
+    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    if (game == nullptr) return;
+    BS2CPlayerRequestRevive out{};
+    out.mProtocol = BS2C_PlayerRequestRevive;
+    out.mWorldhostID = worldID;
+    out.mGameIndex = msg.mGameIndex;
+    out.mUUIDLength = uuidLength;
+    out.mResult = msg.mResult;
+    char buffer[kBufferSize];
+    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength);
+    if (n > 0) sendDataToSkirmhost(game->mSkirmhostID, buffer, n);
+}
+
+void Skirmbroker::processProtocolG_PlayerBuff(Int32 connection, const char* data, Int32 length) {
+    GC2SPlayerBuff msg;
+    if (!readHeader(data, length, msg)) return;
+    Int32 uuidLength = msg.mUUIDLength;
+    if (announcedLength(sizeof(msg), {uuidLength}) != length) return;
+    Int32 worldID = getWorldhostID(connection);
+    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    if (game == nullptr) return;
+    BS2CPlayerBuff out{};
+    out.mProtocol = BS2C_PlayerBuff;
+    out.mWorldhostID = worldID;
+    out.mGameIndex = msg.mGameIndex;
+    out.mUUIDLength = uuidLength;
+    out.mBuffID = msg.mBuffID;
+    out.mAttrPercent = msg.mAttrPercent;
+    out.mDuration = msg.mDuration;
+    char buffer[kBufferSize];
+    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength);
+    if (n > 0) sendDataToSkirmhost(game->mSkirmhostID, buffer, n);
+}

@@ -1,0 +1,69 @@
+#include "Peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Engine/Timer.h"
+
+namespace {
+constexpr int kLinkBufferSize = 1 << 20;
+constexpr int kClientDisconnected = 257;
+}  // namespace
+
+Peer::Peer() : mClient(kLinkBufferSize, kLinkBufferSize, true) { mClient.setCallback(this, &Peer::onEvent); }
+
+Peer::~Peer() = default;
+
+void Peer::onEvent(void* param, int event) {
+    if (event == kClientDisconnected) static_cast<Peer*>(param)->mClosed = true;
+}
+
+bool Peer::connect(int port, int timeoutMs) {
+    Engine::Timer timer;
+    Engine::UInt64 end = timer.now() + static_cast<Engine::UInt64>(timeoutMs);
+    while (timer.now() < end) {
+        if (mClient.connectTo("127.0.0.1", port)) {
+            mClosed = false;
+            return true;
+        }
+        timer.sleep(50);
+    }
+    return false;
+}
+
+bool Peer::send(const std::string& message) {
+    return mClient.sendData(message.data(), static_cast<int>(message.size()));
+}
+
+std::string Peer::receive(int timeoutMs) {
+    Engine::Timer timer;
+    Engine::UInt64 end = timer.now() + static_cast<Engine::UInt64>(timeoutMs);
+    do {
+        int length = 0;
+        const char* data = mClient.recvData(length);
+        if (data != nullptr && length > 0) return std::string(data, static_cast<size_t>(length));
+        if (mClosed) return std::string();
+        timer.sleep(2);
+    } while (timer.now() < end);
+    return std::string();
+}
+
+bool Peer::quietFor(int ms) { return receive(ms).empty(); }
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof(addr);
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+        port = ntohs(addr.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
