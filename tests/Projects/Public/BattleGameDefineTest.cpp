@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -57,24 +58,25 @@ PlayerDesc examplePlayer() {
 }
 
 Bytes examplePlayerBytes() {
-    Bytes bytes = {0x01, 0x00, 0x00, 0x00,  // mCampID
-                   0x02, 0x00, 0x00, 0x00,  // mCurActorClass
-                   0x03, 0x00, 0x20, 0x01,  // name, guild name, UUID lengths; role count
-                   'A',  'n',  'n'};
-    bytes.insert(bytes.end(), kUUID.begin(), kUUID.end());
-    const Bytes role = {
-        0x03, 0x00, 0x00, 0x00,                          // mClass
-        0x04, 0x00, 0x00, 0x00,                          // mWeaponID
-        0x05, 0x00, 0x00, 0x00,                          // mEquipSetID
-        0x58, 0x02, 0x00, 0x00,                          // mCurHP 600
-        0x02, 0x00, 0x00, 0x00,                          // attributes
-        0x01, 0x00, 0x00, 0x00,                          // skills
-        0x00, 0x00, 0x00, 0x00,                          // passive skills
-        0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00,  // attribute 0 = 100
-        0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,  // attribute 1 = -1
-        0xE9, 0x03, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,  // skill 1001 level 2
+    Bytes bytes;
+    const auto add = [&bytes](std::initializer_list<unsigned char> part) {
+        for (unsigned char byte : part) bytes.push_back(byte);
     };
-    bytes.insert(bytes.end(), role.begin(), role.end());
+    add({0x01, 0x00, 0x00, 0x00});  // mCampID
+    add({0x02, 0x00, 0x00, 0x00});  // mCurActorClass
+    add({0x03, 0x00, 0x20, 0x01});  // name, guild name, UUID lengths; role count
+    add({'A', 'n', 'n'});
+    for (char c : kUUID) bytes.push_back(static_cast<unsigned char>(c));
+    add({0x03, 0x00, 0x00, 0x00});                          // mClass
+    add({0x04, 0x00, 0x00, 0x00});                          // mWeaponID
+    add({0x05, 0x00, 0x00, 0x00});                          // mEquipSetID
+    add({0x58, 0x02, 0x00, 0x00});                          // mCurHP 600
+    add({0x02, 0x00, 0x00, 0x00});                          // attributes
+    add({0x01, 0x00, 0x00, 0x00});                          // skills
+    add({0x00, 0x00, 0x00, 0x00});                          // passive skills
+    add({0x00, 0x00, 0x00, 0x00, 0x64, 0x00, 0x00, 0x00});  // attribute 0 = 100
+    add({0x01, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF});  // attribute 1 = -1
+    add({0xE9, 0x03, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00});  // skill 1001 level 2
     return bytes;
 }
 
