@@ -133,14 +133,14 @@ TEST_F(MessageQueueTest, MessagesWrappingTheRingComeBackWhole) {
 TEST_F(MessageQueueTest, RestartedQueueKeepsItsMessages) {
     {
         MessageQueue queue;
-        ASSERT_TRUE(queue.startup("keep", kQueueSize, kMaxMessage));
+        ASSERT_TRUE(queue.startup("mq-keep", kQueueSize, kMaxMessage));
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(push(queue, messageNumber(i)));
         EXPECT_EQ(pull(queue), messageNumber(0));
     }  // the destructor detaches; the segment stays
 
     MessageQueue other;
-    EXPECT_FALSE(other.startup("keep", kQueueSize + 4, kMaxMessage));  // another size
-    ASSERT_TRUE(other.startup("keep", kQueueSize, kMaxMessage));
+    EXPECT_FALSE(other.startup("mq-keep", kQueueSize + 4, kMaxMessage));  // another size
+    ASSERT_TRUE(other.startup("mq-keep", kQueueSize, kMaxMessage));
     EXPECT_EQ(pull(other), messageNumber(1));
     EXPECT_EQ(pull(other), messageNumber(2));
     EXPECT_EQ(pull(other), "<none>");
