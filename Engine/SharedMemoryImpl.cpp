@@ -1,5 +1,7 @@
 #include "Engine/SharedMemoryImpl.h"
 
+#include "Engine/StringUtils.h"
+
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -24,21 +26,6 @@ const int kSegmentMode = 0600;
 // ftok uses the low 8 bits of the project id.
 const unsigned int kProjectIdMask = 0xFF;
 
-// Jenkins's one-at-a-time hash, each byte taken as a signed value; the low byte of it is the
-// project id of the key, so that both ends of a queue derive the same key from the path.
-UInt32 oneAtATimeHash(const std::string& text) {
-    UInt32 hash = 0;
-    for (char c : text) {
-        hash += static_cast<UInt32>(static_cast<Int32>(static_cast<Int8>(c)));
-        hash += hash << 10;
-        hash ^= hash >> 6;
-    }
-    hash += hash << 3;
-    hash ^= hash >> 11;
-    hash += hash << 15;
-    return hash;
-}
-
 bool makeFolder(const char* path) {
     if (::mkdir(path, kFolderMode) == 0 || errno == EEXIST) return true;
     return false;
@@ -58,7 +45,7 @@ bool SharedMemoryImpl::keyPath(const char* name, std::string& path) {
 }
 
 int SharedMemoryImpl::keyOf(const std::string& path) {
-    const int projectId = static_cast<int>(oneAtATimeHash(path) & kProjectIdMask);
+    const int projectId = static_cast<int>(hashString(path) & kProjectIdMask);
     return static_cast<int>(::ftok(path.c_str(), projectId));
 }
 
