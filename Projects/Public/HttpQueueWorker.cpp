@@ -39,8 +39,9 @@ bool HttpQueueWorker::perform(const HttpQueue::Request& request, HttpQueue::Resp
         ++tries;
         body.clear();
         const float timeout = kTryTimeoutStep * static_cast<float>(attempt);
-        result = request.mPost ? helper.PostHttpRequest(request.mUrl, request.mParams, timeout, body)
-                               : helper.GetHttpRequest(request.mUrl, request.mParams, timeout, body);
+        result = request.mPost
+                     ? helper.PostHttpRequest(request.mUrl, request.mParams, timeout, body)
+                     : helper.GetHttpRequest(request.mUrl, request.mParams, timeout, body);
         if (result == 0) break;
         // A POST that reached the peer may have been acted on (payments, events): sending it
         // again could count it twice, so only one that never left this host is repeated.

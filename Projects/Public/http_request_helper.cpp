@@ -72,12 +72,12 @@ struct HttpRequestHelper::Transfer {
     enum Kind { kGet, kPostForm, kPostMultipart };
 
     Kind kind = kGet;
-    std::string url;         // the URL as requested (a GET carries its query)
+    std::string url;                         // the URL as requested (a GET carries its query)
     const std::string* reportUrl = nullptr;  // the URL named in failure texts
-    std::string body;        // form body of a PostForm
+    std::string body;                        // form body of a PostForm
     const std::map<std::string, std::string>* parts = nullptr;  // PostMultipart only
-    const FormFileElement* file = nullptr;                       // PostMultipart only
-    float timeout = 0;       // seconds
+    const FormFileElement* file = nullptr;                      // PostMultipart only
+    float timeout = 0;                                          // seconds
 };
 
 namespace {
@@ -204,8 +204,8 @@ int HttpRequestHelper::perform(const Transfer& t, std::string& response) {
         const char* reason = curlError[0] != '\0' ? curlError : curl_easy_strerror(code);
         if (t.kind == Transfer::kPostMultipart) {
             std::snprintf(m_szErrMsg, sizeof(m_szErrMsg),
-                          "Failed to get '%s' curl errcode:%d, errmsg:[%s]\n",
-                          t.reportUrl->c_str(), static_cast<int>(code), reason);
+                          "Failed to get '%s' curl errcode:%d, errmsg:[%s]\n", t.reportUrl->c_str(),
+                          static_cast<int>(code), reason);
         } else {
             std::snprintf(m_szErrMsg, sizeof(m_szErrMsg), "Failed to get '%s' [%s]\n",
                           t.reportUrl->c_str(), reason);
@@ -227,8 +227,7 @@ std::string HttpRequestHelper::EncodeParams(const std::map<std::string, std::str
     return encodePairs(params);
 }
 
-std::string HttpRequestHelper::EncodeParams(
-    const std::multimap<std::string, std::string>& params) {
+std::string HttpRequestHelper::EncodeParams(const std::multimap<std::string, std::string>& params) {
     return encodePairs(params);
 }
 

@@ -48,8 +48,7 @@ public:
     // Multipart form POST with one file part and one part per parameter.
     int PostHttpRequestWithFile(const std::string& url,
                                 const std::map<std::string, std::string>& params,
-                                const FormFileElement& file, float timeout,
-                                std::string& response);
+                                const FormFileElement& file, float timeout, std::string& response);
 
     // name=value pairs in the container's order joined by "&"; values are percent-encoded,
     // names are written as they are.

@@ -1,5 +1,6 @@
 #include "Projects/Public/uri_new.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -10,15 +11,12 @@ constexpr std::size_t kScratchSlack = 10;
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// Besides letters and digits, the unreserved marks of RFC 2396.
+const char kUnreservedMarks[] = "-_.!~*'()";
+
 bool isUnreserved(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '-': case '_': case '.': case '!': case '~':
-        case '*': case '\'': case '(': case ')':
-            return true;
-        default:
-            return false;
-    }
+    return c != '\0' && std::strchr(kUnreservedMarks, c) != nullptr;
 }
 
 int hexValue(unsigned char c) {

@@ -1,5 +1,5 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -90,7 +90,8 @@ protected:
     void startQueue(Engine::Int32 workers) { ASSERT_TRUE(queue.startup(workers, &handler)); }
 
     bool waitAnswers(std::size_t count, int timeoutMs) {
-        return pumpUntil(queue, [&] { return handler.answers.size() >= count; }, timeoutMs);
+        return pumpUntil(
+            queue, [&] { return handler.answers.size() >= count; }, timeoutMs);
     }
 
     FakeHttpServer server;
@@ -179,13 +180,75 @@ TEST(HttpRequestHelper, EncodesParametersInNameOrder) {
     EXPECT_EQ(HttpRequestHelper::EncodeParams(repeated), "a=0&k=1&k=2");
 }
 
+TEST(HttpRequestHelper, ReportsStatusTransferFailureAndHostHeader) {
+    FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    HttpRequestHelper helper;
+    std::string body;
+
+    server.pushReply({200, "fine", false});
+    EXPECT_EQ(helper.GetHttpRequest(server.url("/a"), {}, 2.0f, body), 0);
+    EXPECT_EQ(body, "fine");
+
+    body.clear();
+    server.pushReply({404, "nope", false});
+    EXPECT_EQ(helper.PostHttpRequest(server.url("/b"), Params{{"x", "1"}}, 2.0f, body), 404);
+    EXPECT_EQ(body, "nope");
+    EXPECT_STREQ(helper.GetErrMsg(),
+                 ("succ to get '" + server.url("/b") + "',but response http_code[404]\n").c_str());
+
+    helper.SetHost("web.centre.test");
+    EXPECT_EQ(helper.GetHost(), "web.centre.test");
+    body.clear();
+    EXPECT_EQ(helper.GetHttpRequest(server.url("/c"), {}, 2.0f, body), 0);
+    ASSERT_EQ(server.requestCount(), 3u);
+    EXPECT_EQ(server.requests()[2].headers["host"], "web.centre.test");
+
+    // A refused connection gives libcurl's code; the text is cut to the buffer's size.
+    const int port = closedLocalPort();
+    ASSERT_NE(port, 0);
+    const std::string longUrl =
+        "http://127.0.0.1:" + std::to_string(port) + "/" + std::string(1000, 'p');
+    EXPECT_EQ(helper.GetHttpRequest(longUrl, {}, 2.0f, body), CURLE_COULDNT_CONNECT);
+    EXPECT_FALSE(helper.WasLastRequestSent());
+    EXPECT_EQ(std::strlen(helper.GetErrMsg()), HttpRequestHelper::kErrMsgSize - 1);
+    EXPECT_EQ(std::string(helper.GetErrMsg()).rfind("Failed to get 'http://127.0.0.1:", 0), 0u);
+}
+
+TEST(HttpRequestHelper, PostsAFileAsMultipartForm) {
+    FakeHttpServer server;
+    ASSERT_TRUE(server.start());
+    std::string path = (std::filesystem::temp_directory_path() / "gs-httpq-upload-XXXXXX").string();
+    int fd = ::mkstemp(&path[0]);
+    ASSERT_GE(fd, 0);
+    const std::string content = "line one\nline two\n";
+    ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(fd);
+
+    HttpRequestHelper helper;
+    FormFileElement file{"report", path, "ranks.txt"};
+    std::string body;
+    int rc = helper.PostHttpRequestWithFile(server.url("/upload"), Params{{"server", "3"}}, file,
+                                            2.0f, body);
+    std::filesystem::remove(path);
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(server.requestCount(), 1u);
+    const FakeHttpServer::Request r = server.requests()[0];
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.headers.at("content-type").rfind("multipart/form-data; boundary=", 0), 0u);
+    EXPECT_NE(r.body.find("name=\"report\"; filename=\"ranks.txt\""), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find(content), std::string::npos);
+    EXPECT_NE(r.body.find("name=\"server\"\r\n\r\n3\r\n"), std::string::npos) << r.body;
+}
+
 // ---- requests on the wire ----
 
 TEST_F(HttpQueueTest, GetCarriesSortedEncodedQueryAndAlwaysTheQuestionMark) {
     startQueue(2);
     server.setDefaultReply({200, "pong", false});
     const Engine::UInt64 custom = 0xFEDCBA9876543210ull;
-    EXPECT_EQ(queue.sendRequest(server.url("/report"), {{"b", "x y"}, {"a", "1"}}, false, custom), 0);
+    EXPECT_EQ(queue.sendRequest(server.url("/report"), {{"b", "x y"}, {"a", "1"}}, false, custom),
+              0);
     EXPECT_EQ(queue.sendRequest(server.url("/status"), {}, false, 7), 1);
     ASSERT_TRUE(waitAnswers(2, kQuickMs));
 
@@ -231,7 +294,8 @@ TEST_F(HttpQueueTest, PostSendsEncodedFormBodyToTheUnchangedUrl) {
 
 TEST_F(HttpQueueTest, AnswersComeOnlyFromUpdateOnTheOwnersThread) {
     startQueue(3);
-    for (int i = 0; i < 6; ++i) queue.sendRequest(server.url("/e"), {{"i", std::to_string(i)}}, i % 2 == 1, 100 + i);
+    for (int i = 0; i < 6; ++i)
+        queue.sendRequest(server.url("/e"), {{"i", std::to_string(i)}}, i % 2 == 1, 100 + i);
     ASSERT_TRUE(server.waitForRequests(6, kQuickMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(handler.answers.empty()) << "answered without update()";
@@ -297,9 +361,8 @@ TEST_F(HttpQueueTest, HttpErrorsAreAnsweredFailedWithTheErrorPage) {
         EXPECT_EQ(handler.answers[0].index, index);
         EXPECT_EQ(handler.answers[0].custom, 77u);
         EXPECT_EQ(handler.answers[0].body, "error page " + std::to_string(c.status));
-        std::string line = "][ERROR][HttpQueue] HTTP failed: succ to get '" +
-                           server.url("/event") + "',but response http_code[" +
-                           std::to_string(c.status) + "]\n";
+        std::string line = "][ERROR][HttpQueue] HTTP failed: succ to get '" + server.url("/event") +
+                           "',but response http_code[" + std::to_string(c.status) + "]\n";
         EXPECT_NE(log.find(line), std::string::npos) << log;
         EXPECT_EQ(log.find("HTTP failed"), log.rfind("HTTP failed")) << "one line per request";
     }
@@ -426,7 +489,8 @@ TEST_F(HttpQueueTest, QueuesKeepTheirOwnIndicesAndHandlers) {
         EXPECT_EQ(other.sendRequest(otherServer.url("/theirs"), {}, true, 2000 + i), i);
     }
     ASSERT_TRUE(waitAnswers(4, kQuickMs));
-    ASSERT_TRUE(pumpUntil(other, [&] { return otherHandler.answers.size() >= 4; }, kQuickMs));
+    ASSERT_TRUE(pumpUntil(
+        other, [&] { return otherHandler.answers.size() >= 4; }, kQuickMs));
     for (const Answer& a : handler.answers) {
         EXPECT_EQ(a.custom, 1000u + static_cast<Engine::UInt64>(a.index));
         EXPECT_EQ(a.body, "ok");
@@ -481,8 +545,8 @@ protected:
         ChildProcess openssl;
         if (!openssl.start({kOpenssl, "req", "-x509", "-newkey", "ec", "-pkeyopt",
                             "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj",
-                            "/CN=gs-http-queue-test", "-addext", "subjectAltName=" + san,
-                            "-keyout", keyFile(name), "-out", certFile(name)})) {
+                            "/CN=gs-http-queue-test", "-addext", "subjectAltName=" + san, "-keyout",
+                            keyFile(name), "-out", certFile(name)})) {
             return false;
         }
         int code = -1;
@@ -515,7 +579,8 @@ TEST_F(HttpQueueTlsTest, PeersAreVerifiedAgainstTheConfiguredAuthority) {
         const std::string name = "peer" + std::to_string(n++);
         ASSERT_TRUE(makeCertificate(name, c.san));
         ChildProcess server;
-        ASSERT_TRUE(server.start({kPython, supportFile("tls_server.py"), certFile(name), keyFile(name)}));
+        ASSERT_TRUE(
+            server.start({kPython, supportFile("tls_server.py"), certFile(name), keyFile(name)}));
         std::string port;
         ASSERT_TRUE(server.readLine(port, kToolMs));
 
@@ -524,8 +589,8 @@ TEST_F(HttpQueueTlsTest, PeersAreVerifiedAgainstTheConfiguredAuthority) {
         ASSERT_TRUE(queue.startup(1, &handler, c.trustIt ? certFile(name) : std::string()));
         testing::internal::CaptureStdout();
         queue.sendRequest("https://127.0.0.1:" + port + "/secure", {{"a", "1"}}, false, 9);
-        bool answered =
-            pumpUntil(queue, [&] { return !handler.answers.empty(); }, kAllTriesMs);
+        bool answered = pumpUntil(
+            queue, [&] { return !handler.answers.empty(); }, kAllTriesMs);
         queue.shutdown();
         std::string log = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(answered);
@@ -533,8 +598,9 @@ TEST_F(HttpQueueTlsTest, PeersAreVerifiedAgainstTheConfiguredAuthority) {
         if (c.ok) {
             EXPECT_EQ(handler.answers[0].body, "secure");
         } else {
-            EXPECT_NE(log.find("HTTP failed: Failed to get 'https://127.0.0.1:" + port + "/secure' [SSL"),
-                      std::string::npos)
+            EXPECT_NE(
+                log.find("HTTP failed: Failed to get 'https://127.0.0.1:" + port + "/secure' [SSL"),
+                std::string::npos)
                 << log;
         }
     }

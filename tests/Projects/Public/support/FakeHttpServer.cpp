@@ -122,7 +122,8 @@ void FakeHttpServer::serve() {
 
 void FakeHttpServer::handle(int fd) {
     std::string data;
-    readUntil(fd, data, [](const std::string& b) { return b.find("\r\n\r\n") != std::string::npos; });
+    readUntil(fd, data,
+              [](const std::string& b) { return b.find("\r\n\r\n") != std::string::npos; });
     std::size_t headEnd = data.find("\r\n\r\n");
     if (headEnd == std::string::npos) {
         ::close(fd);
@@ -147,7 +148,8 @@ void FakeHttpServer::handle(int fd) {
     }
     std::size_t bodyLength = 0;
     auto length = request.headers.find("content-length");
-    if (length != request.headers.end()) bodyLength = std::strtoul(length->second.c_str(), nullptr, 10);
+    if (length != request.headers.end())
+        bodyLength = std::strtoul(length->second.c_str(), nullptr, 10);
     const std::size_t total = headEnd + 4 + bodyLength;
     readUntil(fd, data, [total](const std::string& b) { return b.size() >= total; });
     request.body = data.substr(headEnd + 4, bodyLength);
@@ -167,10 +169,10 @@ void FakeHttpServer::handle(int fd) {
     mChanged.notify_all();
     if (reply.hang) return;
 
-    std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n" +
-                      "Content-Type: text/plain\r\nContent-Length: " +
-                      std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                      reply.body;
+    std::string out =
+        "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n" +
+        "Content-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
+        "\r\nConnection: close\r\n\r\n" + reply.body;
     std::size_t sent = 0;
     while (sent < out.size()) {
         ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
