@@ -8,7 +8,6 @@
 // released and dropped only from the frame, start-up, shutdown or a GM request handler.
 
 #include <boost/python.hpp>
-
 #include <cstdio>
 #include <cstring>
 
@@ -181,8 +180,8 @@ protected:
             }
             if (buffer == nullptr || length < 0 || capacity < length ||
                 static_cast<Py_ssize_t>(capacity - length) < size) {
-                stateLogger().error("Script state of %s does not fit: %ld bytes, %d left.",
-                                    owner, static_cast<long>(size),
+                stateLogger().error("Script state of %s does not fit: %ld bytes, %d left.", owner,
+                                    static_cast<long>(size),
                                     capacity > length ? capacity - length : 0);
                 return false;
             }

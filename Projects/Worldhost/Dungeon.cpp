@@ -5,7 +5,8 @@
 
 Dungeon::Dungeon(Engine::Int32 id) : mID(id) {
     if (Py_IsInitialized() && !tryCreatePyObject("dungeon", "Dungeon")) {
-        Engine::ConsoleLogger("Dungeon").error("Creating the script object of dungeon %d failed.", id);
+        Engine::ConsoleLogger("Dungeon").error("Creating the script object of dungeon %d failed.",
+                                               id);
     }
 }
 

@@ -8,7 +8,8 @@
 
 GuildMember::GuildMember() : mName(), mGuildName() {
     if (Py_IsInitialized() && !tryCreatePyObject("guildmember", "GuildMember")) {
-        Engine::ConsoleLogger("GuildMember").error("Creating a guild member's script object failed.");
+        Engine::ConsoleLogger("GuildMember")
+            .error("Creating a guild member's script object failed.");
     }
 }
 
@@ -21,10 +22,7 @@ void GuildMember::setGuildName(const char* name) {
 }
 
 bool GuildMember::save(char* buffer, Engine::Int32& length, Engine::Int32 capacity) {
-    return savePyState(buffer, length, capacity,
-                       (std::string("guild member ") + mName).c_str());
+    return savePyState(buffer, length, capacity, (std::string("guild member ") + mName).c_str());
 }
 
-bool GuildMember::load(const char* data, Engine::Int32 length) {
-    return loadPyState(data, length);
-}
+bool GuildMember::load(const char* data, Engine::Int32 length) { return loadPyState(data, length); }

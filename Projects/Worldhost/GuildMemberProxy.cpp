@@ -9,5 +9,6 @@ boost::python::object GuildMemberProxy::getName() const {
 
 BOOST_PYTHON_MODULE(MGuildMember) {
     using namespace boost::python;
-    class_<GuildMemberProxy, boost::noncopyable>("GuildMemberProxy").def("getName", &GuildMemberProxy::getName);
+    class_<GuildMemberProxy, boost::noncopyable>("GuildMemberProxy")
+        .def("getName", &GuildMemberProxy::getName);
 }

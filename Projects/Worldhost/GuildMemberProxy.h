@@ -5,9 +5,9 @@
 #include "Projects/Worldhost/GuildMember.h"
 #include "PyProxy.h"
 
-// The server side of the script class "GuildMember" (module "guildmember"); class "GuildMemberProxy" of the
-// built-in module MGuildMember. Its destructor frees nothing. Main thread only (or under the
-// script lock).
+// The server side of the script class "GuildMember" (module "guildmember"); class
+// "GuildMemberProxy" of the built-in module MGuildMember. Its destructor frees nothing. Main thread
+// only (or under the script lock).
 class GuildMemberProxy : public Engine::PyProxy<GuildMember> {
 public:
     GuildMemberProxy() = default;

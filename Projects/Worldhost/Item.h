@@ -49,8 +49,7 @@ public:
     void setPlayerUUID(const char* uuid);
 
     // The save and load steps of the twin state (see Role).
-    [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length,
-                                      Engine::Int32 capacity);
+    [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity);
     [[nodiscard]] bool loadPythonData(const char* data, Engine::Int32 length);
 
 private:

@@ -1,7 +1,7 @@
 #include "Projects/Worldhost/ItemSet.h"
 
-#include "Projects/Worldhost/ObjectUUID.h"
 #include "Projects/Worldhost/ItemProxy.h"
+#include "Projects/Worldhost/ObjectUUID.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ Engine::Int32 ItemSet::addItem(Item::ItemType type, Engine::Int32 itemID, const 
     Engine::Int32 index = mFree.back();
     mFree.pop_back();
     Item* item = mItems[static_cast<size_t>(index)].get();
-    if (!item->tryCreatePyObject(kModule, (std::string(kClassPrefix) + Item::getTypeName(type)).c_str())) {
+    if (!item->tryCreatePyObject(kModule,
+                                 (std::string(kClassPrefix) + Item::getTypeName(type)).c_str())) {
         item->clear();
         mFree.push_back(index);
         return -1;

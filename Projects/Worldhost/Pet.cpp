@@ -19,9 +19,7 @@ void Pet::clear() {
 
 void Pet::setUUID(const char* uuid) { copyTextField(mUUID, sizeof(mUUID), uuid); }
 
-void Pet::setPlayerUUID(const char* uuid) {
-    copyTextField(mPlayerUUID, sizeof(mPlayerUUID), uuid);
-}
+void Pet::setPlayerUUID(const char* uuid) { copyTextField(mPlayerUUID, sizeof(mPlayerUUID), uuid); }
 
 bool Pet::savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity) {
     return savePyState(buffer, length, capacity, (std::string("pet ") + mUUID).c_str());

@@ -44,9 +44,7 @@ void Player::clear() {
 }
 
 void Player::setUUID(const char* uuid) { copyTextField(mUUID, sizeof(mUUID), uuid); }
-void Player::setAccount(const char* account) {
-    copyTextField(mAccount, sizeof(mAccount), account);
-}
+void Player::setAccount(const char* account) { copyTextField(mAccount, sizeof(mAccount), account); }
 void Player::setName(const char* name) { copyTextField(mName, sizeof(mName), name); }
 
 bool Player::addRole(Engine::Int32 roleIndex) {

@@ -49,8 +49,7 @@ public:
     bool hasPet(Engine::Int32 petIndex) const { return mPets.count(petIndex) != 0; }
 
     // The save and load steps of the twin state (see Role).
-    [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length,
-                                      Engine::Int32 capacity);
+    [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity);
     [[nodiscard]] bool loadPythonData(const char* data, Engine::Int32 length);
 
 private:

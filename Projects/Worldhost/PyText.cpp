@@ -7,9 +7,7 @@ namespace {
 const char kErrorHandler[] = "surrogateescape";
 
 // A UTF-8 continuation byte (10xxxxxx) never starts a character.
-bool isContinuationByte(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -21,8 +19,8 @@ boost::python::object toPyText(const char* text) {
 }
 
 boost::python::object toPyText(const std::string& text) {
-    PyObject* str = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
-                                         kErrorHandler);
+    PyObject* str =
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), kErrorHandler);
     if (str == nullptr) {
         // Only memory exhaustion gets here; hand the scripts an empty text.
         PyErr_Clear();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/python.hpp>
-
 #include <cstddef>
 #include <string>
 

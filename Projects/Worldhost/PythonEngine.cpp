@@ -28,18 +28,18 @@ struct BuiltinModule {
 
 // Registration order of the built-in modules.
 const BuiltinModule kBuiltinModules[] = {
-    {"MMain", &PyInit_MMain},     {"MPlayer", &PyInit_MPlayer},
-    {"MItem", &PyInit_MItem},     {"MRole", &PyInit_MRole},
-    {"MPet", &PyInit_MPet},       {"MMap", &PyInit_MMap},
+    {"MMain", &PyInit_MMain},       {"MPlayer", &PyInit_MPlayer},
+    {"MItem", &PyInit_MItem},       {"MRole", &PyInit_MRole},
+    {"MPet", &PyInit_MPet},         {"MMap", &PyInit_MMap},
     {"MDungeon", &PyInit_MDungeon}, {"MShop", &PyInit_MShop},
-    {"MGuild", &PyInit_MGuild},   {"MGuildMember", &PyInit_MGuildMember},
+    {"MGuild", &PyInit_MGuild},     {"MGuildMember", &PyInit_MGuildMember},
 };
 
 // Script modules of the singletons, indexed by PythonEngine::ScriptSingleton.
 const char* const kSingletonModules[PythonEngine::SS_Count] = {
-    "engine",     "maintask",   "multiboss",  "protectOrvela", "eighteen",
-    "commReward", "dungeoncard", "achievement", "mall",         "moneydungeon",
-    "worship",    "infocenter", "arenascore", "doublespar",    "friendgive",
+    "engine",     "maintask",    "multiboss",    "protectOrvela", "eighteen",
+    "commReward", "dungeoncard", "achievement",  "mall",          "moneydungeon",
+    "worship",    "infocenter",  "arenascore",   "doublespar",    "friendgive",
     "titlesys",   "multrewards", "guildscience", "invitation",
 };
 

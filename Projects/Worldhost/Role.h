@@ -31,8 +31,7 @@ public:
     // Appends the pickled twin state at buffer + length (capacity = the buffer's size) and
     // advances length; false, with nothing written, on a script error or when it does not
     // fit.
-    [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length,
-                                      Engine::Int32 capacity);
+    [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity);
     // Hands stored state to the twin; false on a script error (the twin keeps its
     // constructor state).
     [[nodiscard]] bool loadPythonData(const char* data, Engine::Int32 length);

@@ -1,7 +1,7 @@
 #include "Projects/Worldhost/RoleProxy.h"
 
-#include "Projects/Worldhost/RoleSet.h"
 #include "Projects/Worldhost/PyText.h"
+#include "Projects/Worldhost/RoleSet.h"
 
 RoleProxy::~RoleProxy() {
     Role* role = getBaseObj();

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <boost/python.hpp>
-
 #include <atomic>
+#include <boost/python.hpp>
 #include <chrono>
 #include <future>
 #include <string>
@@ -84,13 +83,12 @@ TEST_F(EventTest, TypedCallFallsBackOnErrorsAndWrongTypes) {
         "def broken(*args):\n"
         "    raise KeyError('nope')\n"
         "maintask.Instance.isLockDungeon = broken\n");
-    EXPECT_EQ(PythonEngine::call<int>(PythonEngine::SS_MainTask, "getDungeonStar", 0,
-                                      bp::object(), 21),
-              42);
+    EXPECT_EQ(
+        PythonEngine::call<int>(PythonEngine::SS_MainTask, "getDungeonStar", 0, bp::object(), 21),
+        42);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(
-        PythonEngine::call<bool>(PythonEngine::SS_MainTask, "isLockDungeon", false, 1, 2));
+    EXPECT_FALSE(PythonEngine::call<bool>(PythonEngine::SS_MainTask, "isLockDungeon", false, 1, 2));
     EXPECT_EQ(PythonEngine::call<std::string>(PythonEngine::SS_MainTask, "getLostLootDesc",
                                               std::string("fallback")),
               "fallback");

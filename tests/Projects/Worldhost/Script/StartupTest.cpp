@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
-
 #include <string>
 #include <vector>
 
@@ -142,17 +141,19 @@ TEST_F(StartupTest, SearchPathPutsDeeperFoldersFirstAndSkipsSvn) {
 TEST_F(StartupTest, SampleStartsRegistersModulesAndStops) {
     startSample();
     ASSERT_TRUE(PythonEngine::isRunning());
-    for (int i = 0; i < PythonEngine::SS_Count; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_FALSE(
-            PythonEngine::getSingleton(static_cast<PythonEngine::ScriptSingleton>(i)).is_none());
-    }
-    // The built-in modules are there before any script imports them.
-    bp::list builtins(bp::import("sys").attr("builtin_module_names"));
-    for (const char* name : {"MMain", "MPlayer", "MItem", "MRole", "MPet", "MMap", "MDungeon",
-                             "MShop", "MGuild", "MGuildMember"}) {
-        SCOPED_TRACE(name);
-        EXPECT_TRUE(builtins.contains(name));
+    {
+        for (int i = 0; i < PythonEngine::SS_Count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(PythonEngine::getSingleton(static_cast<PythonEngine::ScriptSingleton>(i))
+                             .is_none());
+        }
+        // The built-in modules are there before any script imports them.
+        bp::list builtins(bp::import("sys").attr("builtin_module_names"));
+        for (const char* name : {"MMain", "MPlayer", "MItem", "MRole", "MPet", "MMap", "MDungeon",
+                                 "MShop", "MGuild", "MGuildMember"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(builtins.contains(name));
+        }
     }
 
     testing::internal::CaptureStdout();

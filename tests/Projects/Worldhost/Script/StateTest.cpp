@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
-
 #include <string>
 #include <vector>
 
@@ -81,8 +80,8 @@ TEST_F(StateTest, StateThatDoesNotFitIsRefusedAndNothingWritten) {
     std::vector<char> small(1024, kFill);
     Engine::Int32 length = 100;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(mPlayer->savePythonData(small.data(), length,
-                                         static_cast<Engine::Int32>(small.size())));
+    EXPECT_FALSE(
+        mPlayer->savePythonData(small.data(), length, static_cast<Engine::Int32>(small.size())));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(length, 100);
     EXPECT_EQ(std::string(small.begin(), small.end()), std::string(small.size(), kFill));
@@ -93,7 +92,8 @@ TEST_F(StateTest, StateThatDoesNotFitIsRefusedAndNothingWritten) {
     ASSERT_TRUE(mPlayer->savePythonData(mBuffer.data(), needed, kStateBufferSize));
     std::vector<char> exact(static_cast<size_t>(needed) + 10, kFill);
     Engine::Int32 at = 10;
-    EXPECT_TRUE(mPlayer->savePythonData(exact.data(), at, static_cast<Engine::Int32>(exact.size())));
+    EXPECT_TRUE(
+        mPlayer->savePythonData(exact.data(), at, static_cast<Engine::Int32>(exact.size())));
     EXPECT_EQ(at, needed + 10);
 }
 
@@ -101,10 +101,12 @@ TEST_F(StateTest, FailingSaveLeavesBufferAndLengthAlone) {
     struct Case {
         const char* what;
         const char* setup;
+        const char* reported;
     };
     const Case cases[] = {
-        {"onSave raises", "def boom():\n    raise ValueError('cannot save')\nplayer.onSave = boom"},
-        {"state cannot be pickled", "player.onSave = lambda: (lambda: 0)"},
+        {"onSave raises", "def boom():\n    raise ValueError('cannot save')\nplayer.onSave = boom",
+         "cannot save"},
+        {"state cannot be pickled", "player.onSave = lambda: (lambda: 0)", "pickle"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,7 +121,7 @@ TEST_F(StateTest, FailingSaveLeavesBufferAndLengthAlone) {
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(length, 17);
         EXPECT_EQ(std::string(buffer.begin(), buffer.end()), std::string(buffer.size(), kFill));
-        EXPECT_NE(err.find("Traceback"), std::string::npos);
+        EXPECT_NE(err.find(c.reported), std::string::npos) << err;
         EXPECT_EQ(PyErr_Occurred(), nullptr);
     }
 }

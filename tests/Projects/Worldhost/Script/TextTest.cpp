@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
-
 #include <cstring>
 #include <string>
 

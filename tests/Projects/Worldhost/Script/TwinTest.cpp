@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
-
 #include <string>
 #include <type_traits>
 
@@ -142,8 +141,8 @@ TEST_F(TwinTest, ItemTwinClassFollowsTheItemType) {
         Engine::Int32 type;
         const char* className;
     };
-    const Case cases[] = {{0, "ItemUnknown"},  {-1, "ItemUnknown"}, {8, "ItemUnknown"},
-                          {1000, "ItemUnknown"}, {1, "ItemWeapon"},  {2, "ItemArmor"},
+    const Case cases[] = {{0, "ItemUnknown"},    {-1, "ItemUnknown"}, {8, "ItemUnknown"},
+                          {1000, "ItemUnknown"}, {1, "ItemWeapon"},   {2, "ItemArmor"},
                           {4, "ItemConsumable"}, {7, "ItemStone"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

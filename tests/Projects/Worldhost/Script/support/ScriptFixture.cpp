@@ -113,6 +113,10 @@ void ScriptFixture::bind(const char* name, const boost::python::object& value) {
 }
 
 boost::python::list ScriptFixture::recordedEvents() {
-    return boost::python::list(
-        PythonEngine::getSingleton(PythonEngine::SS_Engine).attr("events"));
+    return boost::python::list(PythonEngine::getSingleton(PythonEngine::SS_Engine).attr("events"));
 }
+
+// Full stacks for allocations, so that the interpreter's and Boost.Python's own leftovers at
+// exit are recognised by the suppressions in tests/lsan.supp even when they were allocated
+// through libstdc++ (which the fast unwinder cannot walk).
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
