@@ -57,11 +57,11 @@ void DatabaseImpl::resetHandle() {
 void DatabaseImpl::recordError(Int32 errNo, const char* text) {
     mLastErrNo = errNo;
     mLastError = orEmpty(text);
-    noteError(errNo);
+    if (Database::isConnectionError(errNo)) mConnected = false;
 }
 
-void DatabaseImpl::noteError(Int32 errNo) {
-    if (Database::isConnectionError(errNo)) mConnected = false;
+void DatabaseImpl::noteError(Int32 errNo, const char* text) {
+    if (Database::isConnectionError(errNo)) recordError(errNo, text);
 }
 
 bool DatabaseImpl::tryAddress(const char* address) {

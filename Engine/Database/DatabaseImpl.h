@@ -36,8 +36,9 @@ public:
     const char* getDatabase() const { return mDatabase.c_str(); }
 
     // Called by the statements of this connection with every error they meet: a lost
-    // connection marks the connection down so that the owner reconnects.
-    void noteError(Int32 errNo);
+    // connection marks the connection down so that the owner reconnects, and becomes the
+    // connection's last error.
+    void noteError(Int32 errNo, const char* text);
     // The client library reads one result at a time per connection: before another
     // statement (or a plain query) talks to the server, the results that the last executed
     // statement left unread are drained, and its result-set handles read as empty.

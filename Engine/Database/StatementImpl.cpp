@@ -77,7 +77,7 @@ void StatementImpl::clearError() {
 void StatementImpl::setError(Int32 errNo, const char* text) {
     mErrNo = errNo;
     mError = text ? text : "";
-    mDatabase->noteError(errNo);
+    mDatabase->noteError(errNo, text);
 }
 
 void StatementImpl::recordStatementError() {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace Engine {
 namespace DB {
@@ -76,6 +78,71 @@ Int64 AdminConnection::queryNumber(const char* sql) {
         if (more) mysql_free_result(more);
     }
     return value;
+}
+
+std::vector<std::string> AdminConnection::queryColumn(const char* sql) {
+    std::vector<std::string> values;
+    if (!mOk) return values;
+    MYSQL* handle = static_cast<MYSQL*>(mHandle);
+    if (mysql_query(handle, sql) != 0) {
+        std::printf("admin query failed: %s\n", mysql_error(handle));
+        return values;
+    }
+    MYSQL_RES* result = mysql_store_result(handle);
+    if (result) {
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            unsigned long* lengths = mysql_fetch_lengths(result);
+            values.push_back(row[0] ? std::string(row[0], lengths[0]) : "<NULL>");
+        }
+        mysql_free_result(result);
+    }
+    while (mysql_next_result(handle) == 0) {
+        MYSQL_RES* more = mysql_store_result(handle);
+        if (more) mysql_free_result(more);
+    }
+    return values;
+}
+
+bool AdminConnection::runFile(const std::string& path, const std::string& from,
+                              const std::string& to) {
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string delimiter = ";";
+    std::string statement;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 10, "DELIMITER ") == 0) {
+            delimiter = line.substr(10);
+            continue;
+        }
+        for (size_t at = line.find(from); !from.empty() && at != std::string::npos;
+             at = line.find(from, at + to.size())) {
+            line.replace(at, from.size(), to);
+        }
+        statement += line + "\n";
+        size_t end = statement.rfind(delimiter);
+        std::string rest = end == std::string::npos ? "" : statement.substr(end + delimiter.size());
+        if (end != std::string::npos && rest.find_first_not_of(" \t\r\n") == std::string::npos) {
+            std::string sql = statement.substr(0, end);
+            statement.clear();
+            if (sql.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+            if (!execute(sql.c_str())) return false;
+        }
+    }
+    return true;
+}
+
+std::string sourcePath(const char* relative) {
+    const char* root = std::getenv("GS_SOURCE_DIR");
+    std::string base;
+    if (root) {
+        base = root;
+    } else {
+        // This file is tests/Engine/Database/support/TestServer.cpp in the source tree.
+        base = __FILE__;
+        for (int up = 0; up < 5; ++up) base = base.substr(0, base.rfind('/'));
+    }
+    return base + "/" + relative;
 }
 
 std::string uniqueName(const char* prefix) {

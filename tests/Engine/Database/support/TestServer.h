@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Engine/Types.h"
 
@@ -38,11 +39,19 @@ public:
     bool kill(Int64 connectionId);
     // The first column of the first row of a query as a number; -1 when there is none.
     Int64 queryNumber(const char* sql);
+    // The first column of every row of a query, as texts ("<NULL>" for NULL).
+    std::vector<std::string> queryColumn(const char* sql);
+    // Runs an SQL file written for the mariadb client (DELIMITER lines included), with
+    // every occurrence of `from` replaced by `to`.
+    bool runFile(const std::string& path, const std::string& from, const std::string& to);
 
 private:
     void* mHandle = nullptr;
     bool mOk = false;
 };
+
+// A file of the source tree (GS_SOURCE_DIR, or the tree this test was built from).
+std::string sourcePath(const char* relative);
 
 // A name no other test process uses at the same time (prefix, pid, counter).
 std::string uniqueName(const char* prefix);
