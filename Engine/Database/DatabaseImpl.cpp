@@ -71,9 +71,8 @@ bool DatabaseImpl::tryAddress(const char* address) {
         return false;
     }
     mApiUsed = true;
-    if (!mysql_real_connect(mApi, address, mUsername.c_str(), mPassword.c_str(),
-                            mDatabase.c_str(), static_cast<unsigned int>(mHostport), nullptr,
-                            kClientFlags)) {
+    if (!mysql_real_connect(mApi, address, mUsername.c_str(), mPassword.c_str(), mDatabase.c_str(),
+                            static_cast<unsigned int>(mHostport), nullptr, kClientFlags)) {
         mLastErrNo = static_cast<Int32>(mysql_errno(mApi));
         mLastError = mysql_error(mApi);
         return false;

@@ -88,8 +88,8 @@ bool StatementImpl::bindParams() {
     if (mCurParamIdx < mParamNum) {
         // Unfilled placeholders would send whatever an earlier execution left there.
         char text[128];
-        std::snprintf(text, sizeof(text), "Only %d of %d parameters were supplied.",
-                      mCurParamIdx, mParamNum);
+        std::snprintf(text, sizeof(text), "Only %d of %d parameters were supplied.", mCurParamIdx,
+                      mParamNum);
         mErrNo = CR_PARAMS_NOT_BOUND;
         mError = text;
         return false;

@@ -31,8 +31,8 @@ class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!mServer.load()) GTEST_SKIP() << "GS_MYSQL_HOST/PORT/USER/PASSWORD not set";
-        mDb.reset(new Database(mServer.host.c_str(), mServer.user.c_str(),
-                               mServer.password.c_str(), DBTest::kTestDatabase, mServer.port));
+        mDb.reset(new Database(mServer.host.c_str(), mServer.user.c_str(), mServer.password.c_str(),
+                               DBTest::kTestDatabase, mServer.port));
         ASSERT_TRUE(mDb->connect()) << mDb->getError();
     }
 
@@ -88,8 +88,8 @@ TEST_F(DatabaseTest, RefusedConnectionsAnswerFalse) {
     // The password is never part of the reported error.
     EXPECT_EQ(nullptr, std::strstr(wrongPassword.getError(), "not-the-password"));
 
-    Database unknownDatabase(mServer.host.c_str(), mServer.user.c_str(),
-                             mServer.password.c_str(), "gs_no_such_database", mServer.port);
+    Database unknownDatabase(mServer.host.c_str(), mServer.user.c_str(), mServer.password.c_str(),
+                             "gs_no_such_database", mServer.port);
     EXPECT_FALSE(unknownDatabase.connect());
     EXPECT_EQ(nullptr, unknownDatabase.prepareStatement("SELECT 1"));
 }
@@ -243,11 +243,8 @@ TEST_F(DatabaseTest, GetStringCutsToTheBuffer) {
         Int32 answer;
         const char* copied;
     } cases[] = {
-        {"0123456789", 8, 8, "0123456"},
-        {"abc", 8, 3, "abc"},
-        {"abcdefgh", 8, 8, "abcdefg"},
-        {"abcdefg", 8, 7, "abcdefg"},
-        {"abc", 1, 1, ""},
+        {"0123456789", 8, 8, "0123456"}, {"abc", 8, 3, "abc"}, {"abcdefgh", 8, 8, "abcdefg"},
+        {"abcdefg", 8, 7, "abcdefg"},    {"abc", 1, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
