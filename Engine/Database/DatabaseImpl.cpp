@@ -44,6 +44,7 @@ void DatabaseImpl::resetHandle() {
     mApi = mysql_init(nullptr);
     mApiUsed = false;
     mHandleConnected = false;
+    ++mHandleGeneration;
     // Statements of the old handle can no longer reach the server.
     mActiveStatement = nullptr;
     if (!mApi) return;
@@ -102,6 +103,7 @@ bool DatabaseImpl::connect() {
         return false;
     }
     bool connected = false;
+    // Every address in the resolver's order; IPv6 addresses are tried as well.
     for (addrinfo* entry = addresses; entry && !connected; entry = entry->ai_next) {
         char text[INET6_ADDRSTRLEN] = {0};
         const void* raw = nullptr;

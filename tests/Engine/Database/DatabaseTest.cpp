@@ -134,6 +134,8 @@ TEST_F(DatabaseTest, LostConnectionFailsTheStatementAndMarksTheConnectionDown) {
     EXPECT_GT(connectionId(), 0);
     EXPECT_FALSE(unread->bindResult());
     EXPECT_EQ(nullptr, survivor->executeQuery());
+    // The stale statement's failure does not mark the new connection down.
+    EXPECT_TRUE(mDb->isConnected());
     unread.reset();
     survivor.reset();
     EXPECT_GT(connectionId(), 0);
