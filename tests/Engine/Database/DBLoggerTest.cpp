@@ -91,8 +91,7 @@ TEST_F(DBLoggerTest, RowsLandWithTheirFieldsAndDestructionWritesTheRest) {
         "WHERE param0 = 0");
     ASSERT_EQ(1u, first.size());
     EXPECT_EQ("7,acc,hero,30,2,12,0,1,2,3,event", first[0]);
-    // Two writers take turns, and each writes its own rows in order.
-    EXPECT_EQ(std::vector<std::string>{"150"}, column("COUNT(*)", "WHERE param0 % 2 = 0"));
+    EXPECT_EQ(std::vector<std::string>{std::to_string(kRows)}, column("COUNT(DISTINCT param0)"));
 }
 
 TEST_F(DBLoggerTest, TextsAreCutToTheirFields) {

@@ -322,6 +322,24 @@ TEST_F(DatabaseTest, EmptyAndUnreadableResults) {
         EXPECT_FALSE(result->hasResult());
     }
 
+    // Rows are bounded by the row area: ten wide text columns fit, thirty do not.
+    for (int columns : {10, 30}) {
+        SCOPED_TRACE(columns);
+        std::string sql = "SELECT CAST('a' AS CHAR(16000))";
+        for (int i = 1; i < columns; ++i) sql += ", CAST('b' AS CHAR(16000))";
+        StatementPtr statement = prepare(sql.c_str());
+        ASSERT_TRUE(statement);
+        ResultPtr result(statement->executeQuery());
+        ASSERT_TRUE(result);
+        ASSERT_EQ(columns == 10, result->bindResult());
+        if (columns == 10) {
+            char text[4];
+            EXPECT_EQ(RT_String, result->getFieldType(9));
+            EXPECT_EQ(1, result->getString(9, text, sizeof(text)));
+            EXPECT_STREQ("b", text);
+        }
+    }
+
     // A refused result set does not keep the next one from being read.
     StatementPtr mixed = prepare("call unreadableThenReadable()");
     ASSERT_TRUE(mixed);
