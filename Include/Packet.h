@@ -105,7 +105,7 @@ public:
         mPackCurrent = mTail.load();
         const Int64 wanted = static_cast<Int64>(minSize < 0 ? 0 : minSize) + 1;
         if (static_cast<Int64>(mSize - usedSize()) < wanted) {
-            if (!mAutoExpand || !expandToHold(static_cast<Int64>(usedSize()) + wanted)) {
+            if (!mAutoExpand || !_expand(static_cast<Int64>(usedSize()) + wanted)) {
                 if (mNeedLock) mMutex.unlock();
                 return false;
             }
@@ -128,7 +128,7 @@ public:
         }
         const Int64 needed = static_cast<Int64>(distance(mHead.load(), mPackCurrent)) + dataSize;
         if (needed > static_cast<Int64>(mSize) - 1) {
-            if (!mAutoExpand || !expandToHold(needed + 1)) {
+            if (!mAutoExpand || !_expand(needed + 1)) {
                 mErrorFlag = true;
                 return *this;
             }
@@ -279,11 +279,12 @@ protected:
         return value;
     }
 
-    // Doubles the ring until it holds `bytes` bytes (live bytes plus the free one). Caller holds
-    // the lock. The live bytes, from mHead to mPackCurrent, move to the start of the new array;
-    // mTail and mPackCurrent keep their distance from mHead. False when the size cannot be
-    // represented or memory runs out; the ring is then unchanged.
-    bool expandToHold(Int64 bytes) {
+    // Growth: doubles the capacity (repeatedly, with one move) until it holds `bytes` bytes,
+    // i.e. the live bytes plus the free one. The caller holds the lock. The live bytes, from
+    // mHead to mPackCurrent, move to the start of the new array; mTail and mPackCurrent keep
+    // their distance from mHead. False when the size does not fit an Int32 or memory runs out;
+    // the ring is then unchanged and the caller sets the error flag.
+    bool _expand(Int64 bytes) {
         const Int32 oldSize = mSize;
         Int64 newSize = oldSize;
         while (newSize < bytes) newSize *= 2;

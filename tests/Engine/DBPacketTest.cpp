@@ -203,4 +203,19 @@ TEST(DBPacket, RefusedBlobFailsTheFrame) {
     EXPECT_EQ(stream.stopPack(), 8u);
 }
 
+// Growth that would pass the largest ring an Int32 can size fails the frame (no overflow, no
+// allocation), and the ring keeps its earlier frames once cleared of the error.
+TEST(DBPacket, FrameBeyondTheLargestRingFailsInsteadOfOverflowing) {
+    Stream stream(1024);
+    ASSERT_TRUE(stream.startPack(0));
+    stream << Int32(5);
+    ASSERT_EQ(stream.stopPack(), 8u);
+    ASSERT_TRUE(stream.startPack(0));
+    stream.packData(nullptr, std::numeric_limits<Int32>::max() - 8);
+    EXPECT_TRUE(stream.hasError());
+    EXPECT_EQ(stream.stopPack(), 0u);
+    EXPECT_EQ(stream.size(), 1024);
+    EXPECT_EQ(stream.usedSize(), 8);
+}
+
 }  // namespace
