@@ -1,0 +1,259 @@
+#include "Engine/StringUtils.h"
+
+#include <uuid/uuid.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include "Engine/MD5.h"
+#include "Engine/Sha1.h"
+
+namespace Engine {
+
+UInt32 hashString(const std::string& text) {
+    UInt32 hash = 0;
+    for (char c : text) {
+        hash += static_cast<UInt32>(static_cast<Int32>(static_cast<Int8>(c)));
+        hash += hash << 10;
+        hash ^= hash >> 6;
+    }
+    hash += hash << 3;
+    hash ^= hash >> 11;
+    hash += hash << 15;
+    return hash;
+}
+
+namespace {
+
+const char kHexDigits[] = "0123456789abcdef";
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Characters of whole groups after which the encoder breaks the line.
+constexpr int kBase64LineLength = 76;
+const char kBase64LineBreak[] = "\r\n";
+constexpr char kBase64Pad = '=';
+constexpr int kBase64GroupChars = 4;
+
+// Fields of a date text: year, month, day, hour, minute, second.
+constexpr size_t kDateFieldCount = 6;
+constexpr int kTmYearBase = 1900;
+
+// Value of a Base64 character; every other byte counts as 0.
+struct Base64Table {
+    unsigned char value[256] = {};
+    Base64Table() {
+        for (int i = 0; kBase64Alphabet[i] != '\0'; ++i) {
+            value[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<unsigned char>(i);
+        }
+    }
+};
+
+const Base64Table& base64Table() {
+    static const Base64Table table;
+    return table;
+}
+
+bool inRange(unsigned char c, unsigned char low, unsigned char high) {
+    return c >= low && c <= high;
+}
+
+// Length of the UTF-8 sequence at s, or 0 when it is not an accepted one. Stops at the
+// first byte that does not fit, so a NUL inside a sequence is never passed.
+int utf8SequenceLength(const unsigned char* s) {
+    const unsigned char c = s[0];
+    if (c == 0x09 || c == 0x0A || c == 0x0D || inRange(c, 0x20, 0x7E)) return 1;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    int length = 0;
+    if (inRange(c, 0xC2, 0xDF)) {
+        length = 2;
+    } else if (c == 0xE0) {
+        length = 3;
+        secondLow = 0xA0;
+    } else if (inRange(c, 0xE1, 0xEC) || c == 0xEE || c == 0xEF) {
+        length = 3;
+    } else if (c == 0xED) {
+        length = 3;
+        secondHigh = 0x9F;  // no UTF-16 surrogates
+    } else if (c == 0xF0) {
+        length = 4;
+        secondLow = 0x90;
+    } else if (inRange(c, 0xF1, 0xF3)) {
+        length = 4;
+    } else if (c == 0xF4) {
+        length = 4;
+        secondHigh = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (!inRange(s[1], secondLow, secondHigh)) return 0;
+    for (int i = 2; i < length; ++i) {
+        if (!inRange(s[i], 0x80, 0xBF)) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+void StringUtils::splitString(const std::string& str, const std::string& delimiters,
+                              std::vector<std::string>& tokens) {
+    if (delimiters.empty()) {
+        tokens.push_back(str);
+        return;
+    }
+    std::string::size_type pos = 0;
+    for (;;) {
+        std::string::size_type found = str.find_first_of(delimiters, pos);
+        if (found == std::string::npos) break;
+        tokens.push_back(str.substr(pos, found - pos));
+        pos = found + 1;
+    }
+    tokens.push_back(str.substr(pos));
+}
+
+std::string StringUtils::customRemove(std::string& src, char c) {
+    std::string result;
+    result.reserve(src.size());
+    for (char ch : src) {
+        if (ch != c) result.push_back(ch);
+    }
+    return result;
+}
+
+std::string StringUtils::calMD5(const std::string& input) { return MD5(input).toString(); }
+
+std::string StringUtils::sha1(const std::string& str) {
+    Sha1 hasher;
+    hasher.processBytes(str.data(), str.size());
+    Sha1::DigestType digest;
+    hasher.get_digest(digest);
+    std::string text;
+    text.reserve(Sha1::kDigestWords * 8);
+    for (UInt32 word : digest) {
+        for (int shift = 28; shift >= 0; shift -= 4)
+            text.push_back(kHexDigits[(word >> shift) & 0xF]);
+    }
+    return text;
+}
+
+bool StringUtils::isUTF8String(const char* str) {
+    if (str == nullptr) return false;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(str);
+    while (*s != 0) {
+        int length = utf8SequenceLength(s);
+        if (length == 0) return false;
+        s += length;
+    }
+    return true;
+}
+
+Int32 StringUtils::buildTime(const char* str) {
+    if (str == nullptr) return 0;
+    std::vector<std::string> fields;
+    splitString(str, ";", fields);
+    if (fields.size() != kDateFieldCount) return 0;
+    std::tm when{};
+    when.tm_year = toInteger(fields[0].c_str()) - kTmYearBase;
+    when.tm_mon = toInteger(fields[1].c_str()) - 1;
+    when.tm_mday = toInteger(fields[2].c_str());
+    when.tm_hour = toInteger(fields[3].c_str());
+    when.tm_min = toInteger(fields[4].c_str());
+    when.tm_sec = toInteger(fields[5].c_str());
+    when.tm_isdst = 0;
+    return static_cast<Int32>(std::mktime(&when));
+}
+
+std::string StringUtils::b64Encode(const unsigned char* data, Int32 length) {
+    std::string text;
+    if (data == nullptr || length <= 0) return text;
+    const Int32 whole = length / 3;
+    int lineChars = 0;
+    for (Int32 g = 0; g < whole; ++g) {
+        const unsigned char* p = data + g * 3;
+        text.push_back(kBase64Alphabet[p[0] >> 2]);
+        text.push_back(kBase64Alphabet[((p[0] & 0x03) << 4) | (p[1] >> 4)]);
+        text.push_back(kBase64Alphabet[((p[1] & 0x0F) << 2) | (p[2] >> 6)]);
+        text.push_back(kBase64Alphabet[p[2] & 0x3F]);
+        lineChars += kBase64GroupChars;
+        if (lineChars >= kBase64LineLength) {
+            text += kBase64LineBreak;
+            lineChars = 0;
+        }
+    }
+    const unsigned char* p = data + whole * 3;
+    switch (length - whole * 3) {
+        case 1:
+            text.push_back(kBase64Alphabet[p[0] >> 2]);
+            text.push_back(kBase64Alphabet[(p[0] & 0x03) << 4]);
+            text.push_back(kBase64Pad);
+            text.push_back(kBase64Pad);
+            break;
+        case 2:
+            text.push_back(kBase64Alphabet[p[0] >> 2]);
+            text.push_back(kBase64Alphabet[((p[0] & 0x03) << 4) | (p[1] >> 4)]);
+            text.push_back(kBase64Alphabet[(p[1] & 0x0F) << 2]);
+            text.push_back(kBase64Pad);
+            break;
+        default:
+            break;
+    }
+    return text;
+}
+
+std::string StringUtils::b64Decode(const char* data, Int32 length, Int32& outLength) {
+    std::string bytes;
+    if (data == nullptr || length <= 0) return bytes;
+    const Base64Table& table = base64Table();
+    auto value = [&table](char c) { return table.value[static_cast<unsigned char>(c)]; };
+    auto emit = [&bytes, &outLength](unsigned int byte) {
+        bytes.push_back(static_cast<char>(byte & 0xFF));
+        ++outLength;
+    };
+    Int32 i = 0;
+    while (i < length) {
+        if (data[i] == '\r' || data[i] == '\n') {
+            ++i;
+            continue;
+        }
+        // A last group cut short decodes as far as its characters go; nothing past
+        // length is read.
+        const Int32 available = length - i < kBase64GroupChars ? length - i : kBase64GroupChars;
+        if (available < 2) break;
+        const char* g = data + i;
+        emit((value(g[0]) << 2) | (value(g[1]) >> 4));
+        if (available > 2 && g[2] != kBase64Pad) {
+            emit((value(g[1]) << 4) | (value(g[2]) >> 2));
+            if (available > 3 && g[3] != kBase64Pad) emit((value(g[2]) << 6) | value(g[3]));
+        }
+        i += available;
+    }
+    return bytes;
+}
+
+std::string StringUtils::genUUID() {
+    uuid_t id;
+    uuid_generate(id);
+    std::string text;
+    text.reserve(sizeof(id) * 2);
+    for (unsigned char byte : id) {
+        text.push_back(kHexDigits[byte >> 4]);
+        text.push_back(kHexDigits[byte & 0xF]);
+    }
+    return text;
+}
+
+Int32 StringUtils::toInteger(const char* text) {
+    if (text == nullptr) return 0;
+    long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<Int32>(value);
+}
+
+float StringUtils::toFloat(const char* text) {
+    if (text == nullptr) return 0.0f;
+    return static_cast<float>(std::strtod(text, nullptr));
+}
+
+}  // namespace Engine

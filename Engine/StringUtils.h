@@ -1,0 +1,72 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Engine/Types.h"
+
+namespace Engine {
+
+// The blank characters of the configuration and table readers: space, tab, CR and LF.
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Jenkins's one-at-a-time hash over the bytes of text, each taken as a signed 8-bit value.
+// Shared-memory keys and the player-name hash of the world server both depend on its exact
+// value.
+UInt32 hashString(const std::string& text);
+
+// Stateless text helpers: splitting, Base64, digests in hexadecimal, UTF-8 check, date
+// texts, UUID strings and number conversions. Thread safe (no state; genUUID relies on
+// libuuid, which is thread safe).
+class StringUtils {
+public:
+    StringUtils() = delete;
+
+    // Appends the pieces of str between any of the characters of delimiters to tokens
+    // (what tokens held stays in front). Empty pieces are kept and the piece after the
+    // last delimiter is always appended, so "" gives one empty token.
+    static void splitString(const std::string& str, const std::string& delimiters,
+                            std::vector<std::string>& tokens);
+
+    // A copy of src without any c; src is left as it was.
+    static std::string customRemove(std::string& src, char c);
+
+    // MD5 of the bytes of input as 32 lower-case hexadecimal digits.
+    static std::string calMD5(const std::string& input);
+    // SHA-1 of the bytes of str as 40 lower-case hexadecimal digits.
+    static std::string sha1(const std::string& str);
+
+    // True when str is well-formed UTF-8 (RFC 3629) made of printable characters, tabs and
+    // line breaks. False for a null pointer.
+    static bool isUTF8String(const char* str);
+
+    // "year;month;day;hour;minute;second" in local time to seconds since the epoch;
+    // 0 unless there are exactly six fields.
+    static Int32 buildTime(const char* str);
+
+    // Base64 (RFC 4648 alphabet) with "\r\n" after every 76 characters of whole groups.
+    static std::string b64Encode(const unsigned char* data, Int32 length);
+    // Decodes the first length characters of data (never more), skipping line breaks, and
+    // adds the number of decoded bytes to outLength (the caller sets it to 0 first).
+    static std::string b64Decode(const char* data, Int32 length, Int32& outLength);
+
+    // A new UUID as 32 lower-case hexadecimal digits without dashes.
+    static std::string genUUID();
+
+    // The value as a standard output stream writes it.
+    template <typename T>
+    static std::string ConvertToString(T value) {
+        std::ostringstream out;
+        out << value;
+        return out.str();
+    }
+
+    // Leading decimal integer of text as atoi reads it (leading blanks and a sign allowed,
+    // 0 when text does not start with a number), saturated to the Int32 range.
+    static Int32 toInteger(const char* text);
+    // Leading decimal floating-point number of text as atof reads it, narrowed to float.
+    static float toFloat(const char* text);
+};
+
+}  // namespace Engine
