@@ -371,8 +371,11 @@ TEST_F(LoopbackTest, RefusedConnectReturnsWithinASecond) {
 TEST_F(LoopbackTest, DestroyingTheServerReportsEveryConnection) {
     auto server = makeServer(16);
     std::vector<std::unique_ptr<Client>> clients;
-    for (int i = 0; i < 10; ++i) clients.push_back(connectClient());
-    ASSERT_GT(waitConnected(10), 0);
+    // One at a time: the listen backlog is small.
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(connectClient());
+        ASSERT_GT(waitConnected(i + 1), 0);
+    }
     const std::vector<int> ids = mServerEvents.connectedIds();
     server.reset();
     EXPECT_EQ(mServerEvents.count(Engine::Net::SE_Disconnected), 10);
