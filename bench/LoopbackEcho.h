@@ -245,7 +245,8 @@ inline Stats drive(std::uint16_t port, int connections, long roundTrips, int pay
     rtts.reserve(static_cast<size_t>(roundTrips));
 
     std::vector<char> payload(static_cast<size_t>(payloadSize));
-    for (int i = 0; i < payloadSize; ++i) payload[static_cast<size_t>(i)] = static_cast<char>(i % 7 == 0 ? i : 0);
+    for (int i = 0; i < payloadSize; ++i)
+        payload[static_cast<size_t>(i)] = static_cast<char>(i % 7 == 0 ? i : 0);
 
     auto closeAll = [&] {
         for (auto& peer : peers)
@@ -271,7 +272,8 @@ inline Stats drive(std::uint16_t port, int connections, long roundTrips, int pay
         event.events = EPOLLIN;
         event.data.u32 = static_cast<std::uint32_t>(i);
         epoll_ctl(epoll, EPOLL_CTL_ADD, peer.fd, &event);
-        if (compressedReplies) decoders[static_cast<size_t>(i)] = std::make_unique<Engine::Compress>();
+        if (compressedReplies)
+            decoders[static_cast<size_t>(i)] = std::make_unique<Engine::Compress>();
     }
     // Let the server take every connection over before the clock starts.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -318,9 +320,10 @@ inline Stats drive(std::uint16_t port, int connections, long roundTrips, int pay
                     failed = true;
                     break;
                 }
-                rtts.push_back(std::chrono::duration<double, std::micro>(
-                                   std::chrono::steady_clock::now() - sentAt[static_cast<size_t>(i)])
-                                   .count());
+                rtts.push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
+                                                              sentAt[static_cast<size_t>(i)])
+                        .count());
                 ++stats.frames;
                 if (sent < roundTrips && !sendOne(i)) failed = true;
             }

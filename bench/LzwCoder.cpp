@@ -29,12 +29,14 @@ std::vector<std::vector<char>> makeFrames(size_t frameSize) {
         while (frame.size() < frameSize) {
             frame.push_back(static_cast<char>(random() % 163));
             std::uint32_t value = random() % 50000;
-            for (int i = 0; i < 4; ++i) frame.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+            for (int i = 0; i < 4; ++i)
+                frame.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
             std::string name = names[random() % 6];
             name.resize(16, '\0');
             frame.insert(frame.end(), name.begin(), name.end());
             std::uint64_t counter = random() % 1000;
-            for (int i = 0; i < 8; ++i) frame.push_back(static_cast<char>((counter >> (8 * i)) & 0xFF));
+            for (int i = 0; i < 8; ++i)
+                frame.push_back(static_cast<char>((counter >> (8 * i)) & 0xFF));
         }
         frame.resize(frameSize);
         frames.push_back(std::move(frame));

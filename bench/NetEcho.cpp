@@ -26,7 +26,8 @@ void BM_LoopbackEcho(benchmark::State& state) {
         }
         {
             LoopbackEcho::ReferenceEcho server;
-            reference = LoopbackEcho::drive(server.port(), connections, roundTrips, kPayload, false);
+            reference =
+                LoopbackEcho::drive(server.port(), connections, roundTrips, kPayload, false);
         }
         if (!engine.ok || !reference.ok) {
             state.SkipWithError("echo run incomplete");
