@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -372,6 +376,41 @@ TEST_F(LoopbackTest, RefusedConnectReturnsWithinASecond) {
     EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
     EXPECT_FALSE(client.isConnected());
     EXPECT_FALSE(client.connectTo("not an address", 1));
+}
+
+// A listener whose accept queue is full drops new handshakes: the peer never answers.
+TEST_F(LoopbackTest, ConnectToAPeerThatNeverAnswersEndsWithinASecond) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // Fill the accept queue until a handshake stays unanswered.
+    std::vector<int> fillers;
+    bool silent = false;
+    for (int i = 0; i < 16 && !silent; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        fillers.push_back(s);
+        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        pollfd wait{s, POLLOUT, 0};
+        silent = ::poll(&wait, 1, 200) == 0;
+    }
+    if (!silent) {
+        for (int s : fillers) ::close(s);
+        ::close(listener);
+        GTEST_SKIP() << "this kernel answers every handshake";
+    }
+    Client client(4096, 4096, true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.connectTo(kLoopback, ntohs(address.sin_port)));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+    for (int s : fillers) ::close(s);
+    ::close(listener);
 }
 
 TEST_F(LoopbackTest, DestroyingTheServerReportsEveryConnection) {
