@@ -11,12 +11,13 @@
 #include "Engine/Mutex.h"
 #include "Engine/ServerApplication.h"
 #include "Engine/Timer.h"
+#include "Engine/TimerImpl.h"
 #include "Engine/Types.h"
 #include "Projects/Public/BProtocols.h"
 #include "Projects/Public/GProtocols.h"
 
 namespace Engine {
-class TimerImpl;
+
 namespace Net {
 class Server;
 }

@@ -57,9 +57,13 @@ protected:
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << mDir;
     }
 
-    // Drives the loop until `frame` has run; bounded in passes.
+    // Drives the loop until `frame` has run, the clock creeping on by 1 ms a pass as a wall
+    // clock would; bounded in passes.
     void runTo(Engine::UInt64 frame) {
-        for (int pass = 0; pass < 100000 && mBroker->serverFrame() < frame; ++pass) mBroker->update();
+        for (int pass = 0; pass < 100000 && mBroker->serverFrame() < frame; ++pass) {
+            mClock.now += 1;
+            mBroker->update();
+        }
         ASSERT_EQ(mBroker->serverFrame(), frame);
     }
 
