@@ -207,7 +207,8 @@ void Skirmbroker::processClientProtocolsG() {
                     ping->second.mLastPingTime = now;
                 }
             } else if (id < GC2S_Count && mHandleProtocolG[id] != nullptr) {
-                (this->*mHandleProtocolG[id])(connection, data, length);
+                HandleProtocol handler = mHandleProtocolG[id];
+                (this->*handler)(connection, data, length);
             }
         }
     }
@@ -231,7 +232,8 @@ void Skirmbroker::processClientProtocolsB() {
                     ping->second.mLastPingTime = now;
                 }
             } else if (id < BC2S_Count && mHandleProtocolB[id] != nullptr) {
-                (this->*mHandleProtocolB[id])(connection, data, length);
+                HandleProtocol handler = mHandleProtocolB[id];
+                (this->*handler)(connection, data, length);
             }
         }
     }

@@ -123,6 +123,7 @@ TEST_F(FrameLoopTest, PingsOnTheThreeSecondFramesOnlyWhileAnswered) {
     usleep(300 * 1000);
     std::string answer;
     for (int i = 0; i < 100 && answer.empty(); ++i) {
+        mClock.now += 1;
         mBroker->update();
         answer = peer.receive(5);
     }
