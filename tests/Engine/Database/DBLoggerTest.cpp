@@ -63,7 +63,16 @@ protected:
         return rowCount() >= count;
     }
 
+    // Kills the writers' connections once they are idle: a connection killed while its
+    // statement is in flight may have committed the row without the writer knowing, and the
+    // writer then runs it again (the test wants the reconnection, not that ambiguity).
     void killWriters() {
+        std::string busy = "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '" +
+                           mDatabase + "' AND ID <> CONNECTION_ID() AND COMMAND <> 'Sleep'";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (mAdmin->queryNumber(busy.c_str()) > 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::string sql = "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + mDatabase +
                           "' AND ID <> CONNECTION_ID()";
         for (const std::string& id : mAdmin->queryColumn(sql.c_str())) {
