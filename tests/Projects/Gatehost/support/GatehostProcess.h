@@ -42,9 +42,16 @@ public:
     GatehostProcess(const GatehostProcess&) = delete;
     GatehostProcess& operator=(const GatehostProcess&) = delete;
 
+    // GS_BINARY_DIR/bin/Gatehost, or bin/Gatehost beside this test binary's folder.
     static std::string executable() {
         const char* bin = std::getenv("GS_BINARY_DIR");
-        return std::string(bin ? bin : ".") + "/bin/Gatehost";
+        if (bin && *bin) return std::string(bin) + "/bin/Gatehost";
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+        dir = dir.substr(0, dir.rfind('/'));  // .../tests
+        dir = dir.substr(0, dir.rfind('/'));  // the build folder
+        return dir + "/bin/Gatehost";
     }
 
     // Starts the program in folder; false when it cannot be started.
