@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,8 +63,12 @@ public:
             ADD_FAILURE() << "Gatehost is not built: " << exe;
             return false;
         }
+        const pid_t parent = getpid();
         mPid = fork();
         if (mPid == 0) {
+            // Ends with the test process, even one that aborts.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
             if (chdir(folder.c_str()) != 0) _exit(127);
             int fd = open("out.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
