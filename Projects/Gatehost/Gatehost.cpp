@@ -68,8 +68,8 @@ bool Gatehost::startup(int, char**) {
     mAllowUnverified = config.getInteger("Main", "AllowUnverified", 0) == kSwitchOn;
 
     std::vector<std::string> peers;
-    Engine::StringUtils::splitString(
-        config.getString("Main", "AllowedPeers", kDefaultAllowedPeers), ",", peers);
+    Engine::StringUtils::splitString(config.getString("Main", "AllowedPeers", kDefaultAllowedPeers),
+                                     ",", peers);
     mAllowedPeers.clear();
     for (std::string& peer : peers) {
         const std::size_t first = peer.find_first_not_of(" \t");
@@ -104,9 +104,10 @@ bool Gatehost::startup(int, char**) {
         if (url.empty()) continue;
         if (!AuthSystemHandlerFactory::getInstance()->verifiesCodes(key.c_str())) {
             if (!mAllowUnverified) {
-                mLogger.error("Auth system %s accepts codes unchecked; it starts only with "
-                              "AllowUnverified = 1.",
-                              key.c_str());
+                mLogger.error(
+                    "Auth system %s accepts codes unchecked; it starts only with "
+                    "AllowUnverified = 1.",
+                    key.c_str());
                 continue;
             }
             mLogger.error("Auth system %s runs unverified: it accepts codes unchecked.",
@@ -200,8 +201,7 @@ void Gatehost::admitNewPeers() {
             ++it;
             continue;
         }
-        mLogger.error("Refused connection %d from %s: not an allowed peer.", it->first,
-                      ip.c_str());
+        mLogger.error("Refused connection %d from %s: not an allowed peer.", it->first, ip.c_str());
         mServer->shutdownClient(it->first);
         it = mClients.erase(it);
     }
@@ -298,8 +298,8 @@ void Gatehost::answerResult(AuthType channel, const AuthSystem::Result& result) 
         if (result.mAccount.size() >= static_cast<std::size_t>(kAuthUsernameSize) ||
             result.mAccount.find('\0') != std::string::npos) {
             sendRefusal(result.mClientID, result.mAuthClientID, result.mChannel);
-            mLogger.log("Account of identifyCode %s does not fit %d bytes; refused.",
-                        code.c_str(), kAuthUsernameSize - 1);
+            mLogger.log("Account of identifyCode %s does not fit %d bytes; refused.", code.c_str(),
+                        kAuthUsernameSize - 1);
             return;
         }
         AS2CLogin answer;
