@@ -5,9 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 #include "Engine/ConfigFile.h"
@@ -90,6 +88,20 @@ bool Gatehost::startup(int, char**) {
     if (!readOptions(optionsPath.c_str(), options)) mLogger.error("Read options failed.");
 
     mLogger.log("Start auth system...");
+    const int started = startAuthSystems(config, handlerNames, options);
+    mLogger.log("Start AuthType Num :%d", started);
+    if (mAuthSystems.empty()) {
+        mLogger.error("No auth system found.");
+        return false;
+    }
+
+    if (!startListener()) return false;
+    mLogger.log("Startup ok.");
+    return true;
+}
+
+int Gatehost::startAuthSystems(const Engine::ConfigFile& config, const std::string& handlerNames,
+                               Json::Value& options) {
     std::vector<std::string> keys;
     Engine::StringUtils::splitString(handlerNames, ",", keys);
     int started = 0;
@@ -120,15 +132,7 @@ bool Gatehost::startup(int, char**) {
         mAuthSystems[type] = std::move(system);
         ++started;
     }
-    mLogger.log("Start AuthType Num :%d", started);
-    if (mAuthSystems.empty()) {
-        mLogger.error("No auth system found.");
-        return false;
-    }
-
-    if (!startListener()) return false;
-    mLogger.log("Startup ok.");
-    return true;
+    return started;
 }
 
 bool Gatehost::readOptions(const char* path, Json::Value& options) {
