@@ -5,10 +5,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FakeChannelService.h"
 #include "Projects/Gatehost/AuthClock.h"
 #include "Projects/Gatehost/AuthSystemHandler.h"
+
+// One canned reply and what it must give: the account, or null for a refusal.
+struct ReplyCase {
+    std::string reply;
+    const char* account;
+};
 
 // What one handleAuth call gave.
 struct VerifyOutcome {
@@ -57,5 +64,41 @@ protected:
         return run(*handler, code);
     }
 
+    // Runs code through a fresh verifier of key once per case, each answered by its reply;
+    // every case comes to an end after exactly one request.
+    void expectReplies(const char* key, const Json::Value& options, const std::string& code,
+                       const std::vector<ReplyCase>& cases, const std::string& path = "/verify") {
+        for (const ReplyCase& c : cases) {
+            SCOPED_TRACE(std::string(key) + " reply '" + c.reply + "'");
+            mService.clearRequests();
+            mService.pushReply(c.reply);
+            const VerifyOutcome out = verify(key, options, code, path);
+            EXPECT_TRUE(out.mFinished);
+            EXPECT_EQ(mService.requestCount(), 1u);
+            if (c.account) {
+                EXPECT_EQ(out.mResult.mResult, AuthSystem::RT_Ok);
+                EXPECT_EQ(out.mResult.mAccount, c.account);
+            } else {
+                EXPECT_EQ(out.mResult.mResult, AuthSystem::RT_AuthFailed);
+                EXPECT_EQ(out.mResult.mAccount, "");
+            }
+        }
+    }
+
+    // Each code is refused at once, with no request.
+    void expectNoRequest(const char* key, const Json::Value& options,
+                         const std::vector<std::string>& codes) {
+        mService.clearRequests();
+        mService.setDefaultReply(FakeChannelService::Reply{"{}"});
+        for (const std::string& code : codes) {
+            SCOPED_TRACE(std::string(key) + " code '" + code + "'");
+            const VerifyOutcome out = verify(key, options, code);
+            EXPECT_TRUE(out.mFinished);
+            EXPECT_EQ(out.mResult.mResult, AuthSystem::RT_AuthFailed);
+        }
+        EXPECT_EQ(mService.requestCount(), 0u) << key;
+    }
+
     FakeChannelService mService;
 };
+
