@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_4399", "4399_GameKey",
-                                                 "4399_SecurityKey", "4399_"};
+                                                  "4399_SecurityKey", "4399_"};
 
 // Channel 4399 of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_4399 : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_49You", "49You_GameKey",
-                                                 "49You_SecurityKey", "49you_"};
+                                                  "49You_SecurityKey", "49you_"};
 
 // Channel 49You of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_49You : public GamekeyAuthSystemHandler {

@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_7K", "7K_GameKey",
-                                                 "7K_SecurityKey", "7k_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_7K", "7K_GameKey", "7K_SecurityKey",
+                                                  "7k_"};
 
 // Channel 7K of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_7K : public GamekeyAuthSystemHandler {

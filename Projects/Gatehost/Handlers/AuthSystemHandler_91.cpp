@@ -35,8 +35,11 @@ public:
         const std::string& sessionId = parts[1];
         const std::string sign =
             Engine::StringUtils::calMD5(mAppID + "4" + uin + sessionId + mAppKey);
-        const FormFields fields = {
-            {"AppId", mAppID}, {"Act", "4"}, {"Uin", uin}, {"SessionId", sessionId}, {"Sign", sign}};
+        const FormFields fields = {{"AppId", mAppID},
+                                   {"Act", "4"},
+                                   {"Uin", uin},
+                                   {"SessionId", sessionId},
+                                   {"Sign", sign}};
         std::string reply;
         if (!httpPostForm(mVerifyUrl, fields, reply)) return false;
 

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_AiPai", "AiPai_GameKey",
-                                                 "AiPai_SecurityKey", "aipai_"};
+                                                  "AiPai_SecurityKey", "aipai_"};
 
 // Channel AiPai of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_AiPai : public GamekeyAuthSystemHandler {

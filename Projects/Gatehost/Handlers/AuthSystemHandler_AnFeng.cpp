@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_AnFeng", "AnFeng_GameKey",
-                                                 "AnFeng_SecurityKey", "anfeng_"};
+                                                  "AnFeng_SecurityKey", "anfeng_"};
 
 // Channel AnFeng of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_AnFeng : public GamekeyAuthSystemHandler {

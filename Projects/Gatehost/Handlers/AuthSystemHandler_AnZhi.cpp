@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_AnZhi", "AnZhi_GameKey",
-                                                 "AnZhi_SecurityKey", "anzhi_"};
+                                                  "AnZhi_SecurityKey", "anzhi_"};
 
 // Channel AnZhi of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_AnZhi : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_AppChina", "AppChina_GameKey",
-                                                 "AppChina_SecurityKey", "appchina_"};
+                                                  "AppChina_SecurityKey", "appchina_"};
 
 // Channel AppChina of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_AppChina : public GamekeyAuthSystemHandler {

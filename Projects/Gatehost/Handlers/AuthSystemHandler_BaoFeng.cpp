@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_BaoFeng", "BaoFeng_GameKey",
-                                                 "BaoFeng_SecurityKey", "baofeng_"};
+                                                  "BaoFeng_SecurityKey", "baofeng_"};
 
 // Channel BaoFeng of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_BaoFeng : public GamekeyAuthSystemHandler {

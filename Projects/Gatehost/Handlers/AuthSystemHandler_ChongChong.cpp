@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_ChongChong", "ChongChong_GameKey",
-                                                 "ChongChong_SecurityKey", "chongchong_"};
+                                                  "ChongChong_SecurityKey", "chongchong_"};
 
 // Channel ChongChong of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_ChongChong : public GamekeyAuthSystemHandler {

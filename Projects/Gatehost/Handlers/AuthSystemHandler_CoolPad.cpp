@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_CoolPad", "CoolPad_GameKey",
-                                                 "CoolPad_SecurityKey", "coolpad_"};
+                                                  "CoolPad_SecurityKey", "coolpad_"};
 
 // Channel CoolPad of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_CoolPad : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_DangLe", "DangLe_GameKey",
-                                                 "DangLe_SecurityKey", "dangle_"};
+                                                  "DangLe_SecurityKey", "dangle_"};
 
 // Channel DangLe of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_DangLe : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_DianXin", "DianXin_GameKey",
-                                                 "DianXin_SecurityKey", "dianxin_"};
+                                                  "DianXin_SecurityKey", "dianxin_"};
 
 // Channel DianXin of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_DianXin : public GamekeyAuthSystemHandler {

@@ -4,7 +4,7 @@ namespace {
 
 // The channel shares the keys configured for YouKu.
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_DvexAndroid", "YouKu_GameKey",
-                                                 "YouKu_SecurityKey", "dvexandroid_"};
+                                                  "YouKu_SecurityKey", "dvexandroid_"};
 
 // Channel DvexAndroid of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_DvexAndroid : public GamekeyAuthSystemHandler {

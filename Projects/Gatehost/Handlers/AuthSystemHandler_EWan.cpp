@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_EWan", "EWan_GameKey",
-                                                 "EWan_SecurityKey", "ewan_"};
+                                                  "EWan_SecurityKey", "ewan_"};
 
 // Channel EWan of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_EWan : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_GFan", "GFan_GameKey",
-                                                 "GFan_SecurityKey", "gfan_"};
+                                                  "GFan_SecurityKey", "gfan_"};
 
 // Channel GFan of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_GFan : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_Gionee", "Gionee_GameKey",
-                                                 "Gionee_SecurityKey", "gionee_"};
+                                                  "Gionee_SecurityKey", "gionee_"};
 
 // Channel Gionee of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_Gionee : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_GioneeTwo", "GioneeTwo_GameKey",
-                                                 "GioneeTwo_SecurityKey", "gionee2_"};
+                                                  "GioneeTwo_SecurityKey", "gionee2_"};
 
 // Channel GioneeTwo of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_GioneeTwo : public GamekeyAuthSystemHandler {

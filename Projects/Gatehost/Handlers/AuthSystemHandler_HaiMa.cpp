@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_HaiMa", "HaiMa_GameKey",
-                                                 "HaiMa_SecurityKey", "haima_"};
+                                                  "HaiMa_SecurityKey", "haima_"};
 
 // Channel HaiMa of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_HaiMa : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_HuaWei", "HuaWei_GameKey",
-                                                 "HuaWei_SecurityKey", "huawei_"};
+                                                  "HuaWei_SecurityKey", "huawei_"};
 
 // Channel HuaWei of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_HuaWei : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_JinRiTouTiao", "JinRiTouTiao_GameKey",
-                                                 "JinRiTouTiao_SecurityKey", "jinritoutiao_"};
+                                                  "JinRiTouTiao_SecurityKey", "jinritoutiao_"};
 
 // Channel JinRiTouTiao of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_JinRiTouTiao : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_KaoPu", "KaoPu_GameKey",
-                                                 "KaoPu_SecurityKey", "kaopu_"};
+                                                  "KaoPu_SecurityKey", "kaopu_"};
 
 // Channel KaoPu of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_KaoPu : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_KuGou", "KuGou_GameKey",
-                                                 "KuGou_SecurityKey", "kugou_"};
+                                                  "KuGou_SecurityKey", "kugou_"};
 
 // Channel KuGou of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_KuGou : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_KuWo", "KuWo_GameKey",
-                                                 "KuWo_SecurityKey", "kuwo_"};
+                                                  "KuWo_SecurityKey", "kuwo_"};
 
 // Channel KuWo of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_KuWo : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_KuaiFa", "KuaiFa_GameKey",
-                                                 "KuaiFa_SecurityKey", "kuaifa_"};
+                                                  "KuaiFa_SecurityKey", "kuaifa_"};
 
 // Channel KuaiFa of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_KuaiFa : public GamekeyAuthSystemHandler {

@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_KY", "KY_GameKey",
-                                                 "KY_SecurityKey", "ky_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_KY", "KY_GameKey", "KY_SecurityKey",
+                                                  "ky_"};
 
 // Channel KY of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_KuaiYong : public GamekeyAuthSystemHandler {

@@ -38,8 +38,8 @@ public:
         std::string token = parts[2];
         replace_all(token, "#", ":");
         const std::string url = mVerifyUrl + "?userId=" + urlEncode(userId) +
-                                "&channel=" + urlEncode(parts[1]) + "&token=" +
-                                urlEncode(token) + "&productCode=" + urlEncode(mAppID);
+                                "&channel=" + urlEncode(parts[1]) + "&token=" + urlEncode(token) +
+                                "&productCode=" + urlEncode(mAppID);
         std::string reply;
         if (!httpGet(url, reply)) return false;
 

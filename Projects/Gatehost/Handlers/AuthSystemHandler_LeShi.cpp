@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_LeShi", "LeShi_GameKey",
-                                                 "LeShi_SecurityKey", "leshi_"};
+                                                  "LeShi_SecurityKey", "leshi_"};
 
 // Channel LeShi of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_LeShi : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_LeWan", "LeWan_GameKey",
-                                                 "LeWan_SecurityKey", "lewan_"};
+                                                  "LeWan_SecurityKey", "lewan_"};
 
 // Channel LeWan of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_LeWan : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_Lenovo", "Lenovo_GameKey",
-                                                 "Lenovo_SecurityKey", "lenovo_"};
+                                                  "Lenovo_SecurityKey", "lenovo_"};
 
 // Channel Lenovo of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_Lenovo : public GamekeyAuthSystemHandler {

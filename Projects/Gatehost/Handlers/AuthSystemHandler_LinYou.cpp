@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_LinYou", "LinYou_GameKey",
-                                                 "LinYou_SecurityKey", nullptr};
+                                                  "LinYou_SecurityKey", nullptr};
 
 // Channel LinYou of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_LinYou : public GamekeyAuthSystemHandler {

@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_MM", "MM_GameKey",
-                                                 "MM_SecurityKey", "mm_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_MM", "MM_GameKey", "MM_SecurityKey",
+                                                  "mm_"};
 
 // Channel MM of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_MM : public GamekeyAuthSystemHandler {

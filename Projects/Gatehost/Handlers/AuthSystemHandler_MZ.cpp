@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_MZ", "MZ_GameKey",
-                                                 "MZ_SecurityKey", "mz_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_MZ", "MZ_GameKey", "MZ_SecurityKey",
+                                                  "mz_"};
 
 // Channel MZ of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_MZ : public GamekeyAuthSystemHandler {

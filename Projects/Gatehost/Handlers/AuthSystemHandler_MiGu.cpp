@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_MiGu", "MiGu_GameKey",
-                                                 "MiGu_SecurityKey", "migu_"};
+                                                  "MiGu_SecurityKey", "migu_"};
 
 // Channel MiGu of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_MiGu : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_Mian", "Mian_GameKey",
-                                                 "Mian_SecurityKey", "mian_"};
+                                                  "Mian_SecurityKey", "mian_"};
 
 // Channel Mian of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_Mian : public GamekeyAuthSystemHandler {

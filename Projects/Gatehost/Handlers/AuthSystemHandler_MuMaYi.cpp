@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_MuMaYi", "MuMaYi_GameKey",
-                                                 "MuMaYi_SecurityKey", "mumayi_"};
+                                                  "MuMaYi_SecurityKey", "mumayi_"};
 
 // Channel MuMaYi of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_MuMaYi : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_NetEase", "NetEase_GameKey",
-                                                 "NetEase_SecurityKey", "netease_"};
+                                                  "NetEase_SecurityKey", "netease_"};
 
 // Channel NetEase of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_NetEase : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_Oppo", "Oppo_GameKey",
-                                                 "Oppo_SecurityKey", "oppo_"};
+                                                  "Oppo_SecurityKey", "oppo_"};
 
 // Channel Oppo of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_Oppo : public GamekeyAuthSystemHandler {

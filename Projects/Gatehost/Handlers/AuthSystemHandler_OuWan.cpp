@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_OuWan", "OuWan_GameKey",
-                                                 "OuWan_SecurityKey", "ouwan_"};
+                                                  "OuWan_SecurityKey", "ouwan_"};
 
 // Channel OuWan of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_OuWan : public GamekeyAuthSystemHandler {

@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_PPS", "PPS_GameKey",
-                                                 "PPS_SecurityKey", "pps_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_PPS", "PPS_GameKey", "PPS_SecurityKey",
+                                                  "pps_"};
 
 // Channel PPS of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_PPS : public GamekeyAuthSystemHandler {

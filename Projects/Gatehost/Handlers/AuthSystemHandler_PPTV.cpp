@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_PPTV", "PPTV_GameKey",
-                                                 "PPTV_SecurityKey", "pptv_"};
+                                                  "PPTV_SecurityKey", "pptv_"};
 
 // Channel PPTV of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_PPTV : public GamekeyAuthSystemHandler {

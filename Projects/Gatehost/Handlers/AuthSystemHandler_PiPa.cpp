@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_PiPa", "PiPa_GameKey",
-                                                 "PiPa_SecurityKey", "pipa_"};
+                                                  "PiPa_SecurityKey", "pipa_"};
 
 // Channel PiPa of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_PiPa : public GamekeyAuthSystemHandler {

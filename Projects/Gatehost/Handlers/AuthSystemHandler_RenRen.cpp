@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_RenRen", "RenRen_GameKey",
-                                                 "RenRen_SecurityKey", "renren_"};
+                                                  "RenRen_SecurityKey", "renren_"};
 
 // Channel RenRen of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_RenRen : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_RuiGao", "RuiGao_GameKey",
-                                                 "RuiGao_SecurityKey", "ruigao_"};
+                                                  "RuiGao_SecurityKey", "ruigao_"};
 
 // Channel RuiGao of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_RuiGao : public GamekeyAuthSystemHandler {

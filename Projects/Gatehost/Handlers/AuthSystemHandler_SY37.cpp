@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_SY37", "SY37_GameKey",
-                                                 "SY37_SecurityKey", "sy37_"};
+                                                  "SY37_SecurityKey", "sy37_"};
 
 // Channel SY37 of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_SY37 : public GamekeyAuthSystemHandler {

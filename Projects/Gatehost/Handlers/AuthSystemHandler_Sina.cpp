@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_Sina", "Sina_GameKey",
-                                                 "Sina_SecurityKey", nullptr};
+                                                  "Sina_SecurityKey", nullptr};
 
 // Channel Sina of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_Sina : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_SoGou", "SoGou_GameKey",
-                                                 "SoGou_SecurityKey", "sogou_"};
+                                                  "SoGou_SecurityKey", "sogou_"};
 
 // Channel SoGou of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_SoGou : public GamekeyAuthSystemHandler {

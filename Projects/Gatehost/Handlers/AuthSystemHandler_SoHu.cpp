@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_SoHu", "SoHu_GameKey",
-                                                 "SoHu_SecurityKey", "sohu_"};
+                                                  "SoHu_SecurityKey", "sohu_"};
 
 // Channel SoHu of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_SoHu : public GamekeyAuthSystemHandler {

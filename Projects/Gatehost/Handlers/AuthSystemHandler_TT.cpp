@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_TT", "TT_GameKey",
-                                                 "TT_SecurityKey", "tt_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_TT", "TT_GameKey", "TT_SecurityKey",
+                                                  "tt_"};
 
 // Channel TT of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_TT : public GamekeyAuthSystemHandler {

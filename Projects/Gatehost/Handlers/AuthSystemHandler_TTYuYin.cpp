@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_TTYuYin", "TTYuYin_GameKey",
-                                                 "TTYuYin_SecurityKey", "ttyuyin_"};
+                                                  "TTYuYin_SecurityKey", "ttyuyin_"};
 
 // Channel TTYuYin of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_TTYuYin : public GamekeyAuthSystemHandler {

@@ -14,8 +14,7 @@ public:
 
     ~AuthSystemHandler_UC() override;
 
-    [[nodiscard]] bool handleAuth(const char* identifyCode,
-                                  AuthSystem::Result* result) override;
+    [[nodiscard]] bool handleAuth(const char* identifyCode, AuthSystem::Result* result) override;
 
     // The compact JSON request body for sid at the time now (seconds since the epoch).
     std::string requestBody(const std::string& sid, long long now) const;
@@ -24,9 +23,9 @@ protected:
     AuthSystemHandler_UC();
 
     // Set at start-up by the derived class
-    int mCPID = 0;      // kept; the requests do not use it
+    int mCPID = 0;  // kept; the requests do not use it
     int mGameID = 0;
-    int mServerID = 0;  // kept; the requests do not use it
+    int mServerID = 0;       // kept; the requests do not use it
     std::string mChannelID;  // kept; the requests do not use it
     std::string mApiKey;
 };

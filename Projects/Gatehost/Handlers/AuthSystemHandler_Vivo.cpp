@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_Vivo", "Vivo_GameKey",
-                                                 "Vivo_SecurityKey", "vivo_"};
+                                                  "Vivo_SecurityKey", "vivo_"};
 
 // Channel Vivo of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_Vivo : public GamekeyAuthSystemHandler {

@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_WYH", "WYH_GameKey",
-                                                 "WYH_SecurityKey", "wyh_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_WYH", "WYH_GameKey", "WYH_SecurityKey",
+                                                  "wyh_"};
 
 // Channel WYH of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_WYH : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_WanDouJia", "WanDouJia_GameKey",
-                                                 "WanDouJia_SecurityKey", "wandoujia_"};
+                                                  "WanDouJia_SecurityKey", "wandoujia_"};
 
 // Channel WanDouJia of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_WanDouJia : public GamekeyAuthSystemHandler {

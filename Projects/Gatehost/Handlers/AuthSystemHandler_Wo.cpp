@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_Wo", "Wo_GameKey",
-                                                 "Wo_SecurityKey", "wo_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_Wo", "Wo_GameKey", "Wo_SecurityKey",
+                                                  "wo_"};
 
 // Channel Wo of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_Wo : public GamekeyAuthSystemHandler {

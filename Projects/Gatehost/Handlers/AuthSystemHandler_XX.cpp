@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_XX", "XX_GameKey",
-                                                 "XX_SecurityKey", "xx_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_XX", "XX_GameKey", "XX_SecurityKey",
+                                                  "xx_"};
 
 // Channel XX of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_XX : public GamekeyAuthSystemHandler {

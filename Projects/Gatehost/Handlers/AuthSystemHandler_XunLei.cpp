@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_XunLei", "XunLei_GameKey",
-                                                 "XunLei_SecurityKey", "xunlei_"};
+                                                  "XunLei_SecurityKey", "xunlei_"};
 
 // Channel XunLei of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_XunLei : public GamekeyAuthSystemHandler {

@@ -2,8 +2,8 @@
 
 namespace {
 
-const GamekeyAuthSystemHandler::Member kMember = {"Handler_YY", "YY_GameKey",
-                                                 "YY_SecurityKey", "yy_"};
+const GamekeyAuthSystemHandler::Member kMember = {"Handler_YY", "YY_GameKey", "YY_SecurityKey",
+                                                  "yy_"};
 
 // Channel YY of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_YY : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_YeShen", "YeShen_GameKey",
-                                                 "YeShen_SecurityKey", "yeshen_"};
+                                                  "YeShen_SecurityKey", "yeshen_"};
 
 // Channel YeShen of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_YeShen : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_YouKu", "YouKu_GameKey",
-                                                 "YouKu_SecurityKey", "youku_"};
+                                                  "YouKu_SecurityKey", "youku_"};
 
 // Channel YouKu of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_YouKu : public GamekeyAuthSystemHandler {

@@ -3,7 +3,7 @@
 namespace {
 
 const GamekeyAuthSystemHandler::Member kMember = {"Handler_ZhangYue", "ZhangYue_GameKey",
-                                                 "ZhangYue_SecurityKey", "zhangyue_"};
+                                                  "ZhangYue_SecurityKey", "zhangyue_"};
 
 // Channel ZhangYue of the gamekey-signed family. Threads as GamekeyAuthSystemHandler.
 class AuthSystemHandler_ZhangYue : public GamekeyAuthSystemHandler {

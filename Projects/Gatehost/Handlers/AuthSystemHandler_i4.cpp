@@ -54,10 +54,14 @@ public:
 private:
     static const char* statusText(int status) {
         switch (status) {
-            case S_InvalidToken: return "Auth verfiy error: invalid token";
-            case S_InvalidUser: return "Auth verfiy error: invalid user";
-            case S_InvalidSession: return "Auth verfiy error: invalid session";
-            default: return "";
+            case S_InvalidToken:
+                return "Auth verfiy error: invalid token";
+            case S_InvalidUser:
+                return "Auth verfiy error: invalid user";
+            case S_InvalidSession:
+                return "Auth verfiy error: invalid session";
+            default:
+                return "";
         }
     }
 

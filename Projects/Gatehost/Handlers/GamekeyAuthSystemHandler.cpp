@@ -19,8 +19,7 @@ const char* const kReplyLabelMember = "channellabel";
 GamekeyAuthSystemHandler::GamekeyAuthSystemHandler(const Member& member)
     : HttpAuthSystemHandler(member.mLoggerName), mMember(member) {}
 
-bool GamekeyAuthSystemHandler::startup(const char* verifyUrl, bool isDebug,
-                                       Json::Value& options) {
+bool GamekeyAuthSystemHandler::startup(const char* verifyUrl, bool isDebug, Json::Value& options) {
     startBase(verifyUrl, isDebug);
     mGameKey = readOption(options, mMember.mGameKeyOption);
     mSecurtyKey = readOption(options, mMember.mSecurityKeyOption);
@@ -39,8 +38,7 @@ std::string GamekeyAuthSystemHandler::UrlEncode(const std::string& str) {
     std::string out;
     for (unsigned char c : str) {
         const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
-                          c == '~';
+                          (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~';
         if (kept) {
             out += static_cast<char>(c);
         } else if (c == ' ') {
@@ -78,8 +76,7 @@ std::string GamekeyAuthSystemHandler::signature(const std::string& message,
     return Engine::StringUtils::calMD5(Engine::StringUtils::calMD5(message) + securityKey);
 }
 
-bool GamekeyAuthSystemHandler::handleAuth(const char* identifyCode,
-                                          AuthSystem::Result* result) {
+bool GamekeyAuthSystemHandler::handleAuth(const char* identifyCode, AuthSystem::Result* result) {
     result->mResult = AuthSystem::RT_AuthFailed;
     std::vector<std::string> parts;
     Engine::StringUtils::splitString(identifyCode ? identifyCode : "", ":", parts);
@@ -132,15 +129,13 @@ bool GamekeyAuthSystemHandler::handleAuth(const char* identifyCode,
     return true;
 }
 
-bool GamekeyAuthSystemHandler::replyMatchesCode(const Json::Value& reply,
-                                                const std::string& userid,
+bool GamekeyAuthSystemHandler::replyMatchesCode(const Json::Value& reply, const std::string& userid,
                                                 const std::string& label) {
     if (!ReplyFields::agreesIfPresent(reply, kReplyUserMember, userid)) {
         mLogger.error("Auth verfiy error: the service confirmed another user.");
         return false;
     }
-    if (!mMember.mAccountPrefix &&
-        !ReplyFields::agreesIfPresent(reply, kReplyLabelMember, label)) {
+    if (!mMember.mAccountPrefix && !ReplyFields::agreesIfPresent(reply, kReplyLabelMember, label)) {
         mLogger.error("Auth verfiy error: the service confirmed another channel label.");
         return false;
     }

@@ -23,10 +23,8 @@ public:
     // Parts of the identify code, split at ":".
     static constexpr size_t kCodeParts = 4;
 
-    [[nodiscard]] bool startup(const char* verifyUrl, bool isDebug,
-                               Json::Value& options) override;
-    [[nodiscard]] bool handleAuth(const char* identifyCode,
-                                  AuthSystem::Result* result) override;
+    [[nodiscard]] bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override;
+    [[nodiscard]] bool handleAuth(const char* identifyCode, AuthSystem::Result* result) override;
 
     // Upper-case hexadecimal digit of x (0 to 15).
     static unsigned char ToHex(unsigned char x);

@@ -21,8 +21,7 @@ public:
     // A whole number within the signed 32-bit range.
     [[nodiscard]] static bool readInt(const Json::Value& obj, const char* member, int& out);
     // A user id: a non-empty JSON string, or a whole number as decimal text.
-    [[nodiscard]] static bool readId(const Json::Value& obj, const char* member,
-                                     std::string& out);
+    [[nodiscard]] static bool readId(const Json::Value& obj, const char* member, std::string& out);
     // The text of a string member for a log line; "" for anything else.
     static std::string textForLog(const Json::Value& obj, const char* member);
     // True when obj names no value under member (absent or null), or names expected as a

@@ -124,8 +124,8 @@ TEST_F(FormJsonVerifierTest, TbPostsTheSessionAndComparesNumbers) {
                    {"{\"uid\":42}", nullptr}});
     expectReplies("AT_TB", options(), "007:s", {{"7", "tb_007"}});
     // Ids the service answers for refusals, and ids that are no number, are never sent.
-    expectNoRequest("AT_TB", options(), {"42", "a:b:c", "abc:s", "0:s", "-1:s", ":s",
-                                         "1234567890123456789:s"});
+    expectNoRequest("AT_TB", options(),
+                    {"42", "a:b:c", "abc:s", "0:s", "-1:s", ":s", "1234567890123456789:s"});
 }
 
 TEST_F(FormJsonVerifierTest, UcPostsCompactSignedJson) {
@@ -135,9 +135,10 @@ TEST_F(FormJsonVerifierTest, UcPostsCompactSignedJson) {
     const FakeChannelService::Request req = mService.lastRequest();
     EXPECT_EQ(req.mMethod, "POST");
     EXPECT_EQ(req.mTarget, "/verify");
-    EXPECT_EQ(req.mBody, "{\"data\":{\"sid\":\"abc\"},\"game\":{\"gameId\":77},\"id\":"
-                         "\"1700000000\",\"sign\":\"" +
-                             md5("sid=abcucKey") + "\"}\n");
+    EXPECT_EQ(req.mBody,
+              "{\"data\":{\"sid\":\"abc\"},\"game\":{\"gameId\":77},\"id\":"
+              "\"1700000000\",\"sign\":\"" +
+                  md5("sid=abcucKey") + "\"}\n");
 
     // Quotes and back-slashes in the code stay inside the JSON string.
     mService.pushReply("{}");

@@ -2,6 +2,7 @@
 #include <json/json.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,9 @@ const Member kMembers[] = {
     {"AT_WYH", "WYH", "wyh_"},
 };
 
+// Names a member by its key in test output.
+void PrintTo(const Member& m, std::ostream* os) { *os << m.key; }
+
 std::string md5(const std::string& text) { return Engine::StringUtils::calMD5(text); }
 
 std::string expectedSign(const std::string& message, const std::string& securityKey) {
@@ -123,8 +127,8 @@ TEST_P(GamekeyMemberTest, SignsPostsAndNamesTheAccount) {
     EXPECT_EQ(req.mMethod, "POST");
     EXPECT_EQ(req.mTarget, "/verify") << "nothing is added to the configured URL";
     EXPECT_NE(req.header("content-type").find("multipart/form-data"), std::string::npos);
-    const std::string message = "gamekey=gk-" + stem +
-                                "&openid=open+id%2B1&timestamp=1700000000&token=to%3Ak%3Aen";
+    const std::string message =
+        "gamekey=gk-" + stem + "&openid=open+id%2B1&timestamp=1700000000&token=to%3Ak%3Aen";
     const Fields expected = {{"gamekey", "gk-" + stem},
                              {"openid", "open id+1"},
                              {"timestamp", "1700000000"},
@@ -150,12 +154,9 @@ TEST(GamekeyFamilyTest, UrlEncodeKeepsUnreservedAndEncodesTheRest) {
         std::string out;
     };
     const Row rows[] = {
-        {"", ""},
-        {"AZaz09-_.~", "AZaz09-_.~"},
-        {" ", "+"},
-        {"+/=:%", "%2B%2F%3D%3A%25"},
-        {"\xE4", "%E4"},
-        {"#", "%23"},
+        {"", ""},        {"AZaz09-_.~", "AZaz09-_.~"},
+        {" ", "+"},      {"+/=:%", "%2B%2F%3D%3A%25"},
+        {"\xE4", "%E4"}, {"#", "%23"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.in);
@@ -305,8 +306,7 @@ TEST_F(GamekeyReferenceTest, MissingOptionsSignWithEmptyKeys) {
     const Fields fields = mService.lastRequest().formFields();
     ASSERT_EQ(fields.size(), 5u);
     EXPECT_EQ(fields[0].second, "");
-    EXPECT_EQ(fields[4].second,
-              expectedSign("gamekey=&openid=o&timestamp=1700000000&token=t", ""));
+    EXPECT_EQ(fields[4].second, expectedSign("gamekey=&openid=o&timestamp=1700000000&token=t", ""));
 }
 
 TEST_F(WebVerifierTest, LabelMembersMustAgreeWithTheReplyWhereItNamesTheLabel) {
@@ -351,8 +351,8 @@ TEST_F(GamekeyReferenceTest, WorkerRetriesAFailedTransfer) {
 TEST_F(GamekeyReferenceTest, WorkerGivesUpOnAnUnreachableServiceAfterBoundedRetries) {
     Json::Value opts = options();
     AuthSystem system;
-    ASSERT_TRUE(system.startup(1, "AT_HuaWei", FakeChannelService::closedUrl().c_str(), false,
-                               opts));
+    ASSERT_TRUE(
+        system.startup(1, "AT_HuaWei", FakeChannelService::closedUrl().c_str(), false, opts));
     system.authIdentifyCode("o:u7:t:l", 3, 9);
     AuthSystem::Result result;
     ASSERT_TRUE(waitForResult(system, result));

@@ -87,10 +87,10 @@ TEST_F(GetVerifierTest, LjReplacesHashInTheTokenAndWantsExactlyTrue) {
     const FakeChannelService::Request req = mService.lastRequest();
     EXPECT_EQ(req.mMethod, "GET");
     EXPECT_EQ(req.mPath, "/verify");
-    EXPECT_EQ(req.queryFields(), (Fields{{"userId", "u1"},
-                                         {"channel", "c1"},
-                                         {"token", "t:1"},
-                                         {"productCode", "ljProduct"}}));
+    EXPECT_EQ(
+        req.queryFields(),
+        (Fields{
+            {"userId", "u1"}, {"channel", "c1"}, {"token", "t:1"}, {"productCode", "ljProduct"}}));
 
     expectReplies("AT_LJ", options(), "u1:c1:t:ab",
                   {{"true", "ljab_u1"},
@@ -202,10 +202,10 @@ TEST_F(GetVerifierTest, EveryWebVerifierReturnsFalseWhenTheTransferFails) {
         std::string code;
     };
     const std::vector<Row> rows = {
-        {"AT_91", "1:s"},        {"AT_YWWY", "u:t"},         {"AT_XY", "u:t"},
-        {"AT_TB", "42:s"},       {"AT_UC", "sid"},           {"AT_PP", std::string(32, 's')},
-        {"AT_iTools", "7:s"},    {"AT_i4", "tok"},           {"AT_LJ", "u:c:t:l"},
-        {"AT_BaiDu", "a:t"},     {"AT_MuZhiWan", "tok"},     {"AT_KingNet", "k:t"},
+        {"AT_91", "1:s"},       {"AT_YWWY", "u:t"},     {"AT_XY", "u:t"},
+        {"AT_TB", "42:s"},      {"AT_UC", "sid"},       {"AT_PP", std::string(32, 's')},
+        {"AT_iTools", "7:s"},   {"AT_i4", "tok"},       {"AT_LJ", "u:c:t:l"},
+        {"AT_BaiDu", "a:t"},    {"AT_MuZhiWan", "tok"}, {"AT_KingNet", "k:t"},
         {"AT_Oppo", "o:u:t:l"},
     };
     const std::string closed = FakeChannelService::closedUrl();

@@ -79,7 +79,8 @@ FakeChannelService::Fields FakeChannelService::Request::formFields() const {
     const size_t at = type.find("boundary=");
     if (at == std::string::npos) return fields;
     std::string boundary = type.substr(at + std::strlen("boundary="));
-    if (!boundary.empty() && boundary.front() == '"') boundary = boundary.substr(1, boundary.size() - 2);
+    if (!boundary.empty() && boundary.front() == '"')
+        boundary = boundary.substr(1, boundary.size() - 2);
     const std::string delimiter = "--" + boundary;
     size_t pos = mBody.find(delimiter);
     while (pos != std::string::npos) {
@@ -109,12 +110,14 @@ FakeChannelService::Fields FakeChannelService::Request::queryFields() const {
     size_t start = 0;
     while (true) {
         const size_t amp = mQuery.find('&', start);
-        const std::string pair = mQuery.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        const std::string pair =
+            mQuery.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
         const size_t eq = pair.find('=');
         if (eq == std::string::npos)
             fields.emplace_back(percentDecode(pair), "");
         else
-            fields.emplace_back(percentDecode(pair.substr(0, eq)), percentDecode(pair.substr(eq + 1)));
+            fields.emplace_back(percentDecode(pair.substr(0, eq)),
+                                percentDecode(pair.substr(eq + 1)));
         if (amp == std::string::npos) break;
         start = amp + 1;
     }
@@ -240,10 +243,12 @@ void FakeChannelService::handleConnection(int fd) {
     while (lineEnd != std::string::npos) {
         const size_t start = lineEnd + 2;
         lineEnd = head.find("\r\n", start);
-        const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        const std::string line =
+            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
         const size_t colon = line.find(':');
         if (colon != std::string::npos)
-            request.mHeaders.emplace_back(lower(line.substr(0, colon)), trim(line.substr(colon + 1)));
+            request.mHeaders.emplace_back(lower(line.substr(0, colon)),
+                                          trim(line.substr(colon + 1)));
     }
 
     const size_t length = static_cast<size_t>(std::atol(request.header("content-length").c_str()));
@@ -259,7 +264,7 @@ void FakeChannelService::handleConnection(int fd) {
     }
     const Reply reply = nextReply();
     if (reply.mDrop) return;
-    sendAll(fd, "HTTP/1.1 " + std::to_string(reply.mStatus) + " Canned\r\nContent-Length: " +
-                    std::to_string(reply.mBody.size()) +
+    sendAll(fd, "HTTP/1.1 " + std::to_string(reply.mStatus) +
+                    " Canned\r\nContent-Length: " + std::to_string(reply.mBody.size()) +
                     "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" + reply.mBody);
 }

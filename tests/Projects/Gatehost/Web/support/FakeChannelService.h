@@ -21,8 +21,8 @@ public:
         std::string mMethod;
         std::string mTarget;  // path and query as sent
         std::string mPath;
-        std::string mQuery;   // after "?", as sent
-        Fields mHeaders;      // names lower-cased
+        std::string mQuery;  // after "?", as sent
+        Fields mHeaders;     // names lower-cased
         std::string mBody;
 
         std::string header(const std::string& lowerName) const;

@@ -101,4 +101,3 @@ protected:
 
     FakeChannelService mService;
 };
-
