@@ -273,7 +273,7 @@ void Gatehost::handleLogout(int clientID, const char* data, int length) {
     AS2CLogout answer;
     answer.mProtocol = AS2C_Logout;
     answer.mIndex = notice.mIndex;
-    answer.mResult = 1;
+    answer.mResult = kAuthResultVerified;
     mServer->sendDataDirect(clientID, &answer, sizeof(answer));
     const std::string account(notice.mUsername, strnlen(notice.mUsername, kAuthUsernameSize));
     mLogger.log("Account %s logout.", account.c_str());
@@ -284,7 +284,7 @@ void Gatehost::sendRefusal(int clientID, int index, int channel) {
     std::memset(&answer, 0, sizeof(answer));
     answer.mProtocol = AS2C_Login;
     answer.mIndex = index;
-    answer.mResult = 0;
+    answer.mResult = kAuthResultRefused;
     answer.mChannel = channel;
     answer.mExtraDataLength = 0;
     if (mServer) mServer->sendDataDirect(clientID, &answer, sizeof(answer));
@@ -306,7 +306,7 @@ void Gatehost::answerResult(AuthType channel, const AuthSystem::Result& result) 
         std::memset(&answer, 0, sizeof(answer));
         answer.mProtocol = AS2C_Login;
         answer.mIndex = result.mAuthClientID;
-        answer.mResult = 1;
+        answer.mResult = kAuthResultVerified;
         answer.mChannel = result.mChannel;
         std::memcpy(answer.mUsername, result.mAccount.data(), result.mAccount.size());
         answer.mExtraDataLength = static_cast<Engine::Int32>(result.mExtraData.size());

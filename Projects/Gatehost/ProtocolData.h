@@ -9,6 +9,10 @@
 // Size of the account field of the records, zero terminator included.
 constexpr int kAuthUsernameSize = 64;
 
+// Values of the mResult byte of the answers.
+constexpr Engine::Int8 kAuthResultRefused = 0;
+constexpr Engine::Int8 kAuthResultVerified = 1;
+
 #pragma pack(push, 1)
 
 // Login verification request; followed by mIdentifyCodeLength code bytes (no terminator).

@@ -114,3 +114,26 @@ TEST_F(GatehostConfig, TokenStoreDownLeavesItsChannelOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GatehostListener, PortInUseFailsStartupAfterTheChannelsStarted) {
+    GatehostFolder folder;
+    // Hold the service port.
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(static_cast<uint16_t>(folder.port()));
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    folder.write("AuthHandlerName = AT_HM", "VerifyUrl_AT_HM = x");
+    GatehostProcess process;
+    ASSERT_TRUE(process.start(folder.path()));
+    EXPECT_EQ(process.waitExit(kExitMs), kFailedStart);
+    EXPECT_NE(process.output().find("Found auth system: AT_HM."), std::string::npos);
+    EXPECT_EQ(process.output().find("Startup ok."), std::string::npos) << process.output();
+    close(holder);
+}
+
+}  // namespace

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
 #include <json/json.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include "Projects/Gatehost/support/GatehostProcess.h"
 
 #include "Engine/Timer.h"
 #include "Projects/Gatehost/AuthSystemHandler.h"
@@ -124,6 +130,82 @@ TEST_F(TokenStore, StoreDownAtStartupFailsWithinTheConnectTimeout) {
     EXPECT_EQ(startHandler("127.0.0.1:1"), nullptr);
     EXPECT_LT(timer.now() - before, 2000u);
     EXPECT_EQ(startHandler("127.0.0.1:notaport"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A private redis-server on a free port, for a store that goes away and comes back.
+class PrivateRedis {
+public:
+    explicit PrivateRedis(int port) : mPort(port) {}
+    ~PrivateRedis() { stop(); }
+
+    bool start() {
+        mPid = fork();
+        if (mPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const std::string port = std::to_string(mPort);
+            execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1",
+                   "--save", "", "--appendonly", "no", "--loglevel", "warning",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Up within 5 s, or not at all.
+        for (int i = 0; i < 250; ++i) {
+            redisContext* c = redisConnect("127.0.0.1", mPort);
+            const bool up = c && !c->err;
+            if (c) redisFree(c);
+            if (up) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void stop() {
+        if (mPid <= 0) return;
+        kill(mPid, SIGKILL);
+        waitpid(mPid, nullptr, 0);
+        mPid = -1;
+    }
+    void put(const std::string& key, const std::string& value) {
+        redisContext* c = redisConnect("127.0.0.1", mPort);
+        ASSERT_TRUE(c && !c->err);
+        redisReply* r = static_cast<redisReply*>(
+            redisCommand(c, "SET %s %s", key.c_str(), value.c_str()));
+        ASSERT_NE(r, nullptr);
+        freeReplyObject(r);
+        redisFree(c);
+    }
+
+private:
+    const int mPort;
+    pid_t mPid = -1;
+};
+
+TEST(TokenStoreLink, LostStoreFailsTheTransferAndIsReopened) {
+    if (access("/usr/bin/redis-server", X_OK) != 0) GTEST_SKIP() << "no redis-server";
+    const int port = pickFreePort();
+    PrivateRedis redis(port);
+    ASSERT_TRUE(redis.start());
+    std::unique_ptr<AuthSystemHandler> handler =
+        AuthSystemHandlerFactory::getInstance()->create("AT_Internal");
+    Json::Value options(Json::objectValue);
+    ASSERT_TRUE(handler->startup(("127.0.0.1:" + std::to_string(port)).c_str(), false, options));
+
+    redis.stop();
+    AuthSystem::Result lost;
+    EXPECT_FALSE(handler->handleAuth("t1", &lost)) << "a lost store is a failed transfer";
+    EXPECT_EQ(lost.mResult, AuthSystem::RT_Unknown);
+    AuthSystem::Result stillDown;
+    EXPECT_FALSE(handler->handleAuth("t1", &stillDown));
+
+    ASSERT_TRUE(redis.start());
+    redis.put("t1", "back_again");
+    AuthSystem::Result back;
+    EXPECT_TRUE(handler->handleAuth("t1", &back));
+    EXPECT_EQ(back.mResult, AuthSystem::RT_Ok);
+    EXPECT_EQ(back.mAccount, "back_again");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,9 +43,16 @@ public:
     GatehostProcess(const GatehostProcess&) = delete;
     GatehostProcess& operator=(const GatehostProcess&) = delete;
 
+    // GS_BINARY_DIR/bin/Gatehost, or bin/Gatehost beside this test binary's folder.
     static std::string executable() {
         const char* bin = std::getenv("GS_BINARY_DIR");
-        return std::string(bin ? bin : ".") + "/bin/Gatehost";
+        if (bin && *bin) return std::string(bin) + "/bin/Gatehost";
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+        dir = dir.substr(0, dir.rfind('/'));  // .../tests
+        dir = dir.substr(0, dir.rfind('/'));  // the build folder
+        return dir + "/bin/Gatehost";
     }
 
     // Starts the program in folder; false when it cannot be started.
@@ -55,8 +63,12 @@ public:
             ADD_FAILURE() << "Gatehost is not built: " << exe;
             return false;
         }
+        const pid_t parent = getpid();
         mPid = fork();
         if (mPid == 0) {
+            // Ends with the test process, even one that aborts.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
             if (chdir(folder.c_str()) != 0) _exit(127);
             int fd = open("out.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd >= 0) {
