@@ -30,7 +30,8 @@ public:
     Int32 getInteger(const char* section, const char* key, Int32 def) const;
     // The value read as a leading decimal floating-point number, or def.
     float getFloat(const char* section, const char* key, float def) const;
-    // The stored value, valid until close() or destruction, or def itself.
+    // The stored value, valid until close(), destruction or a load that replaces the key;
+    // def itself when absent.
     const char* getString(const char* section, const char* key, const char* def) const;
 
     // Longest section name, key or value in bytes; longer ones are refused.

@@ -49,8 +49,8 @@ public:
     // Creates workerNum workers for the channel key, starting each one's verifier and thread
     // in turn. False when workerNum < 1 or a verifier cannot be made or started; workers
     // already started are stopped by shutdown() or the destructor.
-    [[nodiscard]] bool startup(int workerNum, const char* key, const char* verifyUrl,
-                               bool isDebug, Json::Value& options);
+    [[nodiscard]] bool startup(int workerNum, const char* key, const char* verifyUrl, bool isDebug,
+                               Json::Value& options);
     // Queues one login on the next worker in rotation.
     void authIdentifyCode(const char* identifyCode, int clientID, int authClientID);
     // Moves the oldest finished result into *result; false when there is none.

@@ -29,8 +29,7 @@ AuthSystemHandlerFactory* AuthSystemHandlerFactory::getInstance() {
     return &instance;
 }
 
-void AuthSystemHandlerFactory::registerCreator(const char* key,
-                                               AuthSystemHandlerCreator* creator) {
+void AuthSystemHandlerFactory::registerCreator(const char* key, AuthSystemHandlerCreator* creator) {
     if (!creator || !key) return;
     mCreators[key] = creator;
 }

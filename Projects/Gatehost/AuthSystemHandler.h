@@ -23,8 +23,7 @@ public:
     // result arrives with its defaults. Sets result->mResult (and mAccount on success) and
     // touches nothing else. True when the verification came to an end, accepted or refused;
     // false only when the transfer to the channel's service failed, so the code is tried again.
-    [[nodiscard]] virtual bool handleAuth(const char* identifyCode,
-                                          AuthSystem::Result* result) = 0;
+    [[nodiscard]] virtual bool handleAuth(const char* identifyCode, AuthSystem::Result* result) = 0;
     virtual ~AuthSystemHandler() = default;
 
 protected:
@@ -72,18 +71,18 @@ private:
 
 // Defines the creator class AuthSystemHandlerCreator_<Handler> and its static instance,
 // registered under key. verifies is false for verifiers that accept codes unchecked.
-#define GS_REGISTER_AUTH_HANDLER(Handler, key, verifies)                                    \
-    class AuthSystemHandlerCreator_##Handler : public AuthSystemHandlerCreator {            \
-    public:                                                                                 \
-        AuthSystemHandlerCreator_##Handler() {                                              \
-            AuthSystemHandlerFactory::getInstance()->registerCreator(key, this);            \
-        }                                                                                   \
-        ~AuthSystemHandlerCreator_##Handler() override {                                    \
-            AuthSystemHandlerFactory::getInstance()->unregisterCreator(key);                \
-        }                                                                                   \
-        std::unique_ptr<AuthSystemHandler> create() override {                            \
-            return std::unique_ptr<AuthSystemHandler>(new Handler());                        \
-        }                                                                                   \
-        bool verifiesCodes() const override { return verifies; }                            \
-    };                                                                                      \
+#define GS_REGISTER_AUTH_HANDLER(Handler, key, verifies)                         \
+    class AuthSystemHandlerCreator_##Handler : public AuthSystemHandlerCreator { \
+    public:                                                                      \
+        AuthSystemHandlerCreator_##Handler() {                                   \
+            AuthSystemHandlerFactory::getInstance()->registerCreator(key, this); \
+        }                                                                        \
+        ~AuthSystemHandlerCreator_##Handler() override {                         \
+            AuthSystemHandlerFactory::getInstance()->unregisterCreator(key);     \
+        }                                                                        \
+        std::unique_ptr<AuthSystemHandler> create() override {                   \
+            return std::unique_ptr<AuthSystemHandler>(new Handler());            \
+        }                                                                        \
+        bool verifiesCodes() const override { return verifies; }                 \
+    };                                                                           \
     static AuthSystemHandlerCreator_##Handler s##Handler##Creator

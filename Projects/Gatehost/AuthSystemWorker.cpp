@@ -26,8 +26,7 @@ bool AuthSystemWorker::startup(const char* key, const char* verifyUrl, bool isDe
     return mHandler->startup(verifyUrl, isDebug, options);
 }
 
-void AuthSystemWorker::authIdentifyCode(const char* identifyCode, int clientID,
-                                        int authClientID) {
+void AuthSystemWorker::authIdentifyCode(const char* identifyCode, int clientID, int authClientID) {
     Operation op;
     op.mClientID = clientID;
     op.mAuthClientID = authClientID;

@@ -24,7 +24,7 @@ public:
         Engine::Int32 mClientID = -1;
         Engine::Int32 mAuthClientID = -1;
         std::string mIdentifyCode;
-        int mAttempts = 0;            // failed transfers so far
+        int mAttempts = 0;              // failed transfers so far
         Engine::UInt64 mNotBefore = 0;  // ms since the epoch; not retried before
     };
 

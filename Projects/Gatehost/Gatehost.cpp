@@ -5,9 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <limits>
-#include <sstream>
 #include <vector>
 
 #include "Engine/ConfigFile.h"
@@ -68,8 +66,8 @@ bool Gatehost::startup(int, char**) {
     mAllowUnverified = config.getInteger("Main", "AllowUnverified", 0) == kSwitchOn;
 
     std::vector<std::string> peers;
-    Engine::StringUtils::splitString(
-        config.getString("Main", "AllowedPeers", kDefaultAllowedPeers), ",", peers);
+    Engine::StringUtils::splitString(config.getString("Main", "AllowedPeers", kDefaultAllowedPeers),
+                                     ",", peers);
     mAllowedPeers.clear();
     for (std::string& peer : peers) {
         const std::size_t first = peer.find_first_not_of(" \t");
@@ -90,6 +88,20 @@ bool Gatehost::startup(int, char**) {
     if (!readOptions(optionsPath.c_str(), options)) mLogger.error("Read options failed.");
 
     mLogger.log("Start auth system...");
+    const int started = startAuthSystems(config, handlerNames, options);
+    mLogger.log("Start AuthType Num :%d", started);
+    if (mAuthSystems.empty()) {
+        mLogger.error("No auth system found.");
+        return false;
+    }
+
+    if (!startListener()) return false;
+    mLogger.log("Startup ok.");
+    return true;
+}
+
+int Gatehost::startAuthSystems(const Engine::ConfigFile& config, const std::string& handlerNames,
+                               Json::Value& options) {
     std::vector<std::string> keys;
     Engine::StringUtils::splitString(handlerNames, ",", keys);
     int started = 0;
@@ -104,9 +116,10 @@ bool Gatehost::startup(int, char**) {
         if (url.empty()) continue;
         if (!AuthSystemHandlerFactory::getInstance()->verifiesCodes(key.c_str())) {
             if (!mAllowUnverified) {
-                mLogger.error("Auth system %s accepts codes unchecked; it starts only with "
-                              "AllowUnverified = 1.",
-                              key.c_str());
+                mLogger.error(
+                    "Auth system %s accepts codes unchecked; it starts only with "
+                    "AllowUnverified = 1.",
+                    key.c_str());
                 continue;
             }
             mLogger.error("Auth system %s runs unverified: it accepts codes unchecked.",
@@ -119,15 +132,7 @@ bool Gatehost::startup(int, char**) {
         mAuthSystems[type] = std::move(system);
         ++started;
     }
-    mLogger.log("Start AuthType Num :%d", started);
-    if (mAuthSystems.empty()) {
-        mLogger.error("No auth system found.");
-        return false;
-    }
-
-    if (!startListener()) return false;
-    mLogger.log("Startup ok.");
-    return true;
+    return started;
 }
 
 bool Gatehost::readOptions(const char* path, Json::Value& options) {
@@ -200,8 +205,7 @@ void Gatehost::admitNewPeers() {
             ++it;
             continue;
         }
-        mLogger.error("Refused connection %d from %s: not an allowed peer.", it->first,
-                      ip.c_str());
+        mLogger.error("Refused connection %d from %s: not an allowed peer.", it->first, ip.c_str());
         mServer->shutdownClient(it->first);
         it = mClients.erase(it);
     }
@@ -298,8 +302,8 @@ void Gatehost::answerResult(AuthType channel, const AuthSystem::Result& result) 
         if (result.mAccount.size() >= static_cast<std::size_t>(kAuthUsernameSize) ||
             result.mAccount.find('\0') != std::string::npos) {
             sendRefusal(result.mClientID, result.mAuthClientID, result.mChannel);
-            mLogger.log("Account of identifyCode %s does not fit %d bytes; refused.",
-                        code.c_str(), kAuthUsernameSize - 1);
+            mLogger.log("Account of identifyCode %s does not fit %d bytes; refused.", code.c_str(),
+                        kAuthUsernameSize - 1);
             return;
         }
         AS2CLogin answer;

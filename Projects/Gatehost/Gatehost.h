@@ -52,7 +52,10 @@ public:
 private:
     // Start-up steps
     [[nodiscard]] bool readOptions(const char* path, Json::Value& options);
-    void startAuthSystems(Engine::ConfigFile& config, Json::Value& options);
+    // Starts a system for each listed channel key; the number started (a key listed twice
+    // counts twice, the later system replacing the earlier).
+    int startAuthSystems(const Engine::ConfigFile& config, const std::string& handlerNames,
+                         Json::Value& options);
     [[nodiscard]] bool startListener();
 
     // Update steps (main thread)

@@ -38,8 +38,7 @@ void HttpAuthSystemHandler::startBase(const char* verifyUrl, bool isDebug) {
     mIsDebug = isDebug;
 }
 
-size_t HttpAuthSystemHandler::onRecvData(void* data, size_t size, size_t nmemb,
-                                         void* userdata) {
+size_t HttpAuthSystemHandler::onRecvData(void* data, size_t size, size_t nmemb, void* userdata) {
     if (!userdata) return 0;
     auto* handler = static_cast<HttpAuthSystemHandler*>(userdata);
     const size_t count = size * nmemb;
@@ -80,8 +79,7 @@ bool HttpAuthSystemHandler::httpGet(const std::string& url, std::string& reply) 
 }
 
 bool HttpAuthSystemHandler::httpPost(const std::string& url, const std::string& body,
-                                     std::string& reply,
-                                     const std::vector<std::string>& headers) {
+                                     std::string& reply, const std::vector<std::string>& headers) {
     TransferResources res;
     res.mCurl = curl_easy_init();
     if (!res.mCurl) return false;
@@ -93,8 +91,7 @@ bool HttpAuthSystemHandler::httpPost(const std::string& url, const std::string& 
     }
     if (res.mHeaders) curl_easy_setopt(res.mCurl, CURLOPT_HTTPHEADER, res.mHeaders);
     curl_easy_setopt(res.mCurl, CURLOPT_POST, 1L);
-    curl_easy_setopt(res.mCurl, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(res.mCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(res.mCurl, CURLOPT_COPYPOSTFIELDS, body.c_str());
     return perform(res.mCurl, reply);
 }

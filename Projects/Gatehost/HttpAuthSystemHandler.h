@@ -36,8 +36,7 @@ protected:
     // body in reply, and false when it failed (the worker then tries the code again).
     [[nodiscard]] bool httpGet(const std::string& url, std::string& reply);
     // POST of body as it is; headers are whole "Name: value" lines.
-    [[nodiscard]] bool httpPost(const std::string& url, const std::string& body,
-                                std::string& reply,
+    [[nodiscard]] bool httpPost(const std::string& url, const std::string& body, std::string& reply,
                                 const std::vector<std::string>& headers = {});
     // multipart/form-data POST of the fields, in order.
     [[nodiscard]] bool httpPostForm(const std::string& url, const FormFields& fields,

@@ -34,10 +34,10 @@ static_assert(sizeof(AC2SLogout) == 69, "AC2SLogout is 69 bytes");
 
 // Verification answer; followed by mExtraDataLength extra bytes in the same frame.
 struct AS2CLogin {
-    Engine::UInt8 mProtocol;  // AS2C_Login
-    Engine::Int32 mIndex;     // mIndex of the request
-    Engine::Int8 mResult;     // 1 verified, 0 refused
-    Engine::Int32 mChannel;   // AuthType that handled the request
+    Engine::UInt8 mProtocol;            // AS2C_Login
+    Engine::Int32 mIndex;               // mIndex of the request
+    Engine::Int8 mResult;               // 1 verified, 0 refused
+    Engine::Int32 mChannel;             // AuthType that handled the request
     char mUsername[kAuthUsernameSize];  // the account, zero-terminated; all zero on refusal
     Engine::Int32 mExtraDataLength;
 };

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/ScopedLock.h"
 #include "Engine/Types.h"
 #include "Packet.h"
 
@@ -25,6 +26,17 @@ public:
     Int32 head() const { return mHead; }
     Int32 tail() const { return mTail; }
     UInt8 byteAt(Int32 pos) const { return static_cast<UInt8>(mData[pos]); }
+
+    // Takes every committed byte without frames, under the ring's lock as a thread that reads
+    // raw while another packs must (growth may move the bytes otherwise).
+    void takeRaw(std::string& out) {
+        Engine::ScopedLock lock(mutex());
+        const Int32 n = usedSize();
+        const size_t old = out.size();
+        out.resize(old + static_cast<size_t>(n));
+        copyOut(mHead, &out[old], n);
+        mHead = advance(mHead, n);
+    }
 
     void appendRaw(const std::string& bytes) {
         copyIn(mTail, bytes.data(), static_cast<Int32>(bytes.size()));
@@ -400,5 +412,45 @@ INSTANTIATE_TEST_SUITE_P(Rings, PacketThreads,
                          [](const testing::TestParamInfo<ThreadCase>& param) {
                              return std::string(param.param.name);
                          });
+
+// A raw reader that holds the ring's lock sees whole, unmoved bytes while the writer's frames
+// keep growing the ring.
+TEST(Packet, RawReaderUnderTheLockSurvivesGrowth) {
+    const int kFrames = 3000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Ring ring(16, true);
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            EXPECT_GT(writeFrame(ring, payloadOf(static_cast<size_t>(i) % 700, i)), 0u);
+        }
+        done = true;
+    });
+    std::string stream;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const bool finished = done;
+        ring.takeRaw(stream);
+        if (finished) break;
+        std::this_thread::yield();
+    }
+    producer.join();
+    ring.takeRaw(stream);
+
+    size_t pos = 0;
+    int frames = 0;
+    while (pos + 2 <= stream.size() && frames < kFrames) {
+        const size_t length = static_cast<UInt8>(stream[pos]) |
+                              (static_cast<size_t>(static_cast<UInt8>(stream[pos + 1])) << 8);
+        ASSERT_GE(length, 2u);
+        ASSERT_LE(pos + length, stream.size());
+        ASSERT_EQ(stream.substr(pos + 2, length - 2),
+                  payloadOf(static_cast<size_t>(frames) % 700, frames))
+            << "frame " << frames;
+        pos += length;
+        ++frames;
+    }
+    EXPECT_EQ(frames, kFrames);
+    EXPECT_EQ(pos, stream.size());
+}
 
 }  // namespace

@@ -27,13 +27,15 @@ Engine::Int32 readLeadingInt(const std::string& text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     Engine::Int64 value = 0;
-    const Engine::Int64 limit = static_cast<Engine::Int64>(std::numeric_limits<Engine::Int32>::max()) + 1;
+    const Engine::Int64 limit =
+        static_cast<Engine::Int64>(std::numeric_limits<Engine::Int32>::max()) + 1;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         value = value * 10 + (text[i] - '0');
         if (value > limit) value = limit;
     }
     if (negative) value = -value;
-    if (value > std::numeric_limits<Engine::Int32>::max()) value = std::numeric_limits<Engine::Int32>::max();
+    if (value > std::numeric_limits<Engine::Int32>::max())
+        value = std::numeric_limits<Engine::Int32>::max();
     return static_cast<Engine::Int32>(value);
 }
 
@@ -61,10 +63,9 @@ public:
             return true;
         }
         const std::string& timestamp = fields[1];
-        const std::string seconds =
-            timestamp.size() >= kMillisecondDigits
-                ? timestamp.substr(0, timestamp.size() - kMillisecondDigits)
-                : timestamp;
+        const std::string seconds = timestamp.size() >= kMillisecondDigits
+                                        ? timestamp.substr(0, timestamp.size() - kMillisecondDigits)
+                                        : timestamp;
         const Engine::Int64 age = AuthClock::nowSeconds() - readLeadingInt(seconds);
         if (age > kMaxCodeAgeSeconds) {
             mLogger.error("Auth verfiy error: [code timestamp is invaild]%s.",

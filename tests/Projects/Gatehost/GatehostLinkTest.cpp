@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,8 +78,8 @@ TEST_F(GatehostLink, MalformedFramesGetNoAnswerAndTheLinkStaysOpen) {
     const std::string code = GatehostFolder::hmCode("p");
     ASSERT_TRUE(mLink.sendLogin(1, AT_HM, code, +1));
     ASSERT_TRUE(mLink.sendLogin(2, AT_HM, code, -1));
-    ASSERT_TRUE(mLink.sendRaw(std::string("\x01\x02\x03", 3)));  // shorter than a header
-    ASSERT_TRUE(mLink.sendRaw(std::string(20, '\x07')));          // unknown record id
+    ASSERT_TRUE(mLink.sendRaw(std::string("\x01\x02\x03", 3)));             // shorter than a header
+    ASSERT_TRUE(mLink.sendRaw(std::string(20, '\x07')));                    // unknown record id
     std::string badLength("\x01\x03\x00\x00\x00\x08\xFF\xFF\xFF\xFF", 10);  // length -1
     ASSERT_TRUE(mLink.sendRaw(badLength));
     ASSERT_TRUE(mLink.sendRaw(std::string(68, '\x02')));  // logout one byte short

@@ -12,10 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "Projects/Gatehost/support/GatehostProcess.h"
-
 #include "Engine/Timer.h"
 #include "Projects/Gatehost/AuthSystemHandler.h"
+#include "Projects/Gatehost/support/GatehostProcess.h"
 
 namespace {
 
@@ -38,8 +37,8 @@ protected:
     }
 
     void put(const std::string& key, const std::string& value) {
-        redisReply* r = static_cast<redisReply*>(redisCommand(
-            mRedis, "SET %b %b", key.data(), key.size(), value.data(), value.size()));
+        redisReply* r = static_cast<redisReply*>(
+            redisCommand(mRedis, "SET %b %b", key.data(), key.size(), value.data(), value.size()));
         ASSERT_NE(r, nullptr);
         freeReplyObject(r);
     }
@@ -91,8 +90,7 @@ TEST_F(TokenStore, OnlyAStringValueIsAnAccount) {
     auto handler = startHandler(mAddress);
     ASSERT_NE(handler, nullptr);
     const std::string listKey = mPrefix + "list";
-    redisReply* r =
-        static_cast<redisReply*>(redisCommand(mRedis, "RPUSH %s a b", listKey.c_str()));
+    redisReply* r = static_cast<redisReply*>(redisCommand(mRedis, "RPUSH %s a b", listKey.c_str()));
     ASSERT_NE(r, nullptr);
     freeReplyObject(r);
     AuthSystem::Result result;
@@ -171,8 +169,8 @@ public:
     void put(const std::string& key, const std::string& value) {
         redisContext* c = redisConnect("127.0.0.1", mPort);
         ASSERT_TRUE(c && !c->err);
-        redisReply* r = static_cast<redisReply*>(
-            redisCommand(c, "SET %s %s", key.c_str(), value.c_str()));
+        redisReply* r =
+            static_cast<redisReply*>(redisCommand(c, "SET %s %s", key.c_str(), value.c_str()));
         ASSERT_NE(r, nullptr);
         freeReplyObject(r);
         redisFree(c);

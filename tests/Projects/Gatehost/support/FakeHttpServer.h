@@ -88,9 +88,9 @@ private:
         }
         for (int waited = 0; waited < mDelayMs && !mStop; waited += kPollMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " +
-                                  std::to_string(mBody.size()) +
-                                  "\r\nConnection: close\r\n\r\n" + mBody;
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(mBody.size()) +
+            "\r\nConnection: close\r\n\r\n" + mBody;
         size_t sent = 0;
         while (sent < reply.size()) {
             ssize_t n = send(c, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);

@@ -16,8 +16,8 @@ public:
                const std::string& json = kDefaultJson) {
         mDir.writeFile("gh.config", "[Main]\nServicePort = " + std::to_string(mPort) +
                                         "\nAuthWorkerNum = 2\nOptions = " + mDir.path() +
-                                        "/gh.json\n" + mainLines + "\n[VerifyUrl]\n" +
-                                        urlLines + "\n");
+                                        "/gh.json\n" + mainLines + "\n[VerifyUrl]\n" + urlLines +
+                                        "\n");
         mDir.writeFile("gh.json", json);
     }
 

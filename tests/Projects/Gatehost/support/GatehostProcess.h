@@ -84,7 +84,8 @@ public:
 
     // The exit status once the program has ended by itself within timeoutMs; -1 otherwise.
     int waitExit(int timeoutMs) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (mPid > 0 && std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (waitpid(mPid, &status, WNOHANG) == mPid) {
@@ -116,7 +117,8 @@ public:
 
     // True once the output holds text (within timeoutMs).
     bool waitForOutput(const std::string& text, int timeoutMs) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
             if (output().find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Engine/StringUtils.h"
+
+namespace {
+
+using Engine::StringUtils;
+using Tokens = std::vector<std::string>;
+
+TEST(StringUtils, SplitTable) {
+    struct Case {
+        const char* text;
+        const char* delimiters;
+        Tokens expected;
+    };
+    const Case cases[] = {
+        {"", ";", {""}},
+        {"a;;b;", ";", {"a", "", "b", ""}},
+        {"1,2;3", ",;", {"1", "2", "3"}},
+        {"abc", ";", {"abc"}},
+        {";", ";", {"", ""}},
+        {"a;b", "", {"a;b"}},
+        {"1,2;3,4;", ";", {"1,2", "3,4", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" at \"" << c.delimiters << '"');
+        Tokens tokens;
+        StringUtils::splitString(c.text, c.delimiters, tokens);
+        EXPECT_EQ(tokens, c.expected);
+    }
+}
+
+TEST(StringUtils, SplitAppendsAfterWhatTokensHeld) {
+    Tokens tokens = {"kept"};
+    StringUtils::splitString("x;y", ";", tokens);
+    EXPECT_EQ(tokens, (Tokens{"kept", "x", "y"}));
+}
+
+TEST(StringUtils, CustomRemoveLeavesArgument) {
+    std::string src = "a-b-c";
+    EXPECT_EQ(StringUtils::customRemove(src, '-'), "abc");
+    EXPECT_EQ(src, "a-b-c");
+    std::string none = "abc";
+    EXPECT_EQ(StringUtils::customRemove(none, '\r'), "abc");
+}
+
+// RFC 4648 section 10 vectors.
+struct Base64Case {
+    std::string bytes;
+    std::string text;
+};
+const Base64Case kBase64Vectors[] = {
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
+    {std::string("\0\xff\x10", 3), "AP8Q"},
+};
+
+const unsigned char* bytesOf(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+TEST(StringUtils, Base64Vectors) {
+    for (const Base64Case& c : kBase64Vectors) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(
+            StringUtils::b64Encode(bytesOf(c.bytes), static_cast<Engine::Int32>(c.bytes.size())),
+            c.text);
+        Engine::Int32 outLength = 0;
+        EXPECT_EQ(StringUtils::b64Decode(c.text.data(), static_cast<Engine::Int32>(c.text.size()),
+                                         outLength),
+                  c.bytes);
+        EXPECT_EQ(outLength, static_cast<Engine::Int32>(c.bytes.size()));
+    }
+}
+
+TEST(StringUtils, Base64LineBreaks) {
+    const std::string bytes57(57, 'x');
+    const std::string bytes58(58, 'x');
+    const std::string line = StringUtils::b64Encode(bytesOf(bytes57), 57);
+    ASSERT_EQ(line.size(), 78u);
+    EXPECT_EQ(line.substr(76), "\r\n");
+    EXPECT_EQ(line.substr(0, 4), "eHh4");
+
+    const std::string longer = StringUtils::b64Encode(bytesOf(bytes58), 58);
+    EXPECT_EQ(longer, line + "eA==");
+
+    // Line breaks are skipped when decoding, so long texts round-trip.
+    std::string big;
+    for (int i = 0; i < 300; ++i) big.push_back(static_cast<char>(i * 7));
+    const std::string text =
+        StringUtils::b64Encode(bytesOf(big), static_cast<Engine::Int32>(big.size()));
+    EXPECT_NE(text.find("\r\n"), std::string::npos);
+    Engine::Int32 outLength = 0;
+    EXPECT_EQ(
+        StringUtils::b64Decode(text.data(), static_cast<Engine::Int32>(text.size()), outLength),
+        big);
+    EXPECT_EQ(outLength, 300);
+}
+
+TEST(StringUtils, Base64DecodeAddsToOutLength) {
+    Engine::Int32 outLength = 10;
+    EXPECT_EQ(StringUtils::b64Decode("Zm9v", 4, outLength), "foo");
+    EXPECT_EQ(outLength, 13);
+}
+
+TEST(StringUtils, Base64DecodeNeverReadsPastLength) {
+    // Exactly sized heap buffers without a terminator: AddressSanitizer reports any read
+    // beyond them.
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"Zm9vYg", "foob"},  {"Zm9vYmE", "fooba"}, {"Zm9vY", "foo"},
+        {"Zm9v\r\n", "foo"}, {"Zm", "f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<char> exact(c.text.begin(), c.text.end());
+        Engine::Int32 outLength = 0;
+        EXPECT_EQ(StringUtils::b64Decode(exact.data(), static_cast<Engine::Int32>(exact.size()),
+                                         outLength),
+                  c.bytes);
+        EXPECT_EQ(outLength, static_cast<Engine::Int32>(c.bytes.size()));
+    }
+    Engine::Int32 outLength = 0;
+    EXPECT_EQ(StringUtils::b64Decode("Zm9vYmFy", 4, outLength), "foo");
+    EXPECT_EQ(StringUtils::b64Decode("Zm9v", -1, outLength), "");
+    EXPECT_EQ(outLength, 3);
+}
+
+TEST(StringUtils, Base64DecodeCountsForeignCharactersAsZero) {
+    Engine::Int32 outLength = 0;
+    EXPECT_EQ(StringUtils::b64Decode("!!!!", 4, outLength), std::string(3, '\0'));
+    EXPECT_EQ(StringUtils::b64Decode("\xff\xff\xff\xff", 4, outLength), std::string(3, '\0'));
+    EXPECT_EQ(outLength, 6);
+}
+
+TEST(StringUtils, UTF8Accepted) {
+    const char* accepted[] = {
+        "",
+        "plain text ~",
+        "tab\there\r\nline",
+        "\xe4\xb8\xad\xe6\x96\x87",  // two CJK characters
+        "\xc2\x80\xdf\xbf",          // two-byte bounds
+        "\xe0\xa0\x80",              // smallest three-byte form
+        "\xed\x9f\xbf",              // last before the surrogates
+        "\xee\x80\x80\xef\xbf\xbf",
+        "\xf0\x90\x80\x80",  // smallest four-byte form
+        "\xf3\xbf\xbf\xbf",
+        "\xf4\x8f\xbf\xbf",  // U+10FFFF
+    };
+    for (const char* text : accepted) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_TRUE(StringUtils::isUTF8String(text));
+    }
+}
+
+TEST(StringUtils, UTF8Refused) {
+    const char* refused[] = {
+        "a\x01",
+        "\x7f",
+        "bell\x07",
+        "\xc0\x80",  // overlong two-byte forms
+        "\xc1\xbf",
+        "\xe0\x9f\xbf",      // overlong three-byte form
+        "\xed\xa0\x80",      // surrogate
+        "\xf0\x8f\xbf\xbf",  // overlong four-byte form
+        "\xf4\x90\x80\x80",  // above U+10FFFF
+        "\xf5\x80\x80\x80",
+        "\xff",
+        "\x80",  // lone continuation byte
+        "\xc2",  // cut off by the terminator
+        "\xe4\xb8",
+        "\xf0\x90\x80",
+        "\xe4\x41\x80",  // continuation expected
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_FALSE(StringUtils::isUTF8String(text));
+    }
+    EXPECT_FALSE(StringUtils::isUTF8String(nullptr));
+}
+
+// Runs a test in a fixed time zone and restores the caller's afterwards.
+class BuildTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = getenv("TZ");
+        mHadTz = tz != nullptr;
+        if (mHadTz) mSavedTz = tz;
+    }
+    void TearDown() override {
+        if (mHadTz) {
+            setenv("TZ", mSavedTz.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    void useZone(const char* tz) {
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+
+    bool mHadTz = false;
+    std::string mSavedTz;
+};
+
+TEST_F(BuildTimeTest, Table) {
+    struct Case {
+        const char* zone;
+        const char* text;
+        Engine::Int32 expected;
+    };
+    const Case cases[] = {
+        {"UTC0", "2015;3;1;12;0;0", 1425211200},
+        {"CST-8", "2015;3;1;12;0;0", 1425182400},  // UTC+8
+        {"UTC0", "1970;1;1;0;0;0", 0},
+        {"UTC0", "2015;3;1;12;0;5", 1425211205},
+        {"UTC0", "2015;3;1;12;0", 0},      // five fields
+        {"UTC0", "2015;3;1;12;0;0;0", 0},  // seven fields
+        {"UTC0", "", 0},
+        {"UTC0", "2015;3;1;12;x;0", 1425211200},  // not a number reads as 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << c.text);
+        useZone(c.zone);
+        EXPECT_EQ(StringUtils::buildTime(c.text), c.expected);
+    }
+    EXPECT_EQ(StringUtils::buildTime(nullptr), 0);
+}
+
+TEST(StringUtils, UUIDsAre32LowerHexDigitsAndDistinct) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        const std::string id = StringUtils::genUUID();
+        ASSERT_EQ(id.size(), 32u);
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        EXPECT_TRUE(seen.insert(id).second) << id;
+    }
+}
+
+TEST(StringUtils, ConvertToString) {
+    EXPECT_EQ(StringUtils::ConvertToString(0), "0");
+    EXPECT_EQ(StringUtils::ConvertToString(-42), "-42");
+    EXPECT_EQ(StringUtils::ConvertToString(2147483647), "2147483647");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HashString, OneAtATimeValuesWithSignedBytes) {
+    struct Case {
+        std::string text;
+        Engine::UInt32 expected;
+    } cases[] = {
+        {"", 0x0u},
+        {"a", 0xca2e9442u},
+        {"The quick brown fox jumps over the lazy dog", 0x519e91f5u},
+        {"\xe5\x90\x8d\xe5\xad\x97", 0xa35dc60fu},  // bytes above 127 count as negative
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Engine::hashString(c.text), c.expected);
+    }
+}
+
+}  // namespace
