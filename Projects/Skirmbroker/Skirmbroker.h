@@ -14,6 +14,7 @@
 #include "Engine/TimerImpl.h"
 #include "Engine/Types.h"
 #include "Projects/Public/BProtocols.h"
+#include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Public/GProtocols.h"
 
 namespace Engine {
@@ -106,6 +107,17 @@ private:
     // The recorded battle, or null. `holder` >= 0 also requires it to sit on that battle server.
     Game* findGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex, Engine::Int32 holder = -1);
     void forgetGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex);
+    // A battle-side message passes when it holds its announced parts (minimum rule), comes from
+    // a logged-in battle server and names a battle placed on that very server.
+    bool fromHolder(Engine::Int32 connection, Engine::Int32 worldhostID, Engine::Int32 gameIndex,
+                    Engine::Int32 length, Engine::Int64 announced);
+    // Builds header + tail and sends it on; false when it does not fit or cannot be sent.
+    template <typename Record>
+    bool relayToWorld(Engine::Int32 worldhostID, const Record& header, const char* tail,
+                      Engine::Int32 tailLength);
+    template <typename Record>
+    bool relayToBattle(Engine::Int32 skirmhostID, const Record& header, const char* tail,
+                       Engine::Int32 tailLength);
 
     // World-side handlers (WorldhostHandlers.cpp).
     void processProtocolG_Login(Engine::Int32 connection, const char* data, Engine::Int32 length);
@@ -176,3 +188,20 @@ private:
     HandleProtocol mHandleProtocolG[GC2S_Count];
     HandleProtocol mHandleProtocolB[BC2S_Count];
 };
+
+template <typename Record>
+bool Skirmbroker::relayToWorld(Engine::Int32 worldhostID, const Record& header, const char* tail,
+                               Engine::Int32 tailLength) {
+    char buffer[BattleProtocol::kBuildBufferSize];
+    Engine::Int32 n = BattleProtocol::compose(buffer, sizeof(buffer), header, tail, tailLength);
+    return n > 0 && sendDataToWorldhost(worldhostID, buffer, n);
+}
+
+template <typename Record>
+bool Skirmbroker::relayToBattle(Engine::Int32 skirmhostID, const Record& header, const char* tail,
+                                Engine::Int32 tailLength) {
+    char buffer[BattleProtocol::kBuildBufferSize];
+    Engine::Int32 n = BattleProtocol::compose(buffer, sizeof(buffer), header, tail, tailLength);
+    return n > 0 && sendDataToSkirmhost(skirmhostID, buffer, n);
+}
+

@@ -8,16 +8,16 @@
 #include "Projects/Skirmbroker/Skirmbroker.h"
 
 using BattleProtocol::announcedLength;
-using BattleProtocol::compose;
 using BattleProtocol::readHeader;
 using Engine::Int32;
 using Engine::Int64;
 
-namespace {
-
-constexpr size_t kBufferSize = BattleProtocol::kBuildBufferSize;
-
-}  // namespace
+bool Skirmbroker::fromHolder(Int32 connection, Int32 worldhostID, Int32 gameIndex, Int32 length,
+                             Int64 announced) {
+    if (announced < 0 || length < announced) return false;
+    Int32 sender = getSkirmhostID(connection);
+    return sender != -1 && findGame(worldhostID, gameIndex, sender) != nullptr;
+}
 
 void Skirmbroker::processProtocolB_Login(Int32 connection, const char* data, Int32 length) {
     BC2SLogin msg;
@@ -74,10 +74,8 @@ void Skirmbroker::processProtocolB_StartGame(Int32 connection, const char* data,
         answer.mHostnameLength = static_cast<Engine::Int8>(host.mHostname.size());
         answer.mHostport = host.mHostport;
     }
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), answer, hostname ? hostname->data() : nullptr,
-                      hostname ? static_cast<Int32>(hostname->size()) : 0);
-    bool sent = n > 0 && sendDataToWorldhost(worldID, buffer, n);
+    bool sent = relayToWorld(worldID, answer, hostname ? hostname->data() : nullptr,
+                             hostname ? static_cast<Int32>(hostname->size()) : 0);
     if (!sent && msg.mOk == 1) {
         // Nobody will use this battle: have the battle server end it.
         BS2CEndGame end{};
@@ -123,155 +121,127 @@ void Skirmbroker::processProtocolB_GameOver(Int32 connection, const char* data, 
 
 void Skirmbroker::processProtocolB_GameDataSync(Int32 connection, const char* data, Int32 length) {
     BC2SGameDataSync msg;
-    if (!readHeader(data, length, msg)) return;
-    Int32 dataLength = msg.mDataLength;
-    Int64 need = announcedLength(sizeof(msg), {dataLength});
-    Int32 sender = getSkirmhostID(connection);
-    if (need < 0 || length < need || sender == -1) return;
-    if (findGame(msg.mWorldhostID, msg.mGameIndex, sender) == nullptr) return;
+    if (!readHeader(data, length, msg) ||
+        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
+                    announcedLength(sizeof(msg), {msg.mDataLength}))) {
+        return;
+    }
     GS2CGameDataSync out{};
     out.mProtocol = GS2C_GameDataSync;
     out.mGameIndex = msg.mGameIndex;
-    out.mDataLength = dataLength;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), dataLength);
-    if (n > 0) sendDataToWorldhost(msg.mWorldhostID, buffer, n);
+    out.mDataLength = msg.mDataLength;
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mDataLength);
 }
 
 void Skirmbroker::processProtocolB_PlayerJoinGame(Int32 connection, const char* data, Int32 length) {
     BC2SPlayerJoinGame msg;
-    if (!readHeader(data, length, msg)) return;
-    Int32 uuidLength = msg.mUUIDLength;
-    Int64 need = announcedLength(sizeof(msg), {uuidLength});
-    Int32 sender = getSkirmhostID(connection);
-    if (need < 0 || length < need || sender == -1) return;
-    if (findGame(msg.mWorldhostID, msg.mGameIndex, sender) == nullptr) return;
+    if (!readHeader(data, length, msg) ||
+        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
+                    announcedLength(sizeof(msg), {msg.mUUIDLength}))) {
+        return;
+    }
     GS2CPlayerJoinGame out{};
     out.mProtocol = GS2C_PlayerJoinGame;
     out.mGameIndex = msg.mGameIndex;
-    out.mUUIDLength = uuidLength;
+    out.mUUIDLength = msg.mUUIDLength;
     out.mResult = msg.mResult;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength);
-    if (n > 0) sendDataToWorldhost(msg.mWorldhostID, buffer, n);
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mUUIDLength);
 }
 
 void Skirmbroker::processProtocolB_PlayerQuitGame(Int32 connection, const char* data, Int32 length) {
     BC2SPlayerQuitGame msg;
-    if (!readHeader(data, length, msg)) return;
-    Int32 uuidLength = msg.mUUIDLength;
-    Int32 actorInfoNum = msg.mActorInfoNum;
-    Int64 need = announcedLength(sizeof(msg), {uuidLength, Int64(actorInfoNum) * Int64(sizeof(ActorInfo))});
-    Int32 sender = getSkirmhostID(connection);
-    if (need < 0 || length < need || sender == -1) return;
-    if (findGame(msg.mWorldhostID, msg.mGameIndex, sender) == nullptr) return;
+    if (!readHeader(data, length, msg) ||
+        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
+                    announcedLength(sizeof(msg), {msg.mUUIDLength, Int64(msg.mActorInfoNum) *
+                                                                       Int64(sizeof(ActorInfo))}))) {
+        return;
+    }
     GS2CPlayerQuitGame out{};
     out.mProtocol = GS2C_PlayerQuitGame;
     out.mGameIndex = msg.mGameIndex;
-    out.mUUIDLength = uuidLength;
+    out.mUUIDLength = msg.mUUIDLength;
     out.mActorInfoNum = msg.mActorInfoNum;
     out.mResult = msg.mResult;
     // Everything after the header goes on as it came, uuid and actor entries alike.
-    char buffer[kBufferSize];
-    Int32 tail = length - static_cast<Int32>(sizeof(msg));
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), tail);
-    if (n > 0) sendDataToWorldhost(msg.mWorldhostID, buffer, n);
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), length - Int32(sizeof(msg)));
 }
 
 void Skirmbroker::processProtocolB_PlayerDead(Int32 connection, const char* data, Int32 length) {
     BC2SPlayerDead msg;
-    if (!readHeader(data, length, msg)) return;
-    Int32 uuidLength = msg.mUUIDLength;
-    Int64 need = announcedLength(sizeof(msg), {uuidLength});
-    Int32 sender = getSkirmhostID(connection);
-    if (need < 0 || length < need || sender == -1) return;
-    if (findGame(msg.mWorldhostID, msg.mGameIndex, sender) == nullptr) return;
+    if (!readHeader(data, length, msg) ||
+        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
+                    announcedLength(sizeof(msg), {msg.mUUIDLength}))) {
+        return;
+    }
     GS2CPlayerDead out{};
     out.mProtocol = GS2C_PlayerDead;
     out.mGameIndex = msg.mGameIndex;
-    out.mUUIDLength = uuidLength;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength);
-    if (n > 0) sendDataToWorldhost(msg.mWorldhostID, buffer, n);
+    out.mUUIDLength = msg.mUUIDLength;
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mUUIDLength);
 }
 
 void Skirmbroker::processProtocolB_PlayerRequestRevive(Int32 connection, const char* data,
                                                        Int32 length) {
     BC2SPlayerRequestRevive msg;
-    if (!readHeader(data, length, msg)) return;
-    Int32 uuidLength = msg.mUUIDLength;
-    Int32 nameLength = msg.mKillerNameLength;
-    Int32 guildLength = msg.mKillerGuildNameLength;
-    Int64 need = announcedLength(sizeof(msg), {uuidLength, nameLength, guildLength});
-    Int32 sender = getSkirmhostID(connection);
-    if (need < 0 || length < need || sender == -1) return;
-    if (findGame(msg.mWorldhostID, msg.mGameIndex, sender) == nullptr) return;
+    if (!readHeader(data, length, msg) ||
+        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
+                    announcedLength(sizeof(msg), {msg.mUUIDLength, msg.mKillerNameLength,
+                                                  msg.mKillerGuildNameLength}))) {
+        return;
+    }
     GS2CPlayerRequestRevive out{};
     out.mProtocol = GS2C_PlayerRequestRevive;
     out.mGameIndex = msg.mGameIndex;
     out.mTimeLeft = msg.mTimeLeft;
-    out.mUUIDLength = uuidLength;
-    out.mKillerNameLength = nameLength;
-    out.mKillerGuildNameLength = guildLength;
-    char buffer[kBufferSize];
-    Int32 tail = length - static_cast<Int32>(sizeof(msg));
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), tail);
-    if (n > 0) sendDataToWorldhost(msg.mWorldhostID, buffer, n);
+    out.mUUIDLength = msg.mUUIDLength;
+    out.mKillerNameLength = msg.mKillerNameLength;
+    out.mKillerGuildNameLength = msg.mKillerGuildNameLength;
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), length - Int32(sizeof(msg)));
 }
 
 void Skirmbroker::processProtocolB_ActorDead(Int32 connection, const char* data, Int32 length) {
     BC2SActorDead msg;
-    if (!readHeader(data, length, msg)) return;
-    Int32 uuidLength = msg.mUUIDLength;
-    Int32 killerLength = msg.mKillerUUIDLength;
-    Int64 need = announcedLength(sizeof(msg), {uuidLength, killerLength});
-    Int32 sender = getSkirmhostID(connection);
-    if (need < 0 || length < need || sender == -1) return;
-    if (findGame(msg.mWorldhostID, msg.mGameIndex, sender) == nullptr) return;
+    if (!readHeader(data, length, msg) ||
+        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
+                    announcedLength(sizeof(msg), {msg.mUUIDLength, msg.mKillerUUIDLength}))) {
+        return;
+    }
     GS2CActorDead out{};
     out.mProtocol = GS2C_ActorDead;
     out.mGameIndex = msg.mGameIndex;
     out.mActorClass = msg.mActorClass;
-    out.mUUIDLength = uuidLength;
-    out.mKillerUUIDLength = killerLength;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength + killerLength);
-    if (n > 0) sendDataToWorldhost(msg.mWorldhostID, buffer, n);
+    out.mUUIDLength = msg.mUUIDLength;
+    out.mKillerUUIDLength = msg.mKillerUUIDLength;
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mUUIDLength + msg.mKillerUUIDLength);
 }
 
 void Skirmbroker::processProtocolB_PlayerRevive(Int32 connection, const char* data, Int32 length) {
     BC2SPlayerRevive msg;
-    if (!readHeader(data, length, msg)) return;
-    Int32 uuidLength = msg.mUUIDLength;
-    Int64 need = announcedLength(sizeof(msg), {uuidLength});
-    Int32 sender = getSkirmhostID(connection);
-    if (need < 0 || length < need || sender == -1) return;
-    if (findGame(msg.mWorldhostID, msg.mGameIndex, sender) == nullptr) return;
+    if (!readHeader(data, length, msg) ||
+        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
+                    announcedLength(sizeof(msg), {msg.mUUIDLength}))) {
+        return;
+    }
     GS2CPlayerRevive out{};
     out.mProtocol = GS2C_PlayerRevive;
     out.mGameIndex = msg.mGameIndex;
     out.mResult = msg.mResult;
-    out.mUUIDLength = uuidLength;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength);
-    if (n > 0) sendDataToWorldhost(msg.mWorldhostID, buffer, n);
+    out.mUUIDLength = msg.mUUIDLength;
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mUUIDLength);
 }
 
 void Skirmbroker::processProtocolB_PlayerBuff(Int32 connection, const char* data, Int32 length) {
     BC2SPlayerBuff msg;
-    if (!readHeader(data, length, msg)) return;
-    Int32 uuidLength = msg.mUUIDLength;
-    Int64 need = announcedLength(sizeof(msg), {uuidLength});
-    Int32 sender = getSkirmhostID(connection);
-    if (need < 0 || length < need || sender == -1) return;
-    if (findGame(msg.mWorldhostID, msg.mGameIndex, sender) == nullptr) return;
+    if (!readHeader(data, length, msg) ||
+        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
+                    announcedLength(sizeof(msg), {msg.mUUIDLength}))) {
+        return;
+    }
     GS2CPlayerBuff out{};
     out.mProtocol = GS2C_PlayerBuff;
     out.mGameIndex = msg.mGameIndex;
-    out.mUUIDLength = uuidLength;
+    out.mUUIDLength = msg.mUUIDLength;
     out.mBuffID = msg.mBuffID;
     out.mResult = msg.mResult;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength);
-    if (n > 0) sendDataToWorldhost(msg.mWorldhostID, buffer, n);
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mUUIDLength);
 }

@@ -14,7 +14,14 @@ using Engine::Int64;
 
 namespace {
 
-constexpr size_t kBufferSize = BattleProtocol::kBuildBufferSize;
+// Answers the world server itself, on its connection.
+template <typename Record>
+void answer(Engine::Net::Server& server, Int32 connection, const Record& header,
+            const char* tail = nullptr, Int32 tailLength = 0) {
+    char buffer[BattleProtocol::kBuildBufferSize];
+    Int32 n = compose(buffer, sizeof(buffer), header, tail, tailLength);
+    if (n > 0) server.sendDataDirect(connection, buffer, n);
+}
 
 }  // namespace
 
@@ -32,7 +39,7 @@ void Skirmbroker::processProtocolG_Login(Int32 connection, const char* data, Int
     } else {
         answer.mResult = 0;
     }
-    mWorldhost->sendDataDirect(connection, reinterpret_cast<const char*>(&answer), sizeof(answer));
+    mWorldhost->sendDataDirect(connection, &answer, sizeof(answer));
 }
 
 void Skirmbroker::processProtocolG_StartGame(Int32 connection, const char* data, Int32 length) {
@@ -83,7 +90,6 @@ void Skirmbroker::processProtocolG_PlayerJoinGame(Int32 connection, const char* 
     const char* player = data + sizeof(msg);
     Int32 worldID = getWorldhostID(connection);
     Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
-    bool passed = false;
     if (game != nullptr) {
         BS2CPlayerJoinGame out{};
         out.mProtocol = BS2C_PlayerJoinGame;
@@ -91,23 +97,18 @@ void Skirmbroker::processProtocolG_PlayerJoinGame(Int32 connection, const char* 
         out.mGameIndex = msg.mGameIndex;
         out.mCampID = msg.mCampID;
         out.mDataLength = dataLength;
-        char buffer[kBufferSize];
-        Int32 n = compose(buffer, sizeof(buffer), out, player, dataLength);
-        passed = n > 0 && sendDataToSkirmhost(game->mSkirmhostID, buffer, n);
+        if (relayToBattle(game->mSkirmhostID, out, player, dataLength)) return;
     }
-    if (passed) return;
     // The refusal names the player by the uuid inside its description.
     BattleGame::PlayerDesc desc;
     Int32 offset = 0;
     if (!BattleGame::deserializePlayer(desc, player, dataLength, offset)) return;
-    GS2CPlayerJoinGame answer{};
-    answer.mProtocol = GS2C_PlayerJoinGame;
-    answer.mGameIndex = msg.mGameIndex;
-    answer.mUUIDLength = static_cast<Int32>(desc.mUUID.size());
-    answer.mResult = 0;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), answer, desc.mUUID.data(), answer.mUUIDLength);
-    if (n > 0) mWorldhost->sendDataDirect(connection, buffer, n);
+    GS2CPlayerJoinGame refusal{};
+    refusal.mProtocol = GS2C_PlayerJoinGame;
+    refusal.mGameIndex = msg.mGameIndex;
+    refusal.mUUIDLength = static_cast<Int32>(desc.mUUID.size());
+    refusal.mResult = 0;
+    answer(*mWorldhost, connection, refusal, desc.mUUID.data(), static_cast<Int32>(desc.mUUID.size()));
 }
 
 void Skirmbroker::processProtocolG_PlayerQuitGame(Int32 connection, const char* data, Int32 length) {
@@ -118,26 +119,21 @@ void Skirmbroker::processProtocolG_PlayerQuitGame(Int32 connection, const char* 
     const char* uuid = data + sizeof(msg);
     Int32 worldID = getWorldhostID(connection);
     Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
-    char buffer[kBufferSize];
-    bool passed = false;
     if (game != nullptr) {
         BS2CPlayerQuitGame out{};
         out.mProtocol = BS2C_PlayerQuitGame;
         out.mWorldhostID = worldID;
         out.mGameIndex = msg.mGameIndex;
         out.mUUIDLength = uuidLength;
-        Int32 n = compose(buffer, sizeof(buffer), out, uuid, uuidLength);
-        passed = n > 0 && sendDataToSkirmhost(game->mSkirmhostID, buffer, n);
+        if (relayToBattle(game->mSkirmhostID, out, uuid, uuidLength)) return;
     }
-    if (passed) return;
-    GS2CPlayerQuitGame answer{};
-    answer.mProtocol = GS2C_PlayerQuitGame;
-    answer.mGameIndex = msg.mGameIndex;
-    answer.mUUIDLength = uuidLength;
-    answer.mActorInfoNum = 0;
-    answer.mResult = 0;
-    Int32 n = compose(buffer, sizeof(buffer), answer, uuid, uuidLength);
-    if (n > 0) mWorldhost->sendDataDirect(connection, buffer, n);
+    GS2CPlayerQuitGame refusal{};
+    refusal.mProtocol = GS2C_PlayerQuitGame;
+    refusal.mGameIndex = msg.mGameIndex;
+    refusal.mUUIDLength = uuidLength;
+    refusal.mActorInfoNum = 0;
+    refusal.mResult = 0;
+    answer(*mWorldhost, connection, refusal, uuid, uuidLength);
 }
 
 void Skirmbroker::processProtocolG_PlayerRequestRevive(Int32 connection, const char* data,
@@ -155,9 +151,7 @@ void Skirmbroker::processProtocolG_PlayerRequestRevive(Int32 connection, const c
     out.mGameIndex = msg.mGameIndex;
     out.mUUIDLength = uuidLength;
     out.mResult = msg.mResult;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength);
-    if (n > 0) sendDataToSkirmhost(game->mSkirmhostID, buffer, n);
+    relayToBattle(game->mSkirmhostID, out, data + sizeof(msg), uuidLength);
 }
 
 void Skirmbroker::processProtocolG_PlayerBuff(Int32 connection, const char* data, Int32 length) {
@@ -176,7 +170,5 @@ void Skirmbroker::processProtocolG_PlayerBuff(Int32 connection, const char* data
     out.mBuffID = msg.mBuffID;
     out.mAttrPercent = msg.mAttrPercent;
     out.mDuration = msg.mDuration;
-    char buffer[kBufferSize];
-    Int32 n = compose(buffer, sizeof(buffer), out, data + sizeof(msg), uuidLength);
-    if (n > 0) sendDataToSkirmhost(game->mSkirmhostID, buffer, n);
+    relayToBattle(game->mSkirmhostID, out, data + sizeof(msg), uuidLength);
 }
