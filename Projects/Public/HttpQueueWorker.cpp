@@ -1,0 +1,91 @@
+#include "Projects/Public/HttpQueueWorker.h"
+
+#include "Engine/ScopedLock.h"
+#include "Engine/Timer.h"
+#include "Projects/Public/http_request_helper.h"
+
+HttpQueueWorker::HttpQueueWorker(HttpQueue& queue, const std::string& caFile)
+    : mQueue(queue), mCaFile(caFile), mLogger("HttpQueue") {}
+
+HttpQueueWorker::~HttpQueueWorker() {
+    beginStop();
+    stop();
+}
+
+void HttpQueueWorker::run() {
+    Engine::Timer timer;
+    while (!stopping()) {
+        HttpQueue::Request request;
+        while (!stopping() && peekHead(request)) {
+            HttpQueue::Response response;
+            if (!perform(request, response)) break;  // left queued for shutdown to count
+            mQueue.onResponse(response);
+            popHead();
+        }
+        if (stopping()) break;
+        timer.sleep(kIdleSleepMs);
+    }
+}
+
+bool HttpQueueWorker::perform(const HttpQueue::Request& request, HttpQueue::Response& response) {
+    HttpRequestHelper helper;
+    helper.SetCaFile(mCaFile);
+    helper.SetAbortCheck([this] { return stopping(); });
+
+    int result = 0;
+    int tries = 0;
+    std::string body;
+    for (int attempt = 1; attempt <= kMaxTries && !stopping(); ++attempt) {
+        ++tries;
+        body.clear();
+        const float timeout = kTryTimeoutStep * static_cast<float>(attempt);
+        result = request.mPost
+                     ? helper.PostHttpRequest(request.mUrl, request.mParams, timeout, body)
+                     : helper.GetHttpRequest(request.mUrl, request.mParams, timeout, body);
+        if (result == 0) break;
+        // A POST that reached the peer may have been acted on (payments, events): sending it
+        // again could count it twice, so only one that never left this host is repeated.
+        if (request.mPost && helper.WasLastRequestSent()) break;
+    }
+    if (tries == 0) return false;
+
+    response.mOk = result == 0;
+    response.mQueueIndex = request.mQueueIndex;
+    response.mCustomData = request.mCustomData;
+    response.mResponse.swap(body);
+    if (!response.mOk) mLogger.error("HTTP failed: %s", helper.GetErrMsg());
+    return true;
+}
+
+void HttpQueueWorker::pushRequest(const HttpQueue::Request& request) {
+    Engine::ScopedLock lock(mRequestsMutex);
+    mRequests.push_back(request);
+}
+
+Engine::Int32 HttpQueueWorker::pendingCount() const {
+    Engine::ScopedLock lock(mRequestsMutex);
+    return static_cast<Engine::Int32>(mRequests.size());
+}
+
+void HttpQueueWorker::beginStop() { mStopping = true; }
+
+std::list<HttpQueue::Request> HttpQueueWorker::takeRequests() {
+    std::list<HttpQueue::Request> left;
+    Engine::ScopedLock lock(mRequestsMutex);
+    left.swap(mRequests);
+    return left;
+}
+
+bool HttpQueueWorker::stopping() const { return mStopping || isStop(); }
+
+bool HttpQueueWorker::peekHead(HttpQueue::Request& request) const {
+    Engine::ScopedLock lock(mRequestsMutex);
+    if (mRequests.empty()) return false;
+    request = mRequests.front();
+    return true;
+}
+
+void HttpQueueWorker::popHead() {
+    Engine::ScopedLock lock(mRequestsMutex);
+    if (!mRequests.empty()) mRequests.pop_front();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <list>
+#include <string>
+
+#include "Engine/ConsoleLogger.h"
+#include "Engine/Mutex.h"
+#include "Engine/Thread.h"
+#include "Engine/Types.h"
+#include "Projects/Public/HttpQueue.h"
+
+// One worker thread of an HttpQueue: runs the requests queued on it one at a time in FIFO
+// order and hands each answer to the queue. pushRequest, pendingCount, beginStop, stop and
+// takeRequests are called on the queue owner's thread; run is the worker thread.
+class HttpQueueWorker : public Engine::Thread {
+public:
+    static constexpr int kMaxTries = 5;
+    // Try n (1-based) may take n times this long (seconds): 0.5, 1.0, ... 2.5 s.
+    static constexpr float kTryTimeoutStep = 0.5f;
+    static constexpr Engine::UInt64 kIdleSleepMs = 100;
+
+    HttpQueueWorker(HttpQueue& queue, const std::string& caFile);
+    ~HttpQueueWorker() override;
+
+    void run() override;
+
+    void pushRequest(const HttpQueue::Request& request);
+    // Requests in the list, the one being run included. Thread safe.
+    Engine::Int32 pendingCount() const;
+    // Asks the thread to stop soon: no further request or try starts and a transfer under
+    // way is abandoned. stop() then waits for the thread.
+    void beginStop();
+    // Removes and returns what is still queued; call after stop().
+    std::list<HttpQueue::Request> takeRequests();
+
+private:
+    bool stopping() const;
+    bool peekHead(HttpQueue::Request& request) const;
+    void popHead();
+    // Runs the tries of one request; false when stopping before the first try began.
+    bool perform(const HttpQueue::Request& request, HttpQueue::Response& response);
+
+    // Set at construction
+    HttpQueue& mQueue;
+    const std::string mCaFile;
+    Engine::ConsoleLogger mLogger;
+
+    std::atomic<bool> mStopping{false};
+
+    // Guarded by mRequestsMutex, held for one list operation at a time
+    std::list<HttpQueue::Request> mRequests;
+    mutable Engine::Mutex mRequestsMutex;
+};

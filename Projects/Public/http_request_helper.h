@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+
+// One file part of a multipart form POST.
+struct FormFileElement {
+    std::string field_name;          // form field of the file part
+    std::string file_full_name;      // path of the file to send
+    std::string file_name_for_peer;  // file name announced to the peer
+};
+
+// Blocking HTTP requests over libcurl's easy interface. One object serves one thread; every
+// request gets a handle, header list and error buffer of its own, so objects on different
+// threads share no libcurl state.
+//
+// The request operations return 0 when the peer answered 200, the HTTP status when it
+// answered anything else, libcurl's error code when the transfer failed, and kInitFailed
+// when no handle could be made; GetErrMsg() then describes the failure.
+//
+// TLS peers are always verified (peer certificate and host name), against the CA file set
+// with SetCaFile or else the system's trust store.
+class HttpRequestHelper {
+public:
+    static constexpr int kInitFailed = -1;
+    static constexpr std::size_t kErrMsgSize = 512;
+
+    // Initialises libcurl once per process. Call before the first request of any thread;
+    // later calls do nothing. Thread safe.
+    static void GlobalInit();
+
+    HttpRequestHelper();
+    HttpRequestHelper(const HttpRequestHelper&) = delete;
+    HttpRequestHelper& operator=(const HttpRequestHelper&) = delete;
+
+    // GET url + "?" + EncodeParams(params); "?" is appended even without parameters.
+    // timeout is in seconds and bounds connecting and the whole transfer alike.
+    int GetHttpRequest(const std::string& url, const std::map<std::string, std::string>& params,
+                       float timeout, std::string& response);
+    // Form POST of EncodeParams(params) to url (application/x-www-form-urlencoded).
+    int PostHttpRequest(const std::string& url, const std::map<std::string, std::string>& params,
+                        float timeout, std::string& response);
+    int PostHttpRequest(const std::string& url,
+                        const std::multimap<std::string, std::string>& params, float timeout,
+                        std::string& response);
+    // Multipart form POST with one file part and one part per parameter.
+    int PostHttpRequestWithFile(const std::string& url,
+                                const std::map<std::string, std::string>& params,
+                                const FormFileElement& file, float timeout, std::string& response);
+
+    // name=value pairs in the container's order joined by "&"; values are percent-encoded,
+    // names are written as they are.
+    static std::string EncodeParams(const std::map<std::string, std::string>& params);
+    static std::string EncodeParams(const std::multimap<std::string, std::string>& params);
+
+    // Text of the last failure (NUL-terminated, at most kErrMsgSize - 1 bytes).
+    char* GetErrMsg();
+
+    // Value of an extra "Host" header; empty sends none.
+    void SetHost(const std::string& host);
+    const std::string& GetHost() const;
+
+    // PEM file of the certificate authorities that TLS peers are checked against; empty
+    // uses the system's trust store. Verification itself cannot be turned off.
+    void SetCaFile(const std::string& caFile);
+    const std::string& GetCaFile() const;
+
+    // Polled during a transfer (about once a second or more often); when it returns true
+    // the transfer is abandoned with CURLE_ABORTED_BY_CALLBACK.
+    void SetAbortCheck(std::function<bool()> abortCheck);
+
+    // Whether any byte of the last request reached the connection. A request that was
+    // never sent can be repeated without the peer seeing it twice.
+    bool WasLastRequestSent() const;
+
+    // libcurl write callback: appends each received chunk to the std::string at userp.
+    static std::size_t responesWriteCallback(char* data, std::size_t size, std::size_t nmemb,
+                                             void* userp);
+
+private:
+    struct Transfer;  // what one request sends; defined with the implementation
+
+    int perform(const Transfer& transfer, std::string& response);
+
+    // Names as the rest of the system knows them.
+    char m_szErrMsg[kErrMsgSize];
+    std::string m_host;
+    // Settings of this object
+    std::string m_caFile;
+    std::function<bool()> m_abortCheck;
+    // Outcome of the last request
+    bool m_requestSent = false;
+};
