@@ -1,0 +1,14 @@
+#include "Projects/Worldhost/GuildMemberProxy.h"
+
+#include "Projects/Worldhost/PyText.h"
+
+boost::python::object GuildMemberProxy::getName() const {
+    GuildMember* target = getBaseObj();
+    return toPyText(target != nullptr ? target->getName() : "");
+}
+
+BOOST_PYTHON_MODULE(MGuildMember) {
+    using namespace boost::python;
+    class_<GuildMemberProxy, boost::noncopyable>("GuildMemberProxy")
+        .def("getName", &GuildMemberProxy::getName);
+}

@@ -1,0 +1,8 @@
+# Script singleton "dungeoncard": the server keeps its Instance and calls its methods.
+
+
+class DungeonCard(object):
+    pass
+
+
+Instance = DungeonCard()

@@ -1,0 +1,8 @@
+# Script singleton "mall": the server keeps its Instance and calls its methods.
+
+
+class Mall(object):
+    pass
+
+
+Instance = Mall()

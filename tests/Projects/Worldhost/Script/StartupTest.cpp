@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <boost/python.hpp>
+#include <string>
+#include <vector>
+
+#include "Engine/ScopedLock.h"
+#include "support/ScriptFixture.h"
+
+namespace bp = boost::python;
+
+namespace {
+
+std::vector<std::string> searchPath() {
+    std::vector<std::string> path;
+    bp::list entries(bp::import("sys").attr("path"));
+    for (bp::ssize_t i = 0; i < bp::len(entries); ++i) {
+        path.push_back(bp::extract<std::string>(entries[i]));
+    }
+    return path;
+}
+
+// Position of an entry in the search path, -1 when absent.
+int positionOf(const std::vector<std::string>& path, const std::string& entry) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == entry) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+class StartupTest : public ScriptFixture {};
+
+TEST_F(StartupTest, BrokenEntryModuleFailsCleanlyAndOnlyOnce) {
+    TempScriptRoot root;
+    root.writeFile("init.py", "import engine\ndef broken(:\n    pass\n");
+    root.writeFile("engine.py", "Instance = None\n");
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(startScripts(root.path()));
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(PythonEngine::isRunning());
+    EXPECT_NE(err.find("SyntaxError"), std::string::npos) << err;
+    EXPECT_NE(out.find("PythonEngine.cpp_"), std::string::npos) << out;
+    EXPECT_NE(out.find("Importing the script entry module \"init\" failed."), std::string::npos);
+    EXPECT_FALSE(Py_IsInitialized()) << "a failed start leaves no interpreter behind";
+
+    // Stopping after a failed start does nothing; a second start in the process is refused.
+    testing::internal::CaptureStdout();
+    {
+        Engine::ScopedLock lock(mPythonMutex);
+        PythonEngine::stopInterpreter(mLogger);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Shutdown python engine."),
+              std::string::npos);
+    EXPECT_FALSE(startScripts(sampleScriptRoot()));
+}
+
+TEST_F(StartupTest, MissingSingletonFailsWithItsName) {
+    TempScriptRoot root;
+    root.writeFile("init.py", "pass\n");
+    root.writeFile("engine.py", "class Engine(object):\n    pass\nInstance = Engine()\n");
+    root.writeFile("maintask.py", "# no Instance here\n");
+    ASSERT_TRUE(startScripts(root.path()));
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(PythonEngine::initPyObjs());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Script module maintask has no Instance."), std::string::npos) << out;
+    EXPECT_TRUE(PythonEngine::getSingleton(PythonEngine::SS_Engine).is_none())
+        << "a failed load keeps no handle";
+    EXPECT_TRUE(PythonEngine::invoke(3, bp::object(0), bp::object(0)).is_none());
+}
+
+TEST_F(StartupTest, SingletonRaisingOnImportFails) {
+    TempScriptRoot root;
+    root.writeFile("init.py", "pass\n");
+    root.writeFile("engine.py", "raise ValueError('broken singleton')\n");
+    ASSERT_TRUE(startScripts(root.path()));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(PythonEngine::initPyObjs());
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(err.find("broken singleton"), std::string::npos) << err;
+    EXPECT_NE(out.find("Loading script singleton engine failed."), std::string::npos) << out;
+}
+
+TEST_F(StartupTest, SearchPathPutsDeeperFoldersFirstAndSkipsSvn) {
+    TempScriptRoot root;
+    root.writeFile("init.py", "import deep\n");
+    root.writeFile("a/b/deep.py", "VALUE = 'deep'\n");
+    root.writeFile("a/shadow.py", "VALUE = 'a'\n");
+    root.writeFile("a/b/shadow.py", "VALUE = 'a/b'\n");
+    root.makeDir(".svn/inner");
+    root.makeDir("c/.svn");
+    root.makeDir("c/d.svnfolder");
+    ASSERT_TRUE(startScripts(root.path()));
+
+    std::vector<std::string> path = searchPath();
+    const std::string base = root.path();
+    int top = positionOf(path, base);
+    int a = positionOf(path, base + "/a");
+    int ab = positionOf(path, base + "/a/b");
+    int c = positionOf(path, base + "/c");
+    ASSERT_NE(top, -1);
+    ASSERT_NE(a, -1);
+    ASSERT_NE(ab, -1);
+    ASSERT_NE(c, -1);
+    EXPECT_LT(ab, a) << "visited later, so earlier in the path";
+    EXPECT_LT(a, top);
+    // Every script folder stands before the interpreter's own defaults.
+    int firstDefault = -1;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i].compare(0, base.size(), base) != 0) {
+            firstDefault = static_cast<int>(i);
+            break;
+        }
+    }
+    EXPECT_GT(firstDefault, top);
+
+    for (const char* excluded : {"/.svn", "/.svn/inner", "/c/.svn", "/c/d.svnfolder"}) {
+        SCOPED_TRACE(excluded);
+        EXPECT_EQ(positionOf(path, base + excluded), -1);
+    }
+    // The deeper folder wins for a module present in both.
+    EXPECT_EQ(std::string(bp::extract<std::string>(bp::import("shadow").attr("VALUE"))), "a/b");
+
+    // Scripts see no program arguments.
+    bp::list argv(bp::import("sys").attr("argv"));
+    ASSERT_EQ(bp::len(argv), 1);
+    EXPECT_EQ(std::string(bp::extract<std::string>(argv[0])), "");
+}
+
+TEST_F(StartupTest, SampleStartsRegistersModulesAndStops) {
+    startSample();
+    ASSERT_TRUE(PythonEngine::isRunning());
+    {
+        for (int i = 0; i < PythonEngine::SS_Count; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(PythonEngine::getSingleton(static_cast<PythonEngine::ScriptSingleton>(i))
+                             .is_none());
+        }
+        // The built-in modules are there before any script imports them.
+        bp::list builtins(bp::import("sys").attr("builtin_module_names"));
+        for (const char* name : {"MMain", "MPlayer", "MItem", "MRole", "MPet", "MMap", "MDungeon",
+                                 "MShop", "MGuild", "MGuildMember"}) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(builtins.contains(name));
+        }
+    }
+
+    testing::internal::CaptureStdout();
+    stopScripts();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Shutdown python engine."), std::string::npos) << out;
+    EXPECT_FALSE(PythonEngine::isRunning());
+    EXPECT_FALSE(Py_IsInitialized());
+}

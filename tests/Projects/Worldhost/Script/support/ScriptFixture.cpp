@@ -1,0 +1,122 @@
+#include "support/ScriptFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "Engine/ScopedLock.h"
+
+namespace fs = std::filesystem;
+
+TempScriptRoot::TempScriptRoot() {
+    std::string pattern = (fs::temp_directory_path() / "gs-scripts-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = mkdtemp(buffer.data());
+    mPath = made != nullptr ? std::string(made) : std::string();
+}
+
+TempScriptRoot::~TempScriptRoot() {
+    if (!mPath.empty()) {
+        std::error_code ignored;
+        fs::remove_all(mPath, ignored);
+    }
+}
+
+void TempScriptRoot::writeFile(const std::string& relativePath, const std::string& text) {
+    fs::path file = fs::path(mPath) / relativePath;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file);
+    out << text;
+}
+
+void TempScriptRoot::makeDir(const std::string& relativePath) {
+    fs::create_directories(fs::path(mPath) / relativePath);
+}
+
+std::string sampleScriptRoot() {
+    const char* source = std::getenv("GS_SOURCE_DIR");
+    std::string root = source != nullptr ? source : ".";
+    return root + "/sample/Worldhost/scripts";
+}
+
+bool ScriptFixture::startScripts(const std::string& root) {
+    char program[] = "Worldhost";
+    char secret[] = "--not-for-scripts";
+    char* argv[] = {program, secret, nullptr};
+    bool started = false;
+    {
+        Engine::ScopedLock lock(mPythonMutex);
+        started = PythonEngine::startInterpreter(2, argv, mLogger, root.c_str());
+    }
+    if (started) {
+        mLock = std::make_unique<PythonEngine::Lock>(mPythonMutex);
+        mNamespace = std::make_unique<boost::python::dict>();
+        (*mNamespace)["__builtins__"] = boost::python::import("builtins");
+    }
+    return started;
+}
+
+void ScriptFixture::startSample() {
+    ASSERT_TRUE(startScripts(sampleScriptRoot()));
+    ASSERT_TRUE(PythonEngine::initPyObjs());
+    mPlayers = std::make_unique<PlayerSet>();
+    mRoles = std::make_unique<RoleSet>();
+    mItems = std::make_unique<ItemSet>();
+    mPets = std::make_unique<PetSet>();
+    ASSERT_TRUE(mPlayers->initPlayers(kPoolSize));
+    ASSERT_TRUE(mRoles->initRoles(kPoolSize));
+    ASSERT_TRUE(mItems->initItems(kPoolSize));
+    ASSERT_TRUE(mPets->initPets(kPoolSize));
+}
+
+void ScriptFixture::stopScripts() {
+    if (!mLock) {
+        return;
+    }
+    // The shutdown order of the world server: pools (releasing the twins), singleton
+    // handles, then the interpreter.
+    mNamespace.reset();
+    mPlayers.reset();
+    mRoles.reset();
+    mItems.reset();
+    mPets.reset();
+    PythonEngine::clearPyObjs();
+    mLock.reset();
+    Engine::ScopedLock lock(mPythonMutex);
+    PythonEngine::stopInterpreter(mLogger);
+}
+
+void ScriptFixture::TearDown() { stopScripts(); }
+
+void ScriptFixture::run(const std::string& code) {
+    try {
+        boost::python::exec(code.c_str(), *mNamespace, *mNamespace);
+    } catch (const boost::python::error_already_set&) {
+        PyErr_Print();
+        ADD_FAILURE() << "script failed: " << code;
+    }
+}
+
+boost::python::object ScriptFixture::eval(const std::string& expression) {
+    try {
+        return boost::python::eval(expression.c_str(), *mNamespace, *mNamespace);
+    } catch (const boost::python::error_already_set&) {
+        PyErr_Print();
+        ADD_FAILURE() << "expression failed: " << expression;
+        return boost::python::object();
+    }
+}
+
+void ScriptFixture::bind(const char* name, const boost::python::object& value) {
+    (*mNamespace)[name] = value;
+}
+
+boost::python::list ScriptFixture::recordedEvents() {
+    return boost::python::list(PythonEngine::getSingleton(PythonEngine::SS_Engine).attr("events"));
+}
+
+// Full stacks for allocations, so that the interpreter's and Boost.Python's own leftovers at
+// exit are recognised by the suppressions in tests/lsan.supp even when they were allocated
+// through libstdc++ (which the fast unwinder cannot walk).
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }

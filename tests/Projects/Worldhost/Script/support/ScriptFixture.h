@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <boost/python.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/ConsoleLogger.h"
+#include "Engine/Mutex.h"
+#include "Projects/Worldhost/ItemSet.h"
+#include "Projects/Worldhost/PetSet.h"
+#include "Projects/Worldhost/PlayerSet.h"
+#include "Projects/Worldhost/PythonEngine.h"
+#include "Projects/Worldhost/RoleSet.h"
+
+// A folder of script files below a fresh temporary directory, removed again at the end.
+class TempScriptRoot {
+public:
+    TempScriptRoot();
+    ~TempScriptRoot();
+    TempScriptRoot(const TempScriptRoot&) = delete;
+    TempScriptRoot& operator=(const TempScriptRoot&) = delete;
+
+    // Writes a file (folders are made as needed) below the root.
+    void writeFile(const std::string& relativePath, const std::string& text);
+    void makeDir(const std::string& relativePath);
+    const std::string& path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+// The sample script package of the source tree.
+std::string sampleScriptRoot();
+
+// Runs the interpreter for one test (each test is a process of its own): starts it the way
+// the world server does, holds the script lock during the test body, and stops it at the
+// end with the pools cleared first.
+class ScriptFixture : public ::testing::Test {
+protected:
+    static const Engine::Int32 kPoolSize = 8;
+
+    void TearDown() override;
+
+    // Starts the interpreter on the given scripts; false when the start fails (the lock is
+    // then not held).
+    bool startScripts(const std::string& root);
+    // Starts the sample package, loads its singletons and makes pools of kPoolSize.
+    void startSample();
+    // Gives the lock back and stops the interpreter.
+    void stopScripts();
+
+    // Runs script statements in the test's own namespace (its names stay between calls).
+    void run(const std::string& code);
+    // The value of a script expression in the test's namespace.
+    boost::python::object eval(const std::string& expression);
+    // Binds a name in the test's namespace.
+    void bind(const char* name, const boost::python::object& value);
+    // The events that the sample engine recorded, as (id, param1, param2) tuples.
+    boost::python::list recordedEvents();
+
+    Engine::ConsoleLogger mLogger{"Worldhost"};
+    Engine::Mutex mPythonMutex;
+    std::unique_ptr<PythonEngine::Lock> mLock;
+    std::unique_ptr<PlayerSet> mPlayers;
+    std::unique_ptr<RoleSet> mRoles;
+    std::unique_ptr<ItemSet> mItems;
+    std::unique_ptr<PetSet> mPets;
+    std::unique_ptr<boost::python::dict> mNamespace;
+};
