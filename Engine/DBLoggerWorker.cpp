@@ -1,0 +1,150 @@
+#include "Engine/DBLoggerWorker.h"
+
+#include "Engine/Database/Database.h"
+#include "Engine/Database/Statement.h"
+#include "Engine/ScopedLock.h"
+
+namespace Engine {
+
+const char* const DBLoggerWorker::kInsertSql = "call insertLog(?,?,?,?,?,?,?,?,?,?,?)";
+
+DBLoggerWorker::DBLoggerWorker() : mConsole("DBLogger") {}
+
+DBLoggerWorker::~DBLoggerWorker() {
+    stop();
+    if (mLogStatement) mLogStatement->release();
+    mLogStatement = nullptr;
+    mDatabase.reset();
+}
+
+bool DBLoggerWorker::startup(const char* hostname, const char* username, const char* password,
+                             const char* database, Int32 hostport, bool errorRetry) {
+    mErrorRetry = errorRetry;
+    if (!mDatabase) {
+        mDatabase.reset(new DB::Database(hostname, username, password, database, hostport));
+    }
+    if (!mDatabase->connect()) return false;
+    return prepareStatement();
+}
+
+bool DBLoggerWorker::prepareStatement() {
+    if (mLogStatement) mLogStatement->release();
+    mLogStatement = mDatabase->prepareStatement(kInsertSql);
+    return mLogStatement != nullptr;
+}
+
+void DBLoggerWorker::queue(const LogOperation& operation) {
+    ScopedLock lock(mOperationLock);
+    mOperations.push_back(operation);
+}
+
+size_t DBLoggerWorker::queueSize() {
+    ScopedLock lock(mOperationLock);
+    return mOperations.size();
+}
+
+void DBLoggerWorker::requestQuit(Int32 timeoutMs) {
+    mQuitDeadline = mTimer.now() + static_cast<UInt64>(timeoutMs < 0 ? 0 : timeoutMs);
+    mNeedQuit = true;
+}
+
+void DBLoggerWorker::dropHead() {
+    ScopedLock lock(mOperationLock);
+    mOperations.pop_front();
+    mConnectionRetries = 0;
+}
+
+void DBLoggerWorker::dropAll() {
+    Int64 dropped = 0;
+    {
+        ScopedLock lock(mOperationLock);
+        dropped = static_cast<Int64>(mOperations.size());
+        mOperations.clear();
+    }
+    mDroppedNum += dropped;
+    mShutdownDroppedNum += dropped;
+    if (dropped > 0) {
+        mConsole.error("Dropped %lld queued log rows: database[%s:%s] could not be written at "
+                       "shutdown.",
+                       static_cast<long long>(dropped), mDatabase->getHostname(),
+                       mDatabase->getDatabase());
+    }
+}
+
+void DBLoggerWorker::writeQueued() {
+    for (Int32 written = 0; written < kRowsPerPass; ++written) {
+        const LogOperation* row = nullptr;
+        {
+            ScopedLock lock(mOperationLock);
+            if (mOperations.empty()) return;
+            row = &mOperations.front();
+        }
+        if (!mLogStatement) {
+            mConsole.error("Can't create statement on database[%s:%s]!",
+                           mDatabase->getHostname(), mDatabase->getDatabase());
+            if (!prepareStatement()) mTimer.sleep(kRetryPauseMs);
+            return;
+        }
+        DB::Statement& statement = *mLogStatement;
+        statement.clearParams();
+        statement.addParamInteger(row->mServerAccountID);
+        statement.addParamString(row->mAccount);
+        statement.addParamString(row->mName);
+        statement.addParamInteger(row->mLevel);
+        statement.addParamInteger(row->mVipLevel);
+        statement.addParamInteger(row->mLogType);
+        statement.addParamInteger(row->mParam0);
+        statement.addParamInteger(row->mParam1);
+        statement.addParamInteger(row->mParam2);
+        statement.addParamInteger(row->mParam3);
+        statement.addParamString(row->mParamDescription);
+        if (statement.execute()) {
+            dropHead();
+            continue;
+        }
+        mConsole.error("%s", statement.getError());
+        mConsole.error("Log error data: %s", row->mParamDescription);
+        const bool lost = DB::Database::isConnectionError(statement.getErrNo());
+        // A lost connection is the database's fault, not the row's: with errorRetry the row
+        // is written again after reconnecting (a bounded number of times). A row that the
+        // database refuses would be refused again, so it never blocks the rows behind it.
+        if (lost && mErrorRetry && ++mConnectionRetries < kMaxConnectionRetries) return;
+        dropHead();
+        ++mDroppedNum;
+        if (lost) return;
+    }
+}
+
+void DBLoggerWorker::reconnect() {
+    mConsole.error("Mysql connection lost...");
+    mConsole.error("%s", mDatabase->getError());
+    mConsole.error("Reconnecting to mysql...");
+    if (mDatabase->connect() && prepareStatement()) {
+        mConsole.log("Connected to mysql...");
+        return;
+    }
+    mTimer.sleep(kRetryPauseMs);
+}
+
+void DBLoggerWorker::run() {
+    for (;;) {
+        if (mDatabase->isConnected()) {
+            writeQueued();
+        } else {
+            reconnect();
+        }
+        if (mNeedQuit) {
+            if (queueSize() == 0) break;
+            const bool stuck = !mDatabase->isConnected() || !mLogStatement;
+            if (stuck && mTimer.now() >= mQuitDeadline) {
+                dropAll();
+                break;
+            }
+            continue;
+        }
+        mTimer.sleep(kPassPauseMs);
+    }
+    mFinished = true;
+}
+
+}  // namespace Engine

@@ -1,0 +1,224 @@
+#include "Engine/Database/DBSystemImpl.h"
+
+#include <cstring>
+
+#include "Engine/Database/DBSystemImplWorker.h"
+#include "Engine/Timer.h"
+
+namespace Engine {
+namespace DB {
+
+namespace {
+
+// The delivery copy starts small and grows with the largest result.
+constexpr int kDeliverySize = 4096;
+// Shutdown looks at the workers this often, in ms.
+constexpr UInt64 kShutdownPollMs = 1;
+
+}  // namespace
+
+DBSystemImpl::DBSystemImpl() : mLogger("DBSystem") {}
+
+DBSystemImpl::~DBSystemImpl() { shutdown(); }
+
+bool DBSystemImpl::startup(Int32 workerNum, const char* hostname, const char* username,
+                           const char* password, const char* database, Int32 hostport,
+                           Int32 paramBufferSize, Int32 resultBufferSize) {
+    if (!mWorkers.empty() || workerNum < 1 || paramBufferSize < 1 || resultBufferSize < 1) {
+        return false;
+    }
+    mResultBuffer.reset(new DBPacket(resultBufferSize, true, true));
+    mDelivery.reset(new DBPacket(kDeliverySize, true, false));
+    for (Int32 i = 0; i < workerNum; ++i) {
+        std::unique_ptr<DBSystemImplWorker> worker(new DBSystemImplWorker(this));
+        if (!worker->startup(hostname, username, password, database, hostport,
+                             paramBufferSize) ||
+            !worker->start()) {
+            mWorkerNum = static_cast<Int32>(mWorkers.size());
+            shutdown();
+            return false;
+        }
+        mWorkers.push_back(std::move(worker));
+    }
+    mWorkerNum = workerNum;
+    return true;
+}
+
+void DBSystemImpl::setShutdownTimeout(Int32 ms) { mShutdownTimeoutMs = ms < 0 ? 0 : ms; }
+
+void DBSystemImpl::shutdown() {
+    if (mWorkers.empty()) {
+        mResultBuffer.reset();
+        mDelivery.reset();
+        return;
+    }
+    // Every worker drains at the same time, so the whole shutdown takes one timeout at most.
+    for (auto& worker : mWorkers) worker->requestQuit(mShutdownTimeoutMs);
+    Timer timer;
+    const UInt64 giveUp = timer.now() + static_cast<UInt64>(mShutdownTimeoutMs) + kShutdownGraceMs;
+    Int64 dropped = 0;
+    for (auto& worker : mWorkers) {
+        while (!worker->isFinished() && timer.now() < giveUp) timer.sleep(kShutdownPollMs);
+        if (!worker->isFinished()) {
+            mLogger.error("A database worker did not finish in time; %d requests are lost.",
+                          worker->getQueryNum());
+            dropped += worker->getQueryNum();
+        }
+        dropped += worker->getDroppedNum();
+        worker->stop();
+    }
+    mWorkers.clear();
+    if (dropped > 0) {
+        mLogger.error("Shutdown dropped %lld queued requests.", static_cast<long long>(dropped));
+    } else {
+        mLogger.log("Shutdown ran every queued request.");
+    }
+    mTotalDroppedQueryNum += dropped;
+    mResultBuffer.reset();
+    mDelivery.reset();
+    mWorkerNum = 0;
+    mCurWorker = 0;
+    mWorkerCounter = 0;
+    mQueryOpen = false;
+}
+
+bool DBSystemImpl::registerStatement(Int32 statementID, bool hasResult, const char* sqlString) {
+    if (mWorkers.empty()) return false;
+    bool all = true;
+    for (auto& worker : mWorkers) all = worker->registerStatement(statementID, hasResult, sqlString) && all;
+    return all;
+}
+
+bool DBSystemImpl::beginQuery(Int32 statementID, UInt64 customParam, DBSystemCallback callback,
+                              Int32 workerID) {
+    if (mWorkerNum < 1) return false;
+    if (mQueryOpen) {
+        // The open request holds its queue's lock: opening another would deadlock.
+        mLogger.error("beginQuery for statement %d while a request is open.", statementID);
+        return false;
+    }
+    Int32 index = workerID;
+    if (workerID == -1) {
+        mWorkerCounter = (mWorkerCounter + 1) % mWorkerNum;
+        index = mWorkerCounter;
+    }
+    mCurWorker = index;
+    if (index < 0 || index >= mWorkerNum) return false;
+    if (!mWorkers[static_cast<size_t>(index)]->beginRequest(statementID, customParam, callback)) {
+        return false;
+    }
+    mQueryOpen = true;
+    ++mTotalQueryNum;
+    return true;
+}
+
+DBSystemImplWorker* DBSystemImpl::openWorker() {
+    return mQueryOpen ? mWorkers[static_cast<size_t>(mCurWorker)].get() : nullptr;
+}
+
+bool DBSystemImpl::addParamInteger(Int32 value) {
+    DBSystemImplWorker* worker = openWorker();
+    if (!worker) return false;
+    worker->request() << static_cast<Int32>(PT_Integer) << value;
+    mTotalWriteSize += sizeof(value);
+    return true;
+}
+
+bool DBSystemImpl::addParamBigInteger(Int64 value) {
+    DBSystemImplWorker* worker = openWorker();
+    if (!worker) return false;
+    worker->request() << static_cast<Int32>(PT_BigInteger) << value;
+    mTotalWriteSize += sizeof(value);
+    return true;
+}
+
+bool DBSystemImpl::addParamFloat(float value) {
+    DBSystemImplWorker* worker = openWorker();
+    if (!worker) return false;
+    worker->request() << static_cast<Int32>(PT_Float) << value;
+    mTotalWriteSize += sizeof(value);
+    return true;
+}
+
+bool DBSystemImpl::addParamString(const char* value) {
+    DBSystemImplWorker* worker = openWorker();
+    if (!worker) return false;
+    if (!value) value = "";
+    worker->request() << static_cast<Int32>(PT_String);
+    worker->request().packString(value);
+    mTotalWriteSize += static_cast<Int64>(std::strlen(value));
+    return true;
+}
+
+bool DBSystemImpl::addParamBlob(const char* data, Int32 length) {
+    DBSystemImplWorker* worker = openWorker();
+    if (!worker) return false;
+    if (length < 0 || (!data && length > 0)) length = 0;
+    worker->request() << static_cast<Int32>(PT_Blob);
+    worker->request().packBlob(data, static_cast<unsigned int>(length));
+    mTotalWriteSize += length;
+    return true;
+}
+
+bool DBSystemImpl::endQuery() {
+    DBSystemImplWorker* worker = openWorker();
+    if (!worker) return false;
+    mQueryOpen = false;
+    if (!worker->commitRequest()) {
+        ++mTotalFailedQueryNum;
+        return false;
+    }
+    return true;
+}
+
+bool DBSystemImpl::publishResult(const char* payload, Int32 size) {
+    if (!mResultBuffer->startPack(size)) return false;
+    mResultBuffer->packData(payload, size);
+    return mResultBuffer->stopPack() != 0;
+}
+
+void DBSystemImpl::update() {
+    if (!mResultBuffer) return;
+    for (;;) {
+        const UInt32 length = mResultBuffer->havePacket(nullptr);
+        if (length == 0) break;
+        if (mDeliveryBuffer.size() < length) mDeliveryBuffer.resize(length);
+        Int32 size = 0;
+        const char* payload = mResultBuffer->readData(size, mDeliveryBuffer.data());
+        mDelivery->clear();
+        bool copied = payload && mDelivery->startPack(size);
+        if (copied) {
+            mDelivery->packData(payload, size);
+            copied = mDelivery->stopPack() != 0;
+        }
+        mResultBuffer->stopRead();
+        mTotalReadSize += length;
+        if (!copied || mDelivery->havePacket(nullptr) == 0) {
+            mLogger.error("No more memory.");
+            mDelivery->clear();
+            continue;
+        }
+        Int32 statementID = 0;
+        UInt64 customParam = 0;
+        DBSystemCallback callback = nullptr;
+        Int32 ok = 0;
+        *mDelivery >> statementID >> customParam >> callback >> ok;
+        if (callback && !mDelivery->hasError()) {
+            callback(ok == 1, static_cast<unsigned long>(customParam), statementID, *mDelivery);
+        }
+        if (mDelivery->hasError()) {
+            mLogger.error("Callback of statement %d read past the end of its result.",
+                          statementID);
+        }
+        mDelivery->clear();
+    }
+}
+
+Int64 DBSystemImpl::getCurQueryNum() const {
+    Int64 sum = 0;
+    for (const auto& worker : mWorkers) sum += worker->getQueryNum();
+    return sum;
+}
+
+}  // namespace DB
+}  // namespace Engine

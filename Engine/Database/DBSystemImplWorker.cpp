@@ -1,0 +1,398 @@
+#include "Engine/Database/DBSystemImplWorker.h"
+
+#include <cstring>
+
+#include "Engine/Database/DBSystemImpl.h"
+#include "Engine/Database/Database.h"
+#include "Engine/Database/ResultSet.h"
+#include "Engine/Database/Statement.h"
+#include "Engine/ScopedLock.h"
+
+namespace Engine {
+namespace DB {
+
+namespace {
+
+// Private frames start small and grow with the largest request or result seen.
+constexpr int kPrivateFrameSize = 4096;
+// Row count and end marker of the body of a successful request.
+constexpr Int32 kEndMarker = -1;
+
+struct StatementReleaser {
+    void operator()(Statement* statement) const { statement->release(); }
+};
+struct ResultSetReleaser {
+    void operator()(ResultSet* result) const { result->release(); }
+};
+typedef std::unique_ptr<Statement, StatementReleaser> StatementPtr;
+typedef std::unique_ptr<ResultSet, ResultSetReleaser> ResultSetPtr;
+
+}  // namespace
+
+DBSystemImplWorker::DBSystemImplWorker(DBSystemImpl* system)
+    : mSystem(system),
+      mRequest(new DBPacket(kPrivateFrameSize, true, false)),
+      mResult(new DBPacket(kPrivateFrameSize, true, false)),
+      mValueBuffer(static_cast<size_t>(kValueBufferSize)),
+      mLogger("DBSystemWorker") {}
+
+DBSystemImplWorker::~DBSystemImplWorker() {
+    stop();
+    mDB.reset();
+}
+
+bool DBSystemImplWorker::startup(const char* hostname, const char* username,
+                                 const char* password, const char* database, Int32 hostport,
+                                 Int32 paramBufferSize) {
+    mHostname = hostname ? hostname : "";
+    mUsername = username ? username : "";
+    mPassword = password ? password : "";
+    mDatabase = database ? database : "";
+    mHostport = hostport;
+    mParamBuffer.reset(new DBPacket(paramBufferSize, true, true));
+    mDB.reset(new Database(mHostname.c_str(), mUsername.c_str(), mPassword.c_str(),
+                           mDatabase.c_str(), mHostport));
+    if (!mDB->connect()) {
+        mLogger.error("Connect to db[%s:%s] failed.", mHostname.c_str(), mDatabase.c_str());
+        mLogger.error("%s", mDB->getError());
+        return false;
+    }
+    return true;
+}
+
+bool DBSystemImplWorker::registerStatement(Int32 statementID, bool hasResult,
+                                           const char* sqlString) {
+    if (!sqlString) return false;
+    ScopedLock lock(mStatementLock);
+    return mStatements.emplace(statementID, StatementInfo{sqlString, hasResult}).second;
+}
+
+const DBSystemImplWorker::StatementInfo* DBSystemImplWorker::findStatement(Int32 statementID) {
+    ScopedLock lock(mStatementLock);
+    auto found = mStatements.find(statementID);
+    return found == mStatements.end() ? nullptr : &found->second;
+}
+
+bool DBSystemImplWorker::beginRequest(Int32 statementID, UInt64 customParam,
+                                      DBSystemCallback callback) {
+    if (!findStatement(statementID)) {
+        mLogger.error("Unknown statement id %d", statementID);
+        return false;
+    }
+    if (!mParamBuffer->startPack(DBSystemImpl::kHeaderSize)) return false;
+    *mParamBuffer << statementID << customParam << callback;
+    return true;
+}
+
+bool DBSystemImplWorker::commitRequest() {
+    // Counted before the commit so that shutdown never sees a queued request uncounted.
+    ++mQueryNum;
+    if (mParamBuffer->stopPack() == 0) {
+        --mQueryNum;
+        return false;
+    }
+    return true;
+}
+
+void DBSystemImplWorker::requestQuit(Int32 timeoutMs) {
+    mQuitDeadline = mTimer.now() + static_cast<UInt64>(timeoutMs < 0 ? 0 : timeoutMs);
+    mNeedQuit = true;
+}
+
+bool DBSystemImplWorker::takeRequest() {
+    const UInt32 length = mParamBuffer->havePacket(nullptr);
+    if (length == 0) return false;
+    if (mTakeBuffer.size() < length) mTakeBuffer.resize(length);
+    Int32 size = 0;
+    const char* payload = mParamBuffer->readData(size, mTakeBuffer.data());
+    if (payload) mRequestBytes.assign(payload, payload + size);
+    mParamBuffer->stopRead();
+    mHasRequest = payload != nullptr;
+    mRunAttempts = 0;
+    return true;
+}
+
+void DBSystemImplWorker::pause() {
+    const UInt64 until = mTimer.now() + kPauseMs;
+    while (!mNeedQuit && mParamBuffer->usedSize() == 0 && mTimer.now() < until) {
+        mTimer.sleep(kPollMs);
+    }
+}
+
+bool DBSystemImplWorker::reconnectOnce() {
+    mLogger.error("Reconnecting to db[%s:%s]...", mHostname.c_str(), mDatabase.c_str());
+    if (mDB->connect()) {
+        mLogger.log("Connected to db[%s:%s].", mHostname.c_str(), mDatabase.c_str());
+        return true;
+    }
+    mTimer.sleep(kPauseMs);
+    return false;
+}
+
+void DBSystemImplWorker::run() {
+    for (;;) {
+        if (mDB->isConnected()) {
+            // Every queued request, oldest first, until the queue is empty or the
+            // connection is lost (the request then stays to be run again).
+            for (;;) {
+                if (!mHasRequest && !takeRequest()) break;
+                if (!mHasRequest) {
+                    // A frame too short to name its callback cannot be answered.
+                    mLogger.error("Dropped a malformed request frame.");
+                    --mQueryNum;
+                    continue;
+                }
+                if (runRequest() == Outcome_ConnectionLost) break;
+                mHasRequest = false;
+                --mQueryNum;
+            }
+        } else {
+            while (!mDB->isConnected()) {
+                if (mNeedQuit && mTimer.now() >= mQuitDeadline) break;
+                if (reconnectOnce()) break;
+                if (mNeedQuit && !mHasRequest && mParamBuffer->usedSize() == 0) break;
+            }
+        }
+        if (mNeedQuit) {
+            const bool drained = !mHasRequest && mParamBuffer->usedSize() == 0;
+            if (drained) break;
+            if (!mDB->isConnected() && mTimer.now() >= mQuitDeadline) {
+                dropQueued();
+                break;
+            }
+            continue;
+        }
+        pause();
+    }
+    mQueryNum = 0;
+    mFinished = true;
+}
+
+void DBSystemImplWorker::dropQueued() {
+    Int32 dropped = mHasRequest ? 1 : 0;
+    mHasRequest = false;
+    while (takeRequest()) {
+        mHasRequest = false;
+        ++dropped;
+    }
+    mDroppedNum = dropped;
+    if (dropped > 0) {
+        mLogger.error("Dropped %d queued requests: db[%s:%s] could not be reached at shutdown.",
+                      dropped, mHostname.c_str(), mDatabase.c_str());
+    }
+}
+
+void DBSystemImplWorker::answer(Int32 statementID, UInt64 customParam,
+                                DBSystemCallback callback, bool ok) {
+    mResult->clear();
+    if (!mResult->startPack(DBSystemImpl::kHeaderSize + 4)) return;
+    *mResult << statementID << customParam << callback << static_cast<Int32>(ok ? 1 : 0);
+    if (ok) *mResult << static_cast<Int32>(0) << kEndMarker;
+    mResult->stopPack();
+    publishFrame();
+}
+
+bool DBSystemImplWorker::publishFrame() {
+    // The private frame starts at index 0 of its ring after clear(), so it never wraps.
+    if (mResult->havePacket(nullptr) == 0) return false;
+    Int32 size = 0;
+    const char* payload = mResult->readData(size);
+    bool published = payload && mSystem->publishResult(payload, size);
+    mResult->stopRead();
+    mResult->clear();
+    if (!published) mLogger.error("No more memory.");
+    return published;
+}
+
+bool DBSystemImplWorker::packResultSets(Statement& statement, Int32 statementID,
+                                        bool& connectionLost) {
+    ResultSetPtr result(statement.executeQuery());
+    if (!result) {
+        connectionLost = Database::isConnectionError(statement.getErrNo());
+        if (!connectionLost) mLogger.error("%s", statement.getError());
+        return false;
+    }
+    Int32 resultIndex = 0;
+    while (result) {
+        if (!result->bindResult()) {
+            connectionLost = Database::isConnectionError(statement.getErrNo());
+            if (!connectionLost) {
+                mLogger.error(
+                    "Result set %d of statement %d has a column the database layer cannot "
+                    "read (type or width).",
+                    resultIndex, statementID);
+            }
+            return false;
+        }
+        if (!result->hasResult()) {
+            *mResult << static_cast<Int32>(0);
+        } else {
+            const Int32 rows = result->getRowNum();
+            const Int32 fields = result->getFieldNum();
+            *mResult << rows;
+            Int32 written = 0;
+            do {
+                for (Int32 i = 0; i < fields; ++i) {
+                    switch (result->getFieldType(i)) {
+                        case RT_Integer:
+                            *mResult << result->getInteger(i, 0);
+                            break;
+                        case RT_BigInteger:
+                            *mResult << result->getBigInteger(i, 0);
+                            break;
+                        case RT_Float:
+                            *mResult << result->getFloat(i, 0.0f);
+                            break;
+                        case RT_String:
+                            mValueBuffer[0] = '\0';
+                            result->getString(i, mValueBuffer.data(), kValueBufferSize);
+                            mResult->packString(mValueBuffer.data());
+                            break;
+                        case RT_Blob: {
+                            Int32 length =
+                                result->getBlob(i, mValueBuffer.data(), kValueBufferSize);
+                            mResult->packBlob(mValueBuffer.data(), static_cast<UInt32>(length));
+                            break;
+                        }
+                        default:
+                            return false;  // bindResult refuses every other type
+                    }
+                }
+                ++written;
+            } while (result->hasMoreRow());
+            if (written != rows) {
+                // A fetch failed part way: the rows written do not match their count.
+                connectionLost = Database::isConnectionError(statement.getErrNo());
+                if (!connectionLost) mLogger.error("%s", statement.getError());
+                return false;
+            }
+        }
+        ++resultIndex;
+        result.reset(statement.hasMoreResultSet());
+    }
+    if (statement.getErrNo() != 0) {
+        // The execution failed part way, in a later result.
+        connectionLost = Database::isConnectionError(statement.getErrNo());
+        if (!connectionLost) mLogger.error("%s", statement.getError());
+        return false;
+    }
+    *mResult << kEndMarker;
+    return true;
+}
+
+DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
+    // The request is read from a private copy so that it can be run again.
+    mRequest->clear();
+    if (!mRequest->startPack(static_cast<int>(mRequestBytes.size()))) return Outcome_Answered;
+    mRequest->packData(mRequestBytes.data(), static_cast<int>(mRequestBytes.size()));
+    mRequest->stopPack();
+    mRequest->havePacket(nullptr);
+
+    Int32 statementID = 0;
+    UInt64 customParam = 0;
+    DBSystemCallback callback = nullptr;
+    *mRequest >> statementID >> customParam >> callback;
+    if (mRequest->hasError()) {
+        mLogger.error("Dropped a malformed request frame.");
+        mRequest->clear();
+        return Outcome_Answered;
+    }
+    ++mRunAttempts;
+    const StatementInfo* info = findStatement(statementID);
+    StatementPtr statement(info ? mDB->prepareStatement(info->mSqlString.c_str()) : nullptr);
+    if (!statement) {
+        mRequest->clear();
+        if (info && Database::isConnectionError(mDB->getErrNo()) &&
+            mRunAttempts < kMaxRunAttempts) {
+            return Outcome_ConnectionLost;
+        }
+        mLogger.error("%s", info ? mDB->getError() : "Unknown statement id");
+        answer(statementID, customParam, callback, false);
+        return Outcome_Answered;
+    }
+
+    // One parameter per placeholder; a request with too few fails alone.
+    bool pushed = true;
+    const Int32 paramNum = statement->getParamNum();
+    for (Int32 i = 0; i < paramNum && pushed; ++i) {
+        Int32 type = PT_Unknown;
+        *mRequest >> type;
+        if (mRequest->hasError()) {
+            pushed = false;
+            break;
+        }
+        switch (type) {
+            case PT_Integer: {
+                Int32 value = 0;
+                *mRequest >> value;
+                pushed = !mRequest->hasError() && statement->addParamInteger(value);
+                break;
+            }
+            case PT_BigInteger: {
+                Int64 value = 0;
+                *mRequest >> value;
+                pushed = !mRequest->hasError() && statement->addParamBigInteger(value);
+                break;
+            }
+            case PT_Float: {
+                float value = 0.0f;
+                *mRequest >> value;
+                pushed = !mRequest->hasError() && statement->addParamFloat(value);
+                break;
+            }
+            case PT_String: {
+                const char* text = mRequest->readString(nullptr);
+                pushed = text && statement->addParamString(text);
+                break;
+            }
+            case PT_Blob: {
+                Int32 length = 0;
+                const char* data = mRequest->readBlob(&length);
+                pushed = !mRequest->hasError() && statement->addParamBlob(data, length);
+                break;
+            }
+            default:
+                pushed = false;
+                break;
+        }
+    }
+    // Extra parameters are skipped with the rest of the frame.
+    mRequest->clear();
+    if (!pushed) {
+        mLogger.error("Push param failed.");
+        answer(statementID, customParam, callback, false);
+        return Outcome_Answered;
+    }
+
+    bool connectionLost = false;
+    bool ok = false;
+    mResult->clear();
+    if (!mResult->startPack(DBSystemImpl::kHeaderSize + 4)) return Outcome_Answered;
+    *mResult << statementID << customParam << callback << static_cast<Int32>(1);
+    if (info->mHasResult) {
+        ok = packResultSets(*statement, statementID, connectionLost);
+    } else {
+        ok = statement->execute();
+        if (!ok) {
+            connectionLost = Database::isConnectionError(statement->getErrNo());
+            if (!connectionLost) mLogger.error("%s", statement->getError());
+        } else {
+            *mResult << static_cast<Int32>(0) << kEndMarker;
+        }
+    }
+    statement.reset();
+    if (ok && mResult->stopPack() != 0 && publishFrame()) return Outcome_Answered;
+    mResult->clear();
+    if (connectionLost) {
+        if (mRunAttempts < kMaxRunAttempts) return Outcome_ConnectionLost;
+        mLogger.error("Statement %d lost the connection %d times; answered as failed.",
+                      statementID, mRunAttempts);
+    } else if (ok) {
+        mLogger.error("Result of statement %d is too large.", statementID);
+    }
+    answer(statementID, customParam, callback, false);
+    return Outcome_Answered;
+}
+
+}  // namespace DB
+}  // namespace Engine
