@@ -1,0 +1,144 @@
+#include "Engine/Net/CompressThread.h"
+
+#include "Engine/Net/Network.h"
+#include "Engine/Net/ServerImpl.h"
+
+namespace Engine {
+namespace Net {
+
+namespace {
+
+constexpr Int32 kCompressedBufferSize = 65535;
+constexpr Int32 kUnCompressedBufferSize = 262143;
+// Closing is capped per round so that compression of the other connections goes on.
+constexpr UInt64 kMaxCloseMsPerRound = 999;
+constexpr UInt64 kCloseEachMs = 2;
+constexpr UInt64 kRoundPauseMs = 1;
+constexpr Int32 kPackReserve = 16;
+
+}  // namespace
+
+CompressThread::CompressThread(ServerImpl* server, bool useCompress)
+    : mServer(server),
+      mNetwork(server->network()),
+      mUseCompress(useCompress),
+      mConsole("Network"),
+      mCompress(static_cast<size_t>(server->maxClient())),
+      mCompressedBuffer(new char[kCompressedBufferSize]),
+      mUnCompressedBuffer(new char[kUnCompressedBufferSize]) {}
+
+CompressThread::~CompressThread() { stop(); }
+
+void CompressThread::run() {
+    while (!isStop()) {
+        createConnect();
+        UInt64 closingMs = 0;
+        for (Int32 listSlot = mServer->firstSlot(); listSlot >= 0;) {
+            const Int32 next = mServer->nextSlot(listSlot);
+            const Int32 networkSlot = mServer->networkSlotOf(listSlot);
+            if (networkSlot >= 0) {
+                const ConnectionStatus status = mNetwork.connection(networkSlot).status();
+                if ((status == CS_Idle || status == CS_Sending) && mUseCompress) {
+                    packCompress(listSlot, networkSlot);
+                } else if (status == CS_Close && closingMs <= kMaxCloseMsPerRound) {
+                    const UInt64 start = mTimer.now();
+                    closeConnection(listSlot, true);
+                    closingMs += mTimer.now() - start;
+                }
+            }
+            listSlot = next;
+        }
+        mTimer.sleep(kRoundPauseMs);
+    }
+}
+
+void CompressThread::createConnect() {
+    for (;;) {
+        mNetwork.lockNewConnections();
+        if (mNetwork.getNewConnections().size() == 0) {
+            mNetwork.unlockNewConnections();
+            return;
+        }
+        const Int32 networkSlot = mNetwork.getNewConnections().get();
+        mNetwork.unlockNewConnections();
+
+        ServerImpl::TakeOver taken = mServer->takeOver(networkSlot);
+        if (taken.listSlot < 0) continue;
+        // The coder of a list slot starts fresh with each connection.
+        if (mUseCompress)
+            mCompress[static_cast<size_t>(taken.listSlot)] = std::make_unique<Compress>();
+        mConsole.log("New connection: %d", taken.listSlot);
+        if (taken.callback) taken.callback(taken.param, taken.id, SE_Connected);
+    }
+}
+
+void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot) {
+    Connection& conn = mNetwork.connection(networkSlot);
+    Compress* coder = mCompress[static_cast<size_t>(listSlot)].get();
+    if (coder == nullptr) return;
+    NetPacket& pack = *conn.mPackBuffer;
+    NetPacket& send = *conn.mSendBuffer;
+    bool queued = false;
+    for (;;) {
+        const ConnectionStatus status = conn.status();
+        if (status == CS_Close || status == CS_Unknown) break;
+        // Read under the pack ring's lock (havePacket .. stopRead), so that the owner's
+        // packing cannot grow the ring under this read.
+        if (pack.havePacket(mUnCompressedBuffer.get()) == 0) break;
+        Int32 size = 0;
+        const char* payload = pack.readData(size);
+        if (payload != nullptr && size > 0) {
+            const Int32 out =
+                coder->compress(payload, size, mCompressedBuffer.get(), kCompressedBufferSize);
+            bool ok = out > 0 && send.startPack(kPackReserve);
+            if (ok) {
+                send.packData(mCompressedBuffer.get(), out);
+                ok = send.stopPack() != 0;
+            }
+            if (!ok) {
+                pack.stopRead();
+                mConsole.error("Compress data failed, close connection");
+                conn.markClose();
+                break;
+            }
+            m_dbUnCompressed = m_dbUnCompressed.load() + size;
+            m_dbCompressed = m_dbCompressed.load() + out;
+            queued = true;
+        }
+        pack.stopRead();
+    }
+    if (queued) mNetwork.startSendPacket(networkSlot);
+}
+
+void CompressThread::closeConnection(Int32 listSlot, bool pause) {
+    ServerImpl::TakeOver closed = mServer->closeSlot(listSlot);
+    mCompress[static_cast<size_t>(listSlot)].reset();
+    mConsole.log("Close connection: %d", listSlot);
+    if (closed.callback && closed.id >= 0)
+        closed.callback(closed.param, closed.id, SE_Disconnected);
+    if (pause) mTimer.sleep(kCloseEachMs);
+}
+
+void CompressThread::closeAll() {
+    // Connections accepted but never taken over were never reported: they are simply closed.
+    for (;;) {
+        mNetwork.lockNewConnections();
+        if (mNetwork.getNewConnections().size() == 0) {
+            mNetwork.unlockNewConnections();
+            break;
+        }
+        const Int32 networkSlot = mNetwork.getNewConnections().get();
+        mNetwork.unlockNewConnections();
+        mNetwork.closeConnection(networkSlot);
+    }
+    for (Int32 listSlot = mServer->firstSlot(); listSlot >= 0; listSlot = mServer->firstSlot())
+        closeConnection(listSlot, false);
+}
+
+void CompressThread::totals(double& dbUnCompressed, double& dbCompressed) const {
+    dbUnCompressed = m_dbUnCompressed.load();
+    dbCompressed = m_dbCompressed.load();
+}
+
+}  // namespace Net
+}  // namespace Engine

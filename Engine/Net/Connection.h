@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "Engine/Net/NetPacket.h"
+#include "Engine/Types.h"
+
+namespace Engine {
+namespace Net {
+
+class Network;
+
+enum ConnectionStatus {
+    CS_Unknown = 0,
+    CS_Idle = 1,
+    CS_Sending = 2,
+    CS_Close = 3,
+};
+
+// One slot of a network's connection table. The slot's fields change only while the network's
+// new-connection lock is held (add, close); the status is shared by every thread that uses the
+// connection: the work thread moves it between idle and sending, anyone may mark it closing.
+struct Connection {
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Empties the three rings and marks the slot closed.
+    void clear();
+    // Makes the rings on first use, or empties them.
+    void prepareRings(Int32 packSize, Int32 sendSize, Int32 recvSize);
+
+    ConnectionStatus status() const { return static_cast<ConnectionStatus>(mStatus.load()); }
+    void setStatus(ConnectionStatus status) { mStatus = status; }
+    // Marks the connection closing; true when this call did it.
+    bool markClose() { return mStatus.exchange(CS_Close) != CS_Close; }
+    // Moves from one status to another only when the connection is still in the first.
+    bool moveStatus(ConnectionStatus from, ConnectionStatus to) {
+        Int32 expected = from;
+        return mStatus.compare_exchange_strong(expected, to);
+    }
+
+    int mSocket = -1;
+    UInt32 ip = 0;    // peer IPv4 address, network byte order
+    UInt16 port = 0;  // local listening port (accepted) or remote port (outgoing)
+    std::atomic<Int32> mStatus{CS_Close};
+    std::unique_ptr<NetPacket> mPackBuffer;
+    std::unique_ptr<NetPacket> mSendBuffer;
+    std::unique_ptr<NetPacket> mRecvBuffer;
+    Network* mNetwork = nullptr;
+    Int64 mConnectedTime = 0;  // seconds since the epoch
+    // Changes with every add, so that an event of an earlier socket in the same slot is
+    // recognised and dropped.
+    std::atomic<UInt32> mGeneration{0};
+};
+
+}  // namespace Net
+}  // namespace Engine

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "Engine/ConsoleLogger.h"
+#include "Engine/Mutex.h"
+#include "Engine/Net/Connection.h"
+#include "Engine/Timer.h"
+#include "Engine/Types.h"
+#include "MultiList.h"
+#include "Queue.h"
+
+namespace Engine {
+namespace Net {
+
+class WorkThread;
+class ListenThread;
+
+// The connection pool under one TCP endpoint: a fixed table of connection slots with their
+// rings, one edge-triggered epoll set served by one work thread that moves bytes between
+// sockets and rings, up to eight listening sockets with an accept thread each, and the queue
+// that hands newly added connections to the endpoint.
+//
+// Threads: the owning endpoint's threads call every operation; the accept threads call
+// addConnection; the work thread reads and writes the rings raw.
+// Lock order: mMutexWork (held by the work thread while it handles a batch of events) before
+// mMutexNewConnections (slot table, connection count, new-connection queue).
+class Network {
+public:
+    static constexpr Int32 kMaxListen = 8;
+
+    // logData: capture the bytes of every connection to files under "NetLogs".
+    Network(Int32 maxClient, Int32 packSize, Int32 sendSize, Int32 recvSize, bool logData);
+    ~Network();
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    // Listens on every local IPv4 address at port and starts the accept and work threads.
+    [[nodiscard]] bool startService(UInt16 port);
+    // Connects to a dotted IPv4 address; the slot of the new connection, or -1. The whole
+    // attempt takes about one second at most, even when the peer never answers.
+    Int32 connectTo(const char* address, UInt16 port);
+    // Adds a connected socket (taking it over: it is closed when refused); the slot or -1.
+    Int32 addConnection(int socket, UInt16 port);
+    // Closes the socket, empties the rings and frees the slot.
+    void closeConnection(Int32 index);
+
+    // Epoll interest of a connection: readable edges, or readable and writable edges so that
+    // the work thread sends what the send ring holds. False when the system refuses.
+    bool watchConnection(Int32 index);
+    bool startSendPacket(Int32 index);
+    bool stopSendPacket(Int32 index);
+
+    // Counts and commits length bytes written at the tail of the connection's receive ring.
+    void addBuffer(Connection& connection, Int32 length);
+
+    Queue<int>& getNewConnections() { return *mNewConnections; }
+    void lockNewConnections() { mMutexNewConnections.lock(); }
+    void unlockNewConnections() { mMutexNewConnections.unlock(); }
+
+    Int32 getListenCount() const { return mListenCount; }
+    // The port a listening entry is bound to (the real one after a request for port 0).
+    UInt16 getListenPort(Int32 index) const;
+    void closeListenThread(Int32 index);
+    // Stops the accept threads and the work thread; no bytes move afterwards.
+    void shutdown();
+
+    Connection& connection(Int32 index) { return mConnections[index]; }
+    bool isValidSlot(Int32 index) const { return index >= 0 && index < mMaxClient; }
+    Int32 maxClient() const { return mMaxClient; }
+    Int32 connectedClient() const { return mConnectedClient; }
+    UInt64 sendPerf() const { return send_perf; }
+    UInt64 receivePerf() const { return receive_perf; }
+
+    // For the work thread
+    int epollHandle() const { return mEpollHandle; }
+    Mutex& workMutex() { return mMutexWork; }
+    void countSent(Int32 bytes) { send_perf += static_cast<UInt64>(bytes); }
+    // The event key of a connection: slot and generation.
+    static UInt64 eventKey(Int32 index, UInt32 generation);
+    static constexpr UInt64 kWakeKey = ~static_cast<UInt64>(0);
+
+private:
+    bool setInterest(Int32 index, bool writable, int operation);
+    bool startWorkThread();
+    int connectOnce(const char* address, UInt16 port, Int32 timeoutMs, int& error);
+
+    // Set at construction
+    const Int32 mMaxClient;
+    const Int32 mPackSize;
+    const Int32 mSendSize;
+    const Int32 mRecvSize;
+    ConsoleLogger mConsole;
+    Timer mTimer;
+    std::unique_ptr<Connection[]> mConnections;
+    int mEpollHandle = -1;
+    // Written to wake the work thread out of its wait when it must stop.
+    int mWakeHandle = -1;
+    std::unique_ptr<WorkThread> mWorkThread;
+
+    // Under mMutexNewConnections
+    Mutex mMutexNewConnections;
+    std::unique_ptr<MultiList<int>> mSlots;
+    std::unique_ptr<Queue<int>> mNewConnections;
+    Int32 mConnectedClient = 0;
+
+    // Owner's thread only
+    Connection mListenConnections[kMaxListen];
+    std::unique_ptr<ListenThread> mListenThreads[kMaxListen];
+    Int32 mListenCount = 0;
+
+    Mutex mMutexWork;
+    std::atomic<UInt64> send_perf{0};
+    std::atomic<UInt64> receive_perf{0};
+};
+
+}  // namespace Net
+}  // namespace Engine

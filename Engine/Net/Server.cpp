@@ -1,0 +1,64 @@
+#include "Engine/Net/Server.h"
+
+#include "CreateImpl.h"
+#include "Engine/Net/ServerImpl.h"
+
+namespace Engine {
+namespace Net {
+
+Server::Server(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, Int32 maxRecvSize,
+               bool logData, bool useCompress)
+    : mImpl(createImpl<ServerImpl>(maxClient, maxPackSize, maxSendSize, maxRecvSize, logData,
+                                   useCompress)) {}
+
+Server::~Server() = default;
+
+bool Server::startService(UInt16 port) { return mImpl ? mImpl->startService(port) : false; }
+
+void Server::setCallback(void* param, ServerCallback callback) {
+    if (mImpl) mImpl->setCallback(param, callback);
+}
+
+Int32 Server::packData(Int32 connectionID, const void* data, Int32 length) {
+    return mImpl ? mImpl->packData(connectionID, data, length) : -1;
+}
+
+Int32 Server::sendData(Int32 connectionID) { return mImpl ? mImpl->sendData(connectionID) : -1; }
+
+Int32 Server::sendDataDirect(Int32 connectionID, const void* data, Int32 length) {
+    return mImpl ? mImpl->sendDataDirect(connectionID, data, length) : -1;
+}
+
+Int32 Server::sendDataToAll() { return mImpl ? mImpl->sendDataToAll() : 0; }
+
+char* Server::recvData(Int32 connectionID, Int32& length) {
+    length = 0;
+    return mImpl ? mImpl->recvData(connectionID, length) : nullptr;
+}
+
+Int32 Server::shutdownClient(Int32 connectionID) {
+    return mImpl ? mImpl->shutdownClient(connectionID) : -1;
+}
+
+const char* Server::getClientIP(Int32 connectionID) {
+    return mImpl ? mImpl->getClientIP(connectionID) : "";
+}
+
+UInt16 Server::getClientPort(Int32 connectionID) {
+    return mImpl ? mImpl->getClientPort(connectionID) : 0;
+}
+
+UInt16 Server::getListenPort() const { return mImpl ? mImpl->getListenPort() : 0; }
+
+void Server::shutdown() {
+    if (mImpl) mImpl->shutdown();
+}
+
+void Server::GetDataLength(double& dbUnCompressed, double& dbCompressed) {
+    dbUnCompressed = 0;
+    dbCompressed = 0;
+    if (mImpl) mImpl->GetDataLength(dbUnCompressed, dbCompressed);
+}
+
+}  // namespace Net
+}  // namespace Engine

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <memory>
+
+#include "Engine/Types.h"
+
+namespace Engine {
+namespace Net {
+
+class ServerImpl;
+
+enum ServerEvent {
+    SE_Connected = 512,
+    SE_Disconnected = 513,
+};
+
+// Raised on the server's compression thread (SE_Connected when a connection is taken over,
+// SE_Disconnected when it is closed), never with a lock of the server held. Exactly one
+// SE_Disconnected follows every SE_Connected.
+typedef void (*ServerCallback)(void* param, Int32 connectionID, Int32 event);
+
+// The listening side of a TCP link. Connections are named by ids 1, 2, 3 ... that are never
+// handed out twice. The owner packs messages into a connection's open frame (packData) and
+// commits it (sendData); with compression every committed frame is LZW-coded by the
+// compression thread with a coder of its own per connection. Frames from peers are plain.
+//
+// Threads: every operation may be called from any owner thread (they serialise on the
+// connection list); the network threads move bytes; the compression thread takes connections
+// over, compresses and closes. The destructor closes every remaining connection and raises
+// SE_Disconnected for each on the destroying thread, so do not destroy the server while
+// holding a lock that the callback takes.
+class Server {
+public:
+    // Largest message packData accepts, in bytes.
+    static constexpr Int32 kMaxPackData = 32751;
+
+    Server(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, Int32 maxRecvSize, bool logData,
+           bool useCompress);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Listens on port (0: an ephemeral port, see getListenPort) and starts the threads.
+    [[nodiscard]] bool startService(UInt16 port);
+    // Set before startService.
+    void setCallback(void* param, ServerCallback callback);
+
+    // Appends one message to the connection's open frame: 0 (also for length 0, which packs
+    // nothing), -1 for an unknown or closing connection or a length outside 1..32,751.
+    Int32 packData(Int32 connectionID, const void* data, Int32 length);
+    // Commits the open frame: 0, or -1 for a closing connection.
+    Int32 sendData(Int32 connectionID);
+    // One message as one frame: 0, or -1 when nothing was queued.
+    Int32 sendDataDirect(Int32 connectionID, const void* data, Int32 length);
+    Int32 sendDataToAll();
+    // The payload of the next whole frame from the connection, valid until the next recvData
+    // on this server; null (length 0) when there is none or the connection is unknown or
+    // closing. An empty or malformed frame closes the connection.
+    char* recvData(Int32 connectionID, Int32& length);
+    // Marks the connection for closing: 0, or -1 when unknown or already closing.
+    Int32 shutdownClient(Int32 connectionID);
+    // Peer address in dotted form (a per-thread text that the next call overwrites), or "".
+    const char* getClientIP(Int32 connectionID);
+    // The listening port for an accepted connection; 0 for an unknown id.
+    UInt16 getClientPort(Int32 connectionID);
+    // The port the server listens on (useful after startService(0)); 0 before.
+    UInt16 getListenPort() const;
+    // Stops accepting and moving bytes; connections stay until the server is destroyed.
+    void shutdown();
+    // Running totals of payload bytes before and after compression.
+    void GetDataLength(double& dbUnCompressed, double& dbCompressed);
+
+private:
+    std::unique_ptr<ServerImpl> mImpl;
+};
+
+}  // namespace Net
+}  // namespace Engine

@@ -1,0 +1,288 @@
+#include "Engine/Net/ServerImpl.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <climits>
+#include <cstring>
+
+#include "Engine/Net/CompressThread.h"
+#include "Engine/Net/Network.h"
+#include "Engine/ScopedLock.h"
+
+namespace Engine {
+namespace Net {
+
+ServerImpl::ServerImpl(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, Int32 maxRecvSize,
+                       bool logData, bool useCompress)
+    : mMaxClient(maxClient < 1 ? 1 : maxClient),
+      mUseCompress(useCompress),
+      mConsole("Network"),
+      mNetwork(
+          std::make_unique<Network>(mMaxClient, maxPackSize, maxSendSize, maxRecvSize, logData)),
+      mConnectionList(std::make_unique<MultiList<int>>(mMaxClient, 1)),
+      mOpenFrames(static_cast<size_t>(mMaxClient)),
+      mDecompressBuffer(new char[kDecompressBufferSize]) {
+    mCompressThread = std::make_unique<CompressThread>(this, useCompress);
+}
+
+ServerImpl::~ServerImpl() {
+    mCompressThread->stop();
+    // Every remaining connection is closed and reported, however many there are: the pass
+    // runs here, after the thread has stopped, so no stop timeout can cut it short.
+    mCompressThread->closeAll();
+    mNetwork->shutdown();
+}
+
+bool ServerImpl::startService(UInt16 port) {
+    if (!mNetwork->startService(port)) return false;
+    if (mCompressThread->isRunning()) return true;
+    if (!mCompressThread->start()) {
+        mConsole.error("Start compress thread failed.");
+        return false;
+    }
+    return true;
+}
+
+void ServerImpl::setCallback(void* param, ServerCallback callback) {
+    ScopedLock lock(mMutexConnectionList);
+    mCallbackParam = param;
+    mCallback = callback;
+}
+
+Int32 ServerImpl::findSlot(Int32 id) const {
+    auto it = mIDConvertor.find(id);
+    if (it == mIDConvertor.end() || it->second < 0 || it->second >= mMaxClient) return -1;
+    return it->second;
+}
+
+Connection* ServerImpl::findConnection(Int32 id, Int32& listSlot) {
+    listSlot = findSlot(id);
+    if (listSlot < 0) return nullptr;
+    return &mNetwork->connection((*mConnectionList)[listSlot]);
+}
+
+static bool isClosing(const Connection& connection) {
+    const ConnectionStatus status = connection.status();
+    return status == CS_Close || status == CS_Unknown;
+}
+
+Int32 ServerImpl::packData(Int32 id, const void* data, Int32 length) {
+    if (length == 0) return 0;
+    ScopedLock lock(mMutexConnectionList);
+    return packLocked(id, data, length);
+}
+
+Int32 ServerImpl::packLocked(Int32 id, const void* data, Int32 length) {
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    if (conn == nullptr || isClosing(*conn)) return -1;
+    if (data == nullptr || length < 1 || length + kPackReserve > kMaxPackFrame) {
+        mConsole.error("Too large(%d bytes) data to pack.", length);
+        return -1;
+    }
+    OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
+    const Int32 frameSize = NetPacket::kLengthWidth + static_cast<Int32>(frame.mBytes.size());
+    // An empty open frame takes any accepted message, so only a frame that holds messages
+    // is sent ahead.
+    if (frame.mPackFlag && frameSize + length + kPackReserve > kMaxPackFrame) {
+        mConsole.error("PackBuffer full, force send data...");
+        if (commitFrame(listSlot, *conn) != 0) return -1;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    frame.mBytes.insert(frame.mBytes.end(), bytes, bytes + length);
+    frame.mPackFlag = true;
+    return 0;
+}
+
+Int32 ServerImpl::sendData(Int32 id) {
+    ScopedLock lock(mMutexConnectionList);
+    return sendLocked(id);
+}
+
+Int32 ServerImpl::sendLocked(Int32 id) {
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    if (conn == nullptr) return 0;
+    if (isClosing(*conn)) return -1;
+    return commitFrame(listSlot, *conn);
+}
+
+// Commits the open frame of a list slot to the pack ring (compression) or the send ring.
+Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
+    OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
+    if (!frame.mPackFlag) return 0;
+    NetPacket& ring = mUseCompress ? *conn.mPackBuffer : *conn.mSendBuffer;
+    bool ok = ring.startPack(kPackReserve);
+    if (ok) {
+        ring.packData(frame.mBytes.data(), static_cast<int>(frame.mBytes.size()));
+        ok = ring.stopPack() != 0;
+    }
+    frame.mBytes.clear();
+    frame.mPackFlag = false;
+    if (!ok) {
+        mConsole.error("Stop packing data failed, close connection.");
+        conn.markClose();
+        return -1;
+    }
+    if (!mUseCompress) mNetwork->startSendPacket((*mConnectionList)[listSlot]);
+    return 0;
+}
+
+Int32 ServerImpl::sendDataDirect(Int32 id, const void* data, Int32 length) {
+    if (length == 0) return -1;
+    ScopedLock lock(mMutexConnectionList);
+    if (packLocked(id, data, length) != 0) return -1;
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    if (conn == nullptr || isClosing(*conn)) return -1;
+    return commitFrame(listSlot, *conn);
+}
+
+Int32 ServerImpl::sendDataToAll() {
+    std::vector<Int32> ids;
+    {
+        ScopedLock lock(mMutexConnectionList);
+        ids.reserve(mIDConvertor.size());
+        for (const auto& entry : mIDConvertor) ids.push_back(entry.first);
+    }
+    for (Int32 id : ids) sendData(id);
+    return 0;
+}
+
+char* ServerImpl::recvData(Int32 id, Int32& length) {
+    length = 0;
+    ScopedLock lock(mMutexConnectionList);
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    if (conn == nullptr || isClosing(*conn)) return nullptr;
+    NetPacket& ring = *conn->mRecvBuffer;
+    char* buffer = mDecompressBuffer.get();
+    if (ring.havePacket(buffer) == 0) {
+        // A length field below its own width can never form a frame: without this the bytes
+        // would sit there until the ring filled.
+        const Int32 field = ring.peekLength();
+        if (field >= 0 && field < NetPacket::kLengthWidth) {
+            mConsole.error("Packet recived is invalid, close connection");
+            conn->markClose();
+        }
+        return nullptr;
+    }
+    Int32 size = 0;
+    char* payload = ring.readData(size);
+    if (payload == nullptr || size == 0) {
+        ring.stopRead();
+        mConsole.error("Packet recived is invalid, close connection");
+        conn->markClose();
+        return nullptr;
+    }
+    if (payload != buffer) std::memcpy(buffer, payload, static_cast<size_t>(size));
+    ring.stopRead();
+    length = size;
+    return buffer;
+}
+
+Int32 ServerImpl::shutdownClient(Int32 id) {
+    ScopedLock lock(mMutexConnectionList);
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    if (conn == nullptr || isClosing(*conn)) return -1;
+    conn->markClose();
+    return 0;
+}
+
+const char* ServerImpl::getClientIP(Int32 id) {
+    thread_local char text[INET_ADDRSTRLEN];
+    text[0] = '\0';
+    ScopedLock lock(mMutexConnectionList);
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    if (conn == nullptr) return text;
+    in_addr address{};
+    address.s_addr = conn->ip;
+    if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) text[0] = '\0';
+    return text;
+}
+
+UInt16 ServerImpl::getClientPort(Int32 id) {
+    ScopedLock lock(mMutexConnectionList);
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    return conn == nullptr ? 0 : conn->port;
+}
+
+UInt16 ServerImpl::getListenPort() const { return mNetwork->getListenPort(0); }
+
+void ServerImpl::shutdown() { mNetwork->shutdown(); }
+
+void ServerImpl::GetDataLength(double& dbUnCompressed, double& dbCompressed) {
+    mCompressThread->totals(dbUnCompressed, dbCompressed);
+}
+
+Int32 ServerImpl::newID(Int32 listSlot) {
+    // Ids stay positive (the owners use -1 for "no connection") and are never handed out
+    // twice until the counter has gone round all 2,147,483,647 of them; even then an id that
+    // is still in use is skipped.
+    do {
+        mIDCounter = mIDCounter >= INT_MAX ? 1 : mIDCounter + 1;
+    } while (mIDConvertor.count(mIDCounter) != 0);
+    mIDConvertor[mIDCounter] = listSlot;
+    mIDConvertorByRealID[listSlot] = mIDCounter;
+    return mIDCounter;
+}
+
+ServerImpl::TakeOver ServerImpl::takeOver(Int32 networkSlot) {
+    ScopedLock lock(mMutexConnectionList);
+    TakeOver result{-1, -1, mCallback, mCallbackParam};
+    const Int32 listSlot = mConnectionList->create(0, false);
+    if (listSlot < 0) {
+        mNetwork->closeConnection(networkSlot);
+        return result;
+    }
+    (*mConnectionList)[listSlot] = networkSlot;
+    OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
+    frame.mBytes.clear();
+    frame.mPackFlag = false;
+    Connection& conn = mNetwork->connection(networkSlot);
+    if (!mNetwork->watchConnection(networkSlot)) conn.markClose();
+    result.listSlot = listSlot;
+    result.id = newID(listSlot);
+    return result;
+}
+
+ServerImpl::TakeOver ServerImpl::closeSlot(Int32 listSlot) {
+    ScopedLock lock(mMutexConnectionList);
+    TakeOver result{listSlot, -1, mCallback, mCallbackParam};
+    if (!mConnectionList->isUsed(listSlot)) return result;
+    mNetwork->closeConnection((*mConnectionList)[listSlot]);
+    mConnectionList->remove(listSlot);
+    OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
+    frame.mBytes.clear();
+    frame.mBytes.shrink_to_fit();
+    frame.mPackFlag = false;
+    auto it = mIDConvertorByRealID.find(listSlot);
+    if (it != mIDConvertorByRealID.end()) {
+        result.id = it->second;
+        mIDConvertor.erase(it->second);
+        mIDConvertorByRealID.erase(it);
+    }
+    return result;
+}
+
+Int32 ServerImpl::firstSlot() {
+    ScopedLock lock(mMutexConnectionList);
+    return mConnectionList->first(0);
+}
+
+Int32 ServerImpl::nextSlot(Int32 listSlot) {
+    ScopedLock lock(mMutexConnectionList);
+    return mConnectionList->next(listSlot);
+}
+
+Int32 ServerImpl::networkSlotOf(Int32 listSlot) {
+    ScopedLock lock(mMutexConnectionList);
+    return mConnectionList->isUsed(listSlot) ? (*mConnectionList)[listSlot] : -1;
+}
+
+}  // namespace Net
+}  // namespace Engine

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Engine/ConsoleLogger.h"
+#include "Engine/Mutex.h"
+#include "Engine/Net/Server.h"
+#include "Engine/Types.h"
+#include "MultiList.h"
+
+namespace Engine {
+namespace Net {
+
+class CompressThread;
+class Network;
+struct Connection;
+
+// The work behind Engine::Net::Server.
+//
+// Threads: owner threads call the public operations; the compression thread calls the
+// take-over and close steps. mMutexConnectionList guards the connection list, the id maps and
+// each connection's open frame; owner operations hold it throughout, so a connection cannot be
+// closed under them. Lock order: mMutexConnectionList, then the network's locks, then a ring's
+// lock. Callbacks are raised with no lock held.
+class ServerImpl {
+public:
+    // Frame bytes the packing rules keep in reserve on top of a message.
+    static constexpr Int32 kPackReserve = 16;
+    // Open frames (their length field included) stay within this size.
+    static constexpr Int32 kMaxPackFrame = 32767;
+    static constexpr Int32 kDecompressBufferSize = 262143;
+
+    ServerImpl(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, Int32 maxRecvSize,
+               bool logData, bool useCompress);
+    ~ServerImpl();
+    ServerImpl(const ServerImpl&) = delete;
+    ServerImpl& operator=(const ServerImpl&) = delete;
+
+    bool startService(UInt16 port);
+    void setCallback(void* param, ServerCallback callback);
+    Int32 packData(Int32 id, const void* data, Int32 length);
+    Int32 sendData(Int32 id);
+    Int32 sendDataDirect(Int32 id, const void* data, Int32 length);
+    Int32 sendDataToAll();
+    char* recvData(Int32 id, Int32& length);
+    Int32 shutdownClient(Int32 id);
+    const char* getClientIP(Int32 id);
+    UInt16 getClientPort(Int32 id);
+    UInt16 getListenPort() const;
+    void shutdown();
+    void GetDataLength(double& dbUnCompressed, double& dbCompressed);
+
+    // Compression thread: takes a network slot over; returns its list slot (or -1) and the
+    // callback to raise with its new id.
+    struct TakeOver {
+        Int32 listSlot;
+        Int32 id;
+        ServerCallback callback;
+        void* param;
+    };
+    TakeOver takeOver(Int32 networkSlot);
+    // Closes a list slot; the id and callback to report (id -1: nothing to report).
+    TakeOver closeSlot(Int32 listSlot);
+    // Walks the list: the first / next list slot and its network slot.
+    Int32 firstSlot();
+    Int32 nextSlot(Int32 listSlot);
+    Int32 networkSlotOf(Int32 listSlot);
+
+    Network& network() { return *mNetwork; }
+    bool useCompress() const { return mUseCompress; }
+    Int32 maxClient() const { return mMaxClient; }
+
+private:
+    // An open outgoing frame, kept here rather than in the ring so that no ring lock is held
+    // between the owner's calls.
+    struct OpenFrame {
+        bool mPackFlag = false;
+        std::vector<char> mBytes;
+    };
+
+    // Under mMutexConnectionList
+    Int32 findSlot(Int32 id) const;
+    Connection* findConnection(Int32 id, Int32& listSlot);
+    Int32 packLocked(Int32 id, const void* data, Int32 length);
+    Int32 sendLocked(Int32 id);
+    Int32 commitFrame(Int32 listSlot, Connection& connection);
+    Int32 newID(Int32 listSlot);
+
+    // Set at construction
+    const Int32 mMaxClient;
+    const bool mUseCompress;
+    ConsoleLogger mConsole;
+    std::unique_ptr<Network> mNetwork;
+    std::unique_ptr<CompressThread> mCompressThread;
+
+    // Owner threads, under mMutexConnectionList
+    Mutex mMutexConnectionList;
+    std::unique_ptr<MultiList<int>> mConnectionList;
+    std::vector<OpenFrame> mOpenFrames;
+    std::map<Int32, Int32> mIDConvertor;          // id -> list slot
+    std::map<Int32, Int32> mIDConvertorByRealID;  // list slot -> id
+    Int32 mIDCounter = 0;
+    void* mCallbackParam = nullptr;
+    ServerCallback mCallback = nullptr;
+    std::unique_ptr<char[]> mDecompressBuffer;
+};
+
+}  // namespace Net
+}  // namespace Engine

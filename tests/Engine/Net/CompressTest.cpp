@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Engine/Compress.h"
+#include "support/ReferenceLzw.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kOutCapacity = 262143;
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes engineCompress(Engine::Compress& coder, const Bytes& input) {
+    Bytes out(input.size() * 2 + 16);
+    Engine::Int32 n = coder.compress(input.data(), static_cast<Engine::Int32>(input.size()),
+                                     out.data(), static_cast<Engine::Int32>(out.size()));
+    EXPECT_GE(n, 0);
+    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return out;
+}
+
+// Decoded bytes, or an empty vector when the engine refuses the stream.
+Bytes engineDecompress(Engine::Compress& coder, const Bytes& stream, bool& ok) {
+    Bytes out(kOutCapacity);
+    Engine::Int32 n = coder.decompress(stream.data(), static_cast<Engine::Int32>(stream.size()),
+                                       out.data(), kOutCapacity);
+    ok = n >= 0;
+    out.resize(ok ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+Bytes engineDecompress(Engine::Compress& coder, const Bytes& stream) {
+    bool ok = false;
+    Bytes out = engineDecompress(coder, stream, ok);
+    EXPECT_TRUE(ok);
+    return out;
+}
+
+// A code stream assembled by hand, 12 bits per code, dropping the last partial byte.
+Bytes codeStream(const std::vector<int>& codes) {
+    Bytes out;
+    unsigned int acc = 0;
+    int bits = 0;
+    for (int code : codes) {
+        acc = (acc << 12) | static_cast<unsigned int>(code);
+        bits += 12;
+        while (bits >= 8) {
+            out.push_back(static_cast<std::uint8_t>(acc >> (bits - 8)));
+            bits -= 8;
+            acc &= (1u << bits) - 1;
+        }
+    }
+    return out;
+}
+
+// Message-like frames: packed little-endian records with ids, counters, names and
+// zero padding, mixed with random bytes so that the dictionary fills and is rebuilt.
+class FrameMaker {
+public:
+    explicit FrameMaker(unsigned seed) : mRandom(seed) {}
+
+    Bytes next(size_t size) {
+        Bytes frame;
+        while (frame.size() < size) {
+            switch (mRandom() % 4) {
+                case 0: {  // a record: id byte, 32-bit counter, 16-byte name, padding
+                    frame.push_back(static_cast<std::uint8_t>(mRandom() % 163));
+                    std::uint32_t value = mRandom() % 100000;
+                    for (int i = 0; i < 4; ++i) frame.push_back((value >> (8 * i)) & 0xFF);
+                    const char* names[] = {"Aldric", "Brenna", "Corwin", "Dagny", "Eamon"};
+                    std::string name = names[mRandom() % 5];
+                    name.resize(16, '\0');
+                    frame.insert(frame.end(), name.begin(), name.end());
+                    frame.insert(frame.end(), mRandom() % 24, 0);
+                    break;
+                }
+                case 1:  // random noise
+                    for (int i = 0, n = 1 + mRandom() % 96; i < n; ++i)
+                        frame.push_back(static_cast<std::uint8_t>(mRandom()));
+                    break;
+                case 2:  // a long run of one byte
+                    frame.insert(frame.end(), 1 + mRandom() % 200,
+                                 static_cast<std::uint8_t>(mRandom() % 4));
+                    break;
+                default: {  // text
+                    std::string text = "player_online level=" + std::to_string(mRandom() % 90);
+                    frame.insert(frame.end(), text.begin(), text.end());
+                }
+            }
+        }
+        frame.resize(size);
+        return frame;
+    }
+
+    size_t size() { return 1 + mRandom() % 4096; }
+
+private:
+    std::mt19937 mRandom;
+};
+
+TEST(CompressTest, AbcGivesTheDocumentedBytesAndDictionary) {
+    Engine::Compress coder;
+    EXPECT_EQ(engineCompress(coder, bytesOf("abc")),
+              (Bytes{0x06, 0x10, 0x62, 0x06, 0x3F, 0xFF, 0x00}));
+    // The dictionary now holds 257 = "ab" and 258 = "bc": each is one code on its own.
+    EXPECT_EQ(engineCompress(coder, bytesOf("ab")), codeStream({257, 4095, 0}));
+    EXPECT_EQ(engineCompress(coder, bytesOf("bc")), codeStream({258, 4095, 0}));
+
+    Engine::Compress decoder;
+    EXPECT_EQ(engineDecompress(decoder, Bytes{0x06, 0x10, 0x62, 0x06, 0x3F, 0xFF, 0x00}),
+              bytesOf("abc"));
+    EXPECT_EQ(engineDecompress(decoder, codeStream({258, 4095, 0})), bytesOf("bc"));
+}
+
+TEST(CompressTest, OneByteBufferGivesFourBytes) {
+    Engine::Compress coder;
+    Bytes out = engineCompress(coder, Bytes{0x41});
+    EXPECT_EQ(out, codeStream({0x41, 4095, 0}));
+    EXPECT_EQ(out.size(), 4u);
+    Engine::Compress decoder;
+    EXPECT_EQ(engineDecompress(decoder, out), Bytes{0x41});
+}
+
+TEST(CompressTest, BadArgumentsAreRefusedWithoutTouchingTheCoder) {
+    Engine::Compress coder;
+    char src[4] = {'a', 'b', 'c', 'd'};
+    char dst[64];
+    EXPECT_EQ(coder.compress(src, 0, dst, sizeof dst), -1);
+    EXPECT_EQ(coder.compress(nullptr, 4, dst, sizeof dst), -1);
+    EXPECT_EQ(coder.compress(src, 4, nullptr, sizeof dst), -1);
+    EXPECT_EQ(coder.compress(src, 4, dst, -1), -1);
+    EXPECT_EQ(coder.decompress(src, 0, dst, sizeof dst), -1);
+    EXPECT_EQ(coder.decompress(nullptr, 4, dst, sizeof dst), -1);
+    EXPECT_EQ(coder.decompress(src, 4, dst, -1), -1);
+    // Still in the initial state: "abc" codes exactly as on a fresh coder.
+    EXPECT_EQ(engineCompress(coder, bytesOf("abc")),
+              (Bytes{0x06, 0x10, 0x62, 0x06, 0x3F, 0xFF, 0x00}));
+}
+
+TEST(CompressTest, CodeThatRepeatsItsOwnFirstByteDecodes) {
+    // "aaaa": 97, then 257 ("aa") before the decoder has defined it, then 97.
+    Engine::Compress coder;
+    Bytes stream = engineCompress(coder, bytesOf("aaaa"));
+    EXPECT_EQ(stream, codeStream({97, 257, 97, 4095, 0}));
+    Engine::Compress decoder;
+    EXPECT_EQ(engineDecompress(decoder, stream), bytesOf("aaaa"));
+
+    RefLzw::Coder reference;
+    auto decoded = reference.decode(stream);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(*decoded, bytesOf("aaaa"));
+}
+
+TEST(CompressTest, BrokenStreamsAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes stream;
+    };
+    const Case cases[] = {
+        {"code above the next code", codeStream({97, 300, 4095, 0})},
+        {"next code without a previous code", codeStream({257, 4095, 0})},
+        {"no end code", codeStream({97, 98, 99})},
+        {"cut inside the end code", Bytes{0x06, 0x10, 0x62, 0x06, 0x3F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Compress decoder;
+        bool ok = true;
+        engineDecompress(decoder, c.stream, ok);
+        EXPECT_FALSE(ok);
+    }
+}
+
+TEST(CompressTest, OutputBeyondTheBufferIsRefused) {
+    Engine::Compress coder;
+    Bytes input = bytesOf("abcdefgh");
+    char small[5];
+    EXPECT_EQ(coder.compress(input.data(), 8, small, sizeof small), -1);
+
+    Engine::Compress fresh;
+    Bytes stream = engineCompress(fresh, input);
+    Engine::Compress decoder;
+    EXPECT_EQ(decoder.decompress(stream.data(), static_cast<Engine::Int32>(stream.size()), small,
+                                 sizeof small),
+              -1);
+}
+
+TEST(CompressTest, SecondCodingOfABufferIsShorterAndNeedsTheFirst) {
+    Bytes input =
+        bytesOf("the quick brown fox jumps over the lazy dog; the quick brown fox jumps again");
+    Engine::Compress coder;
+    Bytes first = engineCompress(coder, input);
+    Bytes second = engineCompress(coder, input);
+    EXPECT_LT(second.size(), first.size());
+
+    Engine::Compress inStep;
+    EXPECT_EQ(engineDecompress(inStep, first), input);
+    EXPECT_EQ(engineDecompress(inStep, second), input);
+
+    Engine::Compress missedFirst;
+    bool ok = false;
+    Bytes out = engineDecompress(missedFirst, second, ok);
+    EXPECT_FALSE(ok && out == input);
+}
+
+// Hundreds of frames on one connection, through several rebuilds: the engine and the
+// reference coder produce the same bytes, and each decodes the other's stream.
+TEST(CompressTest, StreamsMatchTheReferenceCoderOverManyFrames) {
+    Engine::Compress engineEncoder;
+    Engine::Compress engineDecoder;
+    RefLzw::Coder referenceEncoder;
+    RefLzw::Coder referenceDecoder;
+    FrameMaker maker(20261213);
+
+    const int kFrames = 600;
+    for (int i = 0; i < kFrames; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame = maker.next(maker.size());
+        Bytes fromEngine = engineCompress(engineEncoder, frame);
+        Bytes fromReference = referenceEncoder.encode(frame);
+        ASSERT_EQ(fromEngine, fromReference);
+
+        ASSERT_EQ(engineDecompress(engineDecoder, fromReference), frame);
+        auto decoded = referenceDecoder.decode(fromEngine);
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(*decoded, frame);
+    }
+    EXPECT_GE(referenceEncoder.rebuilds(), 5);
+    EXPECT_EQ(referenceDecoder.rebuilds(), referenceEncoder.rebuilds());
+}
+
+// The one-byte, "abc" and repeated-first-byte cases in the middle of a long-lived
+// connection, where codes are renumbered by rebuilds.
+TEST(CompressTest, SmallBuffersStayInStepAcrossRebuilds) {
+    Engine::Compress engineEncoder;
+    Engine::Compress engineDecoder;
+    RefLzw::Coder referenceEncoder;
+    FrameMaker maker(7);
+    const Bytes small[] = {Bytes{0x00}, bytesOf("abc"), bytesOf("aaaaaaaaaaa"), Bytes{0xFF},
+                           bytesOf("abababababab")};
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame = i % 3 == 0 ? small[(i / 3) % 5] : maker.next(maker.size());
+        Bytes fromEngine = engineCompress(engineEncoder, frame);
+        ASSERT_EQ(fromEngine, referenceEncoder.encode(frame));
+        ASSERT_EQ(engineDecompress(engineDecoder, fromEngine), frame);
+    }
+    EXPECT_GE(referenceEncoder.rebuilds(), 3);
+}
+
+}  // namespace

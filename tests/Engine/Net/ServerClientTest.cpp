@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/Compress.h"
+#include "Engine/Net/Client.h"
+#include "Engine/Net/ListenThread.h"
+#include "Engine/Net/Server.h"
+#include "support/NetTestSupport.h"
+#include "support/ReferenceLzw.h"
+
+namespace {
+
+using Engine::Net::Client;
+using Engine::Net::Server;
+using NetTest::EventLog;
+using NetTest::RawSocket;
+using NetTest::StdoutCapture;
+using NetTest::waitUntil;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr const char* kLoopback = "127.0.0.1";
+// Rings large enough for the largest frame of either direction.
+constexpr int kRing = 70000;
+
+class LoopbackTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Server> makeServer(int maxClient, bool compress = true, int recvSize = kRing) {
+        auto server = std::make_unique<Server>(maxClient, kRing, kRing, recvSize, false, compress);
+        server->setCallback(&mServerEvents, EventLog::onServerEvent);
+        EXPECT_TRUE(server->startService(0));
+        mPort = server->getListenPort();
+        EXPECT_NE(mPort, 0);
+        return server;
+    }
+
+    std::unique_ptr<Client> connectClient(EventLog* events = nullptr, bool compress = true) {
+        auto client = std::make_unique<Client>(kRing, kRing, compress);
+        if (events) client->setCallback(events, EventLog::onClientEvent);
+        EXPECT_TRUE(client->connectTo(kLoopback, mPort));
+        return client;
+    }
+
+    // The id of the n-th connection the server has taken over.
+    int waitConnected(int n) { return mServerEvents.waitForEvent(Engine::Net::SE_Connected, n); }
+
+    static bool clientReceive(Client& client, std::string& out, int timeoutMs = 3000) {
+        return waitUntil(
+            [&] {
+                Engine::Int32 length = 0;
+                char* data = client.recvData(length);
+                if (data == nullptr) return false;
+                out.assign(data, static_cast<size_t>(length));
+                return true;
+            },
+            timeoutMs);
+    }
+
+    static bool serverReceive(Server& server, int id, std::string& out, int timeoutMs = 3000) {
+        return waitUntil(
+            [&] {
+                Engine::Int32 length = 0;
+                char* data = server.recvData(id, length);
+                if (data == nullptr) return false;
+                out.assign(data, static_cast<size_t>(length));
+                return true;
+            },
+            timeoutMs);
+    }
+
+    EventLog mServerEvents;
+    std::uint16_t mPort = 0;
+};
+
+std::string message(int i) {
+    std::string text = "message " + std::to_string(i) + ":";
+    text.append(static_cast<size_t>(i % 300), static_cast<char>('a' + i % 26));
+    return text;
+}
+
+TEST_F(LoopbackTest, EchoThroughServerAndClientWithCompression) {
+    auto server = makeServer(8);
+    EventLog clientEvents;
+    auto client = connectClient(&clientEvents);
+    EXPECT_EQ(clientEvents.count(Engine::Net::CE_Connected), 1);
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+    EXPECT_STREQ(server->getClientIP(id), "127.0.0.1");
+    EXPECT_EQ(server->getClientPort(id), mPort);
+
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        const std::string sent = message(i);
+        ASSERT_TRUE(client->sendData(sent.data(), static_cast<int>(sent.size())));
+        std::string atServer;
+        ASSERT_TRUE(serverReceive(*server, id, atServer));
+        ASSERT_EQ(atServer, sent);
+        ASSERT_EQ(server->sendDataDirect(id, atServer.data(), static_cast<int>(atServer.size())),
+                  0);
+        std::string back;
+        ASSERT_TRUE(clientReceive(*client, back));
+        ASSERT_EQ(back, sent);
+    }
+    double plain = 0, coded = 0;
+    server->GetDataLength(plain, coded);
+    EXPECT_GT(plain, coded);
+    EXPECT_GT(coded, 0);
+}
+
+TEST_F(LoopbackTest, PlainServerSendsUncodedFrames) {
+    auto server = makeServer(4, false);
+    RawSocket peer;
+    ASSERT_TRUE(peer.connect(mPort));
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(server->packData(id, "abc", 3), 0);
+    ASSERT_EQ(server->packData(id, "de", 2), 0);
+    ASSERT_EQ(server->sendData(id), 0);
+    Bytes payload;
+    ASSERT_TRUE(peer.readFrame(payload));
+    EXPECT_EQ(std::string(payload.begin(), payload.end()), "abcde");
+}
+
+// What goes over the wire is exactly the reference coder's stream, frame by frame, on one
+// connection through several dictionary rebuilds.
+TEST_F(LoopbackTest, CompressedFramesMatchTheReferenceCoderOnTheWire) {
+    auto server = makeServer(4);
+    RawSocket peer;
+    ASSERT_TRUE(peer.connect(mPort));
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+
+    RefLzw::Coder encoder;
+    RefLzw::Coder decoder;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 300; ++i) {
+        SCOPED_TRACE(i);
+        Bytes frame(1 + (i * 37) % 3000);
+        for (auto& byte : frame) {
+            state = state * 1103515245u + 12345u;
+            byte = static_cast<std::uint8_t>((i % 3 == 0) ? (state >> 16) : (state >> 29));
+        }
+        ASSERT_EQ(server->sendDataDirect(id, frame.data(), static_cast<int>(frame.size())), 0);
+        Bytes wire;
+        ASSERT_TRUE(peer.readFrame(wire));
+        ASSERT_EQ(wire, encoder.encode(frame));
+        auto decoded = decoder.decode(wire);
+        ASSERT_TRUE(decoded.has_value());
+        ASSERT_EQ(*decoded, frame);
+    }
+    EXPECT_GE(encoder.rebuilds(), 3);
+}
+
+TEST_F(LoopbackTest, IdsAreNeverReused) {
+    auto server = makeServer(8);
+    auto first = connectClient();
+    const int n = waitConnected(1);
+    auto second = connectClient();
+    ASSERT_EQ(waitConnected(2), n + 1);
+    first.reset();
+    ASSERT_EQ(mServerEvents.waitForEvent(Engine::Net::SE_Disconnected), n);
+    auto third = connectClient();
+    EXPECT_EQ(waitConnected(3), n + 2);
+    // The closed id is gone for good.
+    EXPECT_EQ(server->sendDataDirect(n, "x", 1), -1);
+    EXPECT_EQ(server->shutdownClient(n), -1);
+    Engine::Int32 length = 7;
+    EXPECT_EQ(server->recvData(n, length), nullptr);
+    EXPECT_EQ(length, 0);
+}
+
+TEST_F(LoopbackTest, PackLimitsAndForcedFlushKeepOrder) {
+    auto server = makeServer(4);
+    auto client = connectClient();
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+
+    std::string big(Server::kMaxPackData, 'x');
+    std::string tooBig(Server::kMaxPackData + 1, 'y');
+    StdoutCapture capture;
+    EXPECT_EQ(server->packData(id, tooBig.data(), static_cast<int>(tooBig.size())), -1);
+    EXPECT_EQ(server->packData(id, "", 0), 0);
+    EXPECT_EQ(server->sendData(id), 0);  // nothing packed: nothing sent
+
+    // 20,000 + 20,000 bytes do not fit one frame: the first goes out on its own.
+    std::string a(20000, 'a'), b(20000, 'b');
+    EXPECT_EQ(server->packData(id, a.data(), static_cast<int>(a.size())), 0);
+    EXPECT_EQ(server->packData(id, b.data(), static_cast<int>(b.size())), 0);
+    EXPECT_EQ(server->sendData(id), 0);
+    EXPECT_EQ(server->sendDataDirect(id, big.data(), static_cast<int>(big.size())), 0);
+    std::string log = capture.finish();
+    EXPECT_EQ(StdoutCapture::occurrences(log, "Too large(32752 bytes) data to pack."), 1);
+    EXPECT_EQ(StdoutCapture::occurrences(log, "PackBuffer full, force send data..."), 1);
+
+    std::string got;
+    ASSERT_TRUE(clientReceive(*client, got));
+    EXPECT_EQ(got, a);
+    ASSERT_TRUE(clientReceive(*client, got));
+    EXPECT_EQ(got, b);
+    ASSERT_TRUE(clientReceive(*client, got));
+    EXPECT_EQ(got, big);
+}
+
+TEST_F(LoopbackTest, ClientFrameLimit) {
+    auto server = makeServer(4);
+    EventLog clientEvents;
+    auto client = connectClient(&clientEvents);
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+
+    EXPECT_FALSE(client->sendData("x", 0));
+    std::string largest(Client::kMaxMessage, 'L');
+    ASSERT_TRUE(client->sendData(largest.data(), static_cast<int>(largest.size())));
+    std::string got;
+    ASSERT_TRUE(serverReceive(*server, id, got));
+    EXPECT_EQ(got.size(), largest.size());
+    EXPECT_EQ(got, largest);
+
+    std::string over(Client::kMaxMessage + 1, 'O');
+    StdoutCapture capture;
+    EXPECT_FALSE(client->sendData(over.data(), static_cast<int>(over.size())));
+    EXPECT_EQ(
+        StdoutCapture::occurrences(capture.finish(), "Stop packing data failed, close connection."),
+        1);
+    // The link is closing: the next call closes it with exactly one event.
+    Engine::Int32 length = 0;
+    EXPECT_EQ(client->recvData(length), nullptr);
+    EXPECT_FALSE(client->isConnected());
+    EXPECT_EQ(client->recvData(length), nullptr);
+    EXPECT_EQ(clientEvents.count(Engine::Net::CE_Disconnected), 1);
+    EXPECT_EQ(mServerEvents.waitForEvent(Engine::Net::SE_Disconnected), id);
+}
+
+TEST_F(LoopbackTest, ClientOperationsWhenNotConnected) {
+    auto server = makeServer(4);
+    EventLog clientEvents;
+    auto client = connectClient(&clientEvents);
+    EXPECT_FALSE(client->connectTo(kLoopback, mPort));  // already connected: kept
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_EQ(client->shutdown(), 0);
+    EXPECT_EQ(client->shutdown(), -1);
+    EXPECT_FALSE(client->sendData("x", 1));
+    Engine::Int32 length = 3;
+    EXPECT_EQ(client->recvData(length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(clientEvents.count(Engine::Net::CE_Connected), 1);
+    EXPECT_EQ(clientEvents.count(Engine::Net::CE_Disconnected), 1);
+}
+
+TEST_F(LoopbackTest, ServerClosingTheLinkGivesOneClientEvent) {
+    auto server = makeServer(4);
+    EventLog clientEvents;
+    auto client = connectClient(&clientEvents);
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(server->shutdownClient(id), 0);
+    EXPECT_EQ(server->shutdownClient(id), -1);
+    ASSERT_EQ(mServerEvents.waitForEvent(Engine::Net::SE_Disconnected), id);
+
+    ASSERT_TRUE(waitUntil([&] {
+        Engine::Int32 length = 0;
+        client->recvData(length);
+        return !client->isConnected();
+    }));
+    Engine::Int32 length = 0;
+    EXPECT_EQ(client->recvData(length), nullptr);
+    EXPECT_EQ(clientEvents.count(Engine::Net::CE_Disconnected), 1);
+    EXPECT_EQ(mServerEvents.countFor(id, Engine::Net::SE_Disconnected), 1);
+}
+
+TEST_F(LoopbackTest, PeerThatClosesIsReportedOnce) {
+    auto server = makeServer(4);
+    RawSocket peer;
+    ASSERT_TRUE(peer.connect(mPort));
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+    StdoutCapture capture;
+    peer.close();
+    ASSERT_EQ(mServerEvents.waitForEvent(Engine::Net::SE_Disconnected), id);
+    EXPECT_EQ(
+        StdoutCapture::occurrences(capture.finish(), "Connection is closed by remote, close it"),
+        1);
+    EXPECT_EQ(server->shutdownClient(id), -1);
+    EXPECT_EQ(mServerEvents.countFor(id, Engine::Net::SE_Disconnected), 1);
+}
+
+// Frames a peer must not send: each closes the connection.
+TEST_F(LoopbackTest, MalformedFramesCloseTheConnection) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"length field 0", Bytes{0x00, 0x00, 'a', 'b'}},
+        {"length field 1", Bytes{0x01, 0x00, 'a', 'b'}},
+        {"empty payload", Bytes{0x02, 0x00}},
+    };
+    auto server = makeServer(8);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        RawSocket peer;
+        ASSERT_TRUE(peer.connect(mPort));
+        const int id = waitConnected(n);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(peer.sendAll(c.bytes.data(), c.bytes.size()));
+        // The owner's reads find the frame and close the connection.
+        ASSERT_TRUE(waitUntil([&] {
+            Engine::Int32 length = 0;
+            EXPECT_EQ(server->recvData(id, length), nullptr);
+            return mServerEvents.countFor(id, Engine::Net::SE_Disconnected) == 1;
+        }));
+        EXPECT_TRUE(peer.waitClosed());
+    }
+}
+
+TEST_F(LoopbackTest, ReceiveRingOverflowClosesTheConnection) {
+    // A 1,024-byte receive ring takes frames of at most 1,023 bytes.
+    auto server = makeServer(4, true, 1024);
+    RawSocket peer;
+    ASSERT_TRUE(peer.connect(mPort));
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+    StdoutCapture capture;
+    Bytes payload(3000, 'z');
+    peer.sendFrame(payload);  // may fail part-way once the server closes
+    ASSERT_EQ(mServerEvents.waitForEvent(Engine::Net::SE_Disconnected), id);
+    const std::string log = capture.finish();
+    EXPECT_EQ(StdoutCapture::occurrences(log, "RecvBuffer is full, close connection"), 1);
+    EXPECT_GE(StdoutCapture::occurrences(log, "Used info: "), 1);
+    EXPECT_TRUE(peer.waitClosed());
+}
+
+TEST_F(LoopbackTest, FullServerRefusesAndLogsFirstAndEveryHundredth) {
+    auto server = makeServer(2);
+    RawSocket kept[2];
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(kept[i].connect(mPort));
+    ASSERT_GT(waitConnected(2), 0);
+
+    const Engine::UInt64 before = Engine::Net::ListenThread::refusals();
+    const int kRefused = 101;
+    StdoutCapture capture;
+    for (int i = 0; i < kRefused; ++i) {
+        RawSocket extra;
+        ASSERT_TRUE(extra.connect(mPort));
+        ASSERT_TRUE(extra.waitClosed());
+    }
+    ASSERT_TRUE(
+        waitUntil([&] { return Engine::Net::ListenThread::refusals() == before + kRefused; }));
+    int expectedLines = 0;
+    for (Engine::UInt64 k = before; k < before + kRefused; ++k) expectedLines += k % 100 == 0;
+    EXPECT_EQ(StdoutCapture::occurrences(capture.finish(), "Max connection(2) reached."),
+              expectedLines);
+    EXPECT_EQ(mServerEvents.count(Engine::Net::SE_Connected), 2);
+}
+
+TEST_F(LoopbackTest, RefusedConnectReturnsWithinASecond) {
+    Client client(4096, 4096, true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.connectTo(kLoopback, NetTest::unusedPort()));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_FALSE(client.connectTo("not an address", 1));
+}
+
+TEST_F(LoopbackTest, DestroyingTheServerReportsEveryConnection) {
+    auto server = makeServer(16);
+    std::vector<std::unique_ptr<Client>> clients;
+    // One at a time: the listen backlog is small.
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(connectClient());
+        ASSERT_GT(waitConnected(i + 1), 0);
+    }
+    const std::vector<int> ids = mServerEvents.connectedIds();
+    server.reset();
+    EXPECT_EQ(mServerEvents.count(Engine::Net::SE_Disconnected), 10);
+    for (int id : ids) EXPECT_EQ(mServerEvents.countFor(id, Engine::Net::SE_Disconnected), 1);
+}
+
+// A listener that is not ours sends frames the client cannot decode.
+TEST(ClientDecodeTest, UndecodableFramesCloseTheLink) {
+    // 300,000 equal bytes code into a small frame that expands past the client's buffer.
+    Engine::Compress coder;
+    std::vector<char> zeros(300000, 0);
+    std::vector<char> coded(65535);
+    const int codedLength = coder.compress(zeros.data(), static_cast<int>(zeros.size()),
+                                           coded.data(), static_cast<int>(coded.size()));
+    ASSERT_GT(codedLength, 0);
+    ASSERT_LT(codedLength, 65532);
+
+    struct Case {
+        const char* name;
+        Bytes payload;
+    };
+    const Case cases[] = {
+        {"expands beyond 262,143 bytes", Bytes(coded.begin(), coded.begin() + codedLength)},
+        {"code stream without its end", Bytes{0x06, 0x10, 0x62}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetTest::RawListener listener;
+        EventLog events;
+        Client client(kRing, kRing, true);
+        client.setCallback(&events, EventLog::onClientEvent);
+        ASSERT_TRUE(client.connectTo(kLoopback, listener.port()));
+        RawSocket peer = listener.accept();
+        ASSERT_GE(peer.fd(), 0);
+        StdoutCapture capture;
+        ASSERT_TRUE(peer.sendFrame(c.payload));
+        ASSERT_TRUE(waitUntil([&] {
+            Engine::Int32 length = 0;
+            EXPECT_EQ(client.recvData(length), nullptr);
+            return !client.isConnected();
+        }));
+        EXPECT_EQ(
+            StdoutCapture::occurrences(capture.finish(), "Decompress failed, close connection."),
+            1);
+        EXPECT_EQ(events.count(Engine::Net::CE_Disconnected), 1);
+        EXPECT_TRUE(peer.waitClosed());
+    }
+}
+
+}  // namespace
