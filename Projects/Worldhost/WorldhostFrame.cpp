@@ -14,9 +14,9 @@ constexpr double kMsPerSecond = 1000.0;
 }  // namespace
 
 bool Worldhost::update() {
-    const Engine::UInt64 elapsed = clockNow() - mServerStartTime;
-    const Engine::Int64 lag = static_cast<Engine::Int64>(elapsed) -
-                              static_cast<Engine::Int64>(mServerFrame) * kFrameMs;
+    // Signed, so that a clock set back before the start reads as a negative lag too.
+    const Engine::Int64 elapsed = static_cast<Engine::Int64>(clockNow() - mServerStartTime);
+    const Engine::Int64 lag = elapsed - static_cast<Engine::Int64>(mServerFrame) * kFrameMs;
     if (lag <= kFrameMs) {
         // The wall clock went back: wait until frame time is reached again.
         if (lag < 0) mLogger.error("Time error. Wait...");
@@ -24,8 +24,8 @@ bool Worldhost::update() {
         return true;
     }
     ++mServerFrame;
-    runFrame(elapsed);
-    checkLostTime(elapsed, lag);
+    runFrame(static_cast<Engine::UInt64>(elapsed));
+    checkLostTime(static_cast<Engine::UInt64>(elapsed), lag);
     return true;
 }
 
