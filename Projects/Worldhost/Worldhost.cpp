@@ -159,6 +159,9 @@ void Worldhost::logToDB(const char* account, const char* name, Engine::Int32 lev
                         Engine::Int32 vipLevel, Engine::Int32 type, Engine::Int32 param0,
                         Engine::Int32 param1, Engine::Int32 param2, Engine::Int32 param3,
                         const char* paramDescription, const std::string& extraString) {
+    // The log database first, then the structured record; neither reports back.
+    mDBLogger.log(mServerID, account, name, level, vipLevel, type, param0, param1, param2, param3,
+                  paramDescription);
     Tlog(mServerID, account, name, level, vipLevel, type, param0, param1, param2, param3,
          paramDescription, extraString);
 }

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "Projects/Worldhost/Tools.h"
+
 // A fresh folder under /tmp, removed with what it holds when the object goes.
 class TempDir {
 public:
@@ -24,8 +26,10 @@ public:
 
     const std::string& path() const { return mPath; }
     std::string file(const std::string& name) const { return mPath + "/" + name; }
-    // Writes text into the named file and returns its path.
+    // Writes text into the named file (making its folders) and returns its path.
     std::string write(const std::string& name, const std::string& text) const {
+        const size_t slash = name.find_last_of('/');
+        if (slash != std::string::npos) createDirs(file(name.substr(0, slash)).c_str());
         std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
         out << text;
         return file(name);
