@@ -29,6 +29,24 @@ const char* const kTlogXml =
 
 const char* const kGoodConfig = "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n";
 
+// The built program: GS_BINARY_DIR/bin/Worldhost, or bin/Worldhost beside the tests' folder
+// of the build tree; empty when neither exists.
+std::string programPath() {
+    std::string binaryDir;
+    if (const char* dir = std::getenv("GS_BINARY_DIR")) {
+        binaryDir = dir;
+    } else {
+        char self[4096];
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        if (length <= 0) return "";
+        std::string path(self, static_cast<size_t>(length));
+        path = path.substr(0, path.find_last_of('/'));           // .../tests
+        binaryDir = path.substr(0, path.find_last_of('/'));      // the build tree
+    }
+    const std::string program = binaryDir + "/bin/Worldhost";
+    return access(program.c_str(), X_OK) == 0 ? program : "";
+}
+
 // The Worldhost program run in a folder of its own, its output in "out.txt", with a fake
 // core-dump tool first on its PATH that records its arguments in "core.txt".
 class WorldhostProcess {
@@ -42,9 +60,8 @@ public:
     }
 
     bool start(const std::vector<std::string>& args) {
-        const char* binaryDir = std::getenv("GS_BINARY_DIR");
-        if (binaryDir == nullptr) return false;
-        const std::string binary = std::string(binaryDir) + "/bin/Worldhost";
+        const std::string binary = programPath();
+        if (binary.empty()) return false;
         const std::string tool = mDir.write("bin/gcore", "#!/bin/sh\necho \"$@\" >> core.txt\n");
         if (chmod(tool.c_str(), 0755) != 0) return false;
         const std::string path = mDir.file("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
@@ -98,7 +115,7 @@ private:
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv("GS_BINARY_DIR") == nullptr) GTEST_SKIP() << "GS_BINARY_DIR is not set";
+        if (programPath().empty()) GTEST_SKIP() << "the Worldhost program is not built";
     }
 };
 
