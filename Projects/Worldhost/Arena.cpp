@@ -41,7 +41,8 @@ Arena* Arena::getInstance() { return mInstance; }
 bool Arena::initData() {
     if (mMaxRank < 1) return false;
     mInfos.assign(static_cast<size_t>(mMaxRank), Info());
-    for (Engine::Int32 rank = 0; rank < mMaxRank; ++rank) mInfos[static_cast<size_t>(rank)].mRank = rank;
+    for (Engine::Int32 rank = 0; rank < mMaxRank; ++rank)
+        mInfos[static_cast<size_t>(rank)].mRank = rank;
     return true;
 }
 

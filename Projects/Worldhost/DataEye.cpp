@@ -45,7 +45,8 @@ bool DataEye::startup(const char* appKey, const char* serverName, const char* st
         mStorePath = storePath;
         if (mStorePath.back() != '/') mStorePath += '/';
         createDirs(mStorePath.c_str());
-        if (!Engine::FileUtils::canAccessPath(mStorePath.c_str())) reason = "queue folder cannot be made";
+        if (!Engine::FileUtils::canAccessPath(mStorePath.c_str()))
+            reason = "queue folder cannot be made";
     }
     if (reason == nullptr) {
         mMaxLogSize = maxLogSize;

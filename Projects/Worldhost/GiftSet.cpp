@@ -9,5 +9,3 @@ GiftSet::~GiftSet() {
 }
 
 GiftSet* GiftSet::getInstance() { return mInstance; }
-
-

@@ -13,8 +13,6 @@ public:
     // The component while it exists, else null.
     static GiftSet* getInstance();
 
-
 private:
     static GiftSet* mInstance;
-
 };

@@ -6,4 +6,6 @@ ItemStrengthen::ItemStrengthen() : mLogger("ItemStrengthen") {}
 
 ItemStrengthen::~ItemStrengthen() = default;
 
-bool ItemStrengthen::loadConfig(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool ItemStrengthen::loadConfig(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}

@@ -12,7 +12,9 @@ ItemTemplateSet::~ItemTemplateSet() {
 
 ItemTemplateSet* ItemTemplateSet::getInstance() { return mInstance; }
 
-bool ItemTemplateSet::loadTemplates(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool ItemTemplateSet::loadTemplates(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}
 
 ItemTemplate* ItemTemplateSet::getTemplate(Item::ItemType type, Engine::Int32 itemID) {
     auto it = mTemplates.find(std::make_pair(static_cast<Engine::Int32>(type), itemID));

@@ -17,5 +17,4 @@ public:
 
 private:
     static NpcSet* mInstance;
-
 };

@@ -11,7 +11,8 @@ public:
     PayClient(const PayClient&) = delete;
     PayClient& operator=(const PayClient&) = delete;
 
-    [[nodiscard]] bool startup(Engine::Int32 serverID, const char* hostname, Engine::Int32 hostport);
+    [[nodiscard]] bool startup(Engine::Int32 serverID, const char* hostname,
+                               Engine::Int32 hostport);
     void update();
     // Closes the link; harmless when it never connected.
     void shutdown();

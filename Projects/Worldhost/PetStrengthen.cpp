@@ -6,4 +6,6 @@ PetStrengthen::PetStrengthen() : mLogger("PetStrengthen") {}
 
 PetStrengthen::~PetStrengthen() = default;
 
-bool PetStrengthen::loadConfig(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool PetStrengthen::loadConfig(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}

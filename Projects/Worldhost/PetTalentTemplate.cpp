@@ -6,4 +6,6 @@ PetTalentTemplate::PetTalentTemplate() : mLogger("PetTalentTemplate") {}
 
 PetTalentTemplate::~PetTalentTemplate() = default;
 
-bool PetTalentTemplate::loadConfig(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool PetTalentTemplate::loadConfig(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}

@@ -12,4 +12,6 @@ PetTemplateSet::~PetTemplateSet() {
 
 PetTemplateSet* PetTemplateSet::getInstance() { return mInstance; }
 
-bool PetTemplateSet::loadTemplates(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool PetTemplateSet::loadTemplates(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}

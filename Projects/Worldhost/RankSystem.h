@@ -21,5 +21,4 @@ public:
 
 private:
     static RankSystem* mInstance;
-
 };

@@ -6,4 +6,6 @@ RoleStrengthen::RoleStrengthen() : mLogger("RoleStrengthen") {}
 
 RoleStrengthen::~RoleStrengthen() = default;
 
-bool RoleStrengthen::loadConfig(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool RoleStrengthen::loadConfig(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}

@@ -12,6 +12,8 @@ RoleTemplateSet::~RoleTemplateSet() {
 
 RoleTemplateSet* RoleTemplateSet::getInstance() { return mInstance; }
 
-bool RoleTemplateSet::loadTemplates(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool RoleTemplateSet::loadTemplates(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}
 
 void RoleTemplateSet::clearAllTemplates() {}

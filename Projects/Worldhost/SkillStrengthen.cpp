@@ -6,4 +6,6 @@ SkillStrengthen::SkillStrengthen() : mLogger("SkillStrengthen") {}
 
 SkillStrengthen::~SkillStrengthen() = default;
 
-bool SkillStrengthen::loadConfig(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool SkillStrengthen::loadConfig(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}

@@ -6,4 +6,6 @@ TalentStrengthen::TalentStrengthen() : mLogger("TalentStrengthen") {}
 
 TalentStrengthen::~TalentStrengthen() = default;
 
-bool TalentStrengthen::loadConfig(const char* dir) { return SettingsLoader::checkFolder(mLogger, dir); }
+bool TalentStrengthen::loadConfig(const char* dir) {
+    return SettingsLoader::checkFolder(mLogger, dir);
+}

@@ -92,7 +92,7 @@ void TlogContext::logv(Category* category, Engine::Int32 priority, const char* f
     localtime_r(&now, &local);
     char when[32];
     std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(category->mFile, "[%s][%d][%s:%d %s] %s\n", when, priority, file ? file : "",
-                 line, function ? function : "", record.data());
+    std::fprintf(category->mFile, "[%s][%d][%s:%d %s] %s\n", when, priority, file ? file : "", line,
+                 function ? function : "", record.data());
     std::fflush(category->mFile);
 }

@@ -73,6 +73,8 @@ Worldhost::Worldhost()
 }
 
 Worldhost::~Worldhost() {
+    // Answers still queued go to this object while it is whole.
+    mHttpQueue.shutdown();
     mInstance = nullptr;
     mRoomIndex.reset();
     mDungeonIndex.reset();

@@ -41,8 +41,8 @@
 #include "Projects/Worldhost/GuildSet.h"
 #include "Projects/Worldhost/HttpQueueType.h"
 #include "Projects/Worldhost/ItemCombine.h"
-#include "Projects/Worldhost/ItemStrengthen.h"
 #include "Projects/Worldhost/ItemSet.h"
+#include "Projects/Worldhost/ItemStrengthen.h"
 #include "Projects/Worldhost/ItemTemplateSet.h"
 #include "Projects/Worldhost/MailDB.h"
 #include "Projects/Worldhost/MailSystem.h"
@@ -51,9 +51,9 @@
 #include "Projects/Worldhost/NormalTextFilter.h"
 #include "Projects/Worldhost/NpcSet.h"
 #include "Projects/Worldhost/PayClient.h"
+#include "Projects/Worldhost/PetSet.h"
 #include "Projects/Worldhost/PetStrengthen.h"
 #include "Projects/Worldhost/PetTalentTemplate.h"
-#include "Projects/Worldhost/PetSet.h"
 #include "Projects/Worldhost/PetTemplateSet.h"
 #include "Projects/Worldhost/PlayerSet.h"
 #include "Projects/Worldhost/Power.h"
@@ -68,9 +68,9 @@
 #include "Projects/Worldhost/SessionManager.h"
 #include "Projects/Worldhost/SharedAttribute.h"
 #include "Projects/Worldhost/ShopSet.h"
-#include "Projects/Worldhost/Skirmbroker.h"
 #include "Projects/Worldhost/SkillSet.h"
 #include "Projects/Worldhost/SkillStrengthen.h"
+#include "Projects/Worldhost/Skirmbroker.h"
 #include "Projects/Worldhost/TalentSet.h"
 #include "Projects/Worldhost/TalentStrengthen.h"
 #include "Projects/Worldhost/VipManager.h"
@@ -78,6 +78,8 @@
 
 class FrameClock;
 class GameClient;
+class Item;
+class Pet;
 class Player;
 class ShutdownWorld;
 
@@ -203,10 +205,10 @@ public:
     const WorldhostConfig& getConfig() const { return mConfig; }
 
     // Operation log of every feature (log database row and structured record).
-    void logToDB(const char* account, const char* name, Engine::Int32 level,
-                 Engine::Int32 vipLevel, Engine::Int32 type, Engine::Int32 param0,
-                 Engine::Int32 param1, Engine::Int32 param2, Engine::Int32 param3,
-                 const char* paramDescription, const std::string& extraString);
+    void logToDB(const char* account, const char* name, Engine::Int32 level, Engine::Int32 vipLevel,
+                 Engine::Int32 type, Engine::Int32 param0, Engine::Int32 param1,
+                 Engine::Int32 param2, Engine::Int32 param3, const char* paramDescription,
+                 const std::string& extraString);
 
     // Script engine of the world (the script bridge runs the interpreter).
     [[nodiscard]] bool startupPythonEngine(Engine::Int32 argc, char** argv);
@@ -214,6 +216,38 @@ public:
 
     // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
     void handlePlayerOffline(Player* player);
+
+    // Items, pets and gifts.
+    void notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item, Engine::Int32 index);
+    // Sends the two-byte gift notification (1 when hasGift).
+    void notifyPlayerHasGift(Engine::Int32 clientID, bool hasGift);
+    void sendPlayerBag(Player* player);
+    void sendPetInfo(GameClient* client, Player* player, Pet* pet);
+    void checkHasFreeRandom(Player* player);
+
+    // Scenes, rooms and battles.
+    void handlePlayerEnterScene(Player* player, Engine::Int32 sceneID, Engine::Int32 defaultLine);
+    void handlePlayerLeaveScene(Player* player, Engine::Int32 sceneID);
+    void sendPlayerInfoInMap(Player* player);
+    void endSyn(Player* player);
+    void cancelPvPQueue(Player* player);
+    void cancelPvEQueue(Player* player);
+    void handlePlayerCheckBattleGame(Player* player);
+
+    // Guilds, chat and mail.
+    void handleDismissGuildMember(Player* guildOperator, Player* target);
+    void handleChangeGuildMaster(Player* guildOperator, Player* target);
+    void handleApprovalGuildApplication(Player* guildOperator, Player* applicant, bool ok);
+    void sendGuildNotice(Player* player, Engine::Int32 noticeType, const char* name,
+                         const char* targetName);
+    // One chat line; client id -1 sends it to every playing client.
+    void sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engine::Int32 type,
+                  Engine::Int32 channel, const char* name, const char* message);
+    void addMail(MailSystem::Mail mail);
+    void checkHasNewMail(Player* player);
+
+    // Message ids of the notifications sent from here.
+    static constexpr Engine::UInt8 kPlayerHasGiftId = 70;
 
     // Test seams: a clock for the frame pacing, and observers of the frame calls and of the
     // shutdown steps; a world view for the shutdown saves. Set before run(); null by default.

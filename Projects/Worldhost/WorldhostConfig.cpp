@@ -167,8 +167,9 @@ bool WorldhostConfig::validate(Engine::ConsoleLogger& logger) const {
         }
     }
     if (mOpenDataEye == 1 && !mHasDataEyeKey) {
-        logger.error("Config [Extra] DataEyeKey is missing while OpenDataEye = 1: set it in "
-                     "the configuration file.");
+        logger.error(
+            "Config [Extra] DataEyeKey is missing while OpenDataEye = 1: set it in "
+            "the configuration file.");
         ok = false;
     }
     return ok;

@@ -189,11 +189,11 @@ TEST(WorldhostConfig, PathIsTheFirstArgumentWhenGiven) {
 
 TEST(WorldhostLoadConfig, ReadsTheArgumentPathIntoTheMembers) {
     TempDir dir;
-    const std::string path = dir.write(
-        "custom.config",
-        "[Main]\nServerID = 7\nWebCenterUrl = http://127.0.0.1:9/\n"
-        "[Debug]\nOpenProtocolDebug = 2\n[Game]\nMoneyConvert = 4\nPlayerOnlineTime = 9\n"
-        "MaxLoading = 12\n");
+    const std::string path =
+        dir.write("custom.config",
+                  "[Main]\nServerID = 7\nWebCenterUrl = http://127.0.0.1:9/\n"
+                  "[Debug]\nOpenProtocolDebug = 2\n[Game]\nMoneyConvert = 4\nPlayerOnlineTime = 9\n"
+                  "MaxLoading = 12\n");
     char program[] = "Worldhost";
     std::string pathText = path;
     char* argv[] = {program, &pathText[0], nullptr};

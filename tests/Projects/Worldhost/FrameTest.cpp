@@ -43,7 +43,8 @@ protected:
         std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
-            if (line.find(needle) != std::string::npos) lines.push_back(line.substr(line.find(needle)));
+            if (line.find(needle) != std::string::npos)
+                lines.push_back(line.substr(line.find(needle)));
         }
         return lines;
     }
@@ -119,16 +120,26 @@ TEST_F(FrameTest, MakesTheTwentyOneCallsInOrderUnderBothLocks) {
     });
     updateAt(21);
     const char* const expected[] = {
-        "processReloadConfig",     "AuthClient::update",
-        "PayClient::update",       "GameDB::update",
-        "MailDB::update",          "processDB_LoadOfflinePlayer",
-        "processDB_LoadMailInfo",  "processWaiting",
-        "processPvPQueue",         "processPvEQueue",
-        "processTimeEvent",        "processPay",
-        "processAuth",             "processChat",
-        "processClientProtocols",  "processDebugClientProtocols",
-        "processLoadPlayerForPython", "processActiveKey",
-        "processInvitation",       "HttpQueue::update",
+        "processReloadConfig",
+        "AuthClient::update",
+        "PayClient::update",
+        "GameDB::update",
+        "MailDB::update",
+        "processDB_LoadOfflinePlayer",
+        "processDB_LoadMailInfo",
+        "processWaiting",
+        "processPvPQueue",
+        "processPvEQueue",
+        "processTimeEvent",
+        "processPay",
+        "processAuth",
+        "processChat",
+        "processClientProtocols",
+        "processDebugClientProtocols",
+        "processLoadPlayerForPython",
+        "processActiveKey",
+        "processInvitation",
+        "HttpQueue::update",
         "Skirmbroker::update",
     };
     ASSERT_EQ(21u, seen.size());

@@ -91,7 +91,8 @@ TEST(TlogContext, WritesOneLinePerRecordToTheCategoryFile) {
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
     EXPECT_EQ(2u, lines);
-    EXPECT_NE(std::string::npos, text.find("[600][LogTypes:1 Tlog] MoneyFlow|2026-01-01 00:00:00|7\n"));
+    EXPECT_NE(std::string::npos,
+              text.find("[600][LogTypes:1 Tlog] MoneyFlow|2026-01-01 00:00:00|7\n"));
     EXPECT_NE(std::string::npos, text.find("two lines|8\n"));
     EXPECT_EQ("", dir.read("logs/Common.log"));
 }
@@ -152,7 +153,8 @@ TEST(DataEye, StartupFailsWithAReason) {
     EXPECT_FALSE(agent.startup("KEY", "Local", dir.file("file/q").c_str(), 50, 20));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("DataEye Agent Init Failed: no application key"));
-    EXPECT_NE(std::string::npos, out.find("DataEye Agent Init Failed: queue folder cannot be made"));
+    EXPECT_NE(std::string::npos,
+              out.find("DataEye Agent Init Failed: queue folder cannot be made"));
     EXPECT_FALSE(agent.isStarted());
     // Logging to an agent that never started is harmless.
     agent.log(DataEye::DET_Pay, 1, "Local", "acc", 1, 0, 1, 0, 0, 5, "", "");

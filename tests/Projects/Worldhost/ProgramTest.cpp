@@ -27,7 +27,8 @@ const char* const kTlogXml =
     "<Category name=\"GuildUser\" file=\"tlog/GuildUser.log\"/>\n"
     "</TLOGConf>\n";
 
-const char* const kGoodConfig = "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n";
+const char* const kGoodConfig =
+    "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n";
 
 // The built program: GS_BINARY_DIR/bin/Worldhost, or bin/Worldhost beside the tests' folder
 // of the build tree; empty when neither exists.
@@ -40,8 +41,8 @@ std::string programPath() {
         const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
         if (length <= 0) return "";
         std::string path(self, static_cast<size_t>(length));
-        path = path.substr(0, path.find_last_of('/'));           // .../tests
-        binaryDir = path.substr(0, path.find_last_of('/'));      // the build tree
+        path = path.substr(0, path.find_last_of('/'));       // .../tests
+        binaryDir = path.substr(0, path.find_last_of('/'));  // the build tree
     }
     const std::string program = binaryDir + "/bin/Worldhost";
     return access(program.c_str(), X_OK) == 0 ? program : "";
@@ -64,7 +65,8 @@ public:
         if (binary.empty()) return false;
         const std::string tool = mDir.write("bin/gcore", "#!/bin/sh\necho \"$@\" >> core.txt\n");
         if (chmod(tool.c_str(), 0755) != 0) return false;
-        const std::string path = mDir.file("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+        const std::string path =
+            mDir.file("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
         mPid = fork();
         if (mPid == 0) {
             if (chdir(mDir.path().c_str()) != 0) _exit(120);

@@ -154,7 +154,8 @@ protected:
         testing::FLAGS_gtest_death_test_style = "threadsafe";
         // A death-test child runs SetUp again: it keeps the tool and record of its parent.
         if (getenv("GS_CORE_RECORD") != nullptr) return;
-        const std::string tool = mDir.write("gcore", "#!/bin/sh\necho \"$@\" >> \"$GS_CORE_RECORD\"\n");
+        const std::string tool =
+            mDir.write("gcore", "#!/bin/sh\necho \"$@\" >> \"$GS_CORE_RECORD\"\n");
         ASSERT_EQ(0, chmod(tool.c_str(), 0755));
         const char* path = getenv("PATH");
         ASSERT_EQ(0, setenv("PATH", (mDir.path() + ":" + (path ? path : "")).c_str(), 1));

@@ -35,8 +35,8 @@ public:
     Engine::UInt64 now() override { return mNow; }
     void sleep(Engine::UInt64 ms) override {
         mSleeps.push_back(ms);
-        if (mProbe != nullptr) mSleptUnlocked = mSleptUnlocked && !mProbe->clientsLocked() &&
-                                               !mProbe->worldLocked();
+        if (mProbe != nullptr)
+            mSleptUnlocked = mSleptUnlocked && !mProbe->clientsLocked() && !mProbe->worldLocked();
         mNow += ms;
     }
 
