@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <boost/python.hpp>
 #include <functional>
 #include <list>
 #include <map>
@@ -130,10 +131,12 @@ public:
         std::unordered_map<Engine::Int32, std::string> mNames;
     };
 
-    // A script request to load a player by name; the callable and its extra value are
-    // kept by the script bridge's requests list.
+    // A script request to load a player by name: the callable is called with the player's
+    // twin and the extra value once the player is in memory.
     struct LoadPlayerForPythonInfo {
         std::string mName;
+        boost::python::object mCallback;
+        boost::python::object mExtraParam;
     };
 
     // One purchase being credited.

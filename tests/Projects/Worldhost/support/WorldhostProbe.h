@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     Engine::Int32 playerOnlineTime() const { return mApp.mPlayerOnlineTime; }
     Engine::Int32 maxLoading() const { return mApp.mMaxLoading; }
     const std::string& webCenterUrl() const { return mApp.mWebCenterUrl; }
+    void setServer(std::unique_ptr<Engine::Net::Server> server) {
+        mApp.mServer = std::move(server);
+    }
 
 private:
     Worldhost& mApp;
