@@ -4,6 +4,7 @@
 
 #include "Projects/Worldhost/FrameClock.h"
 #include "Projects/Worldhost/LogTypes.h"
+#include "Projects/Worldhost/PythonEngine.h"
 
 Worldhost* Worldhost::mInstance = nullptr;
 
@@ -153,9 +154,9 @@ bool Worldhost::startup(int argc, char** argv) {
     return true;
 }
 
-void Worldhost::lockPythonEngine() { mPythonMutex.lock(); }
+void Worldhost::lockPythonEngine() { PythonEngine::lock(mPythonMutex); }
 
-void Worldhost::unlockPythonEngine() { mPythonMutex.unlock(); }
+void Worldhost::unlockPythonEngine() { PythonEngine::unlock(mPythonMutex); }
 
 void Worldhost::logToDB(const char* account, const char* name, Engine::Int32 level,
                         Engine::Int32 vipLevel, Engine::Int32 type, Engine::Int32 param0,

@@ -319,7 +319,8 @@ private:
     std::unique_ptr<Engine::Net::Server> mServer;
     std::unordered_map<Engine::Int32, Engine::Int32> mAvaliableClients;
     Engine::Mutex mClientsMutex;
-    // The world lock: script code and every world object
+    // The world lock: every world object, and script code, which also needs the
+    // interpreter's lock, taken after this one (PythonEngine::Lock takes both in order).
     Engine::Mutex mPythonMutex;
     std::unique_ptr<Engine::Net::Server> mDebugServer;
     // Debug-console connections (guarded by mDebugClientsMutex)

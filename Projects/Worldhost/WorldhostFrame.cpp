@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "Engine/ScopedLock.h"
+#include "Projects/Worldhost/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -31,7 +32,8 @@ bool Worldhost::update() {
 
 void Worldhost::runFrame(Engine::UInt64 elapsed) {
     Engine::ScopedLock clientsLock(mClientsMutex);
-    Engine::ScopedLock worldLock(mPythonMutex);
+    // The world lock, with the interpreter's lock while the scripts run.
+    PythonEngine::Lock worldLock(mPythonMutex);
     observeFrame(1, "processReloadConfig");
     processReloadConfig();
     observeFrame(2, "AuthClient::update");
