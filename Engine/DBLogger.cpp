@@ -21,8 +21,8 @@ void DBLogger::log(Int32 serverAccountID, const char* account, const char* name,
                    Int32 vipLevel, Int32 type, Int32 param0, Int32 param1, Int32 param2,
                    Int32 param3, const char* paramDescription) {
     if (mImpl) {
-        mImpl->log(serverAccountID, account, name, level, vipLevel, type, param0, param1,
-                   param2, param3, paramDescription);
+        mImpl->log(serverAccountID, account, name, level, vipLevel, type, param0, param1, param2,
+                   param3, paramDescription);
     }
 }
 

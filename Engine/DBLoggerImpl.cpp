@@ -40,9 +40,9 @@ bool DBLoggerImpl::startup(Int32 workerNum, const char* hostname, const char* us
     mWorkerNum = workerNum;
     for (Int32 i = 0; i < workerNum; ++i) {
         std::unique_ptr<DBLoggerWorker> worker(new DBLoggerWorker());
-        const bool started = worker->startup(hostname, username, password, database, hostport,
-                                             errorRetry) &&
-                             worker->start();
+        const bool started =
+            worker->startup(hostname, username, password, database, hostport, errorRetry) &&
+            worker->start();
         if (!started) {
             shutdown();
             return false;
@@ -52,9 +52,9 @@ bool DBLoggerImpl::startup(Int32 workerNum, const char* hostname, const char* us
     return true;
 }
 
-void DBLoggerImpl::log(Int32 serverAccountID, const char* account, const char* name,
-                       Int32 level, Int32 vipLevel, Int32 type, Int32 param0, Int32 param1,
-                       Int32 param2, Int32 param3, const char* paramDescription) {
+void DBLoggerImpl::log(Int32 serverAccountID, const char* account, const char* name, Int32 level,
+                       Int32 vipLevel, Int32 type, Int32 param0, Int32 param1, Int32 param2,
+                       Int32 param3, const char* paramDescription) {
     if (mWorkers.empty() || static_cast<Int32>(mWorkers.size()) != mWorkerNum) return;
     mCurWorker = (mCurWorker + 1) % mWorkerNum;
     if (!account || !name) return;
@@ -84,8 +84,7 @@ void DBLoggerImpl::shutdown() {
     if (mWorkers.empty()) return;
     mConsole.log("Waiting for log system shutdown...");
     for (auto& worker : mWorkers) worker->requestQuit(mShutdownTimeoutMs);
-    const UInt64 giveUp =
-        mTimer.now() + static_cast<UInt64>(mShutdownTimeoutMs) + kShutdownGraceMs;
+    const UInt64 giveUp = mTimer.now() + static_cast<UInt64>(mShutdownTimeoutMs) + kShutdownGraceMs;
     Int64 dropped = 0;
     for (auto& worker : mWorkers) {
         while (!worker->isFinished() && mTimer.now() < giveUp) mTimer.sleep(kShutdownPollMs);

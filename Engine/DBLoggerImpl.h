@@ -20,8 +20,8 @@ public:
     DBLoggerImpl(const DBLoggerImpl&) = delete;
     DBLoggerImpl& operator=(const DBLoggerImpl&) = delete;
 
-    bool startup(Int32 workerNum, const char* hostname, const char* username,
-                 const char* password, const char* database, Int32 hostport, bool errorRetry);
+    bool startup(Int32 workerNum, const char* hostname, const char* username, const char* password,
+                 const char* database, Int32 hostport, bool errorRetry);
     void log(Int32 serverAccountID, const char* account, const char* name, Int32 level,
              Int32 vipLevel, Int32 type, Int32 param0, Int32 param1, Int32 param2, Int32 param3,
              const char* paramDescription);

@@ -64,10 +64,10 @@ void DBLoggerWorker::dropAll() {
     mDroppedNum += dropped;
     mShutdownDroppedNum += dropped;
     if (dropped > 0) {
-        mConsole.error("Dropped %lld queued log rows: database[%s:%s] could not be written at "
-                       "shutdown.",
-                       static_cast<long long>(dropped), mDatabase->getHostname(),
-                       mDatabase->getDatabase());
+        mConsole.error(
+            "Dropped %lld queued log rows: database[%s:%s] could not be written at "
+            "shutdown.",
+            static_cast<long long>(dropped), mDatabase->getHostname(), mDatabase->getDatabase());
     }
 }
 
@@ -80,8 +80,8 @@ void DBLoggerWorker::writeQueued() {
             row = &mOperations.front();
         }
         if (!mLogStatement) {
-            mConsole.error("Can't create statement on database[%s:%s]!",
-                           mDatabase->getHostname(), mDatabase->getDatabase());
+            mConsole.error("Can't create statement on database[%s:%s]!", mDatabase->getHostname(),
+                           mDatabase->getDatabase());
             if (!prepareStatement()) mTimer.sleep(kRetryPauseMs);
             return;
         }

@@ -11,6 +11,19 @@
 
 namespace Engine {
 
+UInt32 hashString(const std::string& text) {
+    UInt32 hash = 0;
+    for (char c : text) {
+        hash += static_cast<UInt32>(static_cast<Int32>(static_cast<Int8>(c)));
+        hash += hash << 10;
+        hash ^= hash >> 6;
+    }
+    hash += hash << 3;
+    hash ^= hash >> 11;
+    hash += hash << 15;
+    return hash;
+}
+
 namespace {
 
 const char kHexDigits[] = "0123456789abcdef";

@@ -11,6 +11,11 @@ namespace Engine {
 // The blank characters of the configuration and table readers: space, tab, CR and LF.
 inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Jenkins's one-at-a-time hash over the bytes of text, each taken as a signed 8-bit value.
+// Shared-memory keys and the player-name hash of the world server both depend on its exact
+// value.
+UInt32 hashString(const std::string& text);
+
 // Stateless text helpers: splitting, Base64, digests in hexadecimal, UTF-8 check, date
 // texts, UUID strings and number conversions. Thread safe (no state; genUUID relies on
 // libuuid, which is thread safe).

@@ -63,4 +63,10 @@ BEGIN
     SELECT CAST(CONNECTION_ID() AS SIGNED) AS connectionId;
 END //
 
+-- The simplest round trip, for measuring statements per second.
+CREATE OR REPLACE PROCEDURE ping(IN pValue INT)
+BEGIN
+    SELECT pValue;
+END //
+
 DELIMITER ;

@@ -123,8 +123,7 @@ public:
     }
 
     // createPyObject that never raises: false, with the script error printed, when the twin
-    // cannot be made; false without touching the interpreter when it is not running (world
-    // objects built before the scripts, for example in tools, then simply have no twin).
+    // cannot be made; false without touching the interpreter when it is not running.
     bool tryCreatePyObject(const char* moduleName, const char* className) {
         if (!Py_IsInitialized()) {
             return false;
@@ -170,6 +169,10 @@ protected:
     // in the log (for example its UUID). False (with nothing
     // written and length unchanged) on a script error or when the pickle does not fit.
     bool savePyState(char* buffer, Int32& length, Int32 capacity, const char* owner) {
+        if (!Py_IsInitialized()) {
+            stateLogger().error("Saving the script state of %s without scripts.", owner);
+            return false;
+        }
         try {
             boost::python::object state = mObject.attr("onSave")();
             boost::python::object bytes = pickleDump(state);
@@ -201,6 +204,9 @@ protected:
     // error (unreadable or empty bytes, an error in "onLoad"); the twin then keeps the state
     // its constructor gave it.
     bool loadPyState(const char* data, Int32 length) {
+        if (!Py_IsInitialized()) {
+            return false;
+        }
         try {
             boost::python::object state = pickleLoad(data, length);
             mObject.attr("onLoad")(state);

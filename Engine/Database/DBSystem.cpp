@@ -35,7 +35,9 @@ bool DBSystem::beginQuery(Int32 statementID, UInt64 customParam, DBSystemCallbac
     return mImpl ? mImpl->beginQuery(statementID, customParam, callback, workerID) : false;
 }
 
-bool DBSystem::addParamInteger(Int32 value) { return mImpl ? mImpl->addParamInteger(value) : false; }
+bool DBSystem::addParamInteger(Int32 value) {
+    return mImpl ? mImpl->addParamInteger(value) : false;
+}
 
 bool DBSystem::addParamBigInteger(Int64 value) {
     return mImpl ? mImpl->addParamBigInteger(value) : false;
@@ -67,9 +69,7 @@ Int64 DBSystem::getTotalReadSize() { return mImpl ? mImpl->getTotalReadSize() : 
 
 Int64 DBSystem::getTotalWriteSize() { return mImpl ? mImpl->getTotalWriteSize() : 0; }
 
-Int64 DBSystem::getTotalDroppedQueryNum() {
-    return mImpl ? mImpl->getTotalDroppedQueryNum() : 0;
-}
+Int64 DBSystem::getTotalDroppedQueryNum() { return mImpl ? mImpl->getTotalDroppedQueryNum() : 0; }
 
 }  // namespace DB
 }  // namespace Engine

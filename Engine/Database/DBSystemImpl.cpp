@@ -31,8 +31,7 @@ bool DBSystemImpl::startup(Int32 workerNum, const char* hostname, const char* us
     mDelivery.reset(new DBPacket(kDeliverySize, true, false));
     for (Int32 i = 0; i < workerNum; ++i) {
         std::unique_ptr<DBSystemImplWorker> worker(new DBSystemImplWorker(this));
-        if (!worker->startup(hostname, username, password, database, hostport,
-                             paramBufferSize) ||
+        if (!worker->startup(hostname, username, password, database, hostport, paramBufferSize) ||
             !worker->start()) {
             mWorkerNum = static_cast<Int32>(mWorkers.size());
             shutdown();
@@ -85,7 +84,8 @@ void DBSystemImpl::shutdown() {
 bool DBSystemImpl::registerStatement(Int32 statementID, bool hasResult, const char* sqlString) {
     if (mWorkers.empty()) return false;
     bool all = true;
-    for (auto& worker : mWorkers) all = worker->registerStatement(statementID, hasResult, sqlString) && all;
+    for (auto& worker : mWorkers)
+        all = worker->registerStatement(statementID, hasResult, sqlString) && all;
     return all;
 }
 
@@ -140,13 +140,24 @@ bool DBSystemImpl::addParamFloat(float value) {
     return true;
 }
 
+bool DBSystemImpl::refuseParam(DBSystemImplWorker& worker, Int64 length) {
+    mLogger.error("A parameter of %lld bytes does not fit in the %d-byte parameter area.",
+                  static_cast<long long>(length), kMaxParamBytes);
+    worker.request() << static_cast<Int32>(PT_Unknown);
+    return false;
+}
+
 bool DBSystemImpl::addParamString(const char* value) {
     DBSystemImplWorker* worker = openWorker();
     if (!worker) return false;
     if (!value) value = "";
+    const size_t length = std::strlen(value);
+    if (length > static_cast<size_t>(kMaxParamBytes)) {
+        return refuseParam(*worker, static_cast<Int64>(length));
+    }
     worker->request() << static_cast<Int32>(PT_String);
     worker->request().packString(value);
-    mTotalWriteSize += static_cast<Int64>(std::strlen(value));
+    mTotalWriteSize += static_cast<Int64>(length);
     return true;
 }
 
@@ -154,6 +165,7 @@ bool DBSystemImpl::addParamBlob(const char* data, Int32 length) {
     DBSystemImplWorker* worker = openWorker();
     if (!worker) return false;
     if (length < 0 || (!data && length > 0)) length = 0;
+    if (length > kMaxParamBytes) return refuseParam(*worker, length);
     worker->request() << static_cast<Int32>(PT_Blob);
     worker->request().packBlob(data, static_cast<unsigned int>(length));
     mTotalWriteSize += length;
@@ -207,8 +219,7 @@ void DBSystemImpl::update() {
             callback(ok == 1, static_cast<unsigned long>(customParam), statementID, *mDelivery);
         }
         if (mDelivery->hasError()) {
-            mLogger.error("Callback of statement %d read past the end of its result.",
-                          statementID);
+            mLogger.error("Callback of statement %d read past the end of its result.", statementID);
         }
         mDelivery->clear();
     }

@@ -22,9 +22,9 @@ public:
     DBSystemImpl(const DBSystemImpl&) = delete;
     DBSystemImpl& operator=(const DBSystemImpl&) = delete;
 
-    bool startup(Int32 workerNum, const char* hostname, const char* username,
-                 const char* password, const char* database, Int32 hostport,
-                 Int32 paramBufferSize, Int32 resultBufferSize);
+    bool startup(Int32 workerNum, const char* hostname, const char* username, const char* password,
+                 const char* database, Int32 hostport, Int32 paramBufferSize,
+                 Int32 resultBufferSize);
     void shutdown();
     void setShutdownTimeout(Int32 ms);
 
@@ -50,6 +50,9 @@ public:
     // field) to the result stream. Thread safe.
     bool publishResult(const char* payload, Int32 size);
 
+    // Largest text or blob parameter: what fits in a connection's parameter area behind its
+    // 8-byte length word.
+    static constexpr Int32 kMaxParamBytes = 1048576 - 8;
     // Statement id, customParam and callback after the length field.
     static constexpr Int32 kHeaderSize = 4 + 8 + 8;
     // How long shutdown keeps trying to reach an unreachable database by default, in ms.
@@ -60,6 +63,9 @@ public:
 private:
     // The worker of the open request; null when none is open.
     DBSystemImplWorker* openWorker();
+    // A value too large for any statement: an unknown type tag is written in its place, so
+    // the worker answers the request as failed instead of the queue carrying the value.
+    bool refuseParam(DBSystemImplWorker& worker, Int64 length);
 
     // Owner's thread
     std::vector<std::unique_ptr<DBSystemImplWorker>> mWorkers;

@@ -41,9 +41,8 @@ DBSystemImplWorker::~DBSystemImplWorker() {
     mDB.reset();
 }
 
-bool DBSystemImplWorker::startup(const char* hostname, const char* username,
-                                 const char* password, const char* database, Int32 hostport,
-                                 Int32 paramBufferSize) {
+bool DBSystemImplWorker::startup(const char* hostname, const char* username, const char* password,
+                                 const char* database, Int32 hostport, Int32 paramBufferSize) {
     mHostname = hostname ? hostname : "";
     mUsername = username ? username : "";
     mPassword = password ? password : "";
@@ -182,8 +181,8 @@ void DBSystemImplWorker::dropQueued() {
     }
 }
 
-void DBSystemImplWorker::answer(Int32 statementID, UInt64 customParam,
-                                DBSystemCallback callback, bool ok) {
+void DBSystemImplWorker::answer(Int32 statementID, UInt64 customParam, DBSystemCallback callback,
+                                bool ok) {
     mResult->clear();
     if (!mResult->startPack(DBSystemImpl::kHeaderSize + 4)) return;
     *mResult << statementID << customParam << callback << static_cast<Int32>(ok ? 1 : 0);
@@ -385,8 +384,8 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
     mResult->clear();
     if (connectionLost) {
         if (mRunAttempts < kMaxRunAttempts) return Outcome_ConnectionLost;
-        mLogger.error("Statement %d lost the connection %d times; answered as failed.",
-                      statementID, mRunAttempts);
+        mLogger.error("Statement %d lost the connection %d times; answered as failed.", statementID,
+                      mRunAttempts);
     } else if (ok) {
         mLogger.error("Result of statement %d is too large.", statementID);
     }

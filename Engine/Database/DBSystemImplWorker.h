@@ -67,7 +67,7 @@ public:
 
 private:
     enum Outcome {
-        Outcome_Answered,  // a result frame (ok or failed) was published
+        Outcome_Answered,        // a result frame (ok or failed) was published
         Outcome_ConnectionLost,  // nothing published; run the request again after reconnecting
     };
 

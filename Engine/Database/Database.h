@@ -16,8 +16,8 @@ class Statement;
 class Database {
 public:
     // Stores the settings; does not connect.
-    Database(const char* hostname, const char* username, const char* password,
-             const char* database, int hostport);
+    Database(const char* hostname, const char* username, const char* password, const char* database,
+             int hostport);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

@@ -44,6 +44,7 @@ void DatabaseImpl::resetHandle() {
     mApi = mysql_init(nullptr);
     mApiUsed = false;
     mHandleConnected = false;
+    ++mHandleGeneration;
     // Statements of the old handle can no longer reach the server.
     mActiveStatement = nullptr;
     if (!mApi) return;
@@ -71,9 +72,8 @@ bool DatabaseImpl::tryAddress(const char* address) {
         return false;
     }
     mApiUsed = true;
-    if (!mysql_real_connect(mApi, address, mUsername.c_str(), mPassword.c_str(),
-                            mDatabase.c_str(), static_cast<unsigned int>(mHostport), nullptr,
-                            kClientFlags)) {
+    if (!mysql_real_connect(mApi, address, mUsername.c_str(), mPassword.c_str(), mDatabase.c_str(),
+                            static_cast<unsigned int>(mHostport), nullptr, kClientFlags)) {
         mLastErrNo = static_cast<Int32>(mysql_errno(mApi));
         mLastError = mysql_error(mApi);
         return false;
@@ -103,6 +103,7 @@ bool DatabaseImpl::connect() {
         return false;
     }
     bool connected = false;
+    // Every address in the resolver's order; IPv6 addresses are tried as well.
     for (addrinfo* entry = addresses; entry && !connected; entry = entry->ai_next) {
         char text[INET6_ADDRSTRLEN] = {0};
         const void* raw = nullptr;

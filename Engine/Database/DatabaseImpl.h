@@ -39,6 +39,9 @@ public:
     // connection marks the connection down so that the owner reconnects, and becomes the
     // connection's last error.
     void noteError(Int32 errNo, const char* text);
+    // Counts the client handles this connection has had; a statement of an earlier handle
+    // (prepared before a reconnection) can no longer speak for the connection.
+    UInt32 getHandleGeneration() const { return mHandleGeneration; }
     // The client library reads one result at a time per connection: before another
     // statement (or a plain query) talks to the server, the results that the last executed
     // statement left unread are drained, and its result-set handles read as empty.
@@ -73,6 +76,7 @@ private:
     bool mApiUsed = false;
     // The current handle completed a connection (statements can be prepared on it).
     bool mHandleConnected = false;
+    UInt32 mHandleGeneration = 0;
     StatementImpl* mActiveStatement = nullptr;
     bool mConnected = false;
     Int32 mPingCounter = 0;

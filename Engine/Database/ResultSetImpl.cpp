@@ -78,8 +78,7 @@ void ResultSetImpl::reset() {
     mStored = true;
 }
 
-void ResultSetImpl::attach(MYSQL_STMT* statement, std::vector<char>* rowArea,
-                           Int32 rowAreaSize) {
+void ResultSetImpl::attach(MYSQL_STMT* statement, std::vector<char>* rowArea, Int32 rowAreaSize) {
     reset();
     mStatement = statement;
     mResultBuffer = rowArea;
@@ -127,8 +126,10 @@ bool ResultSetImpl::bindResult() {
         bind.buffer_type = bufferType(mFields[i].type);
         bind.buffer = value;
         bind.buffer_length = static_cast<unsigned long>(valueSize);
-        bind.length = reinterpret_cast<LengthWord*>(area + alignUp(offsets[static_cast<size_t>(i)] + valueSize));
-        bind.is_null = reinterpret_cast<my_bool*>(reinterpret_cast<char*>(bind.length) + sizeof(LengthWord));
+        bind.length = reinterpret_cast<LengthWord*>(
+            area + alignUp(offsets[static_cast<size_t>(i)] + valueSize));
+        bind.is_null =
+            reinterpret_cast<my_bool*>(reinterpret_cast<char*>(bind.length) + sizeof(LengthWord));
         bind.is_unsigned = (mFields[i].flags & UNSIGNED_FLAG) ? 1 : 0;
     }
     if (mysql_stmt_bind_result(mStatement, mResults.data())) {

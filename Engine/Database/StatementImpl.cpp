@@ -30,14 +30,20 @@ StatementImpl::StatementImpl(DatabaseImpl* database, MYSQL_STMT* statement, char
       mParamBuffer(paramBuffer),
       mParamBufferSize(paramBufferSize),
       mParamNum(static_cast<Int32>(mysql_stmt_param_count(statement))),
+      mHandleGeneration(database->getHandleGeneration()),
       mParams(static_cast<size_t>(mParamNum), MYSQL_BIND()),
       mResultSet(this) {}
 
 StatementImpl::~StatementImpl() {
-    // Results nobody read would otherwise be left on the connection.
-    drainResults();
+    // Results nobody read would otherwise be left on the connection; a statement of an
+    // earlier handle has nothing left on the current one.
+    if (isCurrent()) drainResults();
     mDatabase->forget(this);
     mysql_stmt_close(mStatement);
+}
+
+bool StatementImpl::isCurrent() const {
+    return mHandleGeneration == mDatabase->getHandleGeneration();
 }
 
 bool StatementImpl::addParam(enum_field_types type, const void* value, UInt32 length) {
@@ -77,7 +83,8 @@ void StatementImpl::clearError() {
 void StatementImpl::setError(Int32 errNo, const char* text) {
     mErrNo = errNo;
     mError = text ? text : "";
-    mDatabase->noteError(errNo, text);
+    // A statement of an earlier handle fails on its own; the connection is not concerned.
+    if (isCurrent()) mDatabase->noteError(errNo, text);
 }
 
 void StatementImpl::recordStatementError() {
@@ -88,8 +95,8 @@ bool StatementImpl::bindParams() {
     if (mCurParamIdx < mParamNum) {
         // Unfilled placeholders would send whatever an earlier execution left there.
         char text[128];
-        std::snprintf(text, sizeof(text), "Only %d of %d parameters were supplied.",
-                      mCurParamIdx, mParamNum);
+        std::snprintf(text, sizeof(text), "Only %d of %d parameters were supplied.", mCurParamIdx,
+                      mParamNum);
         mErrNo = CR_PARAMS_NOT_BOUND;
         mError = text;
         return false;
@@ -116,7 +123,7 @@ void StatementImpl::drainResults() {
 }
 
 bool StatementImpl::execute() {
-    mDatabase->activate(this);
+    if (isCurrent()) mDatabase->activate(this);
     drainResults();
     clearError();
     if (!bindParams()) return false;
@@ -133,7 +140,7 @@ bool StatementImpl::execute() {
 }
 
 ResultSetImpl* StatementImpl::executeQuery() {
-    mDatabase->activate(this);
+    if (isCurrent()) mDatabase->activate(this);
     drainResults();
     clearError();
     if (!bindParams()) return nullptr;

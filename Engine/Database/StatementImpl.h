@@ -48,6 +48,8 @@ public:
 
 private:
     bool bindParams();
+    // Prepared on the connection's current client handle (not before a reconnection).
+    bool isCurrent() const;
     void clearError();
     void setError(Int32 errNo, const char* text);
 
@@ -57,6 +59,7 @@ private:
     char* const mParamBuffer;
     const UInt32 mParamBufferSize;
     const Int32 mParamNum;
+    const UInt32 mHandleGeneration;
 
     // Owning thread only
     std::vector<MYSQL_BIND> mParams;

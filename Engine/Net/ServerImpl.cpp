@@ -13,6 +13,15 @@
 namespace Engine {
 namespace Net {
 
+namespace {
+
+bool isClosing(const Connection& connection) {
+    const ConnectionStatus status = connection.status();
+    return status == CS_Close || status == CS_Unknown;
+}
+
+}  // namespace
+
 ServerImpl::ServerImpl(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, Int32 maxRecvSize,
                        bool logData, bool useCompress)
     : mMaxClient(maxClient < 1 ? 1 : maxClient),
@@ -60,11 +69,6 @@ Connection* ServerImpl::findConnection(Int32 id, Int32& listSlot) {
     listSlot = findSlot(id);
     if (listSlot < 0) return nullptr;
     return &mNetwork->connection((*mConnectionList)[listSlot]);
-}
-
-static bool isClosing(const Connection& connection) {
-    const ConnectionStatus status = connection.status();
-    return status == CS_Close || status == CS_Unknown;
 }
 
 Int32 ServerImpl::packData(Int32 id, const void* data, Int32 length) {

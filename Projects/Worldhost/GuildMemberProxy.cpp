@@ -7,8 +7,14 @@ boost::python::object GuildMemberProxy::getName() const {
     return toPyText(target != nullptr ? target->getName() : "");
 }
 
+boost::python::object GuildMemberProxy::getGuildName() const {
+    GuildMember* target = getBaseObj();
+    return toPyText(target != nullptr ? target->getGuildName() : "");
+}
+
 BOOST_PYTHON_MODULE(MGuildMember) {
     using namespace boost::python;
     class_<GuildMemberProxy, boost::noncopyable>("GuildMemberProxy")
-        .def("getName", &GuildMemberProxy::getName);
+        .def("getName", &GuildMemberProxy::getName)
+        .def("getGuildName", &GuildMemberProxy::getGuildName);
 }

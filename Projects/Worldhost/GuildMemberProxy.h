@@ -15,4 +15,6 @@ public:
 
     // The name; "" when unbound.
     boost::python::object getName() const;
+    // The guild's name; "" when unbound.
+    boost::python::object getGuildName() const;
 };

@@ -2,6 +2,11 @@
 
 #include "Projects/Worldhost/PyText.h"
 
+Engine::Int32 GuildProxy::getIndex() const {
+    Guild* target = getBaseObj();
+    return target != nullptr ? target->getIndex() : -1;
+}
+
 boost::python::object GuildProxy::getName() const {
     Guild* target = getBaseObj();
     return toPyText(target != nullptr ? target->getName() : "");
@@ -9,5 +14,7 @@ boost::python::object GuildProxy::getName() const {
 
 BOOST_PYTHON_MODULE(MGuild) {
     using namespace boost::python;
-    class_<GuildProxy, boost::noncopyable>("GuildProxy").def("getName", &GuildProxy::getName);
+    class_<GuildProxy, boost::noncopyable>("GuildProxy")
+        .def("getIndex", &GuildProxy::getIndex)
+        .def("getName", &GuildProxy::getName);
 }

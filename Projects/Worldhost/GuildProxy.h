@@ -2,6 +2,7 @@
 
 #include <boost/python.hpp>
 
+#include "Engine/Types.h"
 #include "Projects/Worldhost/Guild.h"
 #include "PyProxy.h"
 
@@ -13,6 +14,8 @@ public:
     GuildProxy() = default;
     ~GuildProxy() override = default;
 
+    // The guild's pool slot; -1 when unbound.
+    Engine::Int32 getIndex() const;
     // The name; "" when unbound.
     boost::python::object getName() const;
 };

@@ -64,7 +64,8 @@ Engine::Int32 ItemSet::addItem(Item::ItemType type, Engine::Int32 itemID, const 
     Engine::Int32 index = mFree.back();
     mFree.pop_back();
     Item* item = mItems[static_cast<size_t>(index)].get();
-    if (!item->tryCreatePyObject(kModule,
+    if (Py_IsInitialized() &&
+        !item->tryCreatePyObject(kModule,
                                  (std::string(kClassPrefix) + Item::getTypeName(type)).c_str())) {
         item->clear();
         mFree.push_back(index);

@@ -29,6 +29,7 @@ public:
     // Takes a slot for an item of that type and id with the given UUID (a new one when null)
     // and count 1 and gives it its twin (class "Item" + the type's name); -1 when the pool is
     // full or the twin cannot be made (the script error is printed and the slot given back).
+    // Without a running interpreter the item is made without a twin.
     Engine::Int32 createItem(Item::ItemType type, Engine::Int32 itemID, const char* uuid);
     Engine::Int32 addItem(Item::ItemType type, Engine::Int32 itemID, const char* uuid);
     // Drops the item's UUID entry, clears it and frees the slot; a free or unknown slot is

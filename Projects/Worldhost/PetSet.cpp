@@ -60,7 +60,7 @@ Engine::Int32 PetSet::addPet(Engine::Int32 templateID, const char* uuid) {
     Engine::Int32 index = mFree.back();
     mFree.pop_back();
     Pet* pet = mPets[static_cast<size_t>(index)].get();
-    if (!pet->tryCreatePyObject(kModule, kClass)) {
+    if (Py_IsInitialized() && !pet->tryCreatePyObject(kModule, kClass)) {
         pet->clear();
         mFree.push_back(index);
         return -1;

@@ -64,7 +64,7 @@ Engine::Int32 PlayerSet::addBlankPlayer(Engine::Int32 serverID, const char* uuid
     Engine::Int32 index = mFree.back();
     mFree.pop_back();
     Player* player = mPlayers[static_cast<size_t>(index)].get();
-    if (!player->tryCreatePyObject(kModule, kClass)) {
+    if (Py_IsInitialized() && !player->tryCreatePyObject(kModule, kClass)) {
         mLogger.error("Creating the script object of player %s failed.", name);
         player->clear();
         mFree.push_back(index);

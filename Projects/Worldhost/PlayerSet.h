@@ -28,7 +28,8 @@ public:
 
     // Takes a slot for a player with that UUID, account and name and gives it its twin; -1
     // when the UUID or the name is already in memory, the pool is full or the twin cannot
-    // be made (the script error is printed and the slot given back).
+    // be made (the script error is printed and the slot given back). Without a running
+    // interpreter it has no twin.
     Engine::Int32 addBlankPlayer(Engine::Int32 serverID, const char* uuid, const char* account,
                                  const char* name);
     // Releases the player with the roles, pets and items it owns, frees the slot and

@@ -60,7 +60,7 @@ Engine::Int32 RoleSet::addRole(Engine::Int32 templateID, const char* uuid) {
     Engine::Int32 index = mFree.back();
     mFree.pop_back();
     Role* role = mRoles[static_cast<size_t>(index)].get();
-    if (!role->tryCreatePyObject(kModule, kClass)) {
+    if (Py_IsInitialized() && !role->tryCreatePyObject(kModule, kClass)) {
         role->clear();
         mFree.push_back(index);
         return -1;

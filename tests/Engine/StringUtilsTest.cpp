@@ -259,3 +259,23 @@ TEST(StringUtils, ConvertToString) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HashString, OneAtATimeValuesWithSignedBytes) {
+    struct Case {
+        std::string text;
+        Engine::UInt32 expected;
+    } cases[] = {
+        {"", 0x0u},
+        {"a", 0xca2e9442u},
+        {"The quick brown fox jumps over the lazy dog", 0x519e91f5u},
+        {"\xe5\x90\x8d\xe5\xad\x97", 0xa35dc60fu},  // bytes above 127 count as negative
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Engine::hashString(c.text), c.expected);
+    }
+}
+
+}  // namespace

@@ -204,8 +204,8 @@ TEST_F(DBSystemTest, SeveralResultSetsAndNulls) {
     // blob (length 0), NULL big integer (0). Then the status set and the end marker.
     const std::vector<Int64> numbers = {2, 1, 2, 1, 3, 1, 0, 0, 0, -1};
     EXPECT_EQ(numbers, d.numbers);
-    const std::vector<std::string> texts = {"first", std::string("\0\1\2\3\xff", 5),
-                                            "second", "", "", ""};
+    const std::vector<std::string> texts = {
+        "first", std::string("\0\1\2\3\xff", 5), "second", "", "", ""};
     EXPECT_EQ(texts, d.texts);
     ASSERT_EQ(1u, d.floats.size());
     EXPECT_EQ(0.0f, d.floats[0]);
@@ -238,17 +238,28 @@ TEST_F(DBSystemTest, FailuresAreAnsweredOnceAndTheWorkerGoesOn) {
     ASSERT_TRUE(mSystem.beginQuery(kNoRows, 6, DBTest::readTooFar, 0));
     mSystem.addParamInteger(1);
     ASSERT_TRUE(mSystem.endQuery());
+    // A text larger than any statement can take.
+    std::string huge(1048576, 'h');
+    ASSERT_TRUE(mSystem.beginQuery(kEcho, 7, DBTest::recordOnly, 0));
+    mSystem.addParamInteger(1);
+    mSystem.addParamBigInteger(1);
+    mSystem.addParamFloat(1);
+    EXPECT_FALSE(mSystem.addParamString(huge.c_str()));
+    mSystem.addParamBlob("", 0);
+    ASSERT_TRUE(mSystem.endQuery());
     // And after all of them, requests that succeed.
-    ASSERT_TRUE(queueNoRows(0, 7));
-    ASSERT_TRUE(queueEcho(0, 8, 8));
-    ASSERT_TRUE(pumpUntil(mSystem, 8));
+    ASSERT_TRUE(mSystem.beginQuery(kNoRows, 8, DBTest::decodeCounts, 0));
+    mSystem.addParamInteger(1);
+    ASSERT_TRUE(mSystem.endQuery());
+    ASSERT_TRUE(queueEcho(0, 9, 8));
+    ASSERT_TRUE(pumpUntil(mSystem, 9));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     mSystem.update();
     std::string out = testing::internal::GetCapturedStdout();
 
-    ASSERT_EQ(8u, deliveries().size());  // each answered exactly once, never retried
-    const bool expectedOk[] = {false, false, false, false, false, true, true, true};
-    for (size_t i = 0; i < 8; ++i) {
+    ASSERT_EQ(9u, deliveries().size());  // each answered exactly once, never retried
+    const bool expectedOk[] = {false, false, false, false, false, true, false, true, true};
+    for (size_t i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(i + 1, deliveries()[i].customParam);
         EXPECT_EQ(expectedOk[i], deliveries()[i].ok);
@@ -257,7 +268,9 @@ TEST_F(DBSystemTest, FailuresAreAnsweredOnceAndTheWorkerGoesOn) {
     EXPECT_NE(std::string::npos, out.find("Push param failed.")) << out;
     EXPECT_NE(std::string::npos, out.find("read past the end of its result")) << out;
     const std::vector<Int64> echoNumbers = {1, 8, Int64(8) << 33, 5, 2, 0, -1};
-    EXPECT_EQ(echoNumbers, deliveries()[7].numbers);
+    EXPECT_EQ(echoNumbers, deliveries()[8].numbers);
+    // A statement without rows: one empty result set and the end marker.
+    EXPECT_EQ((std::vector<Int64>{0, -1}), deliveries()[7].numbers);
     // None of it cost the worker its connection.
     EXPECT_EQ(connection, workerConnection(0));
 }

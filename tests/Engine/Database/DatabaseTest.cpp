@@ -31,8 +31,8 @@ class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!mServer.load()) GTEST_SKIP() << "GS_MYSQL_HOST/PORT/USER/PASSWORD not set";
-        mDb.reset(new Database(mServer.host.c_str(), mServer.user.c_str(),
-                               mServer.password.c_str(), DBTest::kTestDatabase, mServer.port));
+        mDb.reset(new Database(mServer.host.c_str(), mServer.user.c_str(), mServer.password.c_str(),
+                               DBTest::kTestDatabase, mServer.port));
         ASSERT_TRUE(mDb->connect()) << mDb->getError();
     }
 
@@ -88,8 +88,8 @@ TEST_F(DatabaseTest, RefusedConnectionsAnswerFalse) {
     // The password is never part of the reported error.
     EXPECT_EQ(nullptr, std::strstr(wrongPassword.getError(), "not-the-password"));
 
-    Database unknownDatabase(mServer.host.c_str(), mServer.user.c_str(),
-                             mServer.password.c_str(), "gs_no_such_database", mServer.port);
+    Database unknownDatabase(mServer.host.c_str(), mServer.user.c_str(), mServer.password.c_str(),
+                             "gs_no_such_database", mServer.port);
     EXPECT_FALSE(unknownDatabase.connect());
     EXPECT_EQ(nullptr, unknownDatabase.prepareStatement("SELECT 1"));
 }
@@ -134,6 +134,8 @@ TEST_F(DatabaseTest, LostConnectionFailsTheStatementAndMarksTheConnectionDown) {
     EXPECT_GT(connectionId(), 0);
     EXPECT_FALSE(unread->bindResult());
     EXPECT_EQ(nullptr, survivor->executeQuery());
+    // The stale statement's failure does not mark the new connection down.
+    EXPECT_TRUE(mDb->isConnected());
     unread.reset();
     survivor.reset();
     EXPECT_GT(connectionId(), 0);
@@ -243,11 +245,8 @@ TEST_F(DatabaseTest, GetStringCutsToTheBuffer) {
         Int32 answer;
         const char* copied;
     } cases[] = {
-        {"0123456789", 8, 8, "0123456"},
-        {"abc", 8, 3, "abc"},
-        {"abcdefgh", 8, 8, "abcdefg"},
-        {"abcdefg", 8, 7, "abcdefg"},
-        {"abc", 1, 1, ""},
+        {"0123456789", 8, 8, "0123456"}, {"abc", 8, 3, "abc"}, {"abcdefgh", 8, 8, "abcdefg"},
+        {"abcdefg", 8, 7, "abcdefg"},    {"abc", 1, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -321,6 +320,24 @@ TEST_F(DatabaseTest, EmptyAndUnreadableResults) {
         ASSERT_TRUE(result);
         EXPECT_FALSE(result->bindResult());
         EXPECT_FALSE(result->hasResult());
+    }
+
+    // Rows are bounded by the row area: ten wide text columns fit, thirty do not.
+    for (int columns : {10, 30}) {
+        SCOPED_TRACE(columns);
+        std::string sql = "SELECT CAST('a' AS CHAR(16000))";
+        for (int i = 1; i < columns; ++i) sql += ", CAST('b' AS CHAR(16000))";
+        StatementPtr statement = prepare(sql.c_str());
+        ASSERT_TRUE(statement);
+        ResultPtr result(statement->executeQuery());
+        ASSERT_TRUE(result);
+        ASSERT_EQ(columns == 10, result->bindResult());
+        if (columns == 10) {
+            char text[4];
+            EXPECT_EQ(RT_String, result->getFieldType(9));
+            EXPECT_EQ(1, result->getString(9, text, sizeof(text)));
+            EXPECT_STREQ("b", text);
+        }
     }
 
     // A refused result set does not keep the next one from being read.

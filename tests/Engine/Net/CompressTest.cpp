@@ -254,4 +254,38 @@ TEST(CompressTest, SmallBuffersStayInStepAcrossRebuilds) {
     EXPECT_GE(referenceEncoder.rebuilds(), 3);
 }
 
+// Frames that are runs of 'a' and of 'b' by turns, each ending just after the newest string
+// has been used, fill the dictionary with strings that are all in use: the rebuild keeps every
+// one and leaves the dictionary full. The encoder then rebuilds again at its next new string,
+// keeping only the 'a' strings and renumbering them; the decoder must rebuild at the same code
+// or it reads the following codes with the old numbers.
+TEST(CompressTest, RebuildThatKeepsEveryStringStaysInStep) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    RefLzw::Coder referenceEncoder;
+    FrameMaker maker(99);
+    // A run of one byte whose longest known string has m bytes codes as strings of m, m + 1,
+    // ..., m + k bytes, adding k strings; stopping there uses the newest one.
+    const int kStringsPerFrame = 10;
+    int longest[2] = {1, 1};
+    for (int i = 0; i < 440; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame;
+        if (i < 400) {
+            const int letter = i % 2;
+            const int m = longest[letter];
+            frame.assign(static_cast<size_t>((kStringsPerFrame + 1) * m +
+                                             kStringsPerFrame * (kStringsPerFrame + 1) / 2),
+                         letter ? 'b' : 'a');
+            longest[letter] += kStringsPerFrame;
+        } else {
+            frame = maker.next(maker.size());
+        }
+        Bytes stream = engineCompress(encoder, frame);
+        ASSERT_EQ(stream, referenceEncoder.encode(frame));
+        ASSERT_EQ(engineDecompress(decoder, stream), frame);
+    }
+    EXPECT_GE(referenceEncoder.fullRebuilds(), 1);
+}
+
 }  // namespace

@@ -1,6 +1,16 @@
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -368,6 +378,41 @@ TEST_F(LoopbackTest, RefusedConnectReturnsWithinASecond) {
     EXPECT_FALSE(client.connectTo("not an address", 1));
 }
 
+// A listener whose accept queue is full drops new handshakes: the peer never answers.
+TEST_F(LoopbackTest, ConnectToAPeerThatNeverAnswersEndsWithinASecond) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    // Fill the accept queue until a handshake stays unanswered.
+    std::vector<int> fillers;
+    bool silent = false;
+    for (int i = 0; i < 16 && !silent; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        fillers.push_back(s);
+        ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        pollfd wait{s, POLLOUT, 0};
+        silent = ::poll(&wait, 1, 200) == 0;
+    }
+    if (!silent) {
+        for (int s : fillers) ::close(s);
+        ::close(listener);
+        GTEST_SKIP() << "this kernel answers every handshake";
+    }
+    Client client(4096, 4096, true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.connectTo(kLoopback, ntohs(address.sin_port)));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(900));
+    for (int s : fillers) ::close(s);
+    ::close(listener);
+}
+
 TEST_F(LoopbackTest, DestroyingTheServerReportsEveryConnection) {
     auto server = makeServer(16);
     std::vector<std::unique_ptr<Client>> clients;
@@ -422,6 +467,114 @@ TEST(ClientDecodeTest, UndecodableFramesCloseTheLink) {
             1);
         EXPECT_EQ(events.count(Engine::Net::CE_Disconnected), 1);
         EXPECT_TRUE(peer.waitClosed());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the test body inside a fresh temporary directory (the capture folder is relative).
+class ScopedTempDir {
+public:
+    ScopedTempDir() {
+        char cwd[4096];
+        mOld = getcwd(cwd, sizeof cwd) ? cwd : ".";
+        char pattern[] = "/tmp/net_capture_XXXXXX";
+        mPath = mkdtemp(pattern) ? pattern : "";
+        if (!mPath.empty()) mOk = chdir(mPath.c_str()) == 0;
+    }
+    ~ScopedTempDir() {
+        if (chdir(mOld.c_str()) != 0) ADD_FAILURE() << "cannot return to " << mOld;
+        std::string command = "rm -rf '" + mPath + "'";
+        if (!mPath.empty() && std::system(command.c_str()) != 0) ADD_FAILURE() << "cleanup";
+    }
+    bool ok() const { return mOk; }
+
+private:
+    std::string mOld;
+    std::string mPath;
+    bool mOk = false;
+};
+
+TEST_F(LoopbackTest, TrafficCaptureIsOffUnlessAskedAndPrivateWhenOn) {
+    ScopedTempDir dir;
+    ASSERT_TRUE(dir.ok());
+    for (bool capture : {false, true}) {
+        SCOPED_TRACE(capture ? "capture on" : "capture off");
+        EventLog events;
+        auto server = std::make_unique<Server>(4, kRing, kRing, kRing, capture, true);
+        server->setCallback(&events, EventLog::onServerEvent);
+        ASSERT_TRUE(server->startService(0));
+        RawSocket peer;
+        ASSERT_TRUE(peer.connect(server->getListenPort()));
+        const int id = events.waitForEvent(Engine::Net::SE_Connected);
+        ASSERT_GT(id, 0);
+        ASSERT_TRUE(peer.sendFrame(Bytes{'h', 'i'}));
+        std::string got;
+        ASSERT_TRUE(serverReceive(*server, id, got));
+        ASSERT_EQ(server->sendDataDirect(id, "hello", 5), 0);
+        Bytes wire;
+        ASSERT_TRUE(peer.readFrame(wire));
+        server.reset();
+
+        struct stat folder {};
+        if (!capture) {
+            EXPECT_NE(stat("NetLogs", &folder), 0);
+            continue;
+        }
+        ASSERT_EQ(stat("NetLogs", &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        std::vector<std::string> files;
+        DIR* listing = opendir("NetLogs");
+        ASSERT_NE(listing, nullptr);
+        while (dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.') files.push_back(entry->d_name);
+        closedir(listing);
+        ASSERT_EQ(files.size(), 2u);  // one file in, one file out
+        for (const std::string& name : files) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(name.rfind("127.0.0.1-", 0), 0u);
+            const std::string path = "NetLogs/" + name;
+            struct stat file {};
+            ASSERT_EQ(stat(path.c_str(), &file), 0);
+            EXPECT_EQ(file.st_mode & 0777, 0600u);
+            // Record: 8-byte time, 4-byte length, the bytes.
+            FILE* in = fopen(path.c_str(), "rb");
+            ASSERT_NE(in, nullptr);
+            unsigned char header[12];
+            ASSERT_EQ(fread(header, 1, sizeof header, in), sizeof header);
+            const std::uint32_t length = header[8] | header[9] << 8 | header[10] << 16 |
+                                         static_cast<std::uint32_t>(header[11]) << 24;
+            std::vector<unsigned char> bytes(length);
+            EXPECT_EQ(fread(bytes.data(), 1, length, in), length);
+            fclose(in);
+            if (name.find("-in-") != std::string::npos) {
+                EXPECT_EQ(bytes, (std::vector<unsigned char>{4, 0, 'h', 'i'}));
+            } else {
+                ASSERT_EQ(bytes.size(), wire.size() + 2);
+                EXPECT_TRUE(std::equal(wire.begin(), wire.end(), bytes.begin() + 2));
+            }
+        }
+    }
+}
+
+TEST_F(LoopbackTest, SendDataToAllCommitsEveryOpenFrame) {
+    auto server = makeServer(4, false);
+    RawSocket peers[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(peers[i].connect(mPort));
+        ASSERT_GT(waitConnected(i + 1), 0);
+    }
+    for (int id : mServerEvents.connectedIds()) {
+        ASSERT_EQ(server->packData(id, "all", 3), 0);
+        ASSERT_EQ(server->packData(id, "!", 1), 0);
+    }
+    EXPECT_EQ(server->sendDataToAll(), 0);
+    for (auto& peer : peers) {
+        Bytes payload;
+        ASSERT_TRUE(peer.readFrame(payload));
+        EXPECT_EQ(std::string(payload.begin(), payload.end()), "all!");
     }
 }
 

@@ -102,8 +102,12 @@ void decodeTwoSelects(bool ok, unsigned long customParam, int statementID, DBPac
     decodeSets(delivery, result, "isxbf");
 }
 
-void decodeOneBigInteger(bool ok, unsigned long customParam, int statementID,
-                         DBPacket& result) {
+void decodeCounts(bool ok, unsigned long customParam, int statementID, DBPacket& result) {
+    Delivery& delivery = record(ok, customParam, statementID);
+    if (ok) decodeSets(delivery, result, "");
+}
+
+void decodeOneBigInteger(bool ok, unsigned long customParam, int statementID, DBPacket& result) {
     Delivery& delivery = record(ok, customParam, statementID);
     if (ok) decodeSets(delivery, result, "b");
 }

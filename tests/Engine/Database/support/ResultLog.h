@@ -34,8 +34,8 @@ std::vector<Delivery>& deliveries();
 void recordOnly(bool ok, unsigned long customParam, int statementID, DBPacket& result);
 void decodeEcho(bool ok, unsigned long customParam, int statementID, DBPacket& result);
 void decodeTwoSelects(bool ok, unsigned long customParam, int statementID, DBPacket& result);
-void decodeOneBigInteger(bool ok, unsigned long customParam, int statementID,
-                         DBPacket& result);
+void decodeCounts(bool ok, unsigned long customParam, int statementID, DBPacket& result);
+void decodeOneBigInteger(bool ok, unsigned long customParam, int statementID, DBPacket& result);
 void readTooFar(bool ok, unsigned long customParam, int statementID, DBPacket& result);
 
 // Calls update() every few ms until `count` results were delivered or timeoutMs passed.

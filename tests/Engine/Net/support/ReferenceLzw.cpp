@@ -56,6 +56,7 @@ void Coder::rebuild() {
         next_++;
     }
     uses_.assign(P, 0);
+    if (next_ == STOP) ++fullRebuilds_;
 }
 
 Bytes Coder::encode(const Bytes& input) {

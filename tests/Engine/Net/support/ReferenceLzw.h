@@ -22,6 +22,8 @@ public:
 
     int nextCode() const { return next_; }
     int rebuilds() const { return rebuilds_; }
+    // Rebuilds that kept every string and so left the dictionary full.
+    int fullRebuilds() const { return fullRebuilds_; }
 
 private:
     int lookup(int prefix, int byte) const;
@@ -34,6 +36,7 @@ private:
     std::vector<int> renumbered_;
     int next_;
     int rebuilds_ = 0;
+    int fullRebuilds_ = 0;
 };
 
 }  // namespace RefLzw

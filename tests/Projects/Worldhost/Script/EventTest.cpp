@@ -99,13 +99,15 @@ TEST_F(EventTest, TypedCallFallsBackOnErrorsAndWrongTypes) {
 }
 
 TEST_F(EventTest, AnotherThreadEntersThroughTheLock) {
-    // The test body holds the lock; hand it over the way a GM handler waits for a frame.
+    // The test body holds the lock; hand it over the way a GM handler waits for a frame. The
+    // handler enters with lock/unlock (lockPythonEngine / unlockPythonEngine).
     mLock.reset();
     std::atomic<bool> entered(false);
     auto worker = std::async(std::launch::async, [this, &entered] {
-        PythonEngine::Lock lock(mPythonMutex);
+        PythonEngine::lock(mPythonMutex);
         entered = true;
         PythonEngine::invoke(MSG_PLAYER_VIPLEVEL_CHANGED, bp::object(), bp::object(3));
+        PythonEngine::unlock(mPythonMutex);
     });
     ASSERT_EQ(worker.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     worker.get();

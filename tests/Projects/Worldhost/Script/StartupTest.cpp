@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <boost/python.hpp>
 #include <string>
@@ -162,4 +163,17 @@ TEST_F(StartupTest, SampleStartsRegistersModulesAndStops) {
     EXPECT_NE(out.find("Shutdown python engine."), std::string::npos) << out;
     EXPECT_FALSE(PythonEngine::isRunning());
     EXPECT_FALSE(Py_IsInitialized());
+}
+
+TEST_F(StartupTest, DefaultFolderIsPyscriptsBelowTheWorkingDirectory) {
+    // The sample's run folder layout: pyscripts next to the configuration.
+    std::string runFolder = sampleScriptRoot() + "/..";
+    ASSERT_EQ(chdir(runFolder.c_str()), 0);
+    ASSERT_TRUE(startScripts(""));
+    ASSERT_TRUE(PythonEngine::initPyObjs());
+    std::vector<std::string> path = searchPath();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    EXPECT_NE(positionOf(path, std::string(cwd) + "/pyscripts"), -1);
+    EXPECT_NE(positionOf(path, std::string(cwd) + "/pyscripts/objects"), -1);
 }

@@ -202,3 +202,34 @@ TEST_F(TwinTest, TableObjectsBindInConstructorAndReleaseInDestructor) {
     EXPECT_EQ(intOf("dungeon.getID()"), -1);
     EXPECT_EQ(textOf("member.getName()"), "");
 }
+
+// Pools serve code that runs without scripts (tools, tests of other parts): objects are made
+// without twins and their state steps refuse.
+TEST(TwinlessTest, PoolsWorkWithoutRunningScripts) {
+    ASSERT_FALSE(Py_IsInitialized());
+    PlayerSet players;
+    RoleSet roles;
+    ASSERT_TRUE(players.initPlayers(2));
+    ASSERT_TRUE(roles.initRoles(2));
+    Engine::Int32 playerIndex = players.addBlankPlayer(1, "u1", "a1", "Finn");
+    Engine::Int32 roleIndex = roles.addRole(1001, nullptr);
+    ASSERT_NE(playerIndex, -1);
+    ASSERT_NE(roleIndex, -1);
+    Player* player = players.getPlayer(playerIndex);
+    EXPECT_FALSE(player->hasPyObject());
+    EXPECT_TRUE(player->addRole(roleIndex));
+    EXPECT_EQ(players.addBlankPlayer(1, "u2", "a2", "Finn"), -1) << "same name";
+    EXPECT_EQ(players.addBlankPlayer(1, "u1", "a2", "Gus"), -1) << "same uuid";
+
+    char buffer[64] = {};
+    Engine::Int32 length = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(player->savePythonData(buffer, length, sizeof(buffer)));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(length, 0);
+    EXPECT_FALSE(player->loadPythonData(buffer, 0));
+
+    players.removePlayer(playerIndex);
+    EXPECT_EQ(roles.getRole(roleIndex), nullptr) << "the player's roles leave with it";
+    EXPECT_EQ(roles.getUsed(), 0);
+}

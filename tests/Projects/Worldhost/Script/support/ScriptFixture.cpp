@@ -47,7 +47,8 @@ bool ScriptFixture::startScripts(const std::string& root) {
     bool started = false;
     {
         Engine::ScopedLock lock(mPythonMutex);
-        started = PythonEngine::startInterpreter(2, argv, mLogger, root.c_str());
+        started = root.empty() ? PythonEngine::startInterpreter(2, argv, mLogger)
+                               : PythonEngine::startInterpreter(2, argv, mLogger, root.c_str());
     }
     if (started) {
         mLock = std::make_unique<PythonEngine::Lock>(mPythonMutex);

@@ -44,8 +44,8 @@ protected:
 
     void TearDown() override;
 
-    // Starts the interpreter on the given scripts; false when the start fails (the lock is
-    // then not held).
+    // Starts the interpreter on the given scripts (an empty root: the default folder below
+    // the working directory); false when the start fails (the lock is then not held).
     bool startScripts(const std::string& root);
     // Starts the sample package, loads its singletons and makes pools of kPoolSize.
     void startSample();
