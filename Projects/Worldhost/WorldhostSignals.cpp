@@ -19,6 +19,23 @@ constexpr size_t kSignalTextSize = 256;
 // Exit status of the core-dump child when the tool cannot be started.
 constexpr int kExecFailedStatus = 127;
 
+// The logger's error line, formatted on the stack and written with one write(2): the
+// handler may interrupt the allocator or a logging thread, so it takes neither.
+void writeSignalLine(const char* system, const char* text) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char line[kSignalTextSize * 2];
+    const int length = std::snprintf(
+        line, sizeof(line), "[%04d-%02d-%02d %02d:%02d:%02d][ERROR][%s] %s\n", local.tm_year + 1900,
+        local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, system, text);
+    if (length <= 0) return;
+    const size_t size =
+        static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length) : sizeof(line) - 1;
+    ssize_t written = write(STDOUT_FILENO, line, size);
+    (void)written;
+}
+
 }  // namespace
 
 void Worldhost::installSignalHandlers() {
@@ -37,7 +54,7 @@ void Worldhost::onCrashDump(Engine::Int32 signo) {
     if (app != nullptr) {
         char text[kSignalTextSize];
         std::snprintf(text, sizeof(text), "On exception signal %d", signo);
-        app->mLogger.error("%s", text);
+        writeSignalLine(app->mLogger.systemName().c_str(), text);
     }
     if (signo == kStopSignal) {
         if (app != nullptr) {
