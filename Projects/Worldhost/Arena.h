@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "Engine/ConfigFile.h"
+#include "Engine/ConsoleLogger.h"
+#include "Engine/Types.h"
+
+class Player;
+
+// The arena ladder: MaxRank rank entries, the arena settings of [Game], rewards and robot
+// names. Main thread only.
+class Arena {
+public:
+    // One rank entry.
+    struct Info {
+        static constexpr Engine::Int32 kTextSize = 64;
+        bool mValid = false;
+        bool mIsRobot = false;
+        Engine::Int32 mRank = -1;
+        char mName[kTextSize] = {};
+    };
+
+    Arena();
+    ~Arena();
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    static Arena* getInstance();
+
+    // Makes the MaxRank rank entries; false when MaxRank is below 1.
+    [[nodiscard]] bool initData();
+    // Reads the arena keys of [Game]; always true.
+    bool loadArenaCfg(Engine::ConfigFile& cfg);
+    [[nodiscard]] bool loadRewards(const char* path);
+    [[nodiscard]] bool loadRobots(const char* path);
+
+    void setLoading(bool loading) { mLoading = loading; }
+    bool isLoading() const { return mLoading; }
+
+    Engine::Int32 getMaxRank() const { return mMaxRank; }
+    // Null outside 0 .. MaxRank - 1 or before initData.
+    Info* getInfo(Engine::Int32 rank);
+    Engine::Int32 getMaxPoint() const { return mMaxPoint; }
+    // The account's rank, -1 when it has none.
+    Engine::Int32 getRankByAccount(const char* account);
+    // Minute of the day of the daily arena reward.
+    Engine::Int32 getRewardMinute() const { return mRewardMinute; }
+    Engine::Int32 getWinEnergy() const { return mWinEnergy; }
+    Engine::Int32 getLoseEnergy() const { return mLoseEnergy; }
+    Engine::Int32 getAddPointCost() const { return mAddPointCost; }
+    Engine::Int32 getOpenLevel() const { return mOpenLevel; }
+    Engine::Int32 getEnterLevel() const { return mEnterLevel; }
+
+    // Refreshes a ranked player's entry from the live player and saves it.
+    void addPlayer(Player* player);
+    // Refreshes the entries of ranked on-line players.
+    void update();
+
+private:
+    static Arena* mInstance;
+
+    Engine::ConsoleLogger mLogger;
+    std::vector<Info> mInfos;
+    bool mLoading;
+    Engine::Int32 mRewardMinute;
+    Engine::Int32 mWinEnergy;
+    Engine::Int32 mLoseEnergy;
+    Engine::Int32 mAddPointCost;
+    Engine::Int32 mMaxPoint;
+    Engine::Int32 mOpenLevel;
+    Engine::Int32 mEnterLevel;
+    Engine::Int32 mMaxRank;
+};

@@ -1,0 +1,200 @@
+#include "Projects/Worldhost/Worldhost.h"
+
+#include <ctime>
+
+#include "Projects/Worldhost/FrameClock.h"
+#include "Projects/Worldhost/LogTypes.h"
+#include "Projects/Worldhost/PythonEngine.h"
+
+Worldhost* Worldhost::mInstance = nullptr;
+
+Worldhost::Worldhost()
+    : mServerID(0),
+      mServerPort(0),
+      mPythonEngineOk(false),
+      mServerStartTime(0),
+      mServerFrame(0),
+      mServerMinute(0),
+      mMaxClients(0),
+      mMaxPlayers(0),
+      mLastSendDataSize(0),
+      mLastRecvDataSize(0),
+      mSendDataSize(0),
+      mRecvDataSize(0),
+      mTotalLoginCount(0),
+      mTotalProtocolCallCount(0),
+      mMaxLoading(0),
+      mLogger("Server"),
+      mProtocolDebug(false),
+      mIsNormalExit(true),
+      mLoadedArena(false),
+      mPlayerOnlineTime(0),
+      mVitalityPerTime(0),
+      mMaxVitality(0),
+      mMaxVigor(0),
+      mSingleBossPoint(0),
+      mTeamWaitTime(0),
+      mPingTime(0),
+      mWorldChatLevel(0),
+      mGoldMoneyConvertParam(0),
+      mCanMakePayments(true),
+      mInitSceneID(0),
+      mInitBattleID(0),
+      mStayTime(0),
+      mSecondRoleDungeonID(0),
+      mThirdRoleDungeonID(0),
+      mThirdRoleLevel(0),
+      mThirdRoleVipLevel(0),
+      mRaidMaterialType(0),
+      mRaidMaterialID(0),
+      mRaidCostGold(0),
+      mMaxGuildNumPerPage(0),
+      mMaxGuildMemberNumPerPage(0),
+      mMaxGuildApplicationNumPerPage(0),
+      mMaxGuildActivityNumPerPage(0),
+      mMaxGuildEventNumPerPage(0),
+      mIsOpenActiveKey(true),
+      mShowVipExperience(true),
+      mOfflinePlayerClearTime(0),
+      mLoadPlayerForPythonCounter(0),
+      mArenaLoadingCount(0),
+      mArenaLoadingTime(0),
+      mActiveKeyCooldown(0),
+      mPayProcessingIdx(0),
+      mNextLostTimeCheck(0),
+      mLastLostTime(0),
+      mFrameClock(nullptr),
+      mShutdownWorld(nullptr) {
+    mInstance = this;
+    for (ModifiedAttribute& entry : mHandleModifiedAttribute) entry = nullptr;
+    for (HandleProtocol& entry : mHandleProtocol) entry = nullptr;
+    initTimeEventHandlers();
+    initProtocolHandlers();
+    initModifiedAttributeHandlers();
+}
+
+Worldhost::~Worldhost() {
+    // Answers still queued go to this object while it is whole.
+    mHttpQueue.shutdown();
+    mInstance = nullptr;
+    mRoomIndex.reset();
+    mDungeonIndex.reset();
+}
+
+// Filled by the time-event, dispatch and notification features.
+void Worldhost::initTimeEventHandlers() {}
+void Worldhost::initProtocolHandlers() {}
+void Worldhost::initModifiedAttributeHandlers() {}
+
+bool Worldhost::loadConfig(int argc, char** argv) {
+    const char* path = WorldhostConfig::pathFromArgs(argc, argv);
+    Engine::ConfigFile cfg;
+    if (!cfg.load(path)) return false;
+    mConfig.read(cfg);
+
+    mServerID = mConfig.mServerID;
+    mServerName = mConfig.mServerName;
+    mMaxClients = mConfig.mMaxClients;
+    mWebCenterUrl = mConfig.mWebCenterUrl;
+    mProtocolDebug = mConfig.mOpenProtocolDebug != 0;
+    mMaxPlayers = mConfig.mMaxPlayers;
+    mMaxGuildNumPerPage = mConfig.mMaxGuildNumPerPage;
+    mMaxGuildMemberNumPerPage = mConfig.mMaxGuildMemberNumPerPage;
+    mMaxGuildApplicationNumPerPage = mConfig.mMaxGuildApplicationNumPerPage;
+    mMaxGuildActivityNumPerPage = mConfig.mMaxGuildActivityNumPerPage;
+    mMaxGuildEventNumPerPage = mConfig.mMaxGuildEventNumPerPage;
+    mPlayerOnlineTime = mConfig.mPlayerOnlineTime;
+    mVitalityPerTime = mConfig.mVitalityPerTime;
+    mMaxVitality = mConfig.mMaxVitality;
+    mMaxVigor = mConfig.mMaxVigor;
+    mSingleBossPoint = mConfig.mSingleBossPoint;
+    mTeamWaitTime = mConfig.mTeamWaitTime;
+    mPingTime = mConfig.mPingTime;
+    mWorldChatLevel = mConfig.mWorldChatLevel;
+    mOfflinePlayerClearTime = mConfig.mOfflinePlayerClearTime;
+    mMaxLoading = mConfig.mMaxLoading;
+    mGoldMoneyConvertParam = mConfig.mMoneyConvert;
+    mInitSceneID = mConfig.mInitScene;
+    mInitBattleID = mConfig.mInitBattleID;
+    mStayTime = mConfig.mStayTime;
+    mSecondRoleDungeonID = mConfig.mSecondRoleDungeonID;
+    mThirdRoleDungeonID = mConfig.mThirdRoleDungeonID;
+    mThirdRoleLevel = mConfig.mThirdRoleLevel;
+    mRaidMaterialType = mConfig.mRaidMaterialType;
+    mRaidMaterialID = mConfig.mRaidMaterialID;
+    mRaidCostGold = mConfig.mRaidCostGold;
+    mActiveKeyCooldown = mConfig.mActiveKeyCooldown;
+    return true;
+}
+
+bool Worldhost::startup(int argc, char** argv) {
+    installSignalHandlers();
+    mLogger.log("Starting server...");
+    if (!TLogInit()) {
+        mLogger.log("TLogInit error...");
+        return false;
+    }
+    if (!loadConfig(argc, argv)) {
+        mLogger.error("Loading config failed.");
+        mLogger.error("Start server failed.");
+        return false;
+    }
+    mLogger.log("Config loaded.");
+    if (!mConfig.validate(mLogger)) {
+        mLogger.error("Start server failed.");
+        return false;
+    }
+
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    mServerMinute = static_cast<Engine::UInt64>(local.tm_hour * 60 + local.tm_min);
+    mServerStartTime = clockNow();
+    mLogger.log("====================Worldhost startup ok====================");
+    return true;
+}
+
+void Worldhost::lockPythonEngine() { PythonEngine::lock(mPythonMutex); }
+
+void Worldhost::unlockPythonEngine() { PythonEngine::unlock(mPythonMutex); }
+
+void Worldhost::logToDB(const char* account, const char* name, Engine::Int32 level,
+                        Engine::Int32 vipLevel, Engine::Int32 type, Engine::Int32 param0,
+                        Engine::Int32 param1, Engine::Int32 param2, Engine::Int32 param3,
+                        const char* paramDescription, const std::string& extraString) {
+    // The log database first, then the structured record; neither reports back.
+    mDBLogger.log(mServerID, account, name, level, vipLevel, type, param0, param1, param2, param3,
+                  paramDescription);
+    Tlog(mServerID, account, name, level, vipLevel, type, param0, param1, param2, param3,
+         paramDescription, extraString);
+}
+
+void Worldhost::handlePlayerOffline(Player*) {}
+
+void Worldhost::onResponse(bool, Engine::Int32, Engine::UInt64, std::string&) {}
+
+// Battle events: the battle features give them bodies.
+void Worldhost::onBGStartGame(Engine::Int32, bool, const char*, Engine::Int32) {}
+void Worldhost::onBGEndGame(Engine::Int32, bool) {}
+void Worldhost::onBGGameOver(Engine::Int32, Engine::Int32) {}
+void Worldhost::onBGGameDataSync(Engine::Int32, const char*, Engine::Int32) {}
+void Worldhost::onBGPlayerJoinGame(Engine::Int32, const char*, Engine::Int32, const char*,
+                                   Engine::Int32) {}
+void Worldhost::onBGPlayerQuitGame(Engine::Int32, const char*, Engine::Int32,
+                                   std::map<Engine::Int32, float>&) {}
+void Worldhost::onBGPlayerDead(Engine::Int32, const char*) {}
+void Worldhost::onBGPlayerRequestRevive(Engine::Int32, const char*, const char*, const char*,
+                                        Engine::Int32) {}
+void Worldhost::onBGActorDead(Engine::Int32, const char*, const char*, Engine::Int32) {}
+void Worldhost::onBGPlayerRevive(Engine::Int32, const char*, Engine::Int32) {}
+void Worldhost::onBGPlayerBuff(Engine::Int32, const char*, Engine::Int32, Engine::Int32) {}
+
+Engine::UInt64 Worldhost::clockNow() { return mFrameClock ? mFrameClock->now() : mTimer.now(); }
+
+void Worldhost::clockSleep(Engine::UInt64 ms) {
+    if (mFrameClock) {
+        mFrameClock->sleep(ms);
+    } else {
+        mTimer.sleep(ms);
+    }
+}

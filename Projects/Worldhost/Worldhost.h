@@ -1,0 +1,481 @@
+#pragma once
+
+#include <atomic>
+#include <boost/python.hpp>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Engine/ConfigFile.h"
+#include "Engine/ConsoleLogger.h"
+#include "Engine/DBLogger.h"
+#include "Engine/Mutex.h"
+#include "Engine/Net/Server.h"
+#include "Engine/ServerApplication.h"
+#include "Engine/Timer.h"
+#include "Engine/Types.h"
+#include "MultiList.h"
+#include "Projects/Public/HttpQueue.h"
+#include "Projects/Public/HttpQueueResultHandler.h"
+#include "Projects/Worldhost/ActiveKeyManager.h"
+#include "Projects/Worldhost/ActivityManager.h"
+#include "Projects/Worldhost/Arena.h"
+#include "Projects/Worldhost/AuthClient.h"
+#include "Projects/Worldhost/BattleHandler.h"
+#include "Projects/Worldhost/ChatSystem.h"
+#include "Projects/Worldhost/DataEye.h"
+#include "Projects/Worldhost/DoubleRewardManager.h"
+#include "Projects/Worldhost/DungeonSet.h"
+#include "Projects/Worldhost/FriendManager.h"
+#include "Projects/Worldhost/GMClient.h"
+#include "Projects/Worldhost/GameClientSet.h"
+#include "Projects/Worldhost/GameDB.h"
+#include "Projects/Worldhost/GiftSet.h"
+#include "Projects/Worldhost/GoldMoneyUsage.h"
+#include "Projects/Worldhost/GuildActivityManager.h"
+#include "Projects/Worldhost/GuildManager.h"
+#include "Projects/Worldhost/GuildSet.h"
+#include "Projects/Worldhost/HttpQueueType.h"
+#include "Projects/Worldhost/ItemCombine.h"
+#include "Projects/Worldhost/ItemSet.h"
+#include "Projects/Worldhost/ItemStrengthen.h"
+#include "Projects/Worldhost/ItemTemplateSet.h"
+#include "Projects/Worldhost/MailDB.h"
+#include "Projects/Worldhost/MailSystem.h"
+#include "Projects/Worldhost/MapSet.h"
+#include "Projects/Worldhost/NameFilter.h"
+#include "Projects/Worldhost/NormalTextFilter.h"
+#include "Projects/Worldhost/NpcSet.h"
+#include "Projects/Worldhost/PayClient.h"
+#include "Projects/Worldhost/PetSet.h"
+#include "Projects/Worldhost/PetStrengthen.h"
+#include "Projects/Worldhost/PetTalentTemplate.h"
+#include "Projects/Worldhost/PetTemplateSet.h"
+#include "Projects/Worldhost/PlayerSet.h"
+#include "Projects/Worldhost/Power.h"
+#include "Projects/Worldhost/RandomSystem.h"
+#include "Projects/Worldhost/RankSystem.h"
+#include "Projects/Worldhost/RewardSet.h"
+#include "Projects/Worldhost/RoleSet.h"
+#include "Projects/Worldhost/RoleStrengthen.h"
+#include "Projects/Worldhost/RoleTemplateSet.h"
+#include "Projects/Worldhost/RoomMgr.h"
+#include "Projects/Worldhost/ServerDefault.h"
+#include "Projects/Worldhost/SessionManager.h"
+#include "Projects/Worldhost/SharedAttribute.h"
+#include "Projects/Worldhost/ShopSet.h"
+#include "Projects/Worldhost/SkillSet.h"
+#include "Projects/Worldhost/SkillStrengthen.h"
+#include "Projects/Worldhost/Skirmbroker.h"
+#include "Projects/Worldhost/TalentSet.h"
+#include "Projects/Worldhost/TalentStrengthen.h"
+#include "Projects/Worldhost/VipManager.h"
+#include "Projects/Worldhost/WorldhostConfig.h"
+
+class FrameClock;
+class GameClient;
+class Item;
+class Pet;
+class Player;
+class ShutdownWorld;
+
+// The world server's application object: owns every world component, reads "wh.config",
+// and is driven by run(): startup, one 20 ms frame per due update(), then onShutdown.
+//
+// Threads: the main thread runs startup, the frames and onShutdown. The game listener's
+// connection callback (network thread) takes mClientsMutex; the GM tool thread takes
+// mPythonMutex through lockPythonEngine; onCrashDump runs on whichever thread a signal hits.
+// Lock order, always: mClientsMutex, then mPythonMutex, then mDebugClientsMutex.
+class Worldhost : public Engine::ServerApplication,
+                  public HttpQueueResultHandler,
+                  public BattleHandler {
+public:
+    // Frame length in ms: 50 frames a second.
+    static constexpr Engine::Int64 kFrameMs = 20;
+    // Shutdown notice sent to every on-line player (S2C_ServerShutDown).
+    static constexpr Engine::UInt8 kShutdownNoticeId = 158;
+    // Saved players and guilds between two hand-backs of database results at shutdown.
+    static constexpr Engine::Int32 kSavesPerDrain = 30;
+    // The orderly stop request (SIGSYS on Linux x86-64).
+    static constexpr int kStopSignal = 31;
+    // Exit status of a stop after a fatal signal (a failed start-up exits with -1).
+    static constexpr int kAbnormalExitCode = 1;
+    // Exit status of a second fatal signal.
+    static constexpr int kSecondCrashExitCode = 1;
+
+    // One watched file: the last modification time seen (0 when registered) and the
+    // member operation called with the path when it changes.
+    struct FileModifiedInfo {
+        typedef void (Worldhost::*Callback)(const std::string& path);
+        FileModifiedInfo(Engine::Int32 lastModifiedTime, Callback callback)
+            : mLastModifiedTime(lastModifiedTime), mCallback(callback) {}
+        Engine::Int32 mLastModifiedTime;
+        Callback mCallback;
+    };
+
+    // One reload window of "Common/ReloadConfig.txt".
+    struct ReloadConfig {
+        Engine::Int32 mStartTime = 0;  // seconds since the epoch
+        Engine::Int32 mEndTime = 0;
+        bool mReloaded = false;  // true while the window's folder is in force
+        std::string mConfigBasePath;
+    };
+
+    // The player names of one account, by server id.
+    struct AccountInfo {
+        std::unordered_map<Engine::Int32, std::string> mNames;
+    };
+
+    // A script request to load a player by name: the callable is called with the player's
+    // twin and the extra value once the player is in memory.
+    struct LoadPlayerForPythonInfo {
+        std::string mName;
+        boost::python::object mCallback;
+        boost::python::object mExtraParam;
+    };
+
+    // One purchase being credited.
+    struct PayProcessing {
+        Engine::Int32 mClientID = -1;
+    };
+
+    // One GM notice.
+    struct Notice {
+        std::string mText;
+    };
+
+    typedef bool (Worldhost::*HandleProtocol)(GameClient* client, const char* data, int length);
+    typedef void (Worldhost::*ModifiedAttribute)(Player* player, Engine::Int32 type, int value,
+                                                 int absValue);
+    typedef void (Worldhost::*TimeEventHandler)(Engine::UInt64 elapseTime);
+
+    static constexpr Engine::Int32 kProtocolCount = 163;
+    static constexpr Engine::Int32 kModifiedAttributeCount = 35;
+
+    Worldhost();
+    ~Worldhost() override;
+
+    static Worldhost* getInstance() { return mInstance; }
+    Engine::Int32 getServerID() const { return mServerID; }
+
+    [[nodiscard]] bool startup(int argc, char** argv) override;
+    // One frame when one is due, else a sleep until it is. Always true.
+    bool update() override;
+    // Saves the world after an orderly stop, then releases every component in order.
+    void onShutdown() override;
+
+    // Battle events from the broker client.
+    void onBGStartGame(Engine::Int32, bool, const char*, Engine::Int32) override;
+    void onBGEndGame(Engine::Int32, bool) override;
+    void onBGGameOver(Engine::Int32, Engine::Int32) override;
+    void onBGGameDataSync(Engine::Int32, const char*, Engine::Int32) override;
+    void onBGPlayerJoinGame(Engine::Int32, const char*, Engine::Int32, const char*,
+                            Engine::Int32) override;
+    void onBGPlayerQuitGame(Engine::Int32, const char*, Engine::Int32,
+                            std::map<Engine::Int32, float>&) override;
+    void onBGPlayerDead(Engine::Int32, const char*) override;
+    void onBGPlayerRequestRevive(Engine::Int32, const char*, const char*, const char*,
+                                 Engine::Int32) override;
+    void onBGActorDead(Engine::Int32, const char*, const char*, Engine::Int32) override;
+    void onBGPlayerRevive(Engine::Int32, const char*, Engine::Int32) override;
+    void onBGPlayerBuff(Engine::Int32, const char*, Engine::Int32, Engine::Int32) override;
+
+    // Web-centre answers, from HttpQueue::update() inside the frame.
+    void onResponse(bool ok, Engine::Int32 queueIndex, Engine::UInt64 customData,
+                    std::string& response) override;
+
+    // The GM tool thread brackets its world work with these (world lock).
+    void lockPythonEngine();
+    void unlockPythonEngine();
+
+    // Handler of signals 11, 6, 8 and 31 (13 is ignored): 31 asks for an orderly stop;
+    // the others mark the stop abnormal, take one core dump, and a second one ends the
+    // process with kSecondCrashExitCode at once.
+    static void onCrashDump(Engine::Int32 signo);
+    // Installs onCrashDump for the stop and fatal signals and ignores broken pipes.
+    static void installSignalHandlers();
+
+    // False once a fatal signal has arrived: the world was not saved.
+    bool isNormalExit() const { return mIsNormalExit.load(); }
+
+    // Reads the configuration file (argv[1] or "wh.config") into mConfig and the members.
+    [[nodiscard]] bool loadConfig(int argc, char** argv);
+    const WorldhostConfig& getConfig() const { return mConfig; }
+
+    // Operation log of every feature (log database row and structured record).
+    void logToDB(const char* account, const char* name, Engine::Int32 level, Engine::Int32 vipLevel,
+                 Engine::Int32 type, Engine::Int32 param0, Engine::Int32 param1,
+                 Engine::Int32 param2, Engine::Int32 param3, const char* paramDescription,
+                 const std::string& extraString);
+
+    // Script engine of the world (the script bridge runs the interpreter).
+    [[nodiscard]] bool startupPythonEngine(Engine::Int32 argc, char** argv);
+    void shutdownPythonEngine();
+
+    // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
+    void handlePlayerOffline(Player* player);
+
+    // Items, pets and gifts.
+    void notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item, Engine::Int32 index);
+    // Sends the two-byte gift notification (1 when hasGift).
+    void notifyPlayerHasGift(Engine::Int32 clientID, bool hasGift);
+    void sendPlayerBag(Player* player);
+    void sendPetInfo(GameClient* client, Player* player, Pet* pet);
+    void checkHasFreeRandom(Player* player);
+
+    // Scenes, rooms and battles.
+    void handlePlayerEnterScene(Player* player, Engine::Int32 sceneID, Engine::Int32 defaultLine);
+    void handlePlayerLeaveScene(Player* player, Engine::Int32 sceneID);
+    void sendPlayerInfoInMap(Player* player);
+    void endSyn(Player* player);
+    void cancelPvPQueue(Player* player);
+    void cancelPvEQueue(Player* player);
+    void handlePlayerCheckBattleGame(Player* player);
+
+    // Guilds, chat and mail.
+    void handleDismissGuildMember(Player* guildOperator, Player* target);
+    void handleChangeGuildMaster(Player* guildOperator, Player* target);
+    void handleApprovalGuildApplication(Player* guildOperator, Player* applicant, bool ok);
+    void sendGuildNotice(Player* player, Engine::Int32 noticeType, const char* name,
+                         const char* targetName);
+    // One chat line; client id -1 sends it to every playing client.
+    void sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engine::Int32 type,
+                  Engine::Int32 channel, const char* name, const char* message);
+    void addMail(MailSystem::Mail mail);
+    void checkHasNewMail(Player* player);
+
+    // Message ids of the notifications sent from here.
+    static constexpr Engine::UInt8 kPlayerHasGiftId = 70;
+
+    // Test seams: a clock for the frame pacing, and observers of the frame calls and of the
+    // shutdown steps; a world view for the shutdown saves. Set before run(); null by default.
+    void setFrameClock(FrameClock* clock) { mFrameClock = clock; }
+    void setFrameObserver(std::function<void(Engine::Int32, const char*)> observer) {
+        mFrameObserver = std::move(observer);
+    }
+    void setShutdownObserver(std::function<void(const char*)> observer) {
+        mShutdownObserver = std::move(observer);
+    }
+    void setShutdownWorld(ShutdownWorld* world) { mShutdownWorld = world; }
+
+private:
+    friend class WorldhostProbe;  // tests
+    friend class LiveShutdownWorld;
+
+    void initTimeEventHandlers();
+    void initProtocolHandlers();
+    void initModifiedAttributeHandlers();
+
+    // The per-frame operations, in frame order.
+    void processReloadConfig();
+    void processDB_LoadOfflinePlayer();
+    void processDB_LoadMailInfo();
+    void processWaiting();
+    void processPvPQueue();
+    void processPvEQueue();
+    void processTimeEvent(Engine::UInt64 elapseTime);
+    void processPay();
+    void processAuth();
+    void processChat();
+    void processClientProtocols();
+    void processDebugClientProtocols();
+    void processLoadPlayerForPython();
+    void processActiveKey();
+    void processInvitation();
+
+    // Runs the frame's 21 calls under the two locks.
+    void runFrame(Engine::UInt64 elapsed);
+    void checkLostTime(Engine::UInt64 elapsed, Engine::Int64 lag);
+    void observeFrame(Engine::Int32 number, const char* call);
+    void observeShutdown(const char* step);
+    // The save phase of an orderly stop.
+    void saveWorld(ShutdownWorld& world);
+    void releaseComponents();
+    static void takeCoreDump();
+
+    Engine::UInt64 clockNow();
+    void clockSleep(Engine::UInt64 ms);
+
+    static Worldhost* mInstance;
+
+    // Identity and clock
+    Engine::Int32 mServerID;
+    Engine::Int32 mServerPort;
+    std::string mServerIPAddr;
+    std::string mServerName;
+    bool mPythonEngineOk;
+    Engine::Timer mTimer;
+    Engine::UInt64 mServerStartTime;
+    Engine::UInt64 mServerFrame;
+    Engine::UInt64 mServerMinute;
+    std::string mWebCenterUrl;
+
+    // Game-client listener and its connection table (guarded by mClientsMutex)
+    std::unique_ptr<Engine::Net::Server> mServer;
+    std::unordered_map<Engine::Int32, Engine::Int32> mAvaliableClients;
+    Engine::Mutex mClientsMutex;
+    // The world lock: every world object, and script code, which also needs the
+    // interpreter's lock, taken after this one (PythonEngine::Lock takes both in order).
+    Engine::Mutex mPythonMutex;
+    std::unique_ptr<Engine::Net::Server> mDebugServer;
+    // Debug-console connections (guarded by mDebugClientsMutex)
+    std::unordered_map<Engine::Int32, Engine::Int32> mAvaliableDebugClients;
+    Engine::Mutex mDebugClientsMutex;
+    Engine::Int32 mMaxClients;
+    Engine::Int32 mMaxPlayers;
+    Engine::Int64 mLastSendDataSize;
+    Engine::Int64 mLastRecvDataSize;
+    Engine::Int64 mSendDataSize;
+    Engine::Int64 mRecvDataSize;
+    Engine::Int32 mTotalLoginCount;
+    Engine::Int32 mTotalProtocolCallCount;
+    std::list<Engine::Int32> mWaitingClients;
+    std::unordered_map<Engine::Int32, Engine::Int32> mLoadingClients;
+    Engine::Int32 mMaxLoading;
+    Engine::ConsoleLogger mLogger;
+    Engine::DBLogger mDBLogger;
+    bool mProtocolDebug;
+    // Written by the signal handler, read by the main thread.
+    std::atomic<bool> mIsNormalExit;
+    bool mLoadedArena;
+
+    // Components, in construction order
+    AuthClient mAuthClient;
+    PayClient mPayClient;
+    GMClient mGMClient;
+    HttpQueue mHttpQueue;
+    GameClientSet mGameClientSet;
+    PetTemplateSet mPetTemplateSet;
+    PetSet mPetSet;
+    PetStrengthen mPetStrengthen;
+    PetTalentTemplate mPetTalentTemplate;
+    ItemStrengthen mItemStrengthen;
+    ItemCombine mItemCombine;
+    ItemTemplateSet mItemTemplateSet;
+    ItemSet mItemSet;
+    RoleTemplateSet mRoleTemplateSet;
+    RoleSet mRoleSet;
+    RoleStrengthen mRoleStrengthen;
+    SkillSet mSkillSet;
+    SkillStrengthen mSkillStrengthen;
+    TalentSet mTalentSet;
+    TalentStrengthen mTalentStrengthen;
+    PlayerSet mPlayerSet;
+    RewardSet mRewardSet;
+    DungeonSet mDungeonSet;
+    NpcSet mNpcSet;
+    MapSet mMapSet;
+    ShopSet mShopSet;
+    ServerDefault mServerDefault;
+    GameDB mGameDB;
+    MailDB mMailDB;
+    MailSystem mMailSystem;
+    ChatSystem mChatSystem;
+    VipManager mVipManager;
+    GiftSet mGiftSet;
+    Arena mArena;
+    FriendManager mFriendManager;
+    GuildManager mGuildManager;
+    GuildSet mGuildSet;
+    RankSystem mRankSystem;
+    ActivityManager mActivityManager;
+    GuildActivityManager mGuildActivityManager;
+    GoldMoneyUsage mGoldMoneyUsage;
+    DoubleRewardManager mDoubleRewardManager;
+    SessionManager mSessionManager;
+    ActiveKeyManager mActiveKeyManager;
+    RandomSystem mRandomSystem;
+    NameFilter mNameFilter;
+    NormalTextFilter mNormalTextFilter;
+    Power mPower;
+    DataEye mDataEye;
+    SharedAttribute mSharedAttrConfig;
+    RoomMgr mRoomMgr;
+    std::unique_ptr<Engine::MultiList<int>> mRoomIndex;
+    std::unordered_map<Engine::Int32, std::string> mPvPRoomHost;
+    std::unordered_map<Engine::Int32, Engine::Int32> mTempRoomMgr;
+    std::list<std::string> mPvPQueue;
+    std::unordered_map<std::string, Engine::Int32> mInPvPQueue;
+    std::unordered_map<Engine::Int32, std::string> mPvERoomHost;
+    std::unordered_map<Engine::Int32, Engine::Int32> mPvERoomStatus;
+    std::unordered_map<std::string, Engine::Int32> mPvEByPlayer;
+    std::unordered_map<Engine::Int32, Engine::Int32> mPvERoomTime;
+    std::unordered_map<Engine::Int32, Engine::Int32> mFigthing;
+    std::unique_ptr<Engine::MultiList<int>> mDungeonIndex;
+    std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;
+    Skirmbroker mSkirmbroker;
+
+    // Game settings from [Game]
+    Engine::Int32 mPlayerOnlineTime;
+    Engine::Int32 mVitalityPerTime;
+    Engine::Int32 mMaxVitality;
+    Engine::Int32 mMaxVigor;
+    Engine::Int32 mSingleBossPoint;
+    Engine::Int32 mTeamWaitTime;
+    Engine::Int32 mPingTime;
+    Engine::Int32 mWorldChatLevel;
+    Engine::Int32 mGoldMoneyConvertParam;
+    bool mCanMakePayments;
+    Engine::Int32 mInitSceneID;
+    Engine::Int32 mInitBattleID;
+    Engine::Int32 mStayTime;
+    Engine::Int32 mSecondRoleDungeonID;
+    Engine::Int32 mThirdRoleDungeonID;
+    Engine::Int32 mThirdRoleLevel;
+    Engine::Int32 mThirdRoleVipLevel;
+    Engine::Int32 mRaidMaterialType;
+    Engine::Int32 mRaidMaterialID;
+    Engine::Int32 mRaidCostGold;
+    Engine::Int32 mMaxGuildNumPerPage;
+    Engine::Int32 mMaxGuildMemberNumPerPage;
+    Engine::Int32 mMaxGuildApplicationNumPerPage;
+    Engine::Int32 mMaxGuildActivityNumPerPage;
+    Engine::Int32 mMaxGuildEventNumPerPage;
+    bool mIsOpenActiveKey;
+    bool mShowVipExperience;
+
+    // Players in memory, script loads, arena preload, gift codes
+    std::unordered_map<std::string, Engine::Int32> mOfflinePlayers;
+    Engine::Int32 mOfflinePlayerClearTime;
+    std::vector<LoadPlayerForPythonInfo> mLoadPlayerForPythonRequest;
+    std::unordered_map<Engine::Int32, LoadPlayerForPythonInfo> mLoadPlayerForPython;
+    Engine::Int32 mLoadPlayerForPythonCounter;
+    Engine::Int32 mArenaLoadingCount;
+    Engine::Int32 mArenaLoadingTime;
+    std::unordered_map<std::string, std::string> mUseActiveKeys;
+    std::unordered_map<std::string, Engine::Int32> mUseActiveKeysCooldown;
+    Engine::Int32 mActiveKeyCooldown;
+
+    // Tables and registries
+    std::map<Engine::Int32, TimeEventHandler> mHandleTimeEvent;
+    std::vector<ReloadConfig> mReloadConfigs;
+    std::unordered_map<std::string, std::unique_ptr<FileModifiedInfo>> mFileModified;
+    std::unordered_map<Engine::Int32, Engine::Int32> mSavingPlayerQueue;
+    ModifiedAttribute mHandleModifiedAttribute[kModifiedAttributeCount];
+    std::unordered_map<std::string, AccountInfo> mAllAccounts;
+    std::unordered_set<std::string> mAllNames;
+    std::unordered_map<Engine::Int32, Engine::Int32> mValidServerIDs;
+    std::unordered_map<Engine::Int32, HttpQueueType> mHttpQueueWaitings;
+    std::map<Engine::Int32, PayProcessing> mPayProcessing;
+    Engine::Int32 mPayProcessingIdx;
+    std::unordered_map<std::string, Engine::Int32> mUIClosed;
+    std::string mUIClosedCacheString;
+    HandleProtocol mHandleProtocol[kProtocolCount];
+
+    // Start-up values of "wh.config"
+    WorldhostConfig mConfig;
+    // Lost-time check of update(): the elapsed ms of the next check, and the backlog in ms
+    // of the last "Lost time" line.
+    Engine::UInt64 mNextLostTimeCheck;
+    Engine::Int64 mLastLostTime;
+    // Test seams (null in production)
+    FrameClock* mFrameClock;
+    std::function<void(Engine::Int32, const char*)> mFrameObserver;
+    std::function<void(const char*)> mShutdownObserver;
+    ShutdownWorld* mShutdownWorld;
+};

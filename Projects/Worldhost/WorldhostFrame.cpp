@@ -1,0 +1,112 @@
+#include <cstdlib>
+
+#include "Engine/ScopedLock.h"
+#include "Projects/Worldhost/PythonEngine.h"
+#include "Projects/Worldhost/Worldhost.h"
+
+namespace {
+
+// A backlog change smaller than this (ms, either way) is not worth a line.
+constexpr Engine::Int32 kLostTimeStepMs = 300;
+// At most one "Lost time" line per this much elapsed time (ms).
+constexpr Engine::UInt64 kLostTimeIntervalMs = 1000;
+constexpr double kMsPerSecond = 1000.0;
+
+}  // namespace
+
+bool Worldhost::update() {
+    // Signed, so that a clock set back before the start reads as a negative lag too.
+    const Engine::Int64 elapsed = static_cast<Engine::Int64>(clockNow() - mServerStartTime);
+    const Engine::Int64 lag = elapsed - static_cast<Engine::Int64>(mServerFrame) * kFrameMs;
+    if (lag <= kFrameMs) {
+        // The wall clock went back: wait until frame time is reached again.
+        if (lag < 0) mLogger.error("Time error. Wait...");
+        if (kFrameMs - lag > 0) clockSleep(static_cast<Engine::UInt64>(kFrameMs - lag));
+        return true;
+    }
+    ++mServerFrame;
+    runFrame(static_cast<Engine::UInt64>(elapsed));
+    checkLostTime(static_cast<Engine::UInt64>(elapsed), lag);
+    return true;
+}
+
+void Worldhost::runFrame(Engine::UInt64 elapsed) {
+    Engine::ScopedLock clientsLock(mClientsMutex);
+    // The world lock, with the interpreter's lock while the scripts run.
+    PythonEngine::Lock worldLock(mPythonMutex);
+    observeFrame(1, "processReloadConfig");
+    processReloadConfig();
+    observeFrame(2, "AuthClient::update");
+    mAuthClient.update();
+    observeFrame(3, "PayClient::update");
+    mPayClient.update();
+    observeFrame(4, "GameDB::update");
+    mGameDB.update();
+    observeFrame(5, "MailDB::update");
+    mMailDB.update();
+    observeFrame(6, "processDB_LoadOfflinePlayer");
+    processDB_LoadOfflinePlayer();
+    observeFrame(7, "processDB_LoadMailInfo");
+    processDB_LoadMailInfo();
+    observeFrame(8, "processWaiting");
+    processWaiting();
+    observeFrame(9, "processPvPQueue");
+    processPvPQueue();
+    observeFrame(10, "processPvEQueue");
+    processPvEQueue();
+    observeFrame(11, "processTimeEvent");
+    processTimeEvent(elapsed);
+    observeFrame(12, "processPay");
+    processPay();
+    observeFrame(13, "processAuth");
+    processAuth();
+    observeFrame(14, "processChat");
+    processChat();
+    observeFrame(15, "processClientProtocols");
+    processClientProtocols();
+    observeFrame(16, "processDebugClientProtocols");
+    processDebugClientProtocols();
+    observeFrame(17, "processLoadPlayerForPython");
+    processLoadPlayerForPython();
+    observeFrame(18, "processActiveKey");
+    processActiveKey();
+    observeFrame(19, "processInvitation");
+    processInvitation();
+    observeFrame(20, "HttpQueue::update");
+    mHttpQueue.update();
+    observeFrame(21, "Skirmbroker::update");
+    mSkirmbroker.update();
+}
+
+void Worldhost::checkLostTime(Engine::UInt64 elapsed, Engine::Int64 lag) {
+    if (mServerFrame == 1) mNextLostTimeCheck = elapsed + 1;
+    if (elapsed < mNextLostTimeCheck) return;
+    const Engine::Int64 lost = lag - kFrameMs;
+    const Engine::Int32 change = static_cast<Engine::Int32>(lost - mLastLostTime);
+    if (std::llabs(static_cast<Engine::Int64>(change)) < kLostTimeStepMs) return;
+    mLogger.log("Lost time: %.2lf s(%+.2lf)", static_cast<double>(lost) / kMsPerSecond,
+                static_cast<double>(change) / kMsPerSecond);
+    mLastLostTime = lost;
+    mNextLostTimeCheck = elapsed + kLostTimeIntervalMs;
+}
+
+void Worldhost::observeFrame(Engine::Int32 number, const char* call) {
+    if (mFrameObserver) mFrameObserver(number, call);
+}
+
+// The per-frame operations below are filled in by the features that own them.
+void Worldhost::processReloadConfig() {}
+void Worldhost::processDB_LoadOfflinePlayer() {}
+void Worldhost::processDB_LoadMailInfo() {}
+void Worldhost::processWaiting() {}
+void Worldhost::processPvPQueue() {}
+void Worldhost::processPvEQueue() {}
+void Worldhost::processTimeEvent(Engine::UInt64) {}
+void Worldhost::processPay() {}
+void Worldhost::processAuth() {}
+void Worldhost::processChat() {}
+void Worldhost::processClientProtocols() {}
+void Worldhost::processDebugClientProtocols() {}
+void Worldhost::processLoadPlayerForPython() {}
+void Worldhost::processActiveKey() {}
+void Worldhost::processInvitation() {}

@@ -1,0 +1,15 @@
+#include "Engine/ServerApplication.h"
+#include "Projects/Worldhost/Worldhost.h"
+
+int main(int argc, char** argv) {
+    int code;
+    bool normalExit;
+    {
+        Worldhost app;
+        code = Engine::runApplication(app, argc, argv);
+        normalExit = app.isNormalExit();
+    }
+    // A stop forced by a fatal signal did not save the world: say so to whoever restarts us.
+    if (code == 0 && !normalExit) code = Worldhost::kAbnormalExitCode;
+    return code;
+}

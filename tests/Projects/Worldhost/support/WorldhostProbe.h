@@ -1,0 +1,110 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Projects/Worldhost/FrameClock.h"
+#include "Projects/Worldhost/ShutdownWorld.h"
+#include "Projects/Worldhost/Worldhost.h"
+
+// Reaches into a Worldhost for the tests (a friend of the class).
+class WorldhostProbe {
+public:
+    explicit WorldhostProbe(Worldhost& app) : mApp(app) {}
+
+    Engine::UInt64 serverFrame() const { return mApp.mServerFrame; }
+    void setServerFrame(Engine::UInt64 frame) { mApp.mServerFrame = frame; }
+    void setStartTime(Engine::UInt64 start) { mApp.mServerStartTime = start; }
+    void setLoadedArena(bool loaded) { mApp.mLoadedArena = loaded; }
+    bool clientsLocked() const { return mApp.mClientsMutex.isLocked(); }
+    bool worldLocked() const { return mApp.mPythonMutex.isLocked(); }
+    bool debugClientsLocked() const { return mApp.mDebugClientsMutex.isLocked(); }
+    bool protocolDebug() const { return mApp.mProtocolDebug; }
+    Engine::Int32 goldMoneyConvertParam() const { return mApp.mGoldMoneyConvertParam; }
+    Engine::Int32 playerOnlineTime() const { return mApp.mPlayerOnlineTime; }
+    Engine::Int32 maxLoading() const { return mApp.mMaxLoading; }
+    const std::string& webCenterUrl() const { return mApp.mWebCenterUrl; }
+    void setServer(std::unique_ptr<Engine::Net::Server> server) {
+        mApp.mServer = std::move(server);
+    }
+
+private:
+    Worldhost& mApp;
+};
+
+// A clock that only moves when told to; a sleep moves it by the time slept.
+class FakeClock : public FrameClock {
+public:
+    Engine::UInt64 now() override { return mNow; }
+    void sleep(Engine::UInt64 ms) override {
+        mSleeps.push_back(ms);
+        if (mProbe != nullptr)
+            mSleptUnlocked = mSleptUnlocked && !mProbe->clientsLocked() && !mProbe->worldLocked();
+        mNow += ms;
+    }
+
+    Engine::UInt64 mNow = 0;
+    std::vector<Engine::UInt64> mSleeps;
+    WorldhostProbe* mProbe = nullptr;
+    bool mSleptUnlocked = true;
+};
+
+// A world for the shutdown saves that records what was asked of it.
+class FakeShutdownWorld : public ShutdownWorld {
+public:
+    struct FakePlayer {
+        Engine::Int32 mIndex;
+        bool mExists;
+        Engine::Int32 mClientID;
+    };
+    struct FakeGuild {
+        Engine::Int32 mSlot;
+        Engine::Int32 mMembers;  // -1: no guild in the slot
+    };
+
+    std::vector<Engine::Int32> getPlayerIndices() override {
+        std::vector<Engine::Int32> indices;
+        for (const FakePlayer& player : mPlayers) indices.push_back(player.mIndex);
+        return indices;
+    }
+    bool hasPlayer(Engine::Int32 index) override { return find(index).mExists; }
+    Engine::Int32 getPlayerClientID(Engine::Int32 index) override { return find(index).mClientID; }
+    void sendShutdownNotice(Engine::Int32 clientID) override {
+        record("notice " + std::to_string(clientID));
+    }
+    void takePlayerOffline(Engine::Int32 index) override {
+        record("offline " + std::to_string(index));
+    }
+    void savePlayer(Engine::Int32 index) override { record("save " + std::to_string(index)); }
+    std::vector<Engine::Int32> getGuildSlots() override {
+        std::vector<Engine::Int32> slots;
+        for (const FakeGuild& guild : mGuilds) slots.push_back(guild.mSlot);
+        return slots;
+    }
+    Engine::Int32 getGuildMemberCount(Engine::Int32 slot) override {
+        for (const FakeGuild& guild : mGuilds) {
+            if (guild.mSlot == slot) return guild.mMembers;
+        }
+        return -1;
+    }
+    void saveGuild(Engine::Int32 slot) override { record("guild " + std::to_string(slot)); }
+    Engine::Int32 getArenaMaxRank() override { return mArenaMaxRank; }
+    void saveArenaRank(Engine::Int32 rank) override { record("arena " + std::to_string(rank)); }
+    void drainGameDB() override { record("drain"); }
+
+    void record(const std::string& what) { mTrace->push_back(what); }
+
+    std::vector<FakePlayer> mPlayers;
+    std::vector<FakeGuild> mGuilds;
+    Engine::Int32 mArenaMaxRank = 0;
+    std::vector<std::string>* mTrace = nullptr;
+
+private:
+    FakePlayer find(Engine::Int32 index) {
+        for (const FakePlayer& player : mPlayers) {
+            if (player.mIndex == index) return player;
+        }
+        return FakePlayer{index, false, -1};
+    }
+};
