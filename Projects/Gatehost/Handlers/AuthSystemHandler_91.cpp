@@ -4,20 +4,20 @@
 #include <vector>
 
 #include "Engine/StringUtils.h"
+#include "Projects/Gatehost/Handlers/HttpChannelAuthSystemHandler.h"
 #include "Projects/Gatehost/Handlers/ReplyFields.h"
-#include "Projects/Gatehost/HttpAuthSystemHandler.h"
 
 namespace {
 
 // Channel 91: the code is "Uin:SessionId"; a signed multipart form asks the service, whose
 // reply confirms with "ErrorCode" "1". Threads: startup on the main thread, handleAuth on
 // the owning worker's thread only.
-class AuthSystemHandler_91 : public HttpAuthSystemHandler {
+class AuthSystemHandler_91 : public HttpChannelAuthSystemHandler {
 public:
     static constexpr size_t kCodeParts = 2;
     static constexpr int kConfirmed = 1;
 
-    AuthSystemHandler_91() : HttpAuthSystemHandler("Handler_91") {}
+    AuthSystemHandler_91() : HttpChannelAuthSystemHandler("Handler_91") {}
 
     bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override {
         startBase(verifyUrl, isDebug);
@@ -29,8 +29,7 @@ public:
     bool handleAuth(const char* identifyCode, AuthSystem::Result* result) override {
         result->mResult = AuthSystem::RT_AuthFailed;
         std::vector<std::string> parts;
-        Engine::StringUtils::splitString(identifyCode ? identifyCode : "", ":", parts);
-        if (parts.size() != kCodeParts) return true;
+        if (!splitCode(identifyCode, kCodeParts, parts)) return true;
         const std::string& uin = parts[0];
         const std::string& sessionId = parts[1];
         const std::string sign =
@@ -44,23 +43,14 @@ public:
         if (!httpPostForm(mVerifyUrl, fields, reply)) return false;
 
         Json::Value root;
-        if (!parseJson(reply, root)) {
-            mLogger.error("Auth verfiy error: pasing response json data failed.");
-            return true;
-        }
+        if (!parseReply(reply, root)) return true;
         std::string errorCode;
         if (!ReplyFields::readText(root, "ErrorCode", errorCode) ||
             Engine::StringUtils::toInteger(errorCode.c_str()) != kConfirmed) {
-            mLogger.error("Auth verfiy error: %s.",
-                          ReplyFields::textForLog(root, "ErrorDesc").c_str());
+            logRefusal(root, "ErrorDesc");
             return true;
         }
-        if (uin.empty()) {
-            mLogger.error("Auth verfiy error: the identify code names no user.");
-            return true;
-        }
-        result->mAccount = "91_" + uin;
-        result->mResult = AuthSystem::RT_Ok;
+        acceptUser(uin, "91_", result);
         return true;
     }
 

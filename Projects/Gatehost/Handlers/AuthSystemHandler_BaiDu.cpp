@@ -4,22 +4,22 @@
 #include <vector>
 
 #include "Engine/StringUtils.h"
+#include "Projects/Gatehost/Handlers/HttpChannelAuthSystemHandler.h"
 #include "Projects/Gatehost/Handlers/ReplyFields.h"
-#include "Projects/Gatehost/HttpAuthSystemHandler.h"
 
 namespace {
 
 // Channel BaiDu: the code is "account:accesstoken"; a signed GET asks the service about the
 // token, whose reply object confirms with "ResultCode" 1. Threads: startup on the main
 // thread, handleAuth on the owning worker's thread only.
-class AuthSystemHandler_BaiDu : public HttpAuthSystemHandler {
+class AuthSystemHandler_BaiDu : public HttpChannelAuthSystemHandler {
 public:
     static constexpr size_t kCodeParts = 2;
     static constexpr int kConfirmed = 1;
     // Member of a reply that, when present, names the user the token belongs to.
     static constexpr const char* kReplyUserMember = "UID";
 
-    AuthSystemHandler_BaiDu() : HttpAuthSystemHandler("Handler_BaiDu") {}
+    AuthSystemHandler_BaiDu() : HttpChannelAuthSystemHandler("Handler_BaiDu") {}
     ~AuthSystemHandler_BaiDu() override = default;
 
     bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override {
@@ -32,8 +32,7 @@ public:
     bool handleAuth(const char* identifyCode, AuthSystem::Result* result) override {
         result->mResult = AuthSystem::RT_AuthFailed;
         std::vector<std::string> parts;
-        Engine::StringUtils::splitString(identifyCode ? identifyCode : "", ":", parts);
-        if (parts.size() != kCodeParts) return true;
+        if (!splitCode(identifyCode, kCodeParts, parts)) return true;
         const std::string& account = parts[0];
         const std::string& accessToken = parts[1];
         const std::string sign = Engine::StringUtils::calMD5(mAppID + accessToken + mAppSecertKey);
@@ -43,15 +42,11 @@ public:
         if (!httpGet(url, reply)) return false;
 
         Json::Value root;
-        if (!parseJson(reply, root)) {
-            mLogger.error("Auth verfiy error: pasing response json data failed.");
-            return true;
-        }
+        if (!parseReply(reply, root)) return true;
         if (!root.isObject()) return true;
         int code = 0;
         if (!ReplyFields::readInt(root, "ResultCode", code) || code != kConfirmed) {
-            mLogger.error("Auth verfiy error: %s.",
-                          ReplyFields::textForLog(root, "ResultMsg").c_str());
+            logRefusal(root, "ResultMsg");
             return true;
         }
         if (account.empty() || !ReplyFields::agreesIfPresent(root, kReplyUserMember, account)) {

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "Engine/ConsoleLogger.h"
-#include "Engine/StringUtils.h"
 #include "Engine/Types.h"
 #include "Projects/Gatehost/AuthClock.h"
-#include "Projects/Gatehost/AuthSystemHandler.h"
+#include "Projects/Gatehost/Handlers/LocalAuthSystemHandler.h"
 #include "Projects/Gatehost/TraceDigest.h"
 
 namespace {
 
 // Oldest accepted code, in seconds.
 constexpr Engine::Int64 kMaxCodeAgeSeconds = 659999;
+// Parts of the identify code, split at ":".
+constexpr std::size_t kCodeParts = 3;
 // The timestamp is written in milliseconds; this many trailing digits are dropped.
 constexpr std::size_t kMillisecondDigits = 3;
 
@@ -42,12 +42,13 @@ Engine::Int32 readLeadingInt(const std::string& text) {
 // Channel DvexIOS: the code is "userid:timestamp:sign" and is accepted on its form and its
 // age alone (the sign is not checked), so the channel starts only where unverified channels
 // are allowed. Worker thread only after startup.
-class AuthSystemHandler_DvexIos : public AuthSystemHandler {
+class AuthSystemHandler_DvexIos : public LocalAuthSystemHandler {
 public:
-    AuthSystemHandler_DvexIos() : mLogger("Handler_DvexIOS") {}
+    AuthSystemHandler_DvexIos() : LocalAuthSystemHandler("Handler_DvexIOS") {}
 
     bool startup(const char*, bool isDebug, Json::Value& options) override {
-        mIsDebug = isDebug;
+        // The code is checked here alone: no service URL is kept.
+        startBase(nullptr, isDebug);
         mAppKey = readOption(options, "DvexIOS_AppKey");
         return true;
     }
@@ -56,10 +57,7 @@ public:
         const std::string code = identifyCode;
         mLogger.log("client request:%s", traceDigest(code).c_str());
         std::vector<std::string> fields;
-        Engine::StringUtils::splitString(code, ":", fields);
-        if (fields.size() != 3) {
-            mLogger.error("Auth verfiy error: [code format is error]%s.",
-                          traceDigest(code).c_str());
+        if (!splitCode(code, kCodeParts, fields, "Auth verfiy error: [code format is error]%s.")) {
             return true;
         }
         const std::string& timestamp = fields[1];
@@ -78,10 +76,8 @@ public:
     }
 
 private:
-    std::string mVerifyUrl;
-    bool mIsDebug = false;
-    std::string mAppKey;
-    Engine::ConsoleLogger mLogger;
+    // Set at start-up
+    std::string mAppKey;  // kept; the check does not use it
 };
 
 }  // namespace

@@ -1,42 +1,13 @@
-#include <json/json.h>
-
-#include <string>
-
-#include "Engine/ConsoleLogger.h"
-#include "Projects/Gatehost/AuthSystemHandler.h"
-#include "Projects/Gatehost/TraceDigest.h"
+#include "Projects/Gatehost/Handlers/UncheckedAuthSystemHandler.h"
 
 namespace {
 
-// Channel GI: any code is accepted unchecked and names the account "gi_" + code. The
-// channel therefore starts only where unverified channels are allowed.
-// Worker thread only after startup.
-class AuthSystemHandler_GI : public AuthSystemHandler {
+const UncheckedAuthSystemHandler::Member kMember = {"Handler_GI", "gi_"};
+
+// Channel GI of the unchecked family. Threads as UncheckedAuthSystemHandler.
+class AuthSystemHandler_GI : public UncheckedAuthSystemHandler {
 public:
-    AuthSystemHandler_GI() : mLogger("Handler_GI") {}
-    ~AuthSystemHandler_GI() override = default;
-
-    bool startup(const char* verifyUrl, bool isDebug, Json::Value&) override {
-        mVerifyUrl = verifyUrl ? verifyUrl : "";
-        mIsDebug = isDebug;
-        return true;
-    }
-
-    bool handleAuth(const char* identifyCode, AuthSystem::Result* result) override {
-        result->mResult = AuthSystem::RT_AuthFailed;
-        const std::string code = identifyCode;
-        mLogger.log("%s", traceDigest(code).c_str());
-        result->mAccount = "gi_" + code;
-        result->mResult = AuthSystem::RT_Ok;
-        return true;
-    }
-
-private:
-    std::string mVerifyUrl;
-    std::string mAppID;
-    std::string mAppKey;
-    bool mIsDebug = false;
-    Engine::ConsoleLogger mLogger;
+    AuthSystemHandler_GI() : UncheckedAuthSystemHandler(kMember) {}
 };
 
 }  // namespace

@@ -4,22 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "Engine/ConsoleLogger.h"
 #include "Engine/StringUtils.h"
-#include "Projects/Gatehost/AuthSystemHandler.h"
+#include "Projects/Gatehost/Handlers/LocalAuthSystemHandler.h"
 #include "Projects/Gatehost/TraceDigest.h"
 
 namespace {
 
 // Channel HM: the code is "userid:sign" with sign = MD5(userid + "|" + HM_AppKey) in
 // hexadecimal of either case. Worker thread only after startup.
-class AuthSystemHandler_HM : public AuthSystemHandler {
+class AuthSystemHandler_HM : public LocalAuthSystemHandler {
 public:
-    AuthSystemHandler_HM() : mLogger("Handler_HM") {}
+    static constexpr size_t kCodeParts = 2;
+
+    AuthSystemHandler_HM() : LocalAuthSystemHandler("Handler_HM") {}
 
     bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override {
-        mVerifyUrl = verifyUrl ? verifyUrl : "";
-        mIsDebug = isDebug;
+        startBase(verifyUrl, isDebug);
         mAppID = readOption(options, "HM_AppID");
         mAppKey = readOption(options, "HM_AppKey");
         return true;
@@ -29,11 +29,7 @@ public:
         result->mResult = AuthSystem::RT_AuthFailed;
         const std::string code = identifyCode;
         std::vector<std::string> fields;
-        Engine::StringUtils::splitString(code, ":", fields);
-        if (fields.size() != 2) {
-            mLogger.error("Auth verfiy error: %s.", traceDigest(code).c_str());
-            return true;
-        }
+        if (!splitCode(code, kCodeParts, fields, "Auth verfiy error: %s.")) return true;
         const std::string expected = Engine::StringUtils::calMD5(fields[0] + "|" + mAppKey);
         std::string sign = fields[1];
         for (char& c : sign) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -47,11 +43,9 @@ public:
     }
 
 private:
-    std::string mVerifyUrl;
-    bool mIsDebug = false;
+    // Set at start-up
     std::string mAppKey;
-    std::string mAppID;
-    Engine::ConsoleLogger mLogger;
+    std::string mAppID;  // kept; the check does not use it
 };
 
 }  // namespace

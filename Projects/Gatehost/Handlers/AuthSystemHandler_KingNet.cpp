@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Engine/StringUtils.h"
+#include "Projects/Gatehost/Handlers/HttpChannelAuthSystemHandler.h"
 #include "Projects/Gatehost/Handlers/ReplyFields.h"
-#include "Projects/Gatehost/HttpAuthSystemHandler.h"
 #include "Projects/Gatehost/TraceDigest.h"
 
 namespace {
@@ -13,12 +12,12 @@ namespace {
 // Channel KingNet: the code is "kingnetid:token"; a GET asks the service, whose reply
 // confirms with "ret" 0. Threads: startup on the main thread, handleAuth on the owning
 // worker's thread only.
-class AuthSystemHandler_KingNet : public HttpAuthSystemHandler {
+class AuthSystemHandler_KingNet : public HttpChannelAuthSystemHandler {
 public:
     static constexpr size_t kCodeParts = 2;
     static constexpr int kConfirmed = 0;
 
-    AuthSystemHandler_KingNet() : HttpAuthSystemHandler("Handler_KingNet") {}
+    AuthSystemHandler_KingNet() : HttpChannelAuthSystemHandler("Handler_KingNet") {}
 
     bool startup(const char* verifyUrl, bool isDebug, Json::Value&) override {
         startBase(verifyUrl, isDebug);
@@ -28,8 +27,7 @@ public:
     bool handleAuth(const char* identifyCode, AuthSystem::Result* result) override {
         result->mResult = AuthSystem::RT_AuthFailed;
         std::vector<std::string> parts;
-        Engine::StringUtils::splitString(identifyCode ? identifyCode : "", ":", parts);
-        if (parts.size() != kCodeParts) return true;
+        if (!splitCode(identifyCode, kCodeParts, parts)) return true;
         const std::string& kingnetId = parts[0];
         const std::string& token = parts[1];
         const std::string query = mVerifyUrl + "?kingnetid=" + urlEncode(kingnetId) + "&token=";
@@ -39,21 +37,13 @@ public:
         if (!httpGet(query + urlEncode(token), reply)) return false;
 
         Json::Value root;
-        if (!parseJson(reply, root)) {
-            mLogger.error("Auth verfiy error: pasing response json data failed.");
-            return true;
-        }
+        if (!parseReply(reply, root)) return true;
         int ret = -1;
         if (!ReplyFields::readInt(root, "ret", ret) || ret != kConfirmed) {
-            mLogger.error("Auth verfiy error: %s.", ReplyFields::textForLog(root, "msg").c_str());
+            logRefusal(root, "msg");
             return true;
         }
-        if (kingnetId.empty()) {
-            mLogger.error("Auth verfiy error: the identify code names no user.");
-            return true;
-        }
-        result->mAccount = "kingnet_" + kingnetId;
-        result->mResult = AuthSystem::RT_Ok;
+        acceptUser(kingnetId, "kingnet_", result);
         return true;
     }
 };

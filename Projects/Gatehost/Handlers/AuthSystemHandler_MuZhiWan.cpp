@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Engine/StringUtils.h"
+#include "Projects/Gatehost/Handlers/HttpChannelAuthSystemHandler.h"
 #include "Projects/Gatehost/Handlers/ReplyFields.h"
-#include "Projects/Gatehost/HttpAuthSystemHandler.h"
 
 namespace {
 
@@ -13,11 +13,11 @@ namespace {
 // scheme and is refused); a GET asks the service, whose reply confirms with "code" "1" and
 // names the user in "user"/"uid". Threads: startup on the main thread, handleAuth on the
 // owning worker's thread only.
-class AuthSystemHandler_MuZhiWan : public HttpAuthSystemHandler {
+class AuthSystemHandler_MuZhiWan : public HttpChannelAuthSystemHandler {
 public:
     static constexpr size_t kRefusedParts = 4;
 
-    AuthSystemHandler_MuZhiWan() : HttpAuthSystemHandler("Handler_MuZhiWan") {}
+    AuthSystemHandler_MuZhiWan() : HttpChannelAuthSystemHandler("Handler_MuZhiWan") {}
 
     bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override {
         startBase(verifyUrl, isDebug);
@@ -38,10 +38,7 @@ public:
         if (!httpGet(url, reply)) return false;
 
         Json::Value root;
-        if (!parseJson(reply, root)) {
-            mLogger.error("Auth verfiy error: pasing response json data failed.");
-            return true;
-        }
+        if (!parseReply(reply, root)) return true;
         std::string code;
         if (!ReplyFields::readText(root, "code", code)) return true;
         if (code != "1") {

@@ -5,9 +5,9 @@
 #include "Engine/StringUtils.h"
 #include "Engine/Types.h"
 #include "Projects/Gatehost/AuthClock.h"
+#include "Projects/Gatehost/Handlers/HttpChannelAuthSystemHandler.h"
 #include "Projects/Gatehost/Handlers/JsonBody.h"
 #include "Projects/Gatehost/Handlers/ReplyFields.h"
-#include "Projects/Gatehost/HttpAuthSystemHandler.h"
 #include "Projects/Gatehost/TraceDigest.h"
 
 namespace {
@@ -16,12 +16,12 @@ namespace {
 // reply confirms with "state"/"code" 1, and "data"/"creator" "PP" marks PP's own accounts
 // (the others are UC accounts). Threads: startup on the main thread, handleAuth on the
 // owning worker's thread only.
-class AuthSystemHandler_PP : public HttpAuthSystemHandler {
+class AuthSystemHandler_PP : public HttpChannelAuthSystemHandler {
 public:
     static constexpr size_t kSessionLength = 32;
     static constexpr int kConfirmed = 1;
 
-    AuthSystemHandler_PP() : HttpAuthSystemHandler("Handler_PP") {}
+    AuthSystemHandler_PP() : HttpChannelAuthSystemHandler("Handler_PP") {}
 
     bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override {
         startBase(verifyUrl, isDebug);
@@ -47,32 +47,14 @@ public:
         if (!httpPost(mVerifyUrl, JsonBody::write(body), reply)) return false;
 
         Json::Value root;
-        if (!parseJson(reply, root)) {
-            mLogger.error("Auth verfiy error: pasing response json data failed.");
-            return true;
-        }
+        if (!parseReply(reply, root)) return true;
         if (!root.isObject()) {
             mLogger.error("Auth verfiy error: responseData is not object or null");
             return true;
         }
-        const Json::Value* state = ReplyFields::object(root, "state");
-        int code = 0;
-        if (!state || !ReplyFields::readInt(*state, "code", code)) {
-            mLogger.error("Auth verfiy error: reply without a numeric state code.");
-            return true;
-        }
-        if (code != kConfirmed) {
-            mLogger.error("Auth verfiy error: %s. errorcode=%d",
-                          ReplyFields::textForLog(*state, "msg").c_str(), code);
-            return true;
-        }
-        const Json::Value* data = ReplyFields::object(root, "data");
         std::string accountId;
-        if (!data || !ReplyFields::readId(*data, "accountId", accountId)) {
-            // Without an id every confirmed session would share one account.
-            mLogger.error("Auth verfiy error: confirmed without an account id.");
-            return true;
-        }
+        const Json::Value* data = nullptr;
+        if (!readSessionReply(root, kConfirmed, accountId, &data)) return true;
         std::string creator;
         if (!ReplyFields::readText(*data, "creator", creator) &&
             !ReplyFields::agreesIfPresent(*data, "creator", "")) {

@@ -4,29 +4,29 @@
 #include <string>
 #include <vector>
 
-#include "Engine/ConsoleLogger.h"
 #include "Engine/StringUtils.h"
-#include "Projects/Gatehost/AuthSystemHandler.h"
+#include "Projects/Gatehost/Handlers/LocalAuthSystemHandler.h"
 #include "Projects/Gatehost/TraceDigest.h"
 
 namespace {
 
 // Highest character code the Base64 decoder knows ("z").
 constexpr unsigned char kLastBase64Char = 'z';
+// Parts of the identify code, split at ":".
+constexpr std::size_t kCodeParts = 2;
 // Fields of the decoded session: openID, accessToken, platform.
 constexpr std::size_t kSessionFields = 3;
 
 // Channel Tencent: the code is "sessionID:sign" with sign = MD5(sessionID + ":" +
 // Tencent_AppKey) and sessionID the Base64 of "openID:accessToken:platform".
 // Worker thread only after startup.
-class AuthSystemHandler_Tencent : public AuthSystemHandler {
+class AuthSystemHandler_Tencent : public LocalAuthSystemHandler {
 public:
-    AuthSystemHandler_Tencent() : mLogger("Handler_Tencent") {}
+    AuthSystemHandler_Tencent() : LocalAuthSystemHandler("Handler_Tencent") {}
     ~AuthSystemHandler_Tencent() override = default;
 
     bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override {
-        mVerifyUrl = verifyUrl ? verifyUrl : "";
-        mIsDebug = isDebug;
+        startBase(verifyUrl, isDebug);
         mAppID = readOption(options, "Tencent_AppID");
         mAppKey = readOption(options, "Tencent_AppKey");
         return true;
@@ -36,11 +36,7 @@ public:
         result->mResult = AuthSystem::RT_AuthFailed;
         const std::string code = identifyCode;
         std::vector<std::string> fields;
-        Engine::StringUtils::splitString(code, ":", fields);
-        if (fields.size() != 2) {
-            mLogger.error("IdentifyCode error: %s", traceDigest(code).c_str());
-            return true;
-        }
+        if (!splitCode(code, kCodeParts, fields, "IdentifyCode error: %s")) return true;
         const std::string& sessionID = fields[0];
         const std::string& sign = fields[1];
         const std::string mySign = Engine::StringUtils::calMD5(sessionID + ":" + mAppKey);
@@ -77,11 +73,9 @@ public:
     }
 
 private:
-    std::string mVerifyUrl;
-    std::string mAppID;
+    // Set at start-up
+    std::string mAppID;  // kept; the check does not use it
     std::string mAppKey;
-    bool mIsDebug = false;
-    Engine::ConsoleLogger mLogger;
 };
 
 }  // namespace

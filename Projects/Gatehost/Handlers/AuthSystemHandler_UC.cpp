@@ -5,10 +5,9 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Gatehost/AuthClock.h"
 #include "Projects/Gatehost/Handlers/JsonBody.h"
-#include "Projects/Gatehost/Handlers/ReplyFields.h"
 #include "Projects/Gatehost/TraceDigest.h"
 
-AuthSystemHandler_UC::AuthSystemHandler_UC() : HttpAuthSystemHandler("Handler_UC") {}
+AuthSystemHandler_UC::AuthSystemHandler_UC() : HttpChannelAuthSystemHandler("Handler_UC") {}
 
 AuthSystemHandler_UC::~AuthSystemHandler_UC() = default;
 
@@ -35,29 +34,10 @@ bool AuthSystemHandler_UC::handleAuth(const char* identifyCode, AuthSystem::Resu
     if (!httpPost(mVerifyUrl, body, reply)) return false;
 
     Json::Value root;
-    if (!parseJson(reply, root)) {
-        mLogger.error("Auth verfiy error: pasing response json data failed.");
-        return true;
-    }
+    if (!parseReply(reply, root)) return true;
     if (!root.isObject()) return true;
-    const Json::Value* state = ReplyFields::object(root, "state");
-    int code = 0;
-    if (!state || !ReplyFields::readInt(*state, "code", code)) {
-        mLogger.error("Auth verfiy error: reply without a numeric state code.");
-        return true;
-    }
-    if (code != kConfirmed) {
-        mLogger.error("Auth verfiy error: %s. errorcode=%d",
-                      ReplyFields::textForLog(*state, "msg").c_str(), code);
-        return true;
-    }
-    const Json::Value* data = ReplyFields::object(root, "data");
     std::string accountId;
-    if (!data || !ReplyFields::readId(*data, "accountId", accountId)) {
-        // Without an id every confirmed session would share the account "uc_".
-        mLogger.error("Auth verfiy error: confirmed without an account id.");
-        return true;
-    }
+    if (!readSessionReply(root, kConfirmed, accountId)) return true;
     result->mAccount = "uc_" + accountId;
     result->mResult = AuthSystem::RT_Ok;
     return true;

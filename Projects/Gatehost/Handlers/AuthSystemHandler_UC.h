@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "Projects/Gatehost/HttpAuthSystemHandler.h"
+#include "Projects/Gatehost/Handlers/HttpChannelAuthSystemHandler.h"
 
 // The UC scheme: the whole identify code is a session id, posted as a signed JSON body; the
 // reply confirms with "state"/"code" 1 and names the account in "data"/"accountId".
 // Abstract: the registered channel class supplies startup and reads the options.
 // Threads: startup on the main thread, handleAuth on the owning worker's thread only.
-class AuthSystemHandler_UC : public HttpAuthSystemHandler {
+class AuthSystemHandler_UC : public HttpChannelAuthSystemHandler {
 public:
     static constexpr int kConfirmed = 1;
 

@@ -4,21 +4,21 @@
 #include <vector>
 
 #include "Engine/StringUtils.h"
+#include "Projects/Gatehost/Handlers/HttpChannelAuthSystemHandler.h"
 #include "Projects/Gatehost/Handlers/ReplyFields.h"
-#include "Projects/Gatehost/HttpAuthSystemHandler.h"
 
 namespace {
 
 // Channel iTools: the code is "id:sessionid"; a signed GET asks the service about the
 // session, whose reply confirms with "status" "success". The configured URL already holds
 // the "?". Threads: startup on the main thread, handleAuth on the owning worker's thread.
-class AuthSystemHandler_iTools : public HttpAuthSystemHandler {
+class AuthSystemHandler_iTools : public HttpChannelAuthSystemHandler {
 public:
     static constexpr size_t kCodeParts = 2;
     // Member of a reply that, when present, names the user the session belongs to.
     static constexpr const char* kReplyUserMember = "userid";
 
-    AuthSystemHandler_iTools() : HttpAuthSystemHandler("Handler_iTools") {}
+    AuthSystemHandler_iTools() : HttpChannelAuthSystemHandler("Handler_iTools") {}
 
     bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override {
         startBase(verifyUrl, isDebug);
@@ -30,8 +30,7 @@ public:
     bool handleAuth(const char* identifyCode, AuthSystem::Result* result) override {
         result->mResult = AuthSystem::RT_AuthFailed;
         std::vector<std::string> parts;
-        Engine::StringUtils::splitString(identifyCode ? identifyCode : "", ":", parts);
-        if (parts.size() != kCodeParts) return true;
+        if (!splitCode(identifyCode, kCodeParts, parts)) return true;
         const std::string& id = parts[0];
         const std::string& sessionId = parts[1];
         const std::string sign =
@@ -42,10 +41,7 @@ public:
         if (!httpGet(url, reply)) return false;
 
         Json::Value root;
-        if (!parseJson(reply, root)) {
-            mLogger.error("Auth verfiy error: pasing response json data failed.");
-            return true;
-        }
+        if (!parseReply(reply, root)) return true;
         std::string status;
         if (!ReplyFields::readText(root, "status", status) || status != "success") {
             mLogger.error("Auth verfiy failed.");
