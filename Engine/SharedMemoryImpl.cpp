@@ -1,7 +1,5 @@
 #include "Engine/SharedMemoryImpl.h"
 
-#include "Engine/StringUtils.h"
-
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -10,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "Engine/StringUtils.h"
 
 namespace Engine {
 

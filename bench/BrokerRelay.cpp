@@ -35,7 +35,9 @@ std::string bytes(const Record& r, const std::string& tail = std::string()) {
 
 struct Link {
     std::unique_ptr<Engine::Net::Client> client;
-    bool send(const std::string& m) { return client->sendData(m.data(), static_cast<int>(m.size())); }
+    bool send(const std::string& m) {
+        return client->sendData(m.data(), static_cast<int>(m.size()));
+    }
     const char* receive(int& length) { return client->recvData(length); }
 };
 
@@ -80,8 +82,8 @@ Result runBroker(long placementsPerWorld, long relaysPerBattle) {
     if (!mkdtemp(pattern)) return result;
     const std::string dir = pattern;
     const int worldPort = freeLoopbackPort(), battlePort = freeLoopbackPort();
-    std::ofstream(dir + "/sb.config") << "[Main]\nWHHostport = " << worldPort
-                                      << "\nSHHostport = " << battlePort << "\n";
+    std::ofstream(dir + "/sb.config")
+        << "[Main]\nWHHostport = " << worldPort << "\nSHHostport = " << battlePort << "\n";
     char old[4096];
     if (!getcwd(old, sizeof(old)) || chdir(dir.c_str()) != 0) return result;
     Skirmbroker broker;
@@ -143,7 +145,8 @@ Result runBroker(long placementsPerWorld, long relaysPerBattle) {
             while (const char* data = battles[b].receive(length)) {
                 idle = false;
                 BS2CStartGame in;
-                if (!BattleProtocol::readHeader(data, length, in) || in.mProtocol != BS2C_StartGame) continue;
+                if (!BattleProtocol::readHeader(data, length, in) || in.mProtocol != BS2C_StartGame)
+                    continue;
                 BC2SStartGame ok{};
                 ok.mProtocol = BC2S_StartGame;
                 ok.mWorldhostID = in.mWorldhostID;
@@ -219,14 +222,15 @@ void BM_BrokerPlacementAndRelay(benchmark::State& state) {
         broker = runBroker(placements, relays);
         LoopbackEcho::EngineEcho server(2 * kPeers);
         // The same number of messages, echoed through the reference on as many links.
-        echo = LoopbackEcho::drive(server.port(), 2 * kPeers, broker.relays > 0 ? broker.relays : relays * kPeers,
-                                   45, true);
+        echo = LoopbackEcho::drive(server.port(), 2 * kPeers,
+                                   broker.relays > 0 ? broker.relays : relays * kPeers, 45, true);
     }
     if (!broker.ok || !echo.ok) state.SkipWithError("a phase did not finish in time");
     state.counters["placements_per_s"] = broker.placementsPerSecond;
     state.counters["relays_per_s"] = broker.relaysPerSecond;
     state.counters["echo_per_s"] = echo.framesPerSecond;
-    state.counters["relay_vs_echo"] = echo.framesPerSecond > 0 ? broker.relaysPerSecond / echo.framesPerSecond : 0;
+    state.counters["relay_vs_echo"] =
+        echo.framesPerSecond > 0 ? broker.relaysPerSecond / echo.framesPerSecond : 0;
 }
 
 BENCHMARK(BM_BrokerPlacementAndRelay)

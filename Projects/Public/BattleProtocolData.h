@@ -25,8 +25,9 @@ constexpr int kMaxHostnameLength = 127;
 
 // Key of a battle: world server id in the high 32 bits, game index in the low 32 bits.
 inline Engine::Int64 combineInteger(Engine::Int32 high, Engine::Int32 low) {
-    return static_cast<Engine::Int64>((static_cast<Engine::UInt64>(static_cast<Engine::UInt32>(high)) << 32) |
-                                      static_cast<Engine::UInt32>(low));
+    return static_cast<Engine::Int64>(
+        (static_cast<Engine::UInt64>(static_cast<Engine::UInt32>(high)) << 32) |
+        static_cast<Engine::UInt32>(low));
 }
 inline Engine::Int32 extractHighID(Engine::Int64 key) {
     return static_cast<Engine::Int32>(static_cast<Engine::UInt64>(key) >> 32);

@@ -434,5 +434,6 @@ void Skirmbroker::startOneGame(Int32 worldhostID, Int32 gameIndex, const char* d
     game.mSkirmhostID = chosen->mServerID;
     game.mBattleGameIndex = -1;
     mGames[worldhostID][gameIndex] = game;
-    mGamesOnSkirmhost[chosen->mServerID].insert(BattleProtocol::combineInteger(worldhostID, gameIndex));
+    mGamesOnSkirmhost[chosen->mServerID].insert(
+        BattleProtocol::combineInteger(worldhostID, gameIndex));
 }

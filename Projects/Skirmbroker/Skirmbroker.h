@@ -121,35 +121,43 @@ private:
 
     // World-side handlers (WorldhostHandlers.cpp).
     void processProtocolG_Login(Engine::Int32 connection, const char* data, Engine::Int32 length);
-    void processProtocolG_StartGame(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolG_StartGame(Engine::Int32 connection, const char* data,
+                                    Engine::Int32 length);
     void processProtocolG_EndGame(Engine::Int32 connection, const char* data, Engine::Int32 length);
-    void processProtocolG_GameOver(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolG_GameOver(Engine::Int32 connection, const char* data,
+                                   Engine::Int32 length);
     void processProtocolG_PlayerJoinGame(Engine::Int32 connection, const char* data,
                                          Engine::Int32 length);
     void processProtocolG_PlayerQuitGame(Engine::Int32 connection, const char* data,
                                          Engine::Int32 length);
     void processProtocolG_PlayerRequestRevive(Engine::Int32 connection, const char* data,
                                               Engine::Int32 length);
-    void processProtocolG_PlayerBuff(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolG_PlayerBuff(Engine::Int32 connection, const char* data,
+                                     Engine::Int32 length);
 
     // Battle-side handlers (SkirmhostHandlers.cpp).
     void processProtocolB_Login(Engine::Int32 connection, const char* data, Engine::Int32 length);
-    void processProtocolB_StartGame(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_StartGame(Engine::Int32 connection, const char* data,
+                                    Engine::Int32 length);
     void processProtocolB_EndGame(Engine::Int32 connection, const char* data, Engine::Int32 length);
-    void processProtocolB_GameOver(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_GameOver(Engine::Int32 connection, const char* data,
+                                   Engine::Int32 length);
     void processProtocolB_GameDataSync(Engine::Int32 connection, const char* data,
                                        Engine::Int32 length);
     void processProtocolB_PlayerJoinGame(Engine::Int32 connection, const char* data,
                                          Engine::Int32 length);
     void processProtocolB_PlayerQuitGame(Engine::Int32 connection, const char* data,
                                          Engine::Int32 length);
-    void processProtocolB_PlayerDead(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_PlayerDead(Engine::Int32 connection, const char* data,
+                                     Engine::Int32 length);
     void processProtocolB_PlayerRequestRevive(Engine::Int32 connection, const char* data,
                                               Engine::Int32 length);
-    void processProtocolB_ActorDead(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_ActorDead(Engine::Int32 connection, const char* data,
+                                    Engine::Int32 length);
     void processProtocolB_PlayerRevive(Engine::Int32 connection, const char* data,
                                        Engine::Int32 length);
-    void processProtocolB_PlayerBuff(Engine::Int32 connection, const char* data, Engine::Int32 length);
+    void processProtocolB_PlayerBuff(Engine::Int32 connection, const char* data,
+                                     Engine::Int32 length);
 
     void handleTimeEvent_Second_3();
     void handleTimeEvent_Second_10();
@@ -176,7 +184,7 @@ private:
     Engine::Mutex mWorldhostsMutex;
     Engine::Mutex mSkirmhostsMutex;
     std::map<Engine::Int32, Engine::Int32> mWorldhosts;  // server id -> connection
-    std::map<Engine::Int32, Skirmhost> mSkirmhosts;       // server id -> record
+    std::map<Engine::Int32, Skirmhost> mSkirmhosts;      // server id -> record
     Engine::ConsoleLogger mLogger;
     std::map<Engine::Int32, PingInfo> mWorldhostsPing;  // connection -> ping state
     std::map<Engine::Int32, PingInfo> mSkirmhostsPing;
@@ -204,4 +212,3 @@ bool Skirmbroker::relayToBattle(Engine::Int32 skirmhostID, const Record& header,
     Engine::Int32 n = BattleProtocol::compose(buffer, sizeof(buffer), header, tail, tailLength);
     return n > 0 && sendDataToSkirmhost(skirmhostID, buffer, n);
 }
-

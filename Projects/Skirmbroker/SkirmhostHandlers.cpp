@@ -133,7 +133,8 @@ void Skirmbroker::processProtocolB_GameDataSync(Int32 connection, const char* da
     relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mDataLength);
 }
 
-void Skirmbroker::processProtocolB_PlayerJoinGame(Int32 connection, const char* data, Int32 length) {
+void Skirmbroker::processProtocolB_PlayerJoinGame(Int32 connection, const char* data,
+                                                  Int32 length) {
     BC2SPlayerJoinGame msg;
     if (!readHeader(data, length, msg) ||
         !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
@@ -148,12 +149,14 @@ void Skirmbroker::processProtocolB_PlayerJoinGame(Int32 connection, const char* 
     relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mUUIDLength);
 }
 
-void Skirmbroker::processProtocolB_PlayerQuitGame(Int32 connection, const char* data, Int32 length) {
+void Skirmbroker::processProtocolB_PlayerQuitGame(Int32 connection, const char* data,
+                                                  Int32 length) {
     BC2SPlayerQuitGame msg;
     if (!readHeader(data, length, msg) ||
-        !fromHolder(connection, msg.mWorldhostID, msg.mGameIndex, length,
-                    announcedLength(sizeof(msg), {msg.mUUIDLength, Int64(msg.mActorInfoNum) *
-                                                                       Int64(sizeof(ActorInfo))}))) {
+        !fromHolder(
+            connection, msg.mWorldhostID, msg.mGameIndex, length,
+            announcedLength(sizeof(msg), {msg.mUUIDLength,
+                                          Int64(msg.mActorInfoNum) * Int64(sizeof(ActorInfo))}))) {
         return;
     }
     GS2CPlayerQuitGame out{};
@@ -212,7 +215,8 @@ void Skirmbroker::processProtocolB_ActorDead(Int32 connection, const char* data,
     out.mActorClass = msg.mActorClass;
     out.mUUIDLength = msg.mUUIDLength;
     out.mKillerUUIDLength = msg.mKillerUUIDLength;
-    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg), msg.mUUIDLength + msg.mKillerUUIDLength);
+    relayToWorld(msg.mWorldhostID, out, data + sizeof(msg),
+                 msg.mUUIDLength + msg.mKillerUUIDLength);
 }
 
 void Skirmbroker::processProtocolB_PlayerRevive(Int32 connection, const char* data, Int32 length) {

@@ -82,7 +82,8 @@ void Skirmbroker::processProtocolG_EndGame(Int32 connection, const char* data, I
 
 void Skirmbroker::processProtocolG_GameOver(Int32, const char*, Int32) {}
 
-void Skirmbroker::processProtocolG_PlayerJoinGame(Int32 connection, const char* data, Int32 length) {
+void Skirmbroker::processProtocolG_PlayerJoinGame(Int32 connection, const char* data,
+                                                  Int32 length) {
     GC2SPlayerJoinGame msg;
     if (!readHeader(data, length, msg)) return;
     Int32 dataLength = msg.mDataLength;
@@ -108,10 +109,12 @@ void Skirmbroker::processProtocolG_PlayerJoinGame(Int32 connection, const char* 
     refusal.mGameIndex = msg.mGameIndex;
     refusal.mUUIDLength = static_cast<Int32>(desc.mUUID.size());
     refusal.mResult = 0;
-    answer(*mWorldhost, connection, refusal, desc.mUUID.data(), static_cast<Int32>(desc.mUUID.size()));
+    answer(*mWorldhost, connection, refusal, desc.mUUID.data(),
+           static_cast<Int32>(desc.mUUID.size()));
 }
 
-void Skirmbroker::processProtocolG_PlayerQuitGame(Int32 connection, const char* data, Int32 length) {
+void Skirmbroker::processProtocolG_PlayerQuitGame(Int32 connection, const char* data,
+                                                  Int32 length) {
     GC2SPlayerQuitGame msg;
     if (!readHeader(data, length, msg)) return;
     Int32 uuidLength = msg.mUUIDLength;

@@ -35,7 +35,8 @@ TEST(BattleProtocolData, FieldOffsetsFollowTheWireLayout) {
 }
 
 TEST(BattleProtocolData, BattleKeyRoundTripsNegativeAndLargeIds) {
-    const Engine::Int32 ids[][2] = {{0, 0}, {1, 2}, {-1, -1}, {7, -5}, {2147483647, -2147483647 - 1}};
+    const Engine::Int32 ids[][2] = {
+        {0, 0}, {1, 2}, {-1, -1}, {7, -5}, {2147483647, -2147483647 - 1}};
     for (const auto& p : ids) {
         SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
         Engine::Int64 key = BattleProtocol::combineInteger(p[0], p[1]);

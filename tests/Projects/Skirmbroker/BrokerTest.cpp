@@ -16,7 +16,13 @@ std::string gStart(int index, const std::string& desc) {
 }
 std::string gEnd(int index) { return Wire().u8(3).i32(index); }
 std::string bLogin(int id, int maxGames, const std::string& host, int port) {
-    return Wire().u8(1).i32(id).i32(maxGames).i32(static_cast<int>(host.size())).i32(port).text(host);
+    return Wire()
+        .u8(1)
+        .i32(id)
+        .i32(maxGames)
+        .i32(static_cast<int>(host.size()))
+        .i32(port)
+        .text(host);
 }
 std::string bStarted(int world, int index, int slot, int ok) {
     return Wire().u8(2).i32(world).i32(index).i32(slot).u8(ok);
@@ -213,11 +219,14 @@ TEST_F(RelayTest, BattleMessagesReachTheWorldServerByteForByte) {
          Wire().u8(5).i32(77).i32(9).text("{\"a\":1}\n!")},
         {"join", Wire().u8(6).i32(6).i32(77).i32(11).u8(1).text(uuid),
          Wire().u8(6).i32(77).i32(11).u8(1).text(uuid)},
-        {"quit with two actors", Wire().u8(7).i32(6).i32(77).i32(11).u8(2).u8(1).text(uuid).text(actors),
+        {"quit with two actors",
+         Wire().u8(7).i32(6).i32(77).i32(11).u8(2).u8(1).text(uuid).text(actors),
          Wire().u8(7).i32(77).i32(11).u8(2).u8(1).text(uuid).text(actors)},
         {"dead, extra byte not relayed", Wire().u8(8).i32(6).i32(77).i32(11).text(uuid).u8(9),
          Wire().u8(8).i32(77).i32(11).text(uuid)},
-        {"revive request", Wire().u8(9).i32(6).i32(77).i32(15).i32(11).i32(4).i32(5).text(uuid).text("Kill").text("Guild"),
+        {"revive request",
+         Wire().u8(9).i32(6).i32(77).i32(15).i32(11).i32(4).i32(5).text(uuid).text("Kill").text(
+             "Guild"),
          Wire().u8(9).i32(77).i32(15).i32(11).i32(4).i32(5).text(uuid).text("Kill").text("Guild")},
         {"actor dead", Wire().u8(10).i32(6).i32(77).i32(2).i32(11).i32(11).text(uuid).text(killer),
          Wire().u8(10).i32(77).i32(2).i32(11).i32(11).text(uuid).text(killer)},
@@ -257,7 +266,8 @@ TEST_F(RelayTest, BadLengthsAndForeignBattlesAreDropped) {
 TEST_F(RelayTest, UnknownBattleAnswersJoinAndQuitWithResultZero) {
     const std::string uuid = "abc-uuid";
     const std::string player = playerDesc(uuid);
-    ASSERT_TRUE(mWorld->send(Wire().u8(5).i32(99).i32(1).i32(static_cast<int>(player.size())).text(player)));
+    ASSERT_TRUE(mWorld->send(
+        Wire().u8(5).i32(99).i32(1).i32(static_cast<int>(player.size())).text(player)));
     EXPECT_EQ(next(*mWorld), Wire().u8(6).i32(99).i32(8).u8(0).text(uuid).str());
     ASSERT_TRUE(mWorld->send(Wire().u8(6).i32(99).i32(8).text(uuid)));
     EXPECT_EQ(next(*mWorld), Wire().u8(7).i32(99).i32(8).u8(0).u8(0).text(uuid).str());

@@ -57,8 +57,9 @@ bool BrokerProcess::start(const std::string& extraConfig) {
     mWorldPort = freePort();
     mBattlePort = freePort();
     std::ofstream config(mDir + "/sb.config");
-    config << "[Main]\nWHHostport = " << mWorldPort << "\nWHMaxClients = 20\nSHHostport = "
-           << mBattlePort << "\nSHMaxClients = 20\n" << extraConfig;
+    config << "[Main]\nWHHostport = " << mWorldPort
+           << "\nWHMaxClients = 20\nSHHostport = " << mBattlePort << "\nSHMaxClients = 20\n"
+           << extraConfig;
     config.close();
     mPid = spawn();
     return mPid > 0 && waitForLog("Start service OK... ", 10000);
@@ -71,7 +72,8 @@ int BrokerProcess::runWithoutConfig(int timeoutMs) {
     Engine::UInt64 end = timer.now() + static_cast<Engine::UInt64>(timeoutMs);
     int status = 0;
     while (timer.now() < end) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         timer.sleep(10);
     }
     kill(pid, SIGKILL);

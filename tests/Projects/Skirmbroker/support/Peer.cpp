@@ -12,7 +12,9 @@ constexpr int kLinkBufferSize = 1 << 20;
 constexpr int kClientDisconnected = 257;
 }  // namespace
 
-Peer::Peer() : mClient(kLinkBufferSize, kLinkBufferSize, true) { mClient.setCallback(this, &Peer::onEvent); }
+Peer::Peer() : mClient(kLinkBufferSize, kLinkBufferSize, true) {
+    mClient.setCallback(this, &Peer::onEvent);
+}
 
 Peer::~Peer() = default;
 
