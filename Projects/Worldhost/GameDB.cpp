@@ -3,7 +3,9 @@
 GameDB* GameDB::mInstance = nullptr;
 
 GameDB::GameDB()
-    : mLogger("GameDB"), mServerID(0), mWorkerNum(0), mStarted(false), mAccAndNameLoaded(false) {
+    : DBGateway("GameDB", "game", kParamBufferSize, kResultBufferSize),
+      mWorkerNum(0),
+      mAccAndNameLoaded(false) {
     mInstance = this;
 }
 
@@ -17,26 +19,12 @@ GameDB* GameDB::getInstance() { return mInstance; }
 bool GameDB::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const char* hostname,
                      const char* username, const char* password, const char* database,
                      Engine::Int32 hostport) {
-    mServerID = serverID;
-    mLogger.log("Connecting to game database...");
-    if (!mDBSystem.startup(workerNum, hostname, username, password, database, hostport,
-                           kParamBufferSize, kResultBufferSize)) {
+    if (!DBGateway::startup(serverID, workerNum, hostname, username, password, database,
+                            hostport)) {
         return false;
     }
     mWorkerNum = workerNum;
-    mStarted = true;
-    mLogger.log("Connected to game database.");
     return true;
-}
-
-void GameDB::update() {
-    if (mStarted) mDBSystem.update();
-}
-
-void GameDB::shutdown() {
-    if (!mStarted) return;
-    mDBSystem.shutdown();
-    mStarted = false;
 }
 
 Engine::Int32 GameDB::getWorkerID(Engine::UInt32 hash) const {

@@ -2,10 +2,9 @@
 
 #include <deque>
 
-#include "Engine/ConsoleLogger.h"
-#include "Engine/Database/DBSystem.h"
 #include "Engine/Types.h"
 #include "Projects/Worldhost/Arena.h"
+#include "Projects/Worldhost/DBGateway.h"
 #include "Projects/Worldhost/OfflinePlayerLoadOp.h"
 
 class Player;
@@ -13,7 +12,7 @@ class Role;
 
 // The game database gateway: loads and saves world objects through the asynchronous query
 // executor. Main thread only: results reach their callbacks only inside update().
-class GameDB {
+class GameDB : public DBGateway {
 public:
     // One off-line player load, request and result.
     struct OfflinePlayerInfo {
@@ -28,20 +27,13 @@ public:
 
     GameDB();
     ~GameDB();
-    GameDB(const GameDB&) = delete;
-    GameDB& operator=(const GameDB&) = delete;
 
     static GameDB* getInstance();
 
-    // Starts the executor with workerNum workers; false, with nothing further logged here,
-    // when it cannot start.
+    // DBGateway::startup that also keeps the worker count for getWorkerID.
     [[nodiscard]] bool startup(Engine::Int32 serverID, Engine::Int32 workerNum,
                                const char* hostname, const char* username, const char* password,
                                const char* database, Engine::Int32 hostport);
-    // Hands every finished result to its callback.
-    void update();
-    // Runs what is queued and stops the workers; harmless when never started.
-    void shutdown();
 
     // The worker of an object: its owner's name hash modulo the worker count.
     Engine::Int32 getWorkerID(Engine::UInt32 hash) const;
@@ -62,8 +54,6 @@ public:
     [[nodiscard]] bool saveRoleOnly(Engine::Int32 userData, Role* role);
     void saveArenaInfoOnly(Arena::Info& info);
 
-    bool isStarted() const { return mStarted; }
-
     // Initial sizes of the executor's request queues and result stream, in bytes.
     static constexpr Engine::Int32 kParamBufferSize = 1048576;
     static constexpr Engine::Int32 kResultBufferSize = 4194304;
@@ -71,11 +61,7 @@ public:
 private:
     static GameDB* mInstance;
 
-    Engine::ConsoleLogger mLogger;
-    Engine::DB::DBSystem mDBSystem;
-    Engine::Int32 mServerID;
     Engine::Int32 mWorkerNum;
-    bool mStarted;
     bool mAccAndNameLoaded;
     std::deque<OfflinePlayerInfo> mOfflineResults;
 };

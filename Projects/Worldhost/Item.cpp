@@ -1,10 +1,5 @@
 #include "Projects/Worldhost/Item.h"
 
-#include <string>
-
-#include "Projects/Worldhost/ItemProxy.h"
-#include "Projects/Worldhost/PyText.h"
-
 namespace {
 
 // Type names by type value 0..7.
@@ -14,9 +9,7 @@ const Engine::Int32 kTypeNameCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
 
 }  // namespace
 
-Item::Item() : mIndex(-1), mType(IMT_Unknown), mID(0), mNum(0), mUUID(), mPlayerUUID() {}
-
-Item::~Item() { destroyPyObject(); }
+Item::Item() : mType(IMT_Unknown), mNum(0) {}
 
 const char* Item::getTypeName(Engine::Int32 type) {
     if (type < 0 || type >= kTypeNameCount) {
@@ -26,25 +19,7 @@ const char* Item::getTypeName(Engine::Int32 type) {
 }
 
 void Item::clear() {
-    destroyPyObject();
-    mIndex = -1;
+    PoolObject::clear();
     mType = IMT_Unknown;
-    mID = 0;
     mNum = 0;
-    mUUID[0] = '\0';
-    mPlayerUUID[0] = '\0';
-}
-
-void Item::setUUID(const char* uuid) { copyTextField(mUUID, sizeof(mUUID), uuid); }
-
-void Item::setPlayerUUID(const char* uuid) {
-    copyTextField(mPlayerUUID, sizeof(mPlayerUUID), uuid);
-}
-
-bool Item::savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity) {
-    return savePyState(buffer, length, capacity, (std::string("item ") + mUUID).c_str());
-}
-
-bool Item::loadPythonData(const char* data, Engine::Int32 length) {
-    return loadPyState(data, length);
 }

@@ -2,7 +2,9 @@
 
 MailDB* MailDB::mInstance = nullptr;
 
-MailDB::MailDB() : mLogger("MailDB"), mServerID(0), mStarted(false) { mInstance = this; }
+MailDB::MailDB() : DBGateway("MailDB", "mail", kParamBufferSize, kResultBufferSize) {
+    mInstance = this;
+}
 
 MailDB::~MailDB() {
     shutdown();
@@ -10,27 +12,3 @@ MailDB::~MailDB() {
 }
 
 MailDB* MailDB::getInstance() { return mInstance; }
-
-bool MailDB::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const char* hostname,
-                     const char* username, const char* password, const char* database,
-                     Engine::Int32 hostport) {
-    mServerID = serverID;
-    mLogger.log("Connecting to mail database...");
-    if (!mDBSystem.startup(workerNum, hostname, username, password, database, hostport,
-                           kParamBufferSize, kResultBufferSize)) {
-        return false;
-    }
-    mStarted = true;
-    mLogger.log("Connected to mail database.");
-    return true;
-}
-
-void MailDB::update() {
-    if (mStarted) mDBSystem.update();
-}
-
-void MailDB::shutdown() {
-    if (!mStarted) return;
-    mDBSystem.shutdown();
-    mStarted = false;
-}

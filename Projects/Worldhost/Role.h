@@ -1,44 +1,14 @@
 #pragma once
 
-#include "Engine/Types.h"
-#include "PyProxy.h"
+#include "Projects/Worldhost/PoolObject.h"
 
 class RoleProxy;
 
 // A hero in the role pool, owned by a player or loose (held by the scripts alone). Its twin
 // is an object of class "Role" of script module "role". Main thread only (or under the
 // script lock).
-class Role : public Engine::PyBase<Role, RoleProxy> {
+class Role : public PoolObject<Role, RoleProxy> {
 public:
-    static const Engine::Int32 kUUIDSize = 64;
-
-    Role();
-    ~Role() override;
-
-    // Resets every field and releases the twin (the pool slot is then free).
-    void clear();
-
-    Engine::Int32 getIndex() const { return mIndex; }
-    void setIndex(Engine::Int32 index) { mIndex = index; }
-    Engine::Int32 getID() const { return mID; }
-    void setID(Engine::Int32 id) { mID = id; }
-    const char* getUUID() const { return mUUID; }
-    void setUUID(const char* uuid);
-    // "" while the role is loose.
-    const char* getPlayerUUID() const { return mPlayerUUID; }
-    void setPlayerUUID(const char* uuid);
-
-    // Appends the pickled twin state at buffer + length (capacity = the buffer's size) and
-    // advances length; false, with nothing written, on a script error or when it does not
-    // fit.
-    [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity);
-    // Hands stored state to the twin; false on a script error (the twin keeps its
-    // constructor state).
-    [[nodiscard]] bool loadPythonData(const char* data, Engine::Int32 length);
-
-private:
-    Engine::Int32 mIndex;
-    Engine::Int32 mID;
-    char mUUID[kUUIDSize];
-    char mPlayerUUID[kUUIDSize];
+    static constexpr char kScriptModule[] = "role";
+    static constexpr char kScriptClass[] = "Role";
 };

@@ -1,30 +1,22 @@
 #pragma once
 
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
+#include "Projects/Worldhost/LoosePool.h"
 #include "Projects/Worldhost/Role.h"
 
 // The fixed pool of roles, sized once at start-up; slots are reused, never moved. Reachable
 // through getInstance() while it exists. Main thread only (or under the script lock: taking
 // and freeing slots creates and releases twins).
-class RoleSet {
+class RoleSet : public LoosePool<Role> {
 public:
-    RoleSet();
-    ~RoleSet();
-    RoleSet(const RoleSet&) = delete;
-    RoleSet& operator=(const RoleSet&) = delete;
+    RoleSet() : LoosePool("RoleSet", "role") {}
 
-    static RoleSet* getInstance();
+    static RoleSet* getInstance() { return static_cast<RoleSet*>(instance()); }
 
     // Builds maxRoles free slots.
-    [[nodiscard]] bool initRoles(Engine::Int32 maxRoles);
+    [[nodiscard]] bool initRoles(Engine::Int32 maxRoles) { return initSlots(maxRoles); }
     // Releases every role (and its twin).
-    void clearRoles();
+    void clearRoles() { clearSlots(); }
 
     // Takes a slot for a role of that template id with the given UUID (a new one when null)
     // and gives it its twin; -1 when the pool is full or the twin cannot be made (the script
@@ -32,17 +24,8 @@ public:
     Engine::Int32 addRole(Engine::Int32 templateID, const char* uuid);
     // Drops the role's UUID entry, clears it and frees the slot; a free or unknown slot is
     // ignored.
-    void removeRole(Engine::Int32 index);
+    void removeRole(Engine::Int32 index) { freeSlot(index); }
 
-    Role* getRole(Engine::Int32 index) const;
-    Role* getRoleByUUID(const char* uuid) const;
-    Engine::Int32 getUsed() const { return static_cast<Engine::Int32>(mByUUID.size()); }
-    Engine::Int32 getTotal() const { return static_cast<Engine::Int32>(mRoles.size()); }
-
-private:
-    Engine::ConsoleLogger mLogger;
-    std::vector<std::unique_ptr<Role>> mRoles;
-    std::vector<bool> mUsed;
-    std::vector<Engine::Int32> mFree;  // free slots, the next one last
-    std::map<std::string, Engine::Int32> mByUUID;
+    Role* getRole(Engine::Int32 index) const { return getObject(index); }
+    Role* getRoleByUUID(const char* uuid) const { return getObjectByUUID(uuid); }
 };

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Engine/ConsoleLogger.h"
+#include "Engine/Database/DBSystem.h"
+#include "Engine/Types.h"
+
+// The part the database gateways (game, mail, gift codes) share: the asynchronous query
+// executor with its start-up, result delivery and shutdown, the gateway's logger and the
+// server id it was started for. Owner's thread only: results reach their callbacks only
+// inside update().
+class DBGateway {
+public:
+    DBGateway(const DBGateway&) = delete;
+    DBGateway& operator=(const DBGateway&) = delete;
+
+    // Starts the executor with workerNum workers between the log lines "Connecting to <what>
+    // database..." and "Connected to <what> database."; false, with nothing further logged
+    // here, when it cannot start.
+    [[nodiscard]] bool startup(Engine::Int32 serverID, Engine::Int32 workerNum,
+                               const char* hostname, const char* username, const char* password,
+                               const char* database, Engine::Int32 hostport);
+    // Hands every finished result to its callback.
+    void update();
+    // Runs what is queued and stops the workers; harmless when never started.
+    void shutdown();
+
+    bool isStarted() const { return mStarted; }
+
+protected:
+    // loggerName names the logger; what names the database in the log ("game"); the sizes are
+    // the initial sizes of the executor's request queues and result stream, in bytes.
+    DBGateway(const char* loggerName, const char* what, Engine::Int32 paramBufferSize,
+              Engine::Int32 resultBufferSize);
+    ~DBGateway();
+
+    Engine::ConsoleLogger mLogger;
+    Engine::DB::DBSystem mDBSystem;
+    Engine::Int32 mServerID;
+    bool mStarted;
+
+private:
+    const char* mWhat;
+    Engine::Int32 mParamBufferSize;
+    Engine::Int32 mResultBufferSize;
+};
