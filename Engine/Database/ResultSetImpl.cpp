@@ -188,18 +188,12 @@ ResultType ResultSetImpl::getFieldType(Int32 fieldIndex) const {
 
 Int32 ResultSetImpl::getInteger(Int32 fieldIdx, Int32 defaultValue) const {
     const MYSQL_BIND* column = valueOf(fieldIdx);
-    if (!column) return defaultValue;
-    if (column->buffer_type == MYSQL_TYPE_LONG) {
-        Int32 value;
-        std::memcpy(&value, column->buffer, sizeof(value));
-        return value;
+    if (!column ||
+        (column->buffer_type != MYSQL_TYPE_LONG && column->buffer_type != MYSQL_TYPE_LONGLONG)) {
+        return defaultValue;
     }
-    if (column->buffer_type == MYSQL_TYPE_LONGLONG) {
-        Int64 value;
-        std::memcpy(&value, column->buffer, sizeof(value));
-        return static_cast<Int32>(static_cast<UInt32>(static_cast<UInt64>(value)));
-    }
-    return defaultValue;
+    // A big integer keeps its low 32 bits.
+    return static_cast<Int32>(static_cast<UInt32>(static_cast<UInt64>(getBigInteger(fieldIdx, 0))));
 }
 
 Int64 ResultSetImpl::getBigInteger(Int32 fieldIdx, Int64 defaultValue) const {

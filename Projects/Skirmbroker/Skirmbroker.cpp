@@ -324,6 +324,11 @@ Skirmbroker::Game* Skirmbroker::findGame(Int32 worldhostID, Int32 gameIndex, Int
     return &game->second;
 }
 
+Skirmbroker::Game* Skirmbroker::gameOfWorld(Int32 connection, Int32 gameIndex, Int32& worldhostID) {
+    worldhostID = getWorldhostID(connection);
+    return worldhostID == -1 ? nullptr : findGame(worldhostID, gameIndex);
+}
+
 void Skirmbroker::forgetGame(Int32 worldhostID, Int32 gameIndex) {
     Game* game = findGame(worldhostID, gameIndex);
     if (game == nullptr) return;

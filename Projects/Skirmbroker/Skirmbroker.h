@@ -107,6 +107,9 @@ private:
     // The recorded battle, or null. `holder` >= 0 also requires it to sit on that battle server.
     Game* findGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex, Engine::Int32 holder = -1);
     void forgetGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex);
+    // The battle a logged-in world connection names (its server id into `worldhostID`), or null.
+    Game* gameOfWorld(Engine::Int32 connection, Engine::Int32 gameIndex,
+                      Engine::Int32& worldhostID);
     // A battle-side message passes when it holds its announced parts (minimum rule), comes from
     // a logged-in battle server and names a battle placed on that very server.
     bool fromHolder(Engine::Int32 connection, Engine::Int32 worldhostID, Engine::Int32 gameIndex,

@@ -59,8 +59,8 @@ void Skirmbroker::processProtocolG_StartGame(Int32 connection, const char* data,
 void Skirmbroker::processProtocolG_EndGame(Int32 connection, const char* data, Int32 length) {
     GC2SEndGame msg;
     if (length != static_cast<Int32>(sizeof(msg)) || !readHeader(data, length, msg)) return;
-    Int32 worldID = getWorldhostID(connection);
-    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    Int32 worldID = -1;
+    Game* game = gameOfWorld(connection, msg.mGameIndex, worldID);
     bool passed = false;
     if (game != nullptr) {
         BS2CEndGame out{};
@@ -89,8 +89,8 @@ void Skirmbroker::processProtocolG_PlayerJoinGame(Int32 connection, const char* 
     Int32 dataLength = msg.mDataLength;
     if (announcedLength(sizeof(msg), {dataLength}) != length) return;
     const char* player = data + sizeof(msg);
-    Int32 worldID = getWorldhostID(connection);
-    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    Int32 worldID = -1;
+    Game* game = gameOfWorld(connection, msg.mGameIndex, worldID);
     if (game != nullptr) {
         BS2CPlayerJoinGame out{};
         out.mProtocol = BS2C_PlayerJoinGame;
@@ -120,8 +120,8 @@ void Skirmbroker::processProtocolG_PlayerQuitGame(Int32 connection, const char* 
     Int32 uuidLength = msg.mUUIDLength;
     if (announcedLength(sizeof(msg), {uuidLength}) != length) return;
     const char* uuid = data + sizeof(msg);
-    Int32 worldID = getWorldhostID(connection);
-    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    Int32 worldID = -1;
+    Game* game = gameOfWorld(connection, msg.mGameIndex, worldID);
     if (game != nullptr) {
         BS2CPlayerQuitGame out{};
         out.mProtocol = BS2C_PlayerQuitGame;
@@ -145,8 +145,8 @@ void Skirmbroker::processProtocolG_PlayerRequestRevive(Int32 connection, const c
     if (!readHeader(data, length, msg)) return;
     Int32 uuidLength = msg.mUUIDLength;
     if (announcedLength(sizeof(msg), {uuidLength}) != length) return;
-    Int32 worldID = getWorldhostID(connection);
-    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    Int32 worldID = -1;
+    Game* game = gameOfWorld(connection, msg.mGameIndex, worldID);
     if (game == nullptr) return;
     BS2CPlayerRequestRevive out{};
     out.mProtocol = BS2C_PlayerRequestRevive;
@@ -162,8 +162,8 @@ void Skirmbroker::processProtocolG_PlayerBuff(Int32 connection, const char* data
     if (!readHeader(data, length, msg)) return;
     Int32 uuidLength = msg.mUUIDLength;
     if (announcedLength(sizeof(msg), {uuidLength}) != length) return;
-    Int32 worldID = getWorldhostID(connection);
-    Game* game = worldID == -1 ? nullptr : findGame(worldID, msg.mGameIndex);
+    Int32 worldID = -1;
+    Game* game = gameOfWorld(connection, msg.mGameIndex, worldID);
     if (game == nullptr) return;
     BS2CPlayerBuff out{};
     out.mProtocol = BS2C_PlayerBuff;
