@@ -50,7 +50,8 @@ public:
     Int32 packData(Int32 connectionID, const void* data, Int32 length);
     // Commits the open frame: 0, or -1 for a closing connection.
     Int32 sendData(Int32 connectionID);
-    // One message as one frame: 0, or -1 when nothing was queued.
+    // One message as one frame (packData, then sendData): 0, or -1 when either fails. A
+    // length of 0 packs nothing and so only commits what was packed before.
     Int32 sendDataDirect(Int32 connectionID, const void* data, Int32 length);
     Int32 sendDataToAll();
     // The payload of the next whole frame from the connection, valid until the next recvData

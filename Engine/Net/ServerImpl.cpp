@@ -87,9 +87,9 @@ Int32 ServerImpl::packLocked(Int32 id, const void* data, Int32 length) {
     }
     OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
     const Int32 frameSize = NetPacket::kLengthWidth + static_cast<Int32>(frame.mBytes.size());
-    // An empty open frame takes any accepted message, so only a frame that holds messages
-    // is sent ahead.
-    if (frame.mPackFlag && frameSize + length + kPackReserve > kMaxPackFrame) {
+    // A frame that holds no message yet is not sent (commitFrame does nothing for it), but
+    // the line is still logged when the message alone comes close to the limit.
+    if (frameSize + length + kPackReserve > kMaxPackFrame) {
         mConsole.error("PackBuffer full, force send data...");
         if (commitFrame(listSlot, *conn) != 0) return -1;
     }
@@ -134,8 +134,9 @@ Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
 }
 
 Int32 ServerImpl::sendDataDirect(Int32 id, const void* data, Int32 length) {
-    if (length == 0) return -1;
     ScopedLock lock(mMutexConnectionList);
+    // An empty message packs nothing; what was packed before is still sent.
+    if (length == 0) return sendLocked(id);
     if (packLocked(id, data, length) != 0) return -1;
     Int32 listSlot = -1;
     Connection* conn = findConnection(id, listSlot);

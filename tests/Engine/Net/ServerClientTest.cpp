@@ -200,10 +200,15 @@ TEST_F(LoopbackTest, PackLimitsAndForcedFlushKeepOrder) {
     EXPECT_EQ(server->packData(id, a.data(), static_cast<int>(a.size())), 0);
     EXPECT_EQ(server->packData(id, b.data(), static_cast<int>(b.size())), 0);
     EXPECT_EQ(server->sendData(id), 0);
+    // The largest message passes the limit with the frame's length field and reserve even in
+    // an empty frame: the line is logged, and the empty frame is not sent ahead.
     EXPECT_EQ(server->sendDataDirect(id, big.data(), static_cast<int>(big.size())), 0);
+    // An empty direct send packs nothing and commits what is open.
+    EXPECT_EQ(server->packData(id, "tail", 4), 0);
+    EXPECT_EQ(server->sendDataDirect(id, "", 0), 0);
     std::string log = capture.finish();
     EXPECT_EQ(StdoutCapture::occurrences(log, "Too large(32752 bytes) data to pack."), 1);
-    EXPECT_EQ(StdoutCapture::occurrences(log, "PackBuffer full, force send data..."), 1);
+    EXPECT_EQ(StdoutCapture::occurrences(log, "PackBuffer full, force send data..."), 2);
 
     std::string got;
     ASSERT_TRUE(clientReceive(*client, got));
@@ -212,6 +217,8 @@ TEST_F(LoopbackTest, PackLimitsAndForcedFlushKeepOrder) {
     EXPECT_EQ(got, b);
     ASSERT_TRUE(clientReceive(*client, got));
     EXPECT_EQ(got, big);
+    ASSERT_TRUE(clientReceive(*client, got));
+    EXPECT_EQ(got, "tail");
 }
 
 TEST_F(LoopbackTest, ClientFrameLimit) {
