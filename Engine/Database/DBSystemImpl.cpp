@@ -93,7 +93,7 @@ bool DBSystemImpl::beginQuery(Int32 statementID, UInt64 customParam, DBSystemCal
                               Int32 workerID) {
     if (mWorkerNum < 1) return false;
     if (mQueryOpen) {
-        // The open request holds its queue's lock: opening another would deadlock.
+        // One request is built at a time: a second would leave the open one unfinished.
         mLogger.error("beginQuery for statement %d while a request is open.", statementID);
         return false;
     }
@@ -184,7 +184,10 @@ bool DBSystemImpl::endQuery() {
 }
 
 bool DBSystemImpl::publishResult(const char* payload, Int32 size) {
-    if (!mResultBuffer->startPack(size)) return false;
+    // Room for the whole frame, length field included, is reserved (or the call fails
+    // cleanly): a copy failing part way would leave the shared stream's error flag set and
+    // stop every later delivery.
+    if (!mResultBuffer->startPack(size + DBPacket::kLengthWidth)) return false;
     mResultBuffer->packData(payload, size);
     return mResultBuffer->stopPack() != 0;
 }

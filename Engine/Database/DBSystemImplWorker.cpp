@@ -31,6 +31,7 @@ typedef std::unique_ptr<ResultSet, ResultSetReleaser> ResultSetPtr;
 
 DBSystemImplWorker::DBSystemImplWorker(DBSystemImpl* system)
     : mSystem(system),
+      mStaging(new DBPacket(kPrivateFrameSize, true, false)),
       mRequest(new DBPacket(kPrivateFrameSize, true, false)),
       mResult(new DBPacket(kPrivateFrameSize, true, false)),
       mValueBuffer(static_cast<size_t>(kValueBufferSize)),
@@ -78,19 +79,36 @@ bool DBSystemImplWorker::beginRequest(Int32 statementID, UInt64 customParam,
         mLogger.error("Unknown statement id %d", statementID);
         return false;
     }
-    if (!mParamBuffer->startPack(DBSystemImpl::kHeaderSize)) return false;
-    *mParamBuffer << statementID << customParam << callback;
+    // Built apart from the queue: a frame that fails (growth refused) sets the error flag of
+    // the private frame only, which the next request clears. On the shared queue that flag
+    // would stay set and stop the worker from taking any request after it.
+    mStaging->clear();
+    if (!mStaging->startPack(DBSystemImpl::kHeaderSize)) return false;
+    *mStaging << statementID << customParam << callback;
     return true;
 }
 
 bool DBSystemImplWorker::commitRequest() {
+    const bool built = mStaging->stopPack() != 0 && mStaging->havePacket(nullptr) != 0;
+    Int32 size = 0;
+    // The private frame starts at index 0 of its ring after clear(), so it never wraps.
+    const char* payload = built ? mStaging->readData(size) : nullptr;
     // Counted before the commit so that shutdown never sees a queued request uncounted.
     ++mQueryNum;
-    if (mParamBuffer->stopPack() == 0) {
-        --mQueryNum;
-        return false;
+    // Room for the whole frame, length field included, is reserved (or the call fails
+    // cleanly), so the copy cannot fail part way and leave the queue's error flag set.
+    bool queued = payload && mParamBuffer->startPack(size + DBPacket::kLengthWidth);
+    if (queued) {
+        mParamBuffer->packData(payload, size);
+        queued = mParamBuffer->stopPack() != 0;
     }
-    return true;
+    if (built) mStaging->stopRead();
+    mStaging->clear();
+    if (!queued) {
+        --mQueryNum;
+        mLogger.error("No more memory.");
+    }
+    return queued;
 }
 
 void DBSystemImplWorker::requestQuit(Int32 timeoutMs) {

@@ -22,9 +22,10 @@ class DBSystemImpl;
 class Statement;
 
 // One worker of the executor: a thread with its own connection that runs the requests of
-// its queue one at a time, oldest first. The owner's thread writes requests (beginRequest
-// ... commitRequest, under the queue's lock); the worker thread takes each request out of
-// the queue before talking to the database, so the owner never waits for a round trip.
+// its queue one at a time, oldest first. The owner's thread builds a request in a private
+// frame (beginRequest ... commitRequest) and copies it into the queue in one locked write;
+// the worker thread takes each request out of the queue before talking to the database, so
+// the owner never waits for a round trip.
 class DBSystemImplWorker : public Thread {
 public:
     explicit DBSystemImplWorker(DBSystemImpl* system);
@@ -37,10 +38,11 @@ public:
 
     // Owner's thread. False when the id is already registered (the first text stays).
     bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString);
-    // Opens a request frame (the queue stays locked until commitRequest); false for an
-    // unknown statement id.
+    // Opens a request frame in the owner's private frame; false for an unknown statement id.
     bool beginRequest(Int32 statementID, UInt64 customParam, DBSystemCallback callback);
-    DBPacket& request() { return *mParamBuffer; }
+    DBPacket& request() { return *mStaging; }
+    // Copies the request into the queue. A request that cannot be built or that the queue
+    // cannot take fails alone: the requests already queued are never put at risk.
     bool commitRequest();
 
     // Owner's thread: asks the worker to run what is queued and quit. Requests are dropped
@@ -98,6 +100,9 @@ private:
     std::string mDatabase;
     Int32 mHostport = 0;
     std::unique_ptr<Database> mDB;
+
+    // Owner's thread only: the request being built
+    std::unique_ptr<DBPacket> mStaging;
 
     // Registration (owner) and lookup (worker); node addresses never move
     Mutex mStatementLock;
