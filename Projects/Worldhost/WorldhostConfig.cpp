@@ -122,10 +122,11 @@ void WorldhostConfig::read(const Engine::ConfigFile& cfg) {
     base.mDatabase = kDefaultGameDatabase;
     base.mHostport = kDefaultDBPort;
     base.mWorkerNum = kDefaultDBWorkers;
-    // The password has no built-in value: the file must carry it.
+    // The password has no built-in value: the file must carry it. The log and gift-code
+    // databases take the same built-in defaults, not the values read for the game database.
     mGameDatabase = readDatabase(cfg, "GameDatabase", base);
-    mLogDatabase = readDatabase(cfg, "Log_Normal", mGameDatabase);
-    DatabaseConfig activeKeyDefaults = mGameDatabase;
+    mLogDatabase = readDatabase(cfg, "Log_Normal", base);
+    DatabaseConfig activeKeyDefaults = base;
     activeKeyDefaults.mDatabase = kDefaultActiveKeyDatabase;
     mActiveKeyDatabase = readDatabase(cfg, "ActiveKey", activeKeyDefaults);
     mActiveKeyCooldown = cfg.getInteger("ActiveKey", "Cooldown", 5);

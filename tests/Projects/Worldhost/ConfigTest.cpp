@@ -120,22 +120,33 @@ TEST(WorldhostConfig, EmptyFileGivesEveryDefault) {
     EXPECT_FALSE(c.mHasDataEyeKey);
 }
 
-TEST(WorldhostConfig, LogAndGiftCodeDatabasesDefaultToTheGameDatabase) {
+TEST(WorldhostConfig, LogAndGiftCodeDatabasesTakeTheTableDefaultsNotTheGameDatabase) {
     TempDir dir;
     const WorldhostConfig c = readText(dir,
                                        "[GameDatabase]\nHostname = db.local\nUsername = gs\n"
-                                       "Password = secret\nHostport = 13306\nWorkerNum = 3\n"
-                                       "[ActiveKey]\nDatabase = Keys\n");
+                                       "Password = secret\nDatabase = World\nHostport = 13306\n"
+                                       "WorkerNum = 3\n[ActiveKey]\nDatabase = Keys\n");
     for (const WorldhostConfig::DatabaseConfig* db : {&c.mLogDatabase, &c.mActiveKeyDatabase}) {
-        EXPECT_EQ("db.local", db->mHostname);
-        EXPECT_EQ("gs", db->mUsername);
-        EXPECT_EQ("secret", db->mPassword);
-        EXPECT_TRUE(db->mHasPassword);
-        EXPECT_EQ(13306, db->mHostport);
-        EXPECT_EQ(3, db->mWorkerNum);
+        EXPECT_EQ("127.0.0.1", db->mHostname);
+        EXPECT_EQ("root", db->mUsername);
+        EXPECT_FALSE(db->mHasPassword);
+        EXPECT_EQ("", db->mPassword);
+        EXPECT_EQ(3306, db->mHostport);
+        EXPECT_EQ(1, db->mWorkerNum);
     }
     EXPECT_EQ("Game", c.mLogDatabase.mDatabase);
     EXPECT_EQ("Keys", c.mActiveKeyDatabase.mDatabase);
+
+    const WorldhostConfig own = readText(dir,
+                                         "[Log_Normal]\nHostname = log.local\nPassword = p\n"
+                                         "WorkerNum = 2\n[ActiveKey]\nUsername = keys\n");
+    EXPECT_EQ("log.local", own.mLogDatabase.mHostname);
+    EXPECT_EQ("p", own.mLogDatabase.mPassword);
+    EXPECT_TRUE(own.mLogDatabase.mHasPassword);
+    EXPECT_EQ(2, own.mLogDatabase.mWorkerNum);
+    EXPECT_EQ("keys", own.mActiveKeyDatabase.mUsername);
+    EXPECT_EQ("ActiveKeys", own.mActiveKeyDatabase.mDatabase);
+    EXPECT_EQ("127.0.0.1", own.mGameDatabase.mHostname);
 }
 
 TEST(WorldhostConfig, DatabaseTextsKeepSixtyThreeCharacters) {
@@ -149,7 +160,8 @@ TEST(WorldhostConfig, DatabaseTextsKeepSixtyThreeCharacters) {
 
 TEST(WorldhostConfig, ValidateRefusesDivisorsBelowOneAndMissingSecrets) {
     TempDir dir;
-    const std::string secrets = "[GameDatabase]\nPassword = x\n";
+    const std::string secrets =
+        "[GameDatabase]\nPassword = x\n[Log_Normal]\nPassword = y\n[ActiveKey]\nPassword = z\n";
     struct Case {
         const char* mName;
         std::string mText;
@@ -157,13 +169,21 @@ TEST(WorldhostConfig, ValidateRefusesDivisorsBelowOneAndMissingSecrets) {
     };
     const Case cases[] = {
         {"defaults with a password", secrets, true},
-        {"empty password is a password", "[GameDatabase]\nPassword =\n", true},
+        {"empty password is a password",
+         "[GameDatabase]\nPassword =\n[Log_Normal]\nPassword =\n[ActiveKey]\nPassword =\n", true},
         {"no password", "", false},
+        {"only the game password", "[GameDatabase]\nPassword = x\n", false},
         {"PlayerOnlineTime 0", secrets + "[Game]\nPlayerOnlineTime = 0\n", false},
         {"MoneyConvert 0", secrets + "[Game]\nMoneyConvert = 0\n", false},
         {"MoneyConvert not a number", secrets + "[Game]\nMoneyConvert = ten\n", false},
-        {"WorkerNum 0", "[GameDatabase]\nPassword = x\nWorkerNum = 0\n", false},
-        {"log WorkerNum -1", secrets + "[Log_Normal]\nWorkerNum = -1\n", false},
+        {"WorkerNum 0",
+         "[GameDatabase]\nPassword = x\nWorkerNum = 0\n[Log_Normal]\nPassword = y\n"
+         "[ActiveKey]\nPassword = z\n",
+         false},
+        {"log WorkerNum -1",
+         "[GameDatabase]\nPassword = x\n[Log_Normal]\nPassword = y\nWorkerNum = -1\n"
+         "[ActiveKey]\nPassword = z\n",
+         false},
         {"analytics without key", secrets + "[Extra]\nOpenDataEye = 1\n", false},
         {"analytics with key", secrets + "[Extra]\nOpenDataEye = 1\nDataEyeKey = k\n", true},
         {"analytics off without key", secrets + "[Extra]\nOpenDataEye = 2\n", true},

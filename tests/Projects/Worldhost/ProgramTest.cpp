@@ -28,7 +28,8 @@ const char* const kTlogXml =
     "</TLOGConf>\n";
 
 const char* const kGoodConfig =
-    "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n";
+    "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n"
+    "[Log_Normal]\nPassword = x\n[ActiveKey]\nPassword = x\n";
 
 // The built program: GS_BINARY_DIR/bin/Worldhost, or bin/Worldhost beside the tests' folder
 // of the build tree; empty when neither exists.
@@ -132,6 +133,8 @@ TEST_F(ProgramTest, FailedStartupExitsWith255) {
         {"no tlog.xml", false, kGoodConfig, "TLogInit error..."},
         {"no wh.config", true, nullptr, "Loading config failed."},
         {"no password", true, "[Main]\nServerID = 1\n", "[GameDatabase] Password is missing"},
+        {"no log password", true, "[GameDatabase]\nPassword = x\n",
+         "[Log_Normal] Password is missing"},
         {"zero MoneyConvert", true, "[GameDatabase]\nPassword = x\n[Game]\nMoneyConvert = 0\n",
          "[Game] MoneyConvert = 0 refused"},
     };
