@@ -320,7 +320,7 @@ Skirmbroker::Game* Skirmbroker::findGame(Int32 worldhostID, Int32 gameIndex, Int
     if (world == mGames.end()) return nullptr;
     auto game = world->second.find(gameIndex);
     if (game == world->second.end()) return nullptr;
-    if (holder >= 0 && game->second.mSkirmhostID != holder) return nullptr;
+    if (holder != kNoServer && game->second.mSkirmhostID != holder) return nullptr;
     return &game->second;
 }
 

@@ -96,6 +96,9 @@ public:
     static constexpr Engine::Int32 kFrameMs = 20;
     static constexpr Engine::Int32 kFramesPerSecond = 50;
     static constexpr const char* kConfigFile = "sb.config";
+    // Server id of a connection that has not logged in; a login with this id is refused, since
+    // the connection would stay indistinguishable from one that never logged in.
+    static constexpr Engine::Int32 kNoServer = -1;
 
 private:
     void initProtocolHandlersG();
@@ -104,8 +107,10 @@ private:
     bool isPeerAllowed(const std::string& address) const;
     void connectionEvent(bool world, Engine::Int32 connection, Engine::Int32 event);
     void answerStartRefused(Engine::Int32 connection, Engine::Int32 gameIndex);
-    // The recorded battle, or null. `holder` >= 0 also requires it to sit on that battle server.
-    Game* findGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex, Engine::Int32 holder = -1);
+    // The recorded battle, or null. A `holder` other than kNoServer also requires it to sit on
+    // that battle server (server ids may be negative; only -1 is never registered).
+    Game* findGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex,
+                   Engine::Int32 holder = kNoServer);
     void forgetGame(Engine::Int32 worldhostID, Engine::Int32 gameIndex);
     // The battle a logged-in world connection names (its server id into `worldhostID`), or null.
     Game* gameOfWorld(Engine::Int32 connection, Engine::Int32 gameIndex,

@@ -24,16 +24,17 @@ void Skirmbroker::processProtocolB_Login(Int32 connection, const char* data, Int
     if (!readHeader(data, length, msg)) return;
     Int32 hostnameLength = msg.mHostnameLength;
     if (announcedLength(sizeof(msg), {hostnameLength}) != length) return;
-    if (hostnameLength > BattleProtocol::kMaxHostnameLength) {
-        // GS2CStartGame carries the host name behind a signed byte length.
-        mLogger.error("Battle server %d refused: host name of %d bytes is too long.",
-                      static_cast<Int32>(msg.mServerID), hostnameLength);
-        return;
-    }
     BS2CLogin answer{};
     answer.mProtocol = BS2C_Login;
     Int32 serverID = msg.mServerID;
-    if (mSkirmhosts.count(serverID) == 0 && getSkirmhostID(connection) == -1) {
+    if (hostnameLength > BattleProtocol::kMaxHostnameLength) {
+        // GS2CStartGame carries the host name behind a signed byte length. The refusal is
+        // answered, since the battle server waits for an answer to every login.
+        mLogger.error("Battle server %d refused: host name of %d bytes is too long.", serverID,
+                      hostnameLength);
+        answer.mResult = 0;
+    } else if (serverID != kNoServer && mSkirmhosts.count(serverID) == 0 &&
+               getSkirmhostID(connection) == kNoServer) {
         Skirmhost host;
         host.mServerID = serverID;
         host.mClientID = connection;

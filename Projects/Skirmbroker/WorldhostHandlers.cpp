@@ -31,7 +31,8 @@ void Skirmbroker::processProtocolG_Login(Int32 connection, const char* data, Int
     GS2CLogin answer{};
     answer.mProtocol = GS2C_Login;
     Int32 serverID = msg.mServerID;
-    if (mWorldhosts.count(serverID) == 0 && getWorldhostID(connection) == -1) {
+    if (serverID != kNoServer && mWorldhosts.count(serverID) == 0 &&
+        getWorldhostID(connection) == kNoServer) {
         mWorldhosts[serverID] = connection;
         mAvaliableWorldhosts[connection] = serverID;
         mLogger.log("Worldhost %d logined.", serverID);

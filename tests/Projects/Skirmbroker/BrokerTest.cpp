@@ -160,6 +160,24 @@ TEST_F(BrokerTest, DuplicateIdsAreRefusedUntilTheFirstServerLeaves) {
     EXPECT_EQ(next(*third), Wire().u8(1).u8(0).str());
 }
 
+TEST_F(BrokerTest, LoginsThatCouldNeverWorkAreAnsweredWithARefusal) {
+    // -1 marks a connection that has not logged in, so it cannot be a server's id; a host name
+    // over 127 bytes does not fit the placement answer. Each login is still answered.
+    auto w = world(-1, false);
+    auto minusOne = battle(-1, 5, "h", 1, false);
+    auto longName = battle(4, 5, std::string(128, 'h'), 1, false);
+    auto fits = battle(5, 1, std::string(127, 'h'), 1);
+
+    // Neither refused battle server holds a slot, before or after it leaves.
+    minusOne.reset();
+    EXPECT_TRUE(mBroker.waitForLog("Battle server -1 offline."));
+    ASSERT_TRUE(w->send(gLogin(1)));
+    EXPECT_EQ(next(*w), Wire().u8(1).u8(1).str());
+    ASSERT_TRUE(w->send(gStart(1, "d")));
+    EXPECT_EQ(next(*fits), bsStart(1, 1, "d"));
+    EXPECT_TRUE(longName->quietFor(200));
+}
+
 struct Battle {
     std::unique_ptr<Peer> world;
     std::unique_ptr<Peer> server;
@@ -253,6 +271,9 @@ TEST_F(RelayTest, BadLengthsAndForeignBattlesAreDropped) {
     auto other = battle(3, 1);
     ASSERT_TRUE(other->send(Wire().u8(8).i32(6).i32(77).i32(3).text(uuid)));
     ASSERT_TRUE(other->send(bGameOver(6, 77, 0)));
+    auto negative = battle(-5, 1);  // a negative id is an ordinary id here
+    ASSERT_TRUE(negative->send(Wire().u8(8).i32(6).i32(77).i32(3).text(uuid)));
+    ASSERT_TRUE(negative->send(bGameOver(6, 77, 0)));
     // A battle-side message shorter than its announced parts.
     ASSERT_TRUE(mServer->send(Wire().u8(8).i32(6).i32(77).i32(30).text(uuid)));
     EXPECT_TRUE(mServer->quietFor(300));
