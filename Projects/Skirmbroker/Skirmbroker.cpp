@@ -52,8 +52,13 @@ Skirmbroker::Skirmbroker(std::unique_ptr<Engine::TimerImpl> clock)
 }
 
 Skirmbroker::~Skirmbroker() {
-    // The listeners go first: their threads may still raise connection events into us.
-    mRunning = false;
+    // The listeners go first: their threads may still raise connection events into us. The
+    // flag is cleared under the locks, so an event either finished before or sees it clear.
+    {
+        Engine::ScopedLock world(mWorldhostsMutex);
+        Engine::ScopedLock battle(mSkirmhostsMutex);
+        mRunning = false;
+    }
     mWorldhost.reset();
     mSkirmhost.reset();
     if (mInstance == this) mInstance = nullptr;
@@ -255,11 +260,11 @@ void Skirmbroker::netCallbackB(void* param, Int32 connection, Int32 event) {
 }
 
 void Skirmbroker::connectionEvent(bool world, Int32 connection, Int32 event) {
+    Engine::ScopedLock worldLock(mWorldhostsMutex);
+    Engine::ScopedLock battleLock(mSkirmhostsMutex);
     if (!mRunning) return;
     Engine::Net::Server* server = world ? mWorldhost.get() : mSkirmhost.get();
     const char* kind = world ? "Worldhost" : "Skirmhost";
-    Engine::ScopedLock worldLock(mWorldhostsMutex);
-    Engine::ScopedLock battleLock(mSkirmhostsMutex);
     auto& available = world ? mAvaliableWorldhosts : mAvaliableSkirmhosts;
     auto& pings = world ? mWorldhostsPing : mSkirmhostsPing;
     if (event == kServerConnected) {

@@ -96,7 +96,7 @@ TEST_F(BrokerTest, PlacesFirstFitInServerIdOrderAndRefusesWhenFull) {
     ASSERT_TRUE(w->send(gStart(5, desc)));
     EXPECT_EQ(next(*w), refusal(5));
     EXPECT_TRUE(mBroker.waitForLog("No battle server found."));
-    EXPECT_TRUE(b9->quietFor(200));
+    EXPECT_TRUE(b9->quietApartFromPings(200));
 
     // Confirmations carry the battle server's own host and port back to the world server.
     ASSERT_TRUE(b2->send(bStarted(1, 1, 0, 1)));
@@ -124,7 +124,7 @@ TEST_F(BrokerTest, RefusedStartLowersTheCountAndOversizedStartIsNotSent) {
     std::string big(32752 - 13, 'x');
     ASSERT_TRUE(w->send(gStart(11, big)));
     EXPECT_EQ(next(*w), refusal(11));
-    EXPECT_TRUE(b->quietFor(200));
+    EXPECT_TRUE(b->quietApartFromPings(200));
 
     // Both refusals left the slot free.
     ASSERT_TRUE(w->send(gStart(12, "d")));
@@ -139,7 +139,7 @@ TEST_F(BrokerTest, StartBeforeLoginIsRefusedWithAnElevenByteAnswer) {
     std::string answer = next(w);
     EXPECT_EQ(answer.size(), 11u);
     EXPECT_EQ(answer, refusal(42));
-    EXPECT_TRUE(b->quietFor(200));
+    EXPECT_TRUE(b->quietApartFromPings(200));
 }
 
 TEST_F(BrokerTest, DuplicateIdsAreRefusedUntilTheFirstServerLeaves) {
@@ -175,7 +175,7 @@ TEST_F(BrokerTest, LoginsThatCouldNeverWorkAreAnsweredWithARefusal) {
     EXPECT_EQ(next(*w), Wire().u8(1).u8(1).str());
     ASSERT_TRUE(w->send(gStart(1, "d")));
     EXPECT_EQ(next(*fits), bsStart(1, 1, "d"));
-    EXPECT_TRUE(longName->quietFor(200));
+    EXPECT_TRUE(longName->quietApartFromPings(200));
 }
 
 struct Battle {
@@ -276,8 +276,8 @@ TEST_F(RelayTest, BadLengthsAndForeignBattlesAreDropped) {
     ASSERT_TRUE(negative->send(bGameOver(6, 77, 0)));
     // A battle-side message shorter than its announced parts.
     ASSERT_TRUE(mServer->send(Wire().u8(8).i32(6).i32(77).i32(30).text(uuid)));
-    EXPECT_TRUE(mServer->quietFor(300));
-    EXPECT_TRUE(mWorld->quietFor(300));
+    EXPECT_TRUE(mServer->quietApartFromPings(300));
+    EXPECT_TRUE(mWorld->quietApartFromPings(300));
 
     // The link is still in order: a well-formed quit goes through.
     ASSERT_TRUE(mWorld->send(Wire().u8(6).i32(77).i32(3).text(uuid)));

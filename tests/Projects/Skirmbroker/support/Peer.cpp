@@ -54,6 +54,16 @@ std::string Peer::receive(int timeoutMs) {
 
 bool Peer::quietFor(int ms) { return receive(ms).empty(); }
 
+bool Peer::quietApartFromPings(int ms) {
+    Engine::Timer timer;
+    Engine::UInt64 end = timer.now() + static_cast<Engine::UInt64>(ms);
+    for (Engine::UInt64 now = timer.now(); now < end; now = timer.now()) {
+        std::string m = receive(static_cast<int>(end - now));
+        if (!m.empty() && m != std::string(1, '\0')) return false;
+    }
+    return true;
+}
+
 int freePort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

@@ -17,6 +17,8 @@ public:
     std::string receive(int timeoutMs = 3000);
     // True when no message arrives within `ms`.
     bool quietFor(int ms);
+    // True when nothing but pings arrives within `ms` (the broker pings every 3 s).
+    bool quietApartFromPings(int ms);
     bool isClosed() const { return mClosed; }
 
     static void onEvent(void* param, int event);
