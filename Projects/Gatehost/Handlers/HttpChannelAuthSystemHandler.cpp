@@ -5,6 +5,15 @@
 #include "Projects/Gatehost/Handlers/IdentifyCode.h"
 #include "Projects/Gatehost/Handlers/ReplyFields.h"
 
+namespace {
+
+// Whether obj (an object) holds no value under name: the member is missing or null.
+bool isAbsent(const Json::Value& obj, const char* name) {
+    return !obj.isObject() || !obj.isMember(name) || obj[name].isNull();
+}
+
+}  // namespace
+
 HttpChannelAuthSystemHandler::HttpChannelAuthSystemHandler(const char* loggerName)
     : HttpAuthSystemHandler(loggerName) {}
 
@@ -39,14 +48,17 @@ bool HttpChannelAuthSystemHandler::readSessionReply(const Json::Value& root, int
                                                     std::string& accountId,
                                                     const Json::Value** data) {
     const Json::Value* state = ReplyFields::object(root, "state");
+    // An absent or null state or code reads 0: an ordinary refusal with the service's line.
+    const bool stateAbsent = !state && isAbsent(root, "state");
+    const bool codeAbsent = state && isAbsent(*state, "code");
     int code = 0;
-    if (!state || !ReplyFields::readInt(*state, "code", code)) {
+    if (!stateAbsent && !codeAbsent && (!state || !ReplyFields::readInt(*state, "code", code))) {
         mLogger.error("Auth verfiy error: reply without a numeric state code.");
         return false;
     }
     if (code != confirmedCode) {
         mLogger.error("Auth verfiy error: %s. errorcode=%d",
-                      ReplyFields::textForLog(*state, "msg").c_str(), code);
+                      state ? ReplyFields::textForLog(*state, "msg").c_str() : "", code);
         return false;
     }
     const Json::Value* dataObject = ReplyFields::object(root, "data");

@@ -197,4 +197,40 @@ TEST_F(FormJsonVerifierTest, PpReplies) {
     expectNoRequest("AT_PP", options(), {std::string(31, 's'), std::string(33, 's'), ""});
 }
 
+TEST_F(FormJsonVerifierTest, LogLines) {
+    const std::string sid(32, 's');
+    expectLogLines(
+        options(),
+        {{"AT_91", "123:abc", R"({"ErrorCode":"0","ErrorDesc":"bad"})",
+          "[ERROR][Handler_91] Auth verfiy error: bad.\n"},
+         {"AT_91", "123:abc", "not json",
+          "[ERROR][Handler_91] Auth verfiy error: pasing response json data failed.\n"},
+         {"AT_91", "123", nullptr, nullptr},
+         {"AT_YWWY", "u1:t", R"({"code":1,"msg":"m"})",
+          "[ERROR][Handler_YWWY] Auth verfiy error: m.\n"},
+         {"AT_YWWY", "u1", nullptr, "[ERROR][Handler_YWWY] Unknownn identifyCode: "},
+         {"AT_XY", "u1:t", R"({"ret":2,"error":"e"})",
+          "[ERROR][Handler_XY] Auth verfiy error: e.\n"},
+         {"AT_XY", "u1", nullptr, "[ERROR][Handler_XY] Unknownn identifyCode: "},
+         {"AT_TB", "42:s", "-1", "[ERROR][Handler_TB] Auth verify error: param error.\n"},
+         {"AT_TB", "42:s", "5", "[ERROR][Handler_TB] Auth verify error: unknown.\n"},
+         {"AT_TB", "42:s", "0", "[ERROR][Handler_TB] Auth verfiy error: session id is invalid.\n"},
+         {"AT_TB", "42", nullptr, "[ERROR][Handler_TB] Unknownn identifyCode: "},
+         {"AT_UC", "abc", R"({"state":{"code":2,"msg":"m"}})",
+          "[ERROR][Handler_UC] Auth verfiy error: m. errorcode=2\n"},
+         // An absent state or code reads 0: the service's refusal line.
+         {"AT_UC", "abc", "{}", "[ERROR][Handler_UC] Auth verfiy error: . errorcode=0\n"},
+         {"AT_UC", "abc", R"({"state":{"msg":"m"}})",
+          "[ERROR][Handler_UC] Auth verfiy error: m. errorcode=0\n"},
+         {"AT_UC", "abc", "[1]", nullptr},
+         {"AT_UC", "abc", "{}", "[ LOG ][Handler_UC] sign: "},
+         {"AT_PP", sid, R"({"state":{"code":0,"msg":"m"}})",
+          "[ERROR][Handler_PP] Auth verfiy error: m. errorcode=0\n"},
+         {"AT_PP", sid, R"({"state":null})",
+          "[ERROR][Handler_PP] Auth verfiy error: . errorcode=0\n"},
+         {"AT_PP", sid, "[1]",
+          "[ERROR][Handler_PP] Auth verfiy error: responseData is not object or null\n"},
+         {"AT_PP", "short", nullptr, "[ LOG ][Handler_PP] pp get identifyCode is "}});
+}
+
 }  // namespace

@@ -137,6 +137,21 @@ TEST_P(GamekeyMemberTest, SignsPostsAndNamesTheAccount) {
     EXPECT_EQ(req.formFields(), expected);
 }
 
+TEST_P(GamekeyMemberTest, LogsUnderItsOwnName) {
+    const Member& m = GetParam();
+    mService.setDefaultReply(FakeChannelService::Reply{R"({"result":"0"})"});
+    testing::internal::CaptureStdout();
+    const VerifyOutcome out = verify(m.key, optionsFor(m), "o:u7:t");
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(out.mFinished);
+    EXPECT_EQ(out.mResult.mResult, AuthSystem::RT_AuthFailed);
+    EXPECT_EQ(mService.requestCount(), 0u);
+    // The logger is "Handler_" followed by the key without "AT_".
+    const std::string line = "[ERROR][Handler_" + std::string(m.key).substr(3) +
+                             "] Auth verfiy error: pasing response json data failed.\n";
+    EXPECT_NE(logged.find(line), std::string::npos) << logged;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllMembers, GamekeyMemberTest, ::testing::ValuesIn(kMembers),
                          [](const ::testing::TestParamInfo<Member>& param) {
                              return std::string(param.param.key).substr(3);

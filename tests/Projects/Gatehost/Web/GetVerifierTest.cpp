@@ -227,4 +227,35 @@ TEST_F(GetVerifierTest, EveryWebVerifierReturnsFalseWhenTheTransferFails) {
     }
 }
 
+TEST_F(GetVerifierTest, LogLines) {
+    expectLogLines(
+        options(),
+        {{"AT_iTools", "7:s1", R"({"status":"fail"})",
+          "[ERROR][Handler_iTools] Auth verfiy failed.\n"},
+         {"AT_iTools", "7", nullptr, nullptr},
+         {"AT_i4", "tok", R"({"status":1})",
+          "[ERROR][Handler_i4] Auth verfiy error: invalid token\n"},
+         {"AT_i4", "tok", R"({"status":2})",
+          "[ERROR][Handler_i4] Auth verfiy error: invalid user\n"},
+         {"AT_i4", "tok", R"({"status":3})",
+          "[ERROR][Handler_i4] Auth verfiy error: invalid session\n"},
+         {"AT_i4", "tok", R"({"status":4})", "[ERROR][Handler_i4] \n"},
+         {"AT_i4", "tok", "x",
+          "[ERROR][Handler_i4] Auth verfiy error: pasing response json data failed.\n"},
+         {"AT_LJ", "u1:c1:t:ab", "false", "[ERROR][Handler_LJ] Identify code auth failed: "},
+         {"AT_LJ", "u1", nullptr, "[ERROR][Handler_LJ] Identify code error: "},
+         {"AT_BaiDu", "a:t", R"({"ResultCode":2,"ResultMsg":"m"})",
+          "[ERROR][Handler_BaiDu] Auth verfiy error: m.\n"},
+         {"AT_BaiDu", "a:t", "[1]", nullptr},
+         {"AT_BaiDu", "a", nullptr, nullptr},
+         {"AT_MuZhiWan", "tok", R"({"code":"2"})",
+          "[ERROR][Handler_MuZhiWan] Auth verfiy errorcode: 2\n"},
+         {"AT_MuZhiWan", "tok", R"({"code":1})", nullptr},
+         {"AT_MuZhiWan", "a:b:c:d", nullptr, nullptr},
+         {"AT_KingNet", "k1:t", R"({"ret":1,"msg":"m"})",
+          "[ERROR][Handler_KingNet] Auth verfiy error: m.\n"},
+         {"AT_KingNet", "k1:t", R"({"ret":0})", "[ LOG ][Handler_KingNet] http://127.0.0.1:"},
+         {"AT_KingNet", "k1", nullptr, nullptr}});
+}
+
 }  // namespace

@@ -17,6 +17,15 @@ struct ReplyCase {
     const char* account;
 };
 
+// One code, the service's reply (null: no request is expected) and a text the verifier's log
+// must hold (null: no error line at all).
+struct LogCase {
+    const char* key;
+    std::string code;
+    const char* reply;
+    const char* line;
+};
+
 // What one handleAuth call gave.
 struct VerifyOutcome {
     bool mFinished = false;  // handleAuth's return value
@@ -97,6 +106,24 @@ protected:
             EXPECT_EQ(out.mResult.mResult, AuthSystem::RT_AuthFailed);
         }
         EXPECT_EQ(mService.requestCount(), 0u) << key;
+    }
+
+    // Runs each case through a fresh verifier and checks what it printed.
+    void expectLogLines(const Json::Value& options, const std::vector<LogCase>& cases) {
+        for (const LogCase& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + " code '" + c.code + "'");
+            mService.clearRequests();
+            if (c.reply) mService.pushReply(c.reply);
+            testing::internal::CaptureStdout();
+            const VerifyOutcome out = verify(c.key, options, c.code);
+            const std::string logged = testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(out.mFinished);
+            EXPECT_EQ(mService.requestCount(), c.reply ? 1u : 0u);
+            if (c.line)
+                EXPECT_NE(logged.find(c.line), std::string::npos) << logged;
+            else
+                EXPECT_EQ(logged.find("[ERROR]"), std::string::npos) << logged;
+        }
     }
 
     FakeChannelService mService;
