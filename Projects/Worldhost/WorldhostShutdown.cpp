@@ -123,7 +123,7 @@ void Worldhost::observeShutdown(const char* step) {
 }
 
 bool Worldhost::startupPythonEngine(Engine::Int32 argc, char** argv) {
-    mLogger.log("Initializing python engine...");
+    // startInterpreter logs "Initializing python engine..." on this logger.
     if (!PythonEngine::startInterpreter(argc, argv, mLogger)) return false;
     mPythonEngineOk = true;
     return true;
