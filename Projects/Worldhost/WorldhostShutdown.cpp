@@ -70,14 +70,18 @@ void Worldhost::releaseComponents() {
     mTalentSet.clearTemplates();
     observeShutdown("RewardSet::clearAllRewards");
     mRewardSet.clearAllRewards();
-    observeShutdown("DungeonSet::clearAllDungeons");
-    mDungeonSet.clearAllDungeons();
-    observeShutdown("MapSet::clearAllMaps");
-    mMapSet.clearAllMaps();
-    observeShutdown("NpcSet::clearAllTalkNpc");
-    mNpcSet.clearAllTalkNpc();
-    observeShutdown("ShopSet::clearAllShops");
-    mShopSet.clearAllShops();
+    {
+        // Dungeons, maps and shops drop their twins: script objects die under both locks.
+        PythonEngine::Lock lock(mPythonMutex);
+        observeShutdown("DungeonSet::clearAllDungeons");
+        mDungeonSet.clearAllDungeons();
+        observeShutdown("MapSet::clearAllMaps");
+        mMapSet.clearAllMaps();
+        observeShutdown("NpcSet::clearAllTalkNpc");
+        mNpcSet.clearAllTalkNpc();
+        observeShutdown("ShopSet::clearAllShops");
+        mShopSet.clearAllShops();
+    }
     observeShutdown("ServerDefault::shutdown");
     mServerDefault.shutdown();
     observeShutdown("ChatSystem::stop");
