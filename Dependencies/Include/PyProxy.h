@@ -18,10 +18,24 @@ namespace Engine {
 
 // Reports a caught script error the one way every catcher does: the interpreter's traceback
 // of the pending error (which clears it), then "file_line" of the catching code without a
-// line break.
+// line break. A script's SystemExit is reported like any other error: PyErr_Print would end
+// the whole server on it, without the shutdown saves.
 inline void reportScriptError(const char* file, int line) {
     if (PyErr_Occurred() != nullptr) {
-        PyErr_Print();
+        if (PyErr_ExceptionMatches(PyExc_SystemExit)) {
+            PyObject* type = nullptr;
+            PyObject* value = nullptr;
+            PyObject* traceback = nullptr;
+            PyErr_Fetch(&type, &value, &traceback);
+            PyErr_NormalizeException(&type, &value, &traceback);
+            PyErr_Display(type, value, traceback);
+            Py_XDECREF(type);
+            Py_XDECREF(value);
+            Py_XDECREF(traceback);
+            PyErr_Clear();
+        } else {
+            PyErr_Print();
+        }
     }
     std::printf("%s_%d", file, line);
     std::fflush(stdout);

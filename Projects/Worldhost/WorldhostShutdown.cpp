@@ -70,14 +70,18 @@ void Worldhost::releaseComponents() {
     mTalentSet.clearTemplates();
     observeShutdown("RewardSet::clearAllRewards");
     mRewardSet.clearAllRewards();
-    observeShutdown("DungeonSet::clearAllDungeons");
-    mDungeonSet.clearAllDungeons();
-    observeShutdown("MapSet::clearAllMaps");
-    mMapSet.clearAllMaps();
-    observeShutdown("NpcSet::clearAllTalkNpc");
-    mNpcSet.clearAllTalkNpc();
-    observeShutdown("ShopSet::clearAllShops");
-    mShopSet.clearAllShops();
+    {
+        // Dungeons, maps and shops drop their twins: script objects die under both locks.
+        PythonEngine::Lock lock(mPythonMutex);
+        observeShutdown("DungeonSet::clearAllDungeons");
+        mDungeonSet.clearAllDungeons();
+        observeShutdown("MapSet::clearAllMaps");
+        mMapSet.clearAllMaps();
+        observeShutdown("NpcSet::clearAllTalkNpc");
+        mNpcSet.clearAllTalkNpc();
+        observeShutdown("ShopSet::clearAllShops");
+        mShopSet.clearAllShops();
+    }
     observeShutdown("ServerDefault::shutdown");
     mServerDefault.shutdown();
     observeShutdown("ChatSystem::stop");
@@ -123,7 +127,7 @@ void Worldhost::observeShutdown(const char* step) {
 }
 
 bool Worldhost::startupPythonEngine(Engine::Int32 argc, char** argv) {
-    mLogger.log("Initializing python engine...");
+    // startInterpreter logs "Initializing python engine..." on this logger.
     if (!PythonEngine::startInterpreter(argc, argv, mLogger)) return false;
     mPythonEngineOk = true;
     return true;

@@ -36,7 +36,14 @@ TEST(ScriptedShutdown, TellsTheScriptsThenReleasesTwinsAndTheInterpreter) {
         Worldhost app;
         char program[] = "Worldhost";
         char* argv[] = {program, nullptr};
-        ASSERT_TRUE(app.startupPythonEngine(1, argv));
+        testing::internal::CaptureStdout();
+        const bool started = app.startupPythonEngine(1, argv);
+        const std::string startLog = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started) << startLog;
+        const std::string starting = "Initializing python engine...";
+        const size_t first = startLog.find(starting);
+        ASSERT_NE(std::string::npos, first) << startLog;
+        EXPECT_EQ(std::string::npos, startLog.find(starting, first + 1)) << "logged once";
         {
             PythonEngine::GIL gil;
             ASSERT_TRUE(PythonEngine::initPyObjs());

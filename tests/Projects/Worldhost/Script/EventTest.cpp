@@ -76,6 +76,25 @@ TEST_F(EventTest, ScriptErrorInsideAnEventStaysInTheBridge) {
     EXPECT_EQ(bp::len(recordedEvents()), 2);
 }
 
+TEST_F(EventTest, ScriptExitInsideAnEventDoesNotEndTheServer) {
+    run("import engine\n"
+        "import sys\n"
+        "def leave(message, param1, param2):\n"
+        "    sys.exit(3)\n"
+        "engine.Instance.invoke = leave\n");
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bp::object answer = PythonEngine::invoke(MSG_TIME_SECOND, bp::object(1), bp::object(2));
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(answer.is_none());
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    EXPECT_NE(err.find("SystemExit"), std::string::npos) << err;
+    EXPECT_NE(out.find("PythonEngine.cpp_"), std::string::npos) << out;
+}
+
 TEST_F(EventTest, TypedCallFallsBackOnErrorsAndWrongTypes) {
     run("import maintask\n"
         "maintask.Instance.getDungeonStar = lambda player, dungeon: dungeon * 2\n"

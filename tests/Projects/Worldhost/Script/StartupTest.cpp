@@ -63,6 +63,23 @@ TEST_F(StartupTest, BrokenEntryModuleFailsCleanlyAndOnlyOnce) {
     EXPECT_FALSE(startScripts(sampleScriptRoot()));
 }
 
+TEST_F(StartupTest, EntryModuleExitingFailsTheStartInsteadOfEndingTheProcess) {
+    TempScriptRoot root;
+    root.writeFile("init.py", "import sys\nsys.exit(4)\n");
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool started = startScripts(root.path());
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_FALSE(started);
+    EXPECT_NE(err.find("SystemExit"), std::string::npos) << err;
+    EXPECT_NE(out.find("Importing the script entry module \"init\" failed."), std::string::npos)
+        << out;
+    EXPECT_FALSE(Py_IsInitialized());
+}
+
 TEST_F(StartupTest, MissingSingletonFailsWithItsName) {
     TempScriptRoot root;
     root.writeFile("init.py", "pass\n");
