@@ -132,8 +132,11 @@ const UInt8* MD5::digest() {
     if (!_finished) {
         UInt32 savedState[4];
         UInt32 savedCount[2];
+        // The partial block too: padding that runs into a second block overwrites its start.
+        UInt8 savedBuffer[kBlockSize];
         std::memcpy(savedState, _state, sizeof(_state));
         std::memcpy(savedCount, _count, sizeof(_count));
+        std::memcpy(savedBuffer, _buffer, sizeof(_buffer));
 
         UInt8 bits[8];
         encode(_count, bits, sizeof(bits));
@@ -147,6 +150,7 @@ const UInt8* MD5::digest() {
         // The running state goes on as if no digest had been taken.
         std::memcpy(_state, savedState, sizeof(_state));
         std::memcpy(_count, savedCount, sizeof(_count));
+        std::memcpy(_buffer, savedBuffer, sizeof(_buffer));
         _finished = true;
     }
     return _digest;

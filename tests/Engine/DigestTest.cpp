@@ -64,6 +64,20 @@ TEST(Digest, MD5CanBeExtendedAfterADigest) {
     EXPECT_EQ(md5.toString(), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
+TEST(Digest, MD5DigestMidBlockKeepsTheBufferedBytes) {
+    // A digest taken with 56 or more bytes in the partial block pads through a second block;
+    // the bytes already buffered must still count when the message goes on.
+    std::string data;
+    for (int i = 0; i < 140; ++i) data.push_back(static_cast<char>('a' + i % 26));
+    for (size_t cut : {50u, 55u, 56u, 60u, 63u, 64u, 120u, 127u}) {
+        Engine::MD5 md5;
+        md5.update(data.substr(0, cut));
+        EXPECT_EQ(md5.toString(), StringUtils::calMD5(data.substr(0, cut))) << cut;
+        md5.update(data.substr(cut));
+        EXPECT_EQ(md5.toString(), StringUtils::calMD5(data)) << cut;
+    }
+}
+
 TEST(Digest, MD5BlockBoundaries) {
     // Fed in uneven pieces, long input must give the same digest as in one piece.
     std::string data;
