@@ -52,7 +52,7 @@ bool DataEye::startup(const char* appKey, const char* serverName, const char* st
         mMaxLogSize = maxLogSize;
         mMaxCacheSize = maxCacheSize;
         mFileNumber = 0;
-        if (!openQueueFile()) reason = "queue file cannot be opened";
+        if (!openQueueFile(true)) reason = "queue file cannot be opened";
     }
     if (reason != nullptr) {
         mLogger.error("DataEye Agent Init Failed: %s", reason);
@@ -62,13 +62,21 @@ bool DataEye::startup(const char* appKey, const char* serverName, const char* st
     return true;
 }
 
-bool DataEye::openQueueFile() {
+bool DataEye::openQueueFile(bool append) {
     if (mQueueFile != nullptr) std::fclose(mQueueFile);
     char name[kQueueNameSize];
     std::snprintf(name, sizeof(name), "%squeue_%d.log", mStorePath.c_str(), mFileNumber);
     mQueuePath = name;
-    mQueueFile = std::fopen(name, "w");
     mEventsInFile = 0;
+    if (append) {
+        if (std::FILE* old = std::fopen(name, "r")) {
+            for (int c = std::fgetc(old); c != EOF; c = std::fgetc(old)) {
+                if (c == '\n') ++mEventsInFile;
+            }
+            std::fclose(old);
+        }
+    }
+    mQueueFile = std::fopen(name, append ? "a" : "w");
     return mQueueFile != nullptr;
 }
 
@@ -79,7 +87,7 @@ void DataEye::log(DataEyeType type, Engine::Int32 serverID, const char* serverNa
     if (!mStarted || type != DET_Pay) return;
     if (mEventsInFile >= mMaxLogSize) {
         mFileNumber = (mFileNumber + 1) % mMaxCacheSize;
-        if (!openQueueFile()) {
+        if (!openQueueFile(false)) {
             mLogger.error("DataEye queue file %s cannot be opened.", mQueuePath.c_str());
             return;
         }

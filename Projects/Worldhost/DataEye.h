@@ -36,7 +36,9 @@ public:
     const std::string& getQueuePath() const { return mQueuePath; }
 
 private:
-    bool openQueueFile();
+    // Opens the queue file of mFileNumber: appended to (keeping the events a previous run
+    // left for the uploader) or started afresh when the ring reuses it.
+    bool openQueueFile(bool append);
 
     Engine::ConsoleLogger mLogger;
     bool mStarted;

@@ -20,6 +20,22 @@ public:
     const char* getGuildName() const { return mGuildName; }
     void setGuildName(const char* name);
 
+    Engine::Int32 getLevel() const { return mLevel; }
+    void setLevel(Engine::Int32 level) { mLevel = level; }
+    // Calendar time (seconds) of the member's last logout.
+    Engine::Int32 getLogoutTime() const { return mLogoutTime; }
+    void setLogoutTime(Engine::Int32 time) { mLogoutTime = time; }
+    // The whole build-reward bit set.
+    Engine::Int32 getGotReward() const { return mGotReward; }
+    void setGotReward(Engine::Int32 bits) { mGotReward = bits; }
+    // 2 and higher: an officer.
+    Engine::Int32 getPost() const { return mPost; }
+    void setPost(Engine::Int32 post) { mPost = post; }
+    Engine::Int32 getMeritorious() const { return mMeritorious; }
+    void setMeritorious(Engine::Int32 meritorious) { mMeritorious = meritorious; }
+    // Writes the member row; the statement comes with the persistence feature.
+    void saveToDB() {}
+
     // The save and load steps of the twin state (see Role).
     [[nodiscard]] bool save(char* buffer, Engine::Int32& length, Engine::Int32 capacity);
     [[nodiscard]] bool load(const char* data, Engine::Int32 length);
@@ -27,4 +43,9 @@ public:
 private:
     char mName[kTextSize];
     char mGuildName[kTextSize];
+    Engine::Int32 mLevel = 0;
+    Engine::Int32 mLogoutTime = 0;
+    Engine::Int32 mGotReward = 0;
+    Engine::Int32 mPost = 0;
+    Engine::Int32 mMeritorious = 0;
 };

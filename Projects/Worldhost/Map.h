@@ -1,5 +1,8 @@
 #pragma once
 
+#include <list>
+#include <map>
+
 #include "Engine/Types.h"
 #include "PyProxy.h"
 
@@ -16,7 +19,16 @@ public:
 
     Engine::Int32 getID() const { return mID; }
 
+    // The line the player (pool index) is on in this map; -1 when he is not in it.
+    Engine::Int32 getPlayerLine(Engine::Int32 playerIndex) const;
+    // Fills indices with the pool indices of the players on that line.
+    void getLinePlayers(Engine::Int32 line, std::list<Engine::Int32>& indices) const;
+    // Takes a player out of the map; nothing when he is not in it.
+    void removePlayer(Engine::Int32 playerIndex);
+
 private:
     // Set at construction
     const Engine::Int32 mID;
+    // Player pool index -> line; filled by the scene feature.
+    std::map<Engine::Int32, Engine::Int32> mPlayerLines;
 };

@@ -11,4 +11,35 @@ class Pet : public PoolObject<Pet, PetProxy> {
 public:
     static constexpr char kScriptModule[] = "pet";
     static constexpr char kScriptClass[] = "Pet";
+    // Template id = job * kJobFactor + level.
+    static constexpr Engine::Int32 kJobFactor = 1000;
+
+    // Resets every field and releases the twin (the pool slot is then free).
+    void clear() {
+        PoolObject::clear();
+        mHash = 0;
+        mOrder = 0;
+        mBattlePoint = 0;
+    }
+
+    Engine::Int32 getJob() const { return getID() / kJobFactor; }
+    // The owning player's name hash (picks the database worker).
+    Engine::UInt32 getHash() const { return mHash; }
+    void setHash(Engine::UInt32 hash) { mHash = hash; }
+    // Battle slot; 0: none.
+    Engine::Int32 getOrder() const { return mOrder; }
+    void setOrder(Engine::Int32 order) { mOrder = order; }
+    // The cached battle point (0: not computed); the computation from the pet's attributes
+    // comes with the pet feature and refreshes it when needCal is set or the cache is 0.
+    Engine::Int32 getBattlePoint(bool needCal) {
+        (void)needCal;
+        return mBattlePoint;
+    }
+    // Queues the pet row save; the statement comes with the persistence feature.
+    void saveToDB() {}
+
+private:
+    Engine::UInt32 mHash = 0;
+    Engine::Int32 mOrder = 0;
+    Engine::Int32 mBattlePoint = 0;
 };

@@ -1,11 +1,15 @@
 #include "Projects/Worldhost/PetTalentTemplate.h"
 
-#include "Projects/Worldhost/SettingsLoader.h"
+#include "Engine/FileUtils.h"
 
 PetTalentTemplate::PetTalentTemplate() : mLogger("PetTalentTemplate") {}
 
 PetTalentTemplate::~PetTalentTemplate() = default;
 
 bool PetTalentTemplate::loadConfig(const char* dir) {
-    return SettingsLoader::checkFolder(mLogger, dir);
+    if (dir == nullptr || !Engine::FileUtils::canAccessPath(dir)) {
+        mLogger.error("Loading config file failed.");
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,6 @@
 #include "Projects/Worldhost/PetTemplateSet.h"
 
-#include "Projects/Worldhost/SettingsLoader.h"
+#include "Engine/FileUtils.h"
 
 PetTemplateSet* PetTemplateSet::mInstance = nullptr;
 
@@ -13,5 +13,9 @@ PetTemplateSet::~PetTemplateSet() {
 PetTemplateSet* PetTemplateSet::getInstance() { return mInstance; }
 
 bool PetTemplateSet::loadTemplates(const char* dir) {
-    return SettingsLoader::checkFolder(mLogger, dir);
+    if (dir == nullptr || !Engine::FileUtils::canAccessPath(dir)) {
+        mLogger.error("Load config %s failed.", dir ? dir : "");
+        return false;
+    }
+    return true;
 }

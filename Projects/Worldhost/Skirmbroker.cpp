@@ -31,7 +31,8 @@ bool Skirmbroker::startup(Engine::Int32 serverID, const char* host, Engine::Int3
     mHandler = handler;
     mServerID = serverID;
     mLogger.log("Connecting to battle manager...");
-    mClient.reset(new Engine::Net::Client(kSendBufferSize, kRecvBufferSize, false));
+    // The broker compresses what it sends, so the link decompresses.
+    mClient.reset(new Engine::Net::Client(kSendBufferSize, kRecvBufferSize, true));
     if (!mClient->connectTo(host, static_cast<Engine::UInt16>(port))) {
         mLogger.error("Connecting to battle manager failed.");
         return false;

@@ -144,6 +144,28 @@ TEST(DataEye, QueuesPayEventsUnderItsFolderWithoutTheKey) {
     EXPECT_EQ(std::string::npos, dir.read("dataEye/serversdk/queue_1.log").find("late"));
 }
 
+TEST(DataEye, RestartKeepsTheEventsStillQueued) {
+    TempDir dir;
+    const std::string store = dir.file("dataEye/serversdk");
+    {
+        DataEye agent;
+        ASSERT_TRUE(agent.startup("KEY", "Local", store.c_str(), 2, 3));
+        agent.log(DataEye::DET_Pay, 1, "Local", "before", 1, 0, 10, 0, 0, 5, "", "");
+    }
+    DataEye agent;
+    ASSERT_TRUE(agent.startup("KEY", "Local", store.c_str(), 2, 3));
+    agent.log(DataEye::DET_Pay, 1, "Local", "after1", 1, 0, 20, 0, 0, 5, "", "");
+    agent.log(DataEye::DET_Pay, 1, "Local", "after2", 1, 0, 30, 0, 0, 5, "", "");
+    agent.shutdown();
+
+    const std::string first = dir.read("dataEye/serversdk/queue_0.log");
+    EXPECT_NE(std::string::npos, first.find("\tbefore\t"));
+    EXPECT_NE(std::string::npos, first.find("\tafter1\t"));
+    // The file already held one event, so the second one of this run starts the next file.
+    EXPECT_EQ(std::string::npos, first.find("after2"));
+    EXPECT_NE(std::string::npos, dir.read("dataEye/serversdk/queue_1.log").find("\tafter2\t"));
+}
+
 TEST(DataEye, StartupFailsWithAReason) {
     TempDir dir;
     dir.write("file", "x");
