@@ -38,9 +38,15 @@ Guild* GuildSet::getGuild(Engine::Int32 slot) {
     return guild->getIndex() == slot ? guild : nullptr;
 }
 
-// Guild members and their saves come with the guild feature.
-Engine::Int32 GuildSet::getMemberCount(Engine::Int32) { return 0; }
-void GuildSet::saveGuildAllToDB(Engine::Int32) {}
+Engine::Int32 GuildSet::getMemberCount(Engine::Int32 slot) {
+    Guild* guild = getGuild(slot);
+    return guild != nullptr ? guild->getAllMembersNum() : 0;
+}
+
+void GuildSet::saveGuildAllToDB(Engine::Int32 slot) {
+    Guild* guild = getGuild(slot);
+    if (guild != nullptr) guild->saveAllToDB();
+}
 
 void GuildSet::recalPost() {}
 void GuildSet::recalRank() {}
