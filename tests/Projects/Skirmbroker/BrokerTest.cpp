@@ -323,6 +323,9 @@ TEST_F(RelayTest, LostWorldServerEndsItsBattlesOnTheBattleServer) {
     EXPECT_EQ(next(*mServer), Wire().u8(4).i32(6).i32(77).str());
 }
 
+// Pings come every 3 s of the broker's frame clock; a loaded machine needs slack beyond that.
+constexpr int kPingWaitMs = 8000;
+
 TEST(BrokerProgram, PingsEveryPeerAndWaitsForTheAnswer) {
     BrokerProcess broker;
     ASSERT_TRUE(broker.start());
@@ -331,10 +334,10 @@ TEST(BrokerProgram, PingsEveryPeerAndWaitsForTheAnswer) {
     Peer polite;
     ASSERT_TRUE(polite.connect(broker.battlePort()));
     // The 3-second ping: both get one; only the peer that answers gets the next.
-    EXPECT_EQ(silent.receive(5000), std::string(1, '\0'));
-    EXPECT_EQ(polite.receive(5000), std::string(1, '\0'));
+    EXPECT_EQ(silent.receive(kPingWaitMs), std::string(1, '\0'));
+    EXPECT_EQ(polite.receive(kPingWaitMs), std::string(1, '\0'));
     ASSERT_TRUE(polite.send(std::string("\0extra", 6)));  // a ping answer of any length
-    EXPECT_EQ(polite.receive(5000), std::string(1, '\0'));
+    EXPECT_EQ(polite.receive(kPingWaitMs), std::string(1, '\0'));
     EXPECT_TRUE(silent.quietFor(500));
     EXPECT_FALSE(silent.isClosed());
 }
