@@ -16,7 +16,12 @@ namespace {
 
 std::string programPath() {
     const char* dir = std::getenv("GS_BINARY_DIR");
-    return std::string(dir ? dir : ".") + "/bin/Skirmbroker";
+    if (dir) return std::string(dir) + "/bin/Skirmbroker";
+    // Run by hand: the program sits in bin/ beside the tests/ folder of this binary.
+    char self[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    std::string path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("./x");
+    return path.substr(0, path.rfind('/')) + "/../bin/Skirmbroker";
 }
 
 }  // namespace
