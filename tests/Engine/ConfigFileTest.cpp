@@ -11,7 +11,7 @@ class ConfigFileTest : public ::testing::Test {
 protected:
     // Loads text as a fresh configuration file.
     void loadText(const std::string& text) {
-        std::string path = mDir.writeFile("test" + std::to_string(mFiles++) + ".config", text);
+        std::string path = mDir.write("test" + std::to_string(mFiles++) + ".config", text);
         ASSERT_TRUE(mConfig.load(path.c_str()));
     }
     std::string value(const char* section, const char* key) {

@@ -94,7 +94,7 @@ TEST(Digest, MD5BlockBoundaries) {
 TEST(Digest, MD5OfStreamReadsWholeFileAndClosesIt) {
     ScratchDir dir;
     std::string data(3000, 'q');  // several 1024-byte chunks
-    std::ifstream in(dir.writeFile("data.bin", data), std::ios::binary);
+    std::ifstream in(dir.write("data.bin", data), std::ios::binary);
     Engine::MD5 md5(in);
     EXPECT_FALSE(in.is_open());
     EXPECT_EQ(md5.toString(), StringUtils::calMD5(data));

@@ -13,7 +13,7 @@ using Engine::FileUtils;
 TEST(FileUtils, FindsFilesAndFolders) {
     ScratchDir dir;
     ASSERT_EQ(mkdir((dir.path() + "/settings").c_str(), 0700), 0);
-    dir.writeFile("settings/roles.txt", "id\n");
+    dir.write("settings/roles.txt", "id\n");
     struct Case {
         std::string path;
         bool expected;

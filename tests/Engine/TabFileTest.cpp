@@ -12,7 +12,7 @@ protected:
     // Loads text as a fresh table.
     void loadText(const std::string& text) {
         mTable.close();
-        std::string path = mDir.writeFile("table" + std::to_string(mFiles++) + ".txt", text);
+        std::string path = mDir.write("table" + std::to_string(mFiles++) + ".txt", text);
         ASSERT_TRUE(mTable.load(path.c_str()));
     }
     std::string cell(int row, int col) { return mTable.getString(row, col, "<default>"); }

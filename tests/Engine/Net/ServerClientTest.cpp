@@ -21,6 +21,7 @@
 #include "Engine/Net/Server.h"
 #include "support/NetTestSupport.h"
 #include "support/ReferenceLzw.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -481,31 +482,9 @@ TEST(ClientDecodeTest, UndecodableFramesCloseTheLink) {
 
 namespace {
 
-// Runs the test body inside a fresh temporary directory (the capture folder is relative).
-class ScopedTempDir {
-public:
-    ScopedTempDir() {
-        char cwd[4096];
-        mOld = getcwd(cwd, sizeof cwd) ? cwd : ".";
-        char pattern[] = "/tmp/net_capture_XXXXXX";
-        mPath = mkdtemp(pattern) ? pattern : "";
-        if (!mPath.empty()) mOk = chdir(mPath.c_str()) == 0;
-    }
-    ~ScopedTempDir() {
-        if (chdir(mOld.c_str()) != 0) ADD_FAILURE() << "cannot return to " << mOld;
-        std::string command = "rm -rf '" + mPath + "'";
-        if (!mPath.empty() && std::system(command.c_str()) != 0) ADD_FAILURE() << "cleanup";
-    }
-    bool ok() const { return mOk; }
-
-private:
-    std::string mOld;
-    std::string mPath;
-    bool mOk = false;
-};
-
+// The capture folder is relative, so the test body runs inside a scratch working folder.
 TEST_F(LoopbackTest, TrafficCaptureIsOffUnlessAskedAndPrivateWhenOn) {
-    ScopedTempDir dir;
+    ScratchWorkingDir dir;
     ASSERT_TRUE(dir.ok());
     for (bool capture : {false, true}) {
         SCOPED_TRACE(capture ? "capture on" : "capture off");

@@ -6,7 +6,7 @@
 
 #include "Projects/Gatehost/HttpAuthSystemHandler.h"
 #include "Projects/Gatehost/support/FakeHttpServer.h"
-#include "Projects/Gatehost/support/GatehostProcess.h"
+#include "support/FreePort.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "Engine/Timer.h"
 #include "Projects/Gatehost/AuthSystemHandler.h"
-#include "Projects/Gatehost/support/GatehostProcess.h"
+#include "support/FreePort.h"
 
 namespace {
 

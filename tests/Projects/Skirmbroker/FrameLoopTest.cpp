@@ -8,7 +8,9 @@
 
 #include "Engine/TimerImpl.h"
 #include "Projects/Skirmbroker/Skirmbroker.h"
+#include "support/FreePort.h"
 #include "support/Peer.h"
+#include "support/ScratchDir.h"
 #include "support/Wire.h"
 
 namespace {
@@ -36,15 +38,11 @@ private:
 class FrameLoopTest : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/skirmbroker-frame-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mDir = pattern;
-        ASSERT_NE(getcwd(mOldDir, sizeof(mOldDir)), nullptr);
-        mWorldPort = freePort();
-        std::ofstream config(mDir + "/sb.config");
-        config << "[Main]\nWHHostport = " << mWorldPort << "\nSHHostport = " << freePort() << "\n";
-        config.close();
-        ASSERT_EQ(chdir(mDir.c_str()), 0);
+        mDir.reset(new ScratchWorkingDir());
+        ASSERT_TRUE(mDir->ok());
+        mWorldPort = pickFreePort();
+        mDir->write("sb.config", "[Main]\nWHHostport = " + std::to_string(mWorldPort) +
+                                     "\nSHHostport = " + std::to_string(pickFreePort()) + "\n");
         mBroker.reset(new Skirmbroker(std::unique_ptr<Engine::TimerImpl>(new FakeClock(&mClock))));
         ASSERT_TRUE(mBroker->startup(0, nullptr));
         mStart = mClock.now;
@@ -52,9 +50,7 @@ protected:
 
     void TearDown() override {
         mBroker.reset();
-        if (chdir(mOldDir) != 0) ADD_FAILURE() << "cannot return to " << mOldDir;
-        std::string cmd = "rm -rf '" + mDir + "'";
-        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << mDir;
+        mDir.reset();
     }
 
     // Drives the loop until `frame` has run, the clock creeping on by 1 ms a pass as a wall
@@ -70,8 +66,7 @@ protected:
     ClockState mClock;
     Engine::UInt64 mStart = 0;
     std::unique_ptr<Skirmbroker> mBroker;
-    std::string mDir;
-    char mOldDir[4096] = {};
+    std::unique_ptr<ScratchWorkingDir> mDir;
     int mWorldPort = 0;
 };
 

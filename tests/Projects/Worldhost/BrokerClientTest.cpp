@@ -11,7 +11,7 @@
 #include "Projects/Public/GProtocols.h"
 #include "Projects/Worldhost/Skirmbroker.h"
 #include "Projects/Worldhost/Worldhost.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST(SkirmbrokerClient, UnreachableBrokerFailsWithAnErrorLine) {
 }
 
 TEST(SkirmbrokerClient, ReadsTheBattleGameSettings) {
-    TempDir dir;
+    ScratchDir dir;
     Engine::ConfigFile cfg;
     ASSERT_TRUE(
         cfg.load(dir.write("guildbattle.config", "[BattleGame]\nPetAttrPercent = 30\n").c_str()));

@@ -4,12 +4,12 @@
 
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/WorldhostConfig.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 #include "support/WorldhostProbe.h"
 
 namespace {
 
-WorldhostConfig readText(const TempDir& dir, const std::string& text) {
+WorldhostConfig readText(const ScratchDir& dir, const std::string& text) {
     Engine::ConfigFile file;
     EXPECT_TRUE(file.load(dir.write("wh.config", text).c_str()));
     WorldhostConfig config;
@@ -18,7 +18,7 @@ WorldhostConfig readText(const TempDir& dir, const std::string& text) {
 }
 
 TEST(WorldhostConfig, EmptyFileGivesEveryDefault) {
-    TempDir dir;
+    ScratchDir dir;
     const WorldhostConfig c = readText(dir, "");
     struct Expect {
         const char* mKey;
@@ -121,7 +121,7 @@ TEST(WorldhostConfig, EmptyFileGivesEveryDefault) {
 }
 
 TEST(WorldhostConfig, LogAndGiftCodeDatabasesTakeTheTableDefaultsNotTheGameDatabase) {
-    TempDir dir;
+    ScratchDir dir;
     const WorldhostConfig c = readText(dir,
                                        "[GameDatabase]\nHostname = db.local\nUsername = gs\n"
                                        "Password = secret\nDatabase = World\nHostport = 13306\n"
@@ -150,7 +150,7 @@ TEST(WorldhostConfig, LogAndGiftCodeDatabasesTakeTheTableDefaultsNotTheGameDatab
 }
 
 TEST(WorldhostConfig, DatabaseTextsKeepSixtyThreeCharacters) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string longHost(70, 'h');
     const WorldhostConfig c = readText(dir, "[GameDatabase]\nHostname = " + longHost +
                                                 "\nPassword = " + std::string(64, 'p') + "\n");
@@ -159,7 +159,7 @@ TEST(WorldhostConfig, DatabaseTextsKeepSixtyThreeCharacters) {
 }
 
 TEST(WorldhostConfig, ValidateRefusesDivisorsBelowOneAndMissingSecrets) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string secrets =
         "[GameDatabase]\nPassword = x\n[Log_Normal]\nPassword = y\n[ActiveKey]\nPassword = z\n";
     struct Case {
@@ -208,7 +208,7 @@ TEST(WorldhostConfig, PathIsTheFirstArgumentWhenGiven) {
 }
 
 TEST(WorldhostLoadConfig, ReadsTheArgumentPathIntoTheMembers) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path =
         dir.write("custom.config",
                   "[Main]\nServerID = 7\nWebCenterUrl = http://127.0.0.1:9/\n"

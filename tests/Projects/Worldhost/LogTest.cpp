@@ -7,7 +7,7 @@
 #include "Projects/Worldhost/DataEye.h"
 #include "Projects/Worldhost/LogTypes.h"
 #include "Projects/Worldhost/TlogContext.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ TEST(TLogInit, NeedsTheFileAndAllFiveCategories) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        TempDir dir;
+        ScratchDir dir;
         if (c.mWriteFile) dir.write("tlog.xml", tlogXml(c.mSkip));
         InDir in(dir.path());
         ASSERT_TRUE(in.ok());
@@ -74,7 +74,7 @@ TEST(TLogInit, NeedsTheFileAndAllFiveCategories) {
 }
 
 TEST(TlogContext, WritesOneLinePerRecordToTheCategoryFile) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string xml = dir.write("tlog.xml", tlogXml());
     InDir in(dir.path());
     std::unique_ptr<TlogContext> context = TlogContext::initFromFile(xml.c_str());
@@ -112,7 +112,7 @@ TEST(TlogContext, CategoryPriorityBoundsDecideWhatIsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mBounds);
-        TempDir dir;
+        ScratchDir dir;
         const std::string xml = dir.write("tlog.xml", tlogXml(nullptr, c.mBounds));
         InDir in(dir.path());
         std::unique_ptr<TlogContext> context = TlogContext::initFromFile(xml.c_str());
@@ -122,7 +122,7 @@ TEST(TlogContext, CategoryPriorityBoundsDecideWhatIsWritten) {
 }
 
 TEST(DataEye, QueuesPayEventsUnderItsFolderWithoutTheKey) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string store = dir.file("dataEye/serversdk");
     DataEye agent;
     ASSERT_TRUE(agent.startup("SECRETKEY0123", "Local", store.c_str(), 2, 3));
@@ -145,7 +145,7 @@ TEST(DataEye, QueuesPayEventsUnderItsFolderWithoutTheKey) {
 }
 
 TEST(DataEye, RestartKeepsTheEventsStillQueued) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string store = dir.file("dataEye/serversdk");
     {
         DataEye agent;
@@ -167,7 +167,7 @@ TEST(DataEye, RestartKeepsTheEventsStillQueued) {
 }
 
 TEST(DataEye, StartupFailsWithAReason) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("file", "x");
     DataEye agent;
     testing::internal::CaptureStdout();

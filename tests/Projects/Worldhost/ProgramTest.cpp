@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "support/TempDir.h"
+#include "support/ProgramProcess.h"
+#include "support/ScratchDir.h"
 
 namespace {
 
 constexpr int kWaitMs = 20000;
-constexpr int kPollMs = 20;
 
 const char* const kTlogXml =
     "<TLOGConf>\n"
@@ -31,94 +31,40 @@ const char* const kGoodConfig =
     "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n"
     "[Log_Normal]\nPassword = x\n[ActiveKey]\nPassword = x\n";
 
-// The built program: GS_BINARY_DIR/bin/Worldhost, or bin/Worldhost beside the tests' folder
-// of the build tree; empty when neither exists.
-std::string programPath() {
-    std::string binaryDir;
-    if (const char* dir = std::getenv("GS_BINARY_DIR")) {
-        binaryDir = dir;
-    } else {
-        char self[4096];
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-        if (length <= 0) return "";
-        std::string path(self, static_cast<size_t>(length));
-        path = path.substr(0, path.find_last_of('/'));       // .../tests
-        binaryDir = path.substr(0, path.find_last_of('/'));  // the build tree
-    }
-    const std::string program = binaryDir + "/bin/Worldhost";
-    return access(program.c_str(), X_OK) == 0 ? program : "";
-}
-
-// The Worldhost program run in a folder of its own, its output in "out.txt", with a fake
+// The Worldhost program run in a folder of its own, its output in "out.log", with a fake
 // core-dump tool first on its PATH that records its arguments in "core.txt".
 class WorldhostProcess {
 public:
-    explicit WorldhostProcess(const TempDir& dir) : mDir(dir) {}
-    ~WorldhostProcess() {
-        if (mPid > 0) {
-            kill(mPid, SIGKILL);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
+    explicit WorldhostProcess(const ScratchDir& dir) : mDir(dir), mProcess("Worldhost") {}
 
     bool start(const std::vector<std::string>& args) {
-        const std::string binary = programPath();
-        if (binary.empty()) return false;
         const std::string tool = mDir.write("bin/gcore", "#!/bin/sh\necho \"$@\" >> core.txt\n");
         if (chmod(tool.c_str(), 0755) != 0) return false;
         const std::string path =
             mDir.file("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-        mPid = fork();
-        if (mPid == 0) {
-            if (chdir(mDir.path().c_str()) != 0) _exit(120);
-            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out < 0) _exit(121);
-            dup2(out, STDOUT_FILENO);
-            dup2(out, STDERR_FILENO);
-            setenv("PATH", path.c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(binary.c_str(), argv.data());
-            _exit(122);
-        }
-        return mPid > 0;
+        return mProcess.start(mDir.path(), args, {"PATH=" + path});
     }
 
     // True once the output holds text (bounded wait).
-    bool waitForOutput(const char* text) {
-        for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-            if (mDir.read("out.txt").find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return false;
-    }
+    bool waitForOutput(const char* text) { return mProcess.waitForOutput(text, kWaitMs); }
 
-    // The exit status, or -1000 when the program did not end in time.
-    int waitExit() {
-        for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-            int status = 0;
-            if (waitpid(mPid, &status, WNOHANG) == mPid) {
-                mPid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return -1000;
-    }
+    // The exit status, -100 - the signal that ended it, or ProgramProcess::kStillRunning.
+    int waitExit() { return mProcess.waitExit(kWaitMs); }
 
-    void signal(int signo) { kill(mPid, signo); }
-    std::string output() const { return mDir.read("out.txt"); }
+    void signal(int signo) { mProcess.signal(signo); }
+    std::string output() const { return mProcess.output(); }
 
 private:
-    const TempDir& mDir;
-    pid_t mPid = -1;
+    const ScratchDir& mDir;
+    ProgramProcess mProcess;
 };
 
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (programPath().empty()) GTEST_SKIP() << "the Worldhost program is not built";
+        if (!ProgramProcess("Worldhost").isBuilt()) {
+            GTEST_SKIP() << "the Worldhost program is not built";
+        }
     }
 };
 
@@ -140,7 +86,7 @@ TEST_F(ProgramTest, FailedStartupExitsWith255) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        TempDir dir;
+        ScratchDir dir;
         if (c.mTlog) dir.write("tlog.xml", kTlogXml);
         if (c.mConfig != nullptr) dir.write("wh.config", c.mConfig);
         WorldhostProcess program(dir);
@@ -151,7 +97,7 @@ TEST_F(ProgramTest, FailedStartupExitsWith255) {
 }
 
 TEST_F(ProgramTest, StopSignalEndsWithZeroAndTheArgumentPathIsRead) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("tlog.xml", kTlogXml);
     // wh.config would fail: the argument's file is the one read.
     dir.write("wh.config", "[Game]\nMoneyConvert = 0\n");
@@ -166,7 +112,7 @@ TEST_F(ProgramTest, StopSignalEndsWithZeroAndTheArgumentPathIsRead) {
 }
 
 TEST_F(ProgramTest, FatalSignalTakesOneCoreDumpAndExitsNonZero) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("tlog.xml", kTlogXml);
     dir.write("wh.config", kGoodConfig);
     WorldhostProcess program(dir);
@@ -179,7 +125,7 @@ TEST_F(ProgramTest, FatalSignalTakesOneCoreDumpAndExitsNonZero) {
 }
 
 TEST_F(ProgramTest, BrokenPipeDoesNotStopTheWorld) {
-    TempDir dir;
+    ScratchDir dir;
     dir.write("tlog.xml", kTlogXml);
     dir.write("wh.config", kGoodConfig);
     WorldhostProcess program(dir);

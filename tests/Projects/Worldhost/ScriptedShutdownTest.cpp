@@ -10,7 +10,7 @@
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 
 namespace bp = boost::python;
 
@@ -23,7 +23,7 @@ constexpr Engine::Int32 kPoolSize = 4;
 TEST(ScriptedShutdown, TellsTheScriptsThenReleasesTwinsAndTheInterpreter) {
     const char* source = std::getenv("GS_SOURCE_DIR");
     if (source == nullptr) GTEST_SKIP() << "GS_SOURCE_DIR is not set";
-    TempDir dir;
+    ScratchDir dir;
     const std::string scripts = std::string(source) + "/sample/Worldhost/scripts";
     ASSERT_EQ(0, symlink(scripts.c_str(), dir.file("pyscripts").c_str()));
     char oldCwd[4096];

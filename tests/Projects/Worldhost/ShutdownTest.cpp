@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Projects/Worldhost/Worldhost.h"
-#include "support/TempDir.h"
+#include "support/ScratchDir.h"
 #include "support/WorldhostProbe.h"
 
 namespace {
@@ -169,7 +169,7 @@ protected:
 
     std::string mOldPath;
 
-    TempDir mDir;
+    ScratchDir mDir;
 };
 
 // Child body: a fatal signal in frame 2 ends the run without saving; exit status tells.

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Engine/StringUtils.h"
-#include "Engine/support/ScratchDir.h"
 #include "Projects/Gatehost/support/GatehostProcess.h"
+#include "support/ScratchDir.h"
 
 // A run folder for Gatehost with its gh.config and gh.json, listening on a free port.
 class GatehostFolder {
@@ -14,11 +14,10 @@ public:
     // mainLines go into [Main] after ServicePort; urlLines make up [VerifyUrl].
     void write(const std::string& mainLines, const std::string& urlLines,
                const std::string& json = kDefaultJson) {
-        mDir.writeFile("gh.config", "[Main]\nServicePort = " + std::to_string(mPort) +
-                                        "\nAuthWorkerNum = 2\nOptions = " + mDir.path() +
-                                        "/gh.json\n" + mainLines + "\n[VerifyUrl]\n" + urlLines +
-                                        "\n");
-        mDir.writeFile("gh.json", json);
+        mDir.write("gh.config", "[Main]\nServicePort = " + std::to_string(mPort) +
+                                    "\nAuthWorkerNum = 2\nOptions = " + mDir.path() + "/gh.json\n" +
+                                    mainLines + "\n[VerifyUrl]\n" + urlLines + "\n");
+        mDir.write("gh.json", json);
     }
 
     std::string path() const { return mDir.path(); }

@@ -27,6 +27,3 @@ private:
     Engine::Net::Client mClient;
     bool mClosed = false;
 };
-
-// Picks a free TCP port on 127.0.0.1.
-int freePort();

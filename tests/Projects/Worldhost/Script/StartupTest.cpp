@@ -36,9 +36,9 @@ int positionOf(const std::vector<std::string>& path, const std::string& entry) {
 class StartupTest : public ScriptFixture {};
 
 TEST_F(StartupTest, BrokenEntryModuleFailsCleanlyAndOnlyOnce) {
-    TempScriptRoot root;
-    root.writeFile("init.py", "import engine\ndef broken(:\n    pass\n");
-    root.writeFile("engine.py", "Instance = None\n");
+    ScratchDir root;
+    root.write("init.py", "import engine\ndef broken(:\n    pass\n");
+    root.write("engine.py", "Instance = None\n");
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -64,8 +64,8 @@ TEST_F(StartupTest, BrokenEntryModuleFailsCleanlyAndOnlyOnce) {
 }
 
 TEST_F(StartupTest, EntryModuleExitingFailsTheStartInsteadOfEndingTheProcess) {
-    TempScriptRoot root;
-    root.writeFile("init.py", "import sys\nsys.exit(4)\n");
+    ScratchDir root;
+    root.write("init.py", "import sys\nsys.exit(4)\n");
 
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -81,10 +81,10 @@ TEST_F(StartupTest, EntryModuleExitingFailsTheStartInsteadOfEndingTheProcess) {
 }
 
 TEST_F(StartupTest, MissingSingletonFailsWithItsName) {
-    TempScriptRoot root;
-    root.writeFile("init.py", "pass\n");
-    root.writeFile("engine.py", "class Engine(object):\n    pass\nInstance = Engine()\n");
-    root.writeFile("maintask.py", "# no Instance here\n");
+    ScratchDir root;
+    root.write("init.py", "pass\n");
+    root.write("engine.py", "class Engine(object):\n    pass\nInstance = Engine()\n");
+    root.write("maintask.py", "# no Instance here\n");
     ASSERT_TRUE(startScripts(root.path()));
 
     testing::internal::CaptureStdout();
@@ -97,9 +97,9 @@ TEST_F(StartupTest, MissingSingletonFailsWithItsName) {
 }
 
 TEST_F(StartupTest, SingletonRaisingOnImportFails) {
-    TempScriptRoot root;
-    root.writeFile("init.py", "pass\n");
-    root.writeFile("engine.py", "raise ValueError('broken singleton')\n");
+    ScratchDir root;
+    root.write("init.py", "pass\n");
+    root.write("engine.py", "raise ValueError('broken singleton')\n");
     ASSERT_TRUE(startScripts(root.path()));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -111,11 +111,11 @@ TEST_F(StartupTest, SingletonRaisingOnImportFails) {
 }
 
 TEST_F(StartupTest, SearchPathPutsDeeperFoldersFirstAndSkipsSvn) {
-    TempScriptRoot root;
-    root.writeFile("init.py", "import deep\n");
-    root.writeFile("a/b/deep.py", "VALUE = 'deep'\n");
-    root.writeFile("a/shadow.py", "VALUE = 'a'\n");
-    root.writeFile("a/b/shadow.py", "VALUE = 'a/b'\n");
+    ScratchDir root;
+    root.write("init.py", "import deep\n");
+    root.write("a/b/deep.py", "VALUE = 'deep'\n");
+    root.write("a/shadow.py", "VALUE = 'a'\n");
+    root.write("a/b/shadow.py", "VALUE = 'a/b'\n");
     root.makeDir(".svn/inner");
     root.makeDir("c/.svn");
     root.makeDir("c/d.svnfolder");

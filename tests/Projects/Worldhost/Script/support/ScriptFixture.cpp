@@ -8,32 +8,6 @@
 
 namespace fs = std::filesystem;
 
-TempScriptRoot::TempScriptRoot() {
-    std::string pattern = (fs::temp_directory_path() / "gs-scripts-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char* made = mkdtemp(buffer.data());
-    mPath = made != nullptr ? std::string(made) : std::string();
-}
-
-TempScriptRoot::~TempScriptRoot() {
-    if (!mPath.empty()) {
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
-}
-
-void TempScriptRoot::writeFile(const std::string& relativePath, const std::string& text) {
-    fs::path file = fs::path(mPath) / relativePath;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file);
-    out << text;
-}
-
-void TempScriptRoot::makeDir(const std::string& relativePath) {
-    fs::create_directories(fs::path(mPath) / relativePath);
-}
-
 std::string sampleScriptRoot() {
     const char* source = std::getenv("GS_SOURCE_DIR");
     std::string root = source != nullptr ? source : ".";

@@ -14,23 +14,7 @@
 #include "Projects/Worldhost/PlayerSet.h"
 #include "Projects/Worldhost/PythonEngine.h"
 #include "Projects/Worldhost/RoleSet.h"
-
-// A folder of script files below a fresh temporary directory, removed again at the end.
-class TempScriptRoot {
-public:
-    TempScriptRoot();
-    ~TempScriptRoot();
-    TempScriptRoot(const TempScriptRoot&) = delete;
-    TempScriptRoot& operator=(const TempScriptRoot&) = delete;
-
-    // Writes a file (folders are made as needed) below the root.
-    void writeFile(const std::string& relativePath, const std::string& text);
-    void makeDir(const std::string& relativePath);
-    const std::string& path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
+#include "support/ScratchDir.h"
 
 // The sample script package of the source tree.
 std::string sampleScriptRoot();
