@@ -39,6 +39,10 @@ std::vector<std::string> splitHosts(const std::string& text) {
 
 }  // namespace
 
+static_assert(GC2S_Ping == Skirmbroker::kPingID && BC2S_Ping == Skirmbroker::kPingID &&
+                  GS2C_Ping == Skirmbroker::kPingID && BS2C_Ping == Skirmbroker::kPingID,
+              "every battle-link family pings with id 0");
+
 Skirmbroker* Skirmbroker::mInstance = nullptr;
 
 Skirmbroker::Skirmbroker(std::unique_ptr<Engine::TimerImpl> clock)
@@ -171,18 +175,18 @@ void Skirmbroker::handleTimeEvent_Second_3() {
     Engine::ScopedLock world(mWorldhostsMutex);
     Engine::ScopedLock battle(mSkirmhostsMutex);
     UInt64 now = mTimer.now();
-    const char ping = 0;
-    for (auto& entry : mWorldhostsPing) {
+    pingPeers(*mWorldhost, mWorldhostsPing, now);
+    pingPeers(*mSkirmhost, mSkirmhostsPing, now);
+}
+
+void Skirmbroker::pingPeers(Engine::Net::Server& server, std::map<Int32, PingInfo>& pings,
+                            UInt64 now) {
+    const char ping = kPingID;
+    for (auto& entry : pings) {
         if (entry.second.mPing) continue;
         entry.second.mLastPingTime = now;
         entry.second.mPing = true;
-        mWorldhost->sendDataDirect(entry.first, &ping, 1);
-    }
-    for (auto& entry : mSkirmhostsPing) {
-        if (entry.second.mPing) continue;
-        entry.second.mLastPingTime = now;
-        entry.second.mPing = true;
-        mSkirmhost->sendDataDirect(entry.first, &ping, 1);
+        server.sendDataDirect(entry.first, &ping, 1);
     }
 }
 
@@ -196,48 +200,36 @@ void Skirmbroker::handleTimeEvent_Minute() { ++mServerMinute; }
 void Skirmbroker::processClientProtocolsG() {
     Engine::ScopedLock world(mWorldhostsMutex);
     Engine::ScopedLock battle(mSkirmhostsMutex);
-    UInt64 now = mTimer.now();
-    // Handlers never add or remove connections, so walking the map while they run is safe.
-    for (const auto& entry : mAvaliableWorldhosts) {
-        Int32 connection = entry.first;
-        for (;;) {
-            Int32 length = 0;
-            const char* data = mWorldhost->recvData(connection, length);
-            if (data == nullptr || length <= 0) break;
-            Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
-            if (id == GC2S_Ping) {
-                auto ping = mWorldhostsPing.find(connection);
-                if (ping != mWorldhostsPing.end()) {
-                    ping->second.mPing = false;
-                    ping->second.mLastPingTime = now;
-                }
-            } else if (id < GC2S_Count && mHandleProtocolG[id] != nullptr) {
-                HandleProtocol handler = mHandleProtocolG[id];
-                (this->*handler)(connection, data, length);
-            }
-        }
-    }
+    pumpMessages(*mWorldhost, mAvaliableWorldhosts, mWorldhostsPing, mHandleProtocolG, GC2S_Count);
 }
 
 void Skirmbroker::processClientProtocolsB() {
     Engine::ScopedLock world(mWorldhostsMutex);
     Engine::ScopedLock battle(mSkirmhostsMutex);
+    pumpMessages(*mSkirmhost, mAvaliableSkirmhosts, mSkirmhostsPing, mHandleProtocolB, BC2S_Count);
+}
+
+void Skirmbroker::pumpMessages(Engine::Net::Server& server,
+                               const std::map<Int32, Int32>& connections,
+                               std::map<Int32, PingInfo>& pings, const HandleProtocol* handlers,
+                               Int32 handlerCount) {
     UInt64 now = mTimer.now();
-    for (const auto& entry : mAvaliableSkirmhosts) {
+    // Handlers never add or remove connections, so walking the map while they run is safe.
+    for (const auto& entry : connections) {
         Int32 connection = entry.first;
         for (;;) {
             Int32 length = 0;
-            const char* data = mSkirmhost->recvData(connection, length);
+            const char* data = server.recvData(connection, length);
             if (data == nullptr || length <= 0) break;
             Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
-            if (id == BC2S_Ping) {
-                auto ping = mSkirmhostsPing.find(connection);
-                if (ping != mSkirmhostsPing.end()) {
+            if (id == kPingID) {
+                auto ping = pings.find(connection);
+                if (ping != pings.end()) {
                     ping->second.mPing = false;
                     ping->second.mLastPingTime = now;
                 }
-            } else if (id < BC2S_Count && mHandleProtocolB[id] != nullptr) {
-                HandleProtocol handler = mHandleProtocolB[id];
+            } else if (id < handlerCount && handlers[id] != nullptr) {
+                HandleProtocol handler = handlers[id];
                 (this->*handler)(connection, data, length);
             }
         }

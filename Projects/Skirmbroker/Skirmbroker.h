@@ -96,6 +96,8 @@ public:
     static constexpr Engine::Int32 kFrameMs = 20;
     static constexpr Engine::Int32 kFramesPerSecond = 50;
     static constexpr const char* kConfigFile = "sb.config";
+    // Id 0 is the ping on all four battle-link families.
+    static constexpr Engine::UInt8 kPingID = 0;
     // Server id of a connection that has not logged in; a login with this id is refused, since
     // the connection would stay indistinguishable from one that never logged in.
     static constexpr Engine::Int32 kNoServer = -1;
@@ -166,6 +168,16 @@ private:
                                        Engine::Int32 length);
     void processProtocolB_PlayerBuff(Engine::Int32 connection, const char* data,
                                      Engine::Int32 length);
+
+    // One receive pump for either listener: ping answers clear the ping, ids with a handler
+    // go to it, the rest is dropped. Callers hold both locks.
+    void pumpMessages(Engine::Net::Server& server,
+                      const std::map<Engine::Int32, Engine::Int32>& connections,
+                      std::map<Engine::Int32, PingInfo>& pings, const HandleProtocol* handlers,
+                      Engine::Int32 handlerCount);
+    // Pings every peer of `pings` that has no ping outstanding. Callers hold both locks.
+    void pingPeers(Engine::Net::Server& server, std::map<Engine::Int32, PingInfo>& pings,
+                   Engine::UInt64 now);
 
     void handleTimeEvent_Second_3();
     void handleTimeEvent_Second_10();
