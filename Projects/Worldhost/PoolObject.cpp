@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "Projects/Worldhost/Item.h"
-#include "Projects/Worldhost/ItemProxy.h"
-#include "Projects/Worldhost/Pet.h"
-#include "Projects/Worldhost/PetProxy.h"
-#include "Projects/Worldhost/PyText.h"
-#include "Projects/Worldhost/Role.h"
-#include "Projects/Worldhost/RoleProxy.h"
+#include "Projects/Worldhost/Character/Role.h"
+#include "Projects/Worldhost/Items/Item.h"
+#include "Projects/Worldhost/Pets/Pet.h"
+#include "Projects/Worldhost/Script/ItemProxy.h"
+#include "Projects/Worldhost/Script/PetProxy.h"
+#include "Projects/Worldhost/Script/PyText.h"
+#include "Projects/Worldhost/Script/RoleProxy.h"
 
 template <typename T, typename TProxy>
 PoolObject<T, TProxy>::PoolObject() : mIndex(-1), mID(0), mUUID(), mPlayerUUID() {}

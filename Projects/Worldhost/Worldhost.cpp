@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "Projects/Worldhost/FrameClock.h"
-#include "Projects/Worldhost/LogTypes.h"
-#include "Projects/Worldhost/PythonEngine.h"
+#include "Projects/Worldhost/Persistence/LogTypes.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
 
 Worldhost* Worldhost::mInstance = nullptr;
 

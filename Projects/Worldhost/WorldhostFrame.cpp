@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "Engine/ScopedLock.h"
-#include "Projects/Worldhost/PythonEngine.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {

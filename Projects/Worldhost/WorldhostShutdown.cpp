@@ -1,8 +1,8 @@
 #include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/LiveShutdownWorld.h"
-#include "Projects/Worldhost/LogTypes.h"
+#include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/PyMessages.h"
-#include "Projects/Worldhost/PythonEngine.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/ShutdownWorld.h"
 #include "Projects/Worldhost/Worldhost.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Projects/Worldhost/PlayerSet.h"
+#include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/PyMessages.h"
-#include "Projects/Worldhost/PythonEngine.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "support/ScratchDir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Projects/Worldhost/PyMessages.h"
-#include "Projects/Worldhost/PyText.h"
+#include "Projects/Worldhost/Script/PyText.h"
 #include "support/ScriptFixture.h"
 
 namespace bp = boost::python;

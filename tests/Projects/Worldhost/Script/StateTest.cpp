@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Projects/Worldhost/Guild.h"
-#include "Projects/Worldhost/GuildProxy.h"
+#include "Projects/Worldhost/Script/GuildProxy.h"
+#include "Projects/Worldhost/Social/Guild.h"
 #include "support/ScriptFixture.h"
 
 namespace bp = boost::python;

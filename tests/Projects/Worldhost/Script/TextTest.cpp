@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Projects/Worldhost/PyText.h"
+#include "Projects/Worldhost/Script/PyText.h"
 #include "support/ScriptFixture.h"
 
 namespace bp = boost::python;

@@ -4,18 +4,18 @@
 #include <string>
 #include <type_traits>
 
-#include "Projects/Worldhost/Dungeon.h"
-#include "Projects/Worldhost/DungeonProxy.h"
-#include "Projects/Worldhost/GuildMember.h"
-#include "Projects/Worldhost/GuildMemberProxy.h"
-#include "Projects/Worldhost/ItemProxy.h"
-#include "Projects/Worldhost/Map.h"
-#include "Projects/Worldhost/MapProxy.h"
-#include "Projects/Worldhost/PetProxy.h"
-#include "Projects/Worldhost/PlayerProxy.h"
-#include "Projects/Worldhost/RoleProxy.h"
-#include "Projects/Worldhost/Shop.h"
-#include "Projects/Worldhost/ShopProxy.h"
+#include "Projects/Worldhost/Items/Shop.h"
+#include "Projects/Worldhost/Scenes/Dungeon.h"
+#include "Projects/Worldhost/Scenes/Map.h"
+#include "Projects/Worldhost/Script/DungeonProxy.h"
+#include "Projects/Worldhost/Script/GuildMemberProxy.h"
+#include "Projects/Worldhost/Script/ItemProxy.h"
+#include "Projects/Worldhost/Script/MapProxy.h"
+#include "Projects/Worldhost/Script/PetProxy.h"
+#include "Projects/Worldhost/Script/PlayerProxy.h"
+#include "Projects/Worldhost/Script/RoleProxy.h"
+#include "Projects/Worldhost/Script/ShopProxy.h"
+#include "Projects/Worldhost/Social/GuildMember.h"
 #include "support/ScriptFixture.h"
 
 namespace bp = boost::python;

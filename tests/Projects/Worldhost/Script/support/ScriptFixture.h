@@ -9,11 +9,11 @@
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
-#include "Projects/Worldhost/ItemSet.h"
-#include "Projects/Worldhost/PetSet.h"
-#include "Projects/Worldhost/PlayerSet.h"
-#include "Projects/Worldhost/PythonEngine.h"
-#include "Projects/Worldhost/RoleSet.h"
+#include "Projects/Worldhost/Character/PlayerSet.h"
+#include "Projects/Worldhost/Character/RoleSet.h"
+#include "Projects/Worldhost/Items/ItemSet.h"
+#include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
 #include "support/ScratchDir.h"
 
 // The sample script package of the source tree.

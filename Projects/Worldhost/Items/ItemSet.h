@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Engine/Types.h"
+#include "Projects/Worldhost/Items/Item.h"
+#include "Projects/Worldhost/LoosePool.h"
+
+// The fixed pool of items, sized once at start-up; slots are reused, never moved. Reachable
+// through getInstance() while it exists. Main thread only (or under the script lock: taking
+// and freeing slots creates and releases twins).
+class ItemSet : public LoosePool<Item> {
+public:
+    ItemSet() : LoosePool("ItemSet", "item") {}
+
+    static ItemSet* getInstance() { return static_cast<ItemSet*>(instance()); }
+
+    // Builds maxItems free slots.
+    [[nodiscard]] bool initItems(Engine::Int32 maxItems) { return initSlots(maxItems); }
+    // Releases every item (and its twin).
+    void clearItems() { clearSlots(); }
+
+    // Takes a slot for an item of that type and id with the given UUID (a new one when null)
+    // and count 1 and gives it its twin (class "Item" + the type's name); -1 when the pool is
+    // full or the twin cannot be made (the script error is printed and the slot given back).
+    // Without a running interpreter the item is made without a twin.
+    Engine::Int32 createItem(Item::ItemType type, Engine::Int32 itemID, const char* uuid);
+    Engine::Int32 addItem(Item::ItemType type, Engine::Int32 itemID, const char* uuid);
+    // Drops the item's UUID entry, clears it and frees the slot; a free or unknown slot is
+    // ignored.
+    void removeItem(Engine::Int32 index) { freeSlot(index); }
+
+    Item* getItem(Engine::Int32 index) const { return getObject(index); }
+    Item* getItemByUUID(const char* uuid) const { return getObjectByUUID(uuid); }
+};

@@ -1,0 +1,7 @@
+#include "Projects/Worldhost/Login/SessionManager.h"
+
+SessionManager::SessionManager() {}
+
+SessionManager::~SessionManager() = default;
+
+void SessionManager::init(Engine::Int32 validTime) { mValidTime = validTime; }

@@ -1,7 +1,0 @@
-#include "Projects/Worldhost/SessionManager.h"
-
-SessionManager::SessionManager() {}
-
-SessionManager::~SessionManager() = default;
-
-void SessionManager::init(Engine::Int32 validTime) { mValidTime = validTime; }

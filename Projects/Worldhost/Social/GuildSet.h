@@ -1,0 +1,59 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine/ConfigFile.h"
+#include "Engine/Types.h"
+#include "Projects/Worldhost/Social/Guild.h"
+
+// The guild registry: a fixed pool of guilds sized at start-up, and the guilds by name.
+// Main thread only (or under the world lock).
+class GuildSet {
+public:
+    GuildSet();
+    ~GuildSet();
+    GuildSet(const GuildSet&) = delete;
+    GuildSet& operator=(const GuildSet&) = delete;
+
+    static GuildSet* getInstance();
+
+    // Makes maxGuild free guild slots; false when maxGuild is below 1.
+    [[nodiscard]] bool initData(Engine::Int32 maxGuild);
+    // Reads [Game] GuildApplicationExpireTime (seconds).
+    void loadConfig(Engine::ConfigFile& cfg);
+    Engine::Int32 getApplicationExpireTime() const { return mApplicationExpireTime; }
+
+    // Null when no guild has that name.
+    Guild* getGuildByName(const char* name);
+    // Null for a free slot or a slot outside the pool.
+    Guild* getGuild(Engine::Int32 slot);
+    // Guild name to guild slot.
+    const std::map<std::string, Engine::Int32>& getAllGuilds() const { return mGuilds; }
+
+    // Members of the guild in that slot (0 for a free slot).
+    Engine::Int32 getMemberCount(Engine::Int32 slot);
+    // Queues the save of the guild in that slot with everything it holds.
+    void saveGuildAllToDB(Engine::Int32 slot);
+
+    void setLoading(bool loading) { mLoading = loading; }
+    bool isLoading() const { return mLoading; }
+
+    // Recompute the guild posts and ranking after the guilds are loaded.
+    void recalPost();
+    void recalRank();
+    // Drops join applications older than the expiry time.
+    void recalApplication();
+
+    static constexpr Engine::Int32 kDefaultApplicationExpireTime = 10800;
+
+private:
+    static GuildSet* mInstance;
+
+    std::vector<std::unique_ptr<Guild>> mPool;
+    std::map<std::string, Engine::Int32> mGuilds;
+    Engine::Int32 mApplicationExpireTime;
+    bool mLoading;
+};
