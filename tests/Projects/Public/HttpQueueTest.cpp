@@ -205,7 +205,8 @@ TEST(HttpRequestHelper, ReportsStatusTransferFailureAndHostHeader) {
     EXPECT_EQ(server.requests()[2].headers["host"], "web.centre.test");
 
     // A refused connection gives libcurl's code; the text is cut to the buffer's size.
-    const int port = closedLocalPort();
+    const ClosedLocalPort closed;
+    const int port = closed.port();
     ASSERT_NE(port, 0);
     const std::string longUrl =
         "http://127.0.0.1:" + std::to_string(port) + "/" + std::string(1000, 'p');
@@ -370,7 +371,8 @@ TEST_F(HttpQueueTest, HttpErrorsAreAnsweredFailedWithTheErrorPage) {
 
 TEST_F(HttpQueueTest, RefusedConnectionIsAnsweredFailedWithIndexAndCustomData) {
     startQueue(2);
-    const int port = closedLocalPort();
+    const ClosedLocalPort closed;
+    const int port = closed.port();
     ASSERT_NE(port, 0);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/status";
     Engine::Int32 get = queue.sendRequest(url, {{"a", "1"}}, false, 11);

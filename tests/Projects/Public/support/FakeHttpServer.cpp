@@ -20,6 +20,7 @@ constexpr int kAcceptPollMs = 20;
 constexpr int kReadPollMs = 2000;
 constexpr std::size_t kMaxRequestBytes = 1 << 20;
 
+// A negative backlog binds without listening.
 int bindLocal(int backlog, int& port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -29,7 +30,7 @@ int bindLocal(int backlog, int& port) {
     addr.sin_port = 0;
     socklen_t len = sizeof(addr);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        ::listen(fd, backlog) != 0 ||
+        (backlog >= 0 && ::listen(fd, backlog) != 0) ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
         ::close(fd);
         return -1;
@@ -183,12 +184,13 @@ void FakeHttpServer::handle(int fd) {
     ::close(fd);
 }
 
-int closedLocalPort() {
-    int port = 0;
-    int fd = bindLocal(1, port);
-    if (fd < 0) return 0;
-    ::close(fd);
-    return port;
+ClosedLocalPort::ClosedLocalPort() {
+    mFd = bindLocal(-1, mPort);
+    if (mFd < 0) mPort = 0;
+}
+
+ClosedLocalPort::~ClosedLocalPort() {
+    if (mFd >= 0) ::close(mFd);
 }
 
 FullBacklogListener::FullBacklogListener() {

@@ -65,8 +65,20 @@ private:
     std::vector<int> mHeld;  // connections of hanging replies, closed at destruction
 };
 
-// A port on 127.0.0.1 where nothing listens (bound once, then closed): connecting is refused.
-int closedLocalPort();
+// A port on 127.0.0.1 where nothing listens: the socket stays bound without listening for
+// the holder's lifetime, so connecting is refused and no other test can take the port.
+class ClosedLocalPort {
+public:
+    ClosedLocalPort();
+    ~ClosedLocalPort();
+    ClosedLocalPort(const ClosedLocalPort&) = delete;
+    ClosedLocalPort& operator=(const ClosedLocalPort&) = delete;
+    int port() const { return mPort; }  // 0 when no port could be bound
+
+private:
+    int mFd = -1;
+    int mPort = 0;
+};
 
 // A listener whose accept queue is full and never served: connecting to it times out, so
 // no request ever leaves the client.
