@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Engine/Types.h"
+
+// One player connection slot of the battle server. Main thread and the listener's event
+// callback, both under Skirmhost::mGameClientsMutex.
+class BattleClient {
+public:
+    enum Status {
+        S_Disconnected = 0,
+        S_Connected = 1,
+    };
+
+    // Longest uuid a slot keeps; a longer one is cut.
+    static constexpr int kUUIDSize = 64;
+
+    BattleClient() { clear(); }
+
+    void clear();
+
+    Engine::Int32 getClientID() const { return mClientID; }
+    void setClientID(Engine::Int32 clientID) { mClientID = clientID; }
+    Engine::Int32 getIndex() const { return mIndex; }
+    void setIndex(Engine::Int32 index) { mIndex = index; }
+    Engine::Int32 getGameIndex() const { return mGameIndex; }
+    void setGameIndex(Engine::Int32 gameIndex) { mGameIndex = gameIndex; }
+    const char* getPlayerUUID() const { return mPlayerUUID; }
+    // Copies at most kUUIDSize - 1 bytes and terminates them.
+    void setPlayerUUID(const char* uuid, Engine::Int32 length);
+    Status getStatus() const { return mStatus; }
+    void setStatus(Status status) { mStatus = status; }
+
+private:
+    Engine::Int32 mClientID;
+    Engine::Int32 mIndex;
+    Engine::Int32 mGameIndex;  // game pool slot this connection is bound to, -1 when none
+    char mPlayerUUID[kUUIDSize];
+    Status mStatus;
+};
