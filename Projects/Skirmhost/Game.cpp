@@ -207,11 +207,11 @@ Int32 Game::addPlayer(Int32 campID, BattleGame::PlayerDesc& playerDesc, const Ve
         actor->setPosition(position);
         actor->setProtectedTime(protectUntil);
     }
+    // The class the description asks for is read before the first switch records its own.
+    const Int32 wanted = playerDesc.mCurActorClass;
     player.switchToValidActor();
     Actor* current = getActor(player.getCurActor());
-    if (current != nullptr && current->getClass() != playerDesc.mCurActorClass) {
-        player.switchToActor(playerDesc.mCurActorClass);
-    }
+    if (current != nullptr && current->getClass() != wanted) player.switchToActor(wanted);
     return index;
 }
 
