@@ -1,0 +1,31 @@
+#include "HostProcess.h"
+
+#include "support/FreePort.h"
+
+bool HostProcess::start(int brokerPort, int maxGames, int maxClients,
+                        const std::string& extraMain) {
+    mServicePort = pickFreePort();
+    mDir.write("sh.config",
+               "[Main]\nServerID = 5\nServiceHostname = 127.0.0.1\nServicePort = " +
+                   std::to_string(mServicePort) + "\nMaxClients = " + std::to_string(maxClients) +
+                   "\nMaxGames = " + std::to_string(maxGames) + "\n" + extraMain +
+                   "\n[Skirmhost]\nHostname = 127.0.0.1\nHostport = " + std::to_string(brokerPort) +
+                   "\n");
+    mDir.write("settings/Battle/battleConfig.txt",
+               "Name\tValue\nu\t0\nmonk\t2.5\nll\t2.5\nfox\t2.5\n");
+    mDir.write("settings/Battle/skills.txt", "ID\tClass\n1110001\t1\n");
+    mDir.write("settings/Battle/skillObjs.txt", "ID\tName\n1\tring\n");
+    mDir.write("settings/Battle/effects.txt", "ID\tClass\n1\t1\n");
+    return mProcess.start(mDir.path());
+}
+
+void HostProcess::writeMap(int mapID, const std::string& json) {
+    mDir.write("settings/Battle/BattleMap/map_" + std::to_string(mapID) + ".json", json);
+}
+
+int HostProcess::countInLog(const std::string& text) const {
+    const std::string all = log();
+    int n = 0;
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "Projects/Skirmbroker/support/Wire.h"
+
+// Broker-to-battle-server messages as the broker writes them, byte by byte.
+namespace bs2c {
+
+inline std::string start(int world, int game, const std::string& desc) {
+    return Wire().u8(2).i32(world).i32(game).i32(static_cast<int>(desc.size())).text(desc);
+}
+inline std::string end(int world, int game) { return Wire().u8(3).i32(world).i32(game); }
+inline std::string over(int world, int game) { return Wire().u8(4).i32(world).i32(game); }
+inline std::string join(int world, int game, int camp, const std::string& desc) {
+    return Wire()
+        .u8(5)
+        .i32(world)
+        .i32(game)
+        .i32(camp)
+        .i32(static_cast<int>(desc.size()))
+        .text(desc);
+}
+inline std::string quit(int world, int game, const std::string& uuid) {
+    return Wire().u8(6).i32(world).i32(game).i32(static_cast<int>(uuid.size())).text(uuid);
+}
+inline std::string revive(int world, int game, const std::string& uuid, int result) {
+    return Wire()
+        .u8(7)
+        .i32(world)
+        .i32(game)
+        .i32(static_cast<int>(uuid.size()))
+        .u8(result)
+        .text(uuid);
+}
+inline std::string buff(int world, int game, const std::string& uuid, int buffID, int percent,
+                        int duration) {
+    return Wire()
+        .u8(8)
+        .i32(world)
+        .i32(game)
+        .i32(static_cast<int>(uuid.size()))
+        .i32(buffID)
+        .i32(percent)
+        .i32(duration)
+        .text(uuid);
+}
+
+}  // namespace bs2c
