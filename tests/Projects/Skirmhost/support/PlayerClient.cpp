@@ -49,6 +49,17 @@ std::string PlayerClient::receiveID(int id, int timeoutMs) {
     return std::string();
 }
 
+bool PlayerClient::quietApartFromContest(int ms) {
+    constexpr int kContestNotice = 17;
+    Engine::Timer timer;
+    const Engine::UInt64 end = timer.now() + static_cast<Engine::UInt64>(ms);
+    for (Engine::UInt64 now = timer.now(); now < end; now = timer.now()) {
+        const std::string m = receive(static_cast<int>(end - now));
+        if (!m.empty() && static_cast<unsigned char>(m[0]) != kContestNotice) return false;
+    }
+    return true;
+}
+
 std::string PlayerClient::login(const std::string& uuid) {
     return Wire().u8(1).i32(static_cast<int>(uuid.size())).text(uuid);
 }

@@ -16,6 +16,8 @@ public:
     // The next message with that id, skipping others; "" when none came within timeoutMs.
     std::string receiveID(int id, int timeoutMs = 3000);
     bool quietFor(int ms) { return receive(ms).empty(); }
+    // True when nothing but the once-a-second contest notice (S2CNotifyGameData) arrives.
+    bool quietApartFromContest(int ms);
     bool isClosed() const { return mClosed; }
 
     // C2SLogin for a uuid.
