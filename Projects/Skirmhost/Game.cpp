@@ -4,6 +4,7 @@
 
 #include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Skirmhost/BattleOutbox.h"
+#include "Projects/Skirmhost/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 
 using BattleGame::Tools;
@@ -98,6 +99,8 @@ bool Game::startup(const char* data, Int32 length) {
         return false;
     }
     mGameDesc = desc;
+    MapSet* maps = MapSet::getInstance();
+    mMap = maps != nullptr ? maps->loadMaps(mGameDesc.mMapID) : nullptr;
     mCurOccupationalCampID = mGameDesc.mInitCampID;
     mCurContestCampID = mGameDesc.mInitCampID;
     applyMapSettings();

@@ -21,6 +21,7 @@
 #include "Projects/Skirmhost/BattleSkillObjectManager.h"
 #include "Projects/Skirmhost/BattleSystemConfig.h"
 #include "Projects/Skirmhost/GameSet.h"
+#include "Projects/Skirmhost/MapSet.h"
 #include "Projects/Skirmhost/Protocols.h"
 
 namespace Engine {
@@ -170,6 +171,7 @@ private:
     Engine::ConsoleLogger mLogger;
     BattleClientSet mBattleClientSet;
     GameSet mGameSet;
+    MapSet mMapSet;
     BattleEventSystem mBattleEventSystem;
     BattleSystemConfig mBattleSystemConfig;
     BattleSkillManager mBattleSkillManager;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Skirmhost/Game.h"
+#include "Projects/Skirmhost/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 #include "support/BattleTestKit.h"
 
@@ -350,6 +353,28 @@ TEST_F(GameTest, QuitAndKickTellTheRightPeople) {
     ASSERT_EQ(1u, join.size());
     EXPECT_EQ(std::string("\x06\x07\0\0\0\x2a\0\0\0\x05\0\0\0\0alice", 19), join[0]);
     EXPECT_TRUE(mOut.closed.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameMapTest, BattleTakesItsGridFromTheMapCache) {
+    const char* source = getenv("GS_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    MapSet maps(std::string(source) + "/sample/Skirmhost/");
+    kit::RecordingOutbox out;
+    for (const auto& c : {std::make_pair(1, true), std::make_pair(kNoSuchMap, false)}) {
+        SCOPED_TRACE(c.first);
+        Game game;
+        game.setIndex(0);
+        const std::string data =
+            kit::bytes(kit::game(c.first, 0, {{kit::player("a", 0, {kit::role(1, 10)})}}));
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(game.startup(data.data(), static_cast<int>(data.size())));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.second, game.getMap() != nullptr);
+    }
 }
 
 }  // namespace
