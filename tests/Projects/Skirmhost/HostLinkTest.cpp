@@ -4,6 +4,7 @@
 
 #include "support/BattleTestKit.h"
 #include "support/FakeBroker.h"
+#include "support/FreePort.h"
 #include "support/HostProcess.h"
 #include "support/Messages.h"
 
@@ -177,6 +178,32 @@ TEST_F(HostLinkTest, ReviveRefusedAndGrantedAndBuffOnEveryActor) {
     ASSERT_TRUE(mBroker.send(bs2c::revive(kWorld, 1, "dora", 1) + "x"));
     ASSERT_TRUE(mBroker.send(bs2c::buff(kWorld, 1, "alice", 31, 20, 60).substr(0, 24)));
     EXPECT_TRUE(mBroker.quietFor(300));
+}
+
+}  // namespace
+
+namespace {
+
+// Start-up keeps trying until a broker takes its login, pausing between tries.
+TEST(HostStartupTest, RetriesUntilABrokerTakesTheLogin) {
+    const int port = pickFreePort();
+    HostProcess host;
+    ASSERT_TRUE(host.start(port));
+    ASSERT_TRUE(host.waitForLog("Connect failed...", 10000)) << host.log();
+
+    FakeBroker broker;
+    ASSERT_TRUE(broker.listen(port));
+    // A refusal, an answer without its result byte, and silence each cost one try.
+    EXPECT_FALSE(broker.answerLogin(Wire().u8(1).u8(2)).empty());
+    EXPECT_TRUE(host.waitForLog("failed because of id repeat."));
+    EXPECT_FALSE(broker.answerLogin(Wire().u8(1)).empty());
+    EXPECT_FALSE(broker.answerLogin("").empty());
+    EXPECT_TRUE(host.waitForLog("Login to battle manager server timed out.", 10000));
+    EXPECT_FALSE(broker.acceptLogin().empty());
+    EXPECT_TRUE(host.waitReady()) << host.log();
+    EXPECT_EQ(1, host.countInLog("Login to battle manager server failed because of id repeat."));
+    EXPECT_EQ(1, host.countInLog("Login to battle manager server failed..."));
+    EXPECT_EQ(3, host.countInLog("Login to battle manager failed."));
 }
 
 }  // namespace

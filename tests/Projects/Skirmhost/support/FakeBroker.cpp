@@ -17,8 +17,8 @@ void FakeBroker::onEvent(void* param, int connectionID, int event) {
     if (event == Engine::Net::SE_Disconnected) self->mConnections.erase(connectionID);
 }
 
-bool FakeBroker::listen() {
-    if (!mServer->startService(0)) return false;
+bool FakeBroker::listen(int port) {
+    if (!mServer->startService(static_cast<Engine::UInt16>(port))) return false;
     mPort = mServer->getListenPort();
     return mPort > 0;
 }
@@ -29,10 +29,12 @@ int FakeBroker::connection() {
 }
 
 std::string FakeBroker::acceptLogin(int result, int timeoutMs) {
+    return answerLogin(std::string(1, '\x01') + static_cast<char>(result), timeoutMs);
+}
+
+std::string FakeBroker::answerLogin(const std::string& answer, int timeoutMs) {
     const std::string login = receive(timeoutMs);
-    if (!login.empty() && login[0] == 1) {
-        send(std::string(1, '\x01') + static_cast<char>(result));
-    }
+    if (!login.empty() && login[0] == 1 && !answer.empty()) send(answer);
     return login;
 }
 

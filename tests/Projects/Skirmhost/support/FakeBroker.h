@@ -14,10 +14,13 @@ public:
     FakeBroker();
     ~FakeBroker();
 
-    bool listen();
+    // Listens on `port` (0: any free port).
+    bool listen(int port = 0);
     int port() const { return mPort; }
     // Waits for a battle server's login and answers it with `result`; the login bytes.
     std::string acceptLogin(int result = 1, int timeoutMs = 10000);
+    // Waits for a login and answers it with these bytes (nothing when empty).
+    std::string answerLogin(const std::string& answer, int timeoutMs = 10000);
     bool send(const std::string& message);
     // The next message of the battle server, or "" when none came within timeoutMs.
     std::string receive(int timeoutMs = 3000);
