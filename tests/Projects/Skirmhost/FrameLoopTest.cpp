@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Engine/Net/Server.h"
 #include "Engine/TimerImpl.h"
 #include "Projects/Skirmhost/BattleSystemConfig.h"
 #include "Projects/Skirmhost/Game.h"
@@ -108,6 +109,32 @@ TEST_F(FrameLoopTest, PlayingBattleWithoutLoadedPlayersEndsAfterTheIdleTime) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Game::S_Finished, mGame->getStatus());
     EXPECT_NE(std::string::npos, log.find("Game 1 finished."));
+}
+
+}  // namespace
+
+namespace {
+
+// A program object whose running flag the test raises without a listener.
+class RunningHost : public Skirmhost {
+public:
+    void markRunning() { mRunning = true; }
+};
+
+TEST(ClientEventsTest, ConnectionBeyondTheClientPoolIsRefusedAndLogged) {
+    RunningHost host;
+    ASSERT_TRUE(host.startPools(1, 1));  // two client slots
+    testing::internal::CaptureStdout();
+    Skirmhost::netCallbackC(&host, 5, Engine::Net::SE_Connected);  // not running: ignored
+    host.markRunning();
+    for (int id : {6, 7, 8}) Skirmhost::netCallbackC(&host, id, Engine::Net::SE_Connected);
+    Skirmhost::netCallbackC(&host, 6, Engine::Net::SE_Disconnected);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, log.find("Client 5 connected."));
+    EXPECT_NE(std::string::npos, log.find("Client 6 connected. [curNum:1]"));
+    EXPECT_NE(std::string::npos, log.find("Client 7 connected. [curNum:2]"));
+    EXPECT_NE(std::string::npos, log.find("Client 8 refused: client pool full."));
+    EXPECT_NE(std::string::npos, log.find("Client 6 disconnected. [curNum:1]"));
 }
 
 }  // namespace
