@@ -1,5 +1,9 @@
 #include "Projects/Skirmhost/Skirmhost.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -316,6 +320,25 @@ void Skirmhost::onShutdown() {
         retireLink();
     }
     destroyRetiredLinks();
+}
+
+void Skirmhost::onCrashDump(int signo) {
+    constexpr int kStopOnlySignal = 31;
+    mLogger.error("On exception signal %d", signo);
+    if (signo == kStopOnlySignal) {
+        shutdown();
+        return;
+    }
+    if (mCoreDumped.exchange(true)) std::exit(1);
+    shutdown();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char command[160];
+    std::snprintf(command, sizeof(command), "gcore -o CoreDump_%d-%d-%d_%d-%d-%d %d",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, static_cast<int>(getpid()));
+    if (std::system(command) != 0) mLogger.error("Core dump failed.");
 }
 
 bool Skirmhost::update() {

@@ -67,6 +67,10 @@ public:
 
     Engine::UInt64 getCurServerFrame() const { return mServerFrame; }
 
+    // Fatal-signal handler, offered for installation: stops the loop and writes one core dump
+    // (gcore) the first time; a later signal ends the process. Signal 31 only stops the loop.
+    void onCrashDump(int signo);
+
     // Start-up pieces, also used by tests that drive the frame without a broker.
     [[nodiscard]] bool startPools(Engine::Int32 maxGames, Engine::Int32 maxClients);
     // Restarts the frame count at the clock's present reading.
@@ -158,6 +162,7 @@ private:
     std::unique_ptr<FGReconnectThread> mReconnectThread;
     std::atomic<bool> mStartupDone{false};
     std::atomic<bool> mReconnecting{false};
+    std::atomic<bool> mCoreDumped{false};
 
     // Guarded by mGameClientsMutex
     std::map<Engine::Int32, Engine::Int32> mAvaliableGameClients;  // connection id -> slot

@@ -138,3 +138,17 @@ TEST(ClientEventsTest, ConnectionBeyondTheClientPoolIsRefusedAndLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CrashDumpTest, SignalThirtyOneOnlyStopsTheLoop) {
+    RunningHost host;
+    host.markRunning();
+    testing::internal::CaptureStdout();
+    host.onCrashDump(31);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(host.isRunning());
+    EXPECT_NE(std::string::npos, log.find("On exception signal 31"));
+}
+
+}  // namespace
