@@ -105,7 +105,8 @@ TEST_F(PlayerProtocolTest, LoginBindsOnlyAFreeParticipantOfAPlacedBattle) {
     first.reset();
     auto third = connect();
     std::string answer;
-    for (int tries = 0; tries < 50 && answer != Wire().u8(1).u8(1).i32(1).i32(1).str(); ++tries) {
+    for (int tries = 0; tries < 100 && answer != Wire().u8(1).u8(1).i32(1).i32(1).str(); ++tries) {
+        if (tries > 0) third->receive(50);  // give the server time to see the close
         answer = login(*third, "bob");
     }
     EXPECT_EQ(Wire().u8(1).u8(1).i32(1).i32(1).str(), answer);
