@@ -180,6 +180,22 @@ TEST_F(HostLinkTest, ReviveRefusedAndGrantedAndBuffOnEveryActor) {
     EXPECT_TRUE(mBroker.quietFor(300));
 }
 
+TEST_F(HostLinkTest, LostLinkIsRebuiltAndTheBattlesRunOn) {
+    ASSERT_EQ(0, place(1, duel()));
+    mBroker.drop();
+    EXPECT_TRUE(mHost.waitForLog("Reconnecting to battle manager server...used port", 10000));
+    const std::string again = mBroker.acceptLogin();
+    EXPECT_EQ(mLogin, again);
+    EXPECT_TRUE(mHost.waitForLog("Connected to battle manager server."));
+    for (int i = 0; i < 500 && mHost.countInLog("Logined to battle manager server.") < 2; ++i) {
+        mBroker.quietFor(10);
+    }
+    EXPECT_EQ(2, mHost.countInLog("Logined to battle manager server."));
+    // The battle placed before the loss is still there.
+    ASSERT_TRUE(mBroker.send(bs2c::end(kWorld, 1)));
+    EXPECT_EQ(Wire().u8(4).i32(kWorld).i32(1).i32(0).str(), mBroker.receive());
+}
+
 }  // namespace
 
 namespace {

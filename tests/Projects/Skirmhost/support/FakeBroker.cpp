@@ -44,6 +44,11 @@ bool FakeBroker::send(const std::string& message) {
            mServer->sendDataDirect(c, message.data(), static_cast<int>(message.size())) == 0;
 }
 
+void FakeBroker::drop() {
+    const int c = connection();
+    if (c >= 0) mServer->shutdownClient(c);
+}
+
 std::string FakeBroker::receive(int timeoutMs) {
     Engine::Timer timer;
     const Engine::UInt64 end = timer.now() + static_cast<Engine::UInt64>(timeoutMs);

@@ -22,6 +22,8 @@ public:
     // Waits for a login and answers it with these bytes (nothing when empty).
     std::string answerLogin(const std::string& answer, int timeoutMs = 10000);
     bool send(const std::string& message);
+    // Closes the battle server's connection.
+    void drop();
     // The next message of the battle server, or "" when none came within timeoutMs.
     std::string receive(int timeoutMs = 3000);
     bool quietFor(int ms) { return receive(ms).empty(); }
