@@ -105,8 +105,8 @@ public:
     }
 
     // call with the arguments made by makeArgs (a callable answering a tuple), inside the same
-    // error handling: a script error while the arguments are built also gives fallback. The
-    // one place where a call into a singleton catches and reports.
+    // error handling: a script error while the arguments are built also gives fallback. Every
+    // typed operation below catches and reports here.
     template <typename R, typename MakeArgs>
     static R callWith(ScriptSingleton which, const char* method, const R& fallback,
                       const MakeArgs& makeArgs) {
