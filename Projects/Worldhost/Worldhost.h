@@ -80,8 +80,10 @@
 class FrameClock;
 class GameClient;
 class Item;
+class OfflinePlayerLoads;
 class Pet;
 class Player;
+class ScriptClients;
 class ShutdownWorld;
 
 // The world server's application object: owns every world component, reads "wh.config",
@@ -249,6 +251,34 @@ public:
     void addMail(MailSystem::Mail mail);
     void checkHasNewMail(Player* player);
 
+    // ---- Text protocol, script menus and script-requested player loads ----
+    // Sends the scripts' text message (8): the name and the values of data; false when
+    // nothing was sent (a script error, a message longer than a frame takes, a failed send).
+    bool sendTextProtocol(Engine::Int32 clientID, const char* protocolName,
+                          const boost::python::object& data);
+    // A client's text message (8), for the connection clientID bound to the player at
+    // playerIndex (-1: none). A message without a name, of the wrong length, or without a
+    // player is dropped; one whose values break its bounds or carry an unknown tag is logged
+    // and its connection closed; the rest goes to engine.invokeTextProtocol. False when
+    // nothing reached the scripts. The dispatch row of message 8 calls it with the client's
+    // connection id and player index.
+    bool handleTextProtocol(Engine::Int32 clientID, Engine::Int32 playerIndex, const char* data,
+                            Engine::Int32 length);
+    // Opens a script menu (49) on the client; false when nothing was sent (clientID or npcID
+    // -1, no message, a script error, a message longer than a frame takes).
+    bool openMenu(Engine::Int32 clientID, Engine::Int32 npcID, const char* message,
+                  const boost::python::object& menuItems);
+    // Queues a script request for the named player: from the next frame on, callback(twin,
+    // extraParam) with the player's twin, or with None when there is no such player.
+    void loadPlayerForPython(const char* name, const boost::python::object& callback,
+                             const boost::python::object& extraParam);
+    // The connection id of an on-line player, -1 otherwise (and for null).
+    Engine::Int32 getScriptClientID(Player* player);
+    // Seams, set before run(): the client connections and the player loads of the script
+    // bridge (null: the listener without players on line, and the game database).
+    void setScriptClients(ScriptClients* clients) { mScriptClients = clients; }
+    void setOfflinePlayerLoads(OfflinePlayerLoads* loads) { mOfflinePlayerLoads = loads; }
+
     // Message ids of the notifications sent from here.
     static constexpr Engine::UInt8 kPlayerHasGiftId = 70;
 
@@ -287,6 +317,16 @@ private:
     void processLoadPlayerForPython();
     void processActiveKey();
     void processInvitation();
+
+    // Script player loads: answers one request, printing a raising callback's error.
+    void answerPlayerForPython(const LoadPlayerForPythonInfo& request,
+                               const boost::python::object& twin);
+    // A finished database load of kind OPLO_ForPython.
+    void applyPlayerLoadForPython(const GameDB::OfflinePlayerInfo& info);
+    bool queueOfflinePlayerLoad(const char* name, OfflinePlayerLoadOp opType, Engine::Int32 param0,
+                                Engine::Int32 param1, Engine::Int32 param2, Engine::Int32 param3);
+    bool nextOfflinePlayerResult(GameDB::OfflinePlayerInfo& info);
+    bool sendToClient(Engine::Int32 clientID, const std::string& message);
 
     // Runs the frame's 21 calls under the two locks.
     void runFrame(Engine::UInt64 elapsed);
@@ -445,6 +485,8 @@ private:
     std::vector<LoadPlayerForPythonInfo> mLoadPlayerForPythonRequest;
     std::unordered_map<Engine::Int32, LoadPlayerForPythonInfo> mLoadPlayerForPython;
     Engine::Int32 mLoadPlayerForPythonCounter;
+    ScriptClients* mScriptClients = nullptr;
+    OfflinePlayerLoads* mOfflinePlayerLoads = nullptr;
     Engine::Int32 mArenaLoadingCount;
     Engine::Int32 mArenaLoadingTime;
     std::unordered_map<std::string, std::string> mUseActiveKeys;

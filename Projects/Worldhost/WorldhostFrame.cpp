@@ -96,7 +96,19 @@ void Worldhost::observeFrame(Engine::Int32 number, const char* call) {
 
 // The per-frame operations below are filled in by the features that own them.
 void Worldhost::processReloadConfig() {}
-void Worldhost::processDB_LoadOfflinePlayer() {}
+void Worldhost::processDB_LoadOfflinePlayer() {
+    GameDB::OfflinePlayerInfo info;
+    while (nextOfflinePlayerResult(info)) {
+        switch (info.mOpType) {
+            case OPLO_ForPython:
+                applyPlayerLoadForPython(info);
+                break;
+            default:
+                // The other kinds are applied by the features that queue them.
+                break;
+        }
+    }
+}
 void Worldhost::processDB_LoadMailInfo() {}
 void Worldhost::processWaiting() {}
 void Worldhost::processPvPQueue() {}
@@ -107,6 +119,5 @@ void Worldhost::processAuth() {}
 void Worldhost::processChat() {}
 void Worldhost::processClientProtocols() {}
 void Worldhost::processDebugClientProtocols() {}
-void Worldhost::processLoadPlayerForPython() {}
 void Worldhost::processActiveKey() {}
 void Worldhost::processInvitation() {}

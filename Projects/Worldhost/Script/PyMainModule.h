@@ -19,4 +19,26 @@ public:
     // creating nothing, when num <= 0 or the pool refuses.
     static boost::python::object createItem(Engine::Int32 type, Engine::Int32 id,
                                             Engine::Int32 num);
+
+    // ---- Messages to a player's client, settings and player loads ----
+    // A player argument is a player twin or None; None, an unbound twin or an off-line player
+    // gives the neutral answer. A text argument is a str (None: no text). Any other kind
+    // raises TypeError to the calling script.
+
+    // Sends the text message to the player's client; false when nothing was sent.
+    static bool sendTextProtocol(const boost::python::object& player,
+                                 const boost::python::object& protocolName,
+                                 const boost::python::object& data);
+    // Opens a menu on the player's client; when it was sent, the twin's attributes
+    // "t_CurMenuItems" and "t_CurMenuNpcID" keep menuItems and npcID for the choice.
+    static void openMenu(const boost::python::object& player, Engine::Int32 npcID,
+                         const boost::python::object& message,
+                         const boost::python::object& menuItems);
+    // The stored value of the key; None without one (or without the store).
+    static boost::python::object getSetting(const boost::python::object& name);
+    static void setSetting(const boost::python::object& name, const boost::python::object& obj);
+    // Asks for the named player: callback(twin or None, extraParam) from the next frame on.
+    static void loadOfflinePlayer(const boost::python::object& name,
+                                  const boost::python::object& callback,
+                                  const boost::python::object& extraParam);
 };

@@ -1,10 +1,18 @@
 #pragma once
 
 #include <boost/python.hpp>
+#include <string>
+#include <vector>
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
+#include "Engine/Types.h"
+#include "Projects/Worldhost/Items/Item.h"
+#include "Projects/Worldhost/Script/PyText.h"
 #include "PyProxy.h"
+
+class Guild;
+class Player;
 
 // Registers the ten built-in script modules with the interpreter, in this order: MMain,
 // MPlayer, MItem, MRole, MPet, MMap, MDungeon, MShop, MGuild, MGuildMember. Must run before
@@ -86,25 +94,164 @@ public:
     static boost::python::object invoke(int message, const boost::python::object& param1,
                                         const boost::python::object& param2);
 
-    // Calls method of a singleton with the arguments and reads the answer as R; a script
-    // error, or an answer that is not an R, is printed and gives fallback. Texts should be
-    // passed through toPyText so that any bytes reach the scripts.
+    // Calls method of a singleton with the arguments and reads the answer as R (see
+    // readAnswer); a script error, or an answer that is not an R, is printed and gives
+    // fallback. Texts should be passed through toPyText so that any bytes reach the scripts.
     template <typename R, typename... Args>
     static R call(ScriptSingleton which, const char* method, const R& fallback,
                   const Args&... args) {
+        return callWith(which, method, fallback,
+                        [&args...] { return boost::python::make_tuple(args...); });
+    }
+
+    // call with the arguments made by makeArgs (a callable answering a tuple), inside the same
+    // error handling: a script error while the arguments are built also gives fallback. Every
+    // typed operation below catches and reports here.
+    template <typename R, typename MakeArgs>
+    static R callWith(ScriptSingleton which, const char* method, const R& fallback,
+                      const MakeArgs& makeArgs) {
         try {
-            boost::python::object answer = getSingleton(which).attr(method)(args...);
-            boost::python::extract<R> value(answer);
-            if (!value.check()) {
-                PyErr_SetString(PyExc_TypeError, "unexpected answer type from script");
-                boost::python::throw_error_already_set();
-            }
-            return value();
+            boost::python::tuple args = makeArgs();
+            boost::python::object function = getSingleton(which).attr(method);
+            boost::python::object answer(
+                boost::python::handle<>(PyObject_CallObject(function.ptr(), args.ptr())));
+            return readAnswer<R>(answer);
         } catch (const boost::python::error_already_set&) {
             Engine::reportScriptError(__FILE__, __LINE__);
             return fallback;
         }
     }
+
+    // The kinds of answer: Int32 (a script int inside the 32-bit range), bool (the answer's
+    // truth; None is false), std::string (a str, its UTF-8 bytes), list (a list), object (any
+    // value as it is); any other R through the binding library's conversion. A value of
+    // another kind raises a script error (boost::python::error_already_set).
+    template <typename R>
+    static R readAnswer(const boost::python::object& answer) {
+        boost::python::extract<R> value(answer);
+        if (!value.check()) {
+            raiseWrongAnswer();
+        }
+        return value();
+    }
+
+    // ---- Typed calls into the singletons ----
+    // One operation per script method: the arguments in the scripts' order, the answer read
+    // as its kind, and on a script error (or an answer of another kind) the fallback named
+    // after the arrow. A player or guild reaches the scripts as its twin (None for null);
+    // texts go through toPyText. Operations without an answer read it as a truth value and
+    // drop it.
+
+    // engine: a decoded client text message, handed on as it came. -> None
+    static boost::python::object invokeTextProtocol(const boost::python::object& player,
+                                                    const char* protocolName,
+                                                    const boost::python::object& params);
+
+    // maintask: dungeons, tasks and chapter rewards.
+    static Engine::Int32 getDungeonStar(Player* player, Engine::Int32 dungeonID);   // -> 0
+    static Engine::Int32 getDungeonCount(Player* player, Engine::Int32 dungeonID);  // -> 0
+    static Engine::Int32 getDungeonPPH(Player* player, Engine::Int32 dungeonID);    // -> 0
+    static void setDungeonPPH(Player* player, Engine::Int32 dungeonID, Engine::Int32 hit);
+    static bool isLockDungeon(Player* player, Engine::Int32 dungeonID);             // -> false
+    static Engine::Int32 getDungeonReset(Player* player, Engine::Int32 dungeonID);  // -> 0
+    static bool resetDungeon(Player* player, Engine::Int32 id);                     // -> false
+    static boost::python::list buildDungeonList(Player* player, Engine::Int32 battleID);  // -> []
+    static boost::python::list buildBossDungeonList();                                    // -> []
+    static boost::python::list getBattleRewardOver(Player* player, Engine::Int32 battleID);  // []
+    static Engine::Int32 getBattleReward(Player* player, Engine::Int32 battleID,
+                                         Engine::Int32 degree, Engine::Int32 stage);  // -> 0
+    static std::string getLostLootDesc();                                             // -> ""
+    static boost::python::list buildTaskList(Player* player);                         // -> []
+    static bool completeTask(Player* player, Engine::Int32 taskID);                   // -> false
+    // commReward, dungeoncard, multrewards: reward rolls and loot views.
+    static boost::python::list calCommonReward(Engine::Int32 commonRewardID,
+                                               const boost::python::list& extra);  // -> []
+    static boost::python::list initCardReward(Player* player, Engine::Int32 commonRewardID);  // []
+    static boost::python::list getAtlasLoot(Engine::Int32 id);         // -> []
+    static boost::python::list getLootItem(Engine::Int32 id);          // -> []
+    static Engine::Int32 getDungeonMultInfo(Engine::Int32 dungeonId);  // -> 1
+
+    // Special modes and their buy counters.
+    static Engine::Int32 getMultiBossCount(Player* player);              // multiboss -> 0
+    static void doPvE(Player* player);                                   // multiboss
+    static bool addPvE(Player* player);                                  // multiboss -> false
+    static Engine::Int32 getProtectOrvelaCount(Player* player);          // protectOrvela -> 0
+    static bool addProtectOrvela(Player* player);                        // protectOrvela -> false
+    static bool addEighteen(Player* player);                             // eighteen -> false
+    static bool addMoneyDungeon(Player* player);                         // moneydungeon -> false
+    static bool decMoneyDungeon(Player* player);                         // moneydungeon -> false
+    static bool addWorshipPoint(Player* player);                         // worship -> false
+    static void onBuyGuildBattle(Player* player, Engine::Int32 buyNum);  // guildscience
+
+    // Achievements, titles, lottery and purchases.
+    static boost::python::list getAchievementList(Player* player);  // achievement -> []
+    static boost::python::object chanting(Player* player, Engine::Int32 achiID);  // -> None
+    static Engine::Int32 getCurTitle(Player* player);                             // titlesys -> 0
+    static bool isFirstLottery(Player* player, Engine::Int32 type);  // maintask -> false
+    static void setFirstLottery(Player* player, Engine::Int32 type, bool isFirst);
+    // maintask.sendItemHorseMsg(player, [[type, id, num], ...]) in the items' order.
+    static void sendItemHorseMsg(Player* player, const std::vector<Item::ItemBase>& horseItem);
+    static Engine::Int32 getDoubleSpar();           // doublespar -> 1
+    static bool isPlayerPurchased(Player* player);  // maintask -> false
+
+    // Guilds, friends and invitations (maintask unless named).
+    static void setJoinGuildCD(Player* player);
+    static bool getJoinGuildCD(Player* player);           // -> false
+    static Engine::Int32 getBuildProgress(Guild* guild);  // -> 0
+    static void setBuildProgress(Guild* guild, Engine::Int32 value);
+    static void resetBuildInfo(Guild* guild);
+    static Engine::Int32 getBuildTimes(Guild* guild, const char* uuid, Engine::Int32 type);  // 0
+    static void setBuildTimes(Guild* guild, const char* uuid, Engine::Int32 type);
+    static std::string getGuildRefuseMailDesc(const char* guildName);  // -> ""
+    static std::string getGuildRewardMailDesc(const char* guildName,
+                                              Engine::Int32 rewardtype);  // -> ""
+    static std::string getGuildBattleTopOne();                            // guildscience -> ""
+    static boost::python::object getFriendGiveData(Player* player);       // friendgive -> None
+    // maintask.notifyAddFriend(player, the player's name).
+    static void notifyAddFriend(Player* player);
+    static void setInvitationCount(Player* player, Engine::Int32 count, Engine::Int32 extra);
+    // invitation.checkCodeCallback(player, code, valid).
+    static void checkInvitationCode(Player* player, const char* code, Engine::Int32 valid);
+    static void editInvitation(const char* context, const char* linkurl, const char* name);
+
+    // Arena, notices and ranks.
+    // The daily arena reward: maintask.processArenaReward(L), L holding [name, rank, gold
+    // money, money, item type, item id, item count] for each rank in ascending order whose
+    // holder is no robot and that has a reward. The ladder answers getMaxRank(), getInfo(rank)
+    // (an Arena::Info, or null) and getReward(rank) (mGoldMoney, mMoney, mItemType, mItemID,
+    // mItemNum, or null); without a ladder nothing is called.
+    template <typename Ladder>
+    static void processArenaReward(Ladder* arena);
+    static void winArenaNo1(Player* player);
+    static boost::python::list getArenaTop();  // maintask.getArenaTop(0) -> []
+    static void addArenaMaxRankReward(Player* player, Engine::Int32 up, Engine::Int32 upReward);
+    // arenascore.addArenaRecord([playerName, targetName, status, upRank]).
+    static void addArenaRecord(const std::string& playerName, const std::string& targetName,
+                               Engine::Int32 status, Engine::Int32 upRank);
+    static boost::python::list getArenaRecord(const std::string& playerName);  // -> []
+    static void sendArenaDanChange(Player* player, Engine::Int32 dan);
+    // infocenter.addNotice([id, loop, bTime, eTime, msg]).
+    static void addLed(const std::string& id, Engine::Int32 loop, Engine::Int32 bTime,
+                       Engine::Int32 eTime, const std::string& msg);
+    static boost::python::list getLed();  // infocenter.getNotice(False) -> []
+    // infocenter.addBoard([uuid, index, valid, startTime, head, body, stopTime]): the stop
+    // time comes last.
+    static void addBoard(const std::string& uuid, Engine::Int32 index, Engine::Int8 valid,
+                         Engine::Int32 startTime, Engine::Int32 stopTime, const std::string& head,
+                         const std::string& body);
+    static boost::python::list getBoard();  // infocenter.getBoard(False) -> []
+    static void notifyTopRank(const std::string& respon);
+
+    // Fixed answers: the first-login animation is never tracked.
+    static bool isInitAnimationShowed(Player* player) {
+        (void)player;
+        return true;
+    }
+    static void setInitAnimationShowed(Player* player, bool isShowed) {
+        (void)player;
+        (void)isShowed;
+    }
+    // ---- end of the typed calls ----
 
     // Takes the world's script mutex and then the GIL (when the interpreter runs); gives them
     // back in the opposite order.
@@ -139,4 +286,49 @@ public:
     // the same as a Lock's construction and destruction. Pairs must not nest.
     static void lock(Engine::Mutex& pythonMutex);
     static void unlock(Engine::Mutex& pythonMutex);
+
+private:
+    // Sets a TypeError for an answer of the wrong kind and throws it.
+    [[noreturn]] static void raiseWrongAnswer();
 };
+
+template <>
+Engine::Int32 PythonEngine::readAnswer<Engine::Int32>(const boost::python::object& answer);
+template <>
+bool PythonEngine::readAnswer<bool>(const boost::python::object& answer);
+template <>
+std::string PythonEngine::readAnswer<std::string>(const boost::python::object& answer);
+template <>
+boost::python::list PythonEngine::readAnswer<boost::python::list>(
+    const boost::python::object& answer);
+template <>
+boost::python::object PythonEngine::readAnswer<boost::python::object>(
+    const boost::python::object& answer);
+
+template <typename Ladder>
+void PythonEngine::processArenaReward(Ladder* arena) {
+    if (arena == nullptr) {
+        return;
+    }
+    callWith(SS_MainTask, "processArenaReward", false, [arena] {
+        boost::python::list ranks;
+        const Engine::Int32 maxRank = arena->getMaxRank();
+        for (Engine::Int32 rank = 0; rank < maxRank; ++rank) {
+            const auto* info = arena->getInfo(rank);
+            const auto* reward = arena->getReward(rank);
+            if (info == nullptr || reward == nullptr || info->mIsRobot) {
+                continue;
+            }
+            boost::python::list entry;
+            entry.append(toPyText(info->mName));
+            entry.append(info->mRank);
+            entry.append(reward->mGoldMoney);
+            entry.append(reward->mMoney);
+            entry.append(static_cast<Engine::Int32>(reward->mItemType));
+            entry.append(reward->mItemID);
+            entry.append(reward->mItemNum);
+            ranks.append(entry);
+        }
+        return boost::python::make_tuple(ranks);
+    });
+}

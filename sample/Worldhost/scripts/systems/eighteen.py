@@ -1,8 +1,10 @@
 # Script singleton "eighteen": the server keeps its Instance and calls its methods.
+import recorder
 
 
-class Eighteen(object):
-    pass
+class Eighteen(recorder.Recorder):
+    def addPoint(self, player):
+        return self.record("addPoint", (player,), False)
 
 
 Instance = Eighteen()

@@ -25,6 +25,9 @@ public:
     Engine::Int32 playerOnlineTime() const { return mApp.mPlayerOnlineTime; }
     Engine::Int32 maxLoading() const { return mApp.mMaxLoading; }
     const std::string& webCenterUrl() const { return mApp.mWebCenterUrl; }
+    const std::unordered_map<std::string, Engine::Int32>& offlinePlayers() const {
+        return mApp.mOfflinePlayers;
+    }
     void setServer(std::unique_ptr<Engine::Net::Server> server) {
         mApp.mServer = std::move(server);
     }

@@ -1,0 +1,24 @@
+# Base of the sample singletons: every call is recorded in arrival order, a test may set the
+# answer of a method and make a method raise.
+
+
+class Recorder(object):
+    def __init__(self):
+        # (method name, argument, ...) in arrival order.
+        self.calls = []
+        # Method name -> the value it answers instead of its default.
+        self.answers = {}
+        # Method names that raise, to show that a script error stays in the script.
+        self.failing = set()
+
+    def record(self, method, args, default):
+        self.calls.append((method,) + tuple(args))
+        if method in self.failing:
+            raise RuntimeError("%s failed on purpose" % method)
+        return self.answers.get(method, default)
+
+    def lastCall(self):
+        return self.calls[-1] if self.calls else None
+
+    def clear(self):
+        del self.calls[:]
