@@ -288,4 +288,121 @@ TEST(CompressTest, RebuildThatKeepsEveryStringStaysInStep) {
     EXPECT_GE(referenceEncoder.fullRebuilds(), 1);
 }
 
+// Strings are copied from earlier output, also from output of earlier frames, while use
+// counts are summed only when a rebuild needs them. A coder that has decoded a stream holds
+// the same dictionary, counts and hash table as the coder that encoded it, so it can take over
+// encoding mid-connection and code exactly as the encoder would; and back again.
+TEST(CompressTest, DecoderThatTurnsEncoderCodesLikeTheEncoder) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    FrameMaker maker(4242);
+    auto decodeFrames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Bytes frame = maker.next(maker.size());
+            ASSERT_EQ(engineDecompress(decoder, engineCompress(encoder, frame)), frame);
+        }
+    };
+    // Enough frames to pass through rebuilds on both sides before each switch.
+    decodeFrames(150);
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame = maker.next(maker.size());
+        ASSERT_EQ(engineCompress(decoder, frame), engineCompress(encoder, frame));
+    }
+    // The two coders are in step, so either one decodes what the other codes next.
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame = maker.next(maker.size());
+        ASSERT_EQ(engineDecompress(encoder, engineCompress(decoder, frame)), frame);
+    }
+}
+
+// The 16-bit use count of "ab" wraps to 0 while its extension "abc" is in use, so the rebuild
+// drops "ab" and keeps "abc" with a stale prefix that is not a lower code. Both ends must
+// still agree with the reference coder through that rebuild, which falls in the middle of a
+// frame, and after it.
+TEST(CompressTest, UseCountThatWrapsToZeroStaysInStep) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    RefLzw::Coder referenceEncoder;
+    RefLzw::Coder referenceDecoder;
+    // Tens of thousands of frames: one output buffer for all of them.
+    Bytes out(16 * 1024);
+    auto step = [&](const Bytes& frame) {
+        Bytes stream = engineCompress(encoder, frame);
+        ASSERT_EQ(stream, referenceEncoder.encode(frame));
+        const Engine::Int32 n =
+            decoder.decompress(stream.data(), static_cast<Engine::Int32>(stream.size()), out.data(),
+                               static_cast<Engine::Int32>(out.size()));
+        auto expected = referenceDecoder.decode(stream);
+        ASSERT_EQ(n >= 0, expected.has_value());
+        if (n >= 0) {
+            ASSERT_EQ(Bytes(out.begin(), out.begin() + n), *expected);
+        }
+    };
+    // "abc" twice defines 257 = ab and 259 = abc and counts ab once; the third counts ab and
+    // abc; then "ab" alone until ab has been counted 65,536 times.
+    for (int i = 0; i < 3; ++i) step(bytesOf("abc"));
+    const int kWrap = 65536;
+    for (int i = 2; i < kWrap; ++i) step(bytesOf("ab"));
+    // Noise without 'a', 'b' or 'c' fills the dictionary and forces the rebuild mid-frame;
+    // then "abc" again and more noise, through the next rebuilds.
+    std::mt19937 random(5);
+    auto noise = [&]() {
+        Bytes frame(1 + random() % 3000);
+        for (auto& byte : frame) byte = static_cast<std::uint8_t>('d' + random() % 150);
+        return frame;
+    };
+    const int before = referenceEncoder.rebuilds();
+    for (int i = 0; i < 10 && referenceEncoder.rebuilds() == before; ++i) step(noise());
+    ASSERT_GT(referenceEncoder.rebuilds(), before);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        step(i % 2 == 0 ? bytesOf("abcabc") : noise());
+    }
+    EXPECT_GT(referenceEncoder.rebuilds(), before + 1);
+}
+
+// A decoder fed by hand: the count of "ab" (code 300) wraps to 0 while "abc" (302) is in use,
+// and the rebuild renumbers "abc" as 257 with the stale prefix 300, a code not yet defined.
+// Code 300 is then defined afresh as a three-byte string, so 257 now stands for those three
+// bytes and 'c'. The decoder must follow the chain as it stands, as the reference does, also
+// for the rest of the frame in which the rebuild falls.
+TEST(CompressTest, StalePrefixAfterACountWrapsDecodesByItsChain) {
+    Engine::Compress decoder;
+    RefLzw::Coder reference;
+    Bytes out(16 * 1024);
+    auto decodeBoth = [&](const std::vector<int>& codes) {
+        std::vector<int> withEnd = codes;
+        withEnd.push_back(4095);
+        withEnd.push_back(0);
+        Bytes stream = codeStream(withEnd);
+        const Engine::Int32 n =
+            decoder.decompress(stream.data(), static_cast<Engine::Int32>(stream.size()), out.data(),
+                               static_cast<Engine::Int32>(out.size()));
+        auto expected = reference.decode(stream);
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_EQ(n, static_cast<Engine::Int32>(expected->size()));
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + n), *expected);
+    };
+    std::vector<int> codes;
+    for (int byte = 0; byte <= 43; ++byte) codes.push_back(byte);  // defines 257-299
+    decodeBoth(codes);
+    decodeBoth({'a', 'b', 'c'});                        // 300 = ab, 301 = bc
+    decodeBoth({300, 'c'});                             // 302 = abc; ab counted once
+    decodeBoth({302});                                  // abc once, ab twice
+    for (int i = 2; i < 65536; ++i) decodeBoth({300});  // ab wraps to 0
+
+    // Single bytes fill the dictionary (303-4094) without counting anything, so the rebuild
+    // keeps "abc" alone. The same frame goes on: 258-299 are pairs, and 300 is 258 followed by
+    // a byte.
+    codes.clear();
+    for (int i = 0; i < 4095 - 303 + 1; ++i) codes.push_back(100 + i % 100);
+    for (int i = 0; i < 42; ++i) codes.push_back(100 + i);
+    codes.push_back(258);
+    codes.push_back('x');
+    decodeBoth(codes);
+    decodeBoth({257, 300, 257});
+}
+
 }  // namespace
