@@ -160,13 +160,19 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
     Int32 used = 0;
     UInt16 previous = kEmpty;
     Int32 previousAt = 0;
+    // mNextCode, kept here while the loop runs: stores to the output may alias any member, so
+    // the compiler would read the member again after each of them.
+    UInt16 next = mNextCode;
+    // Leaves with the buffer's bytes kept in the window, on success and on failure alike.
+    auto finish = [&](Int32 result) {
+        mNextCode = next;
+        keepDecoded(out, used);
+        return result;
+    };
     for (;;) {
         // Code n sits at bit 12n: two whole bytes carry every code, starting at a byte for
         // even n and in the middle of one for odd n.
-        if (inUsed + 1 >= inLength) {
-            keepDecoded(out, used);
-            return -1;
-        }
+        if (inUsed + 1 >= inLength) return finish(-1);
         UInt16 code;
         if (!midByte) {
             code = static_cast<UInt16>((in[inUsed] << 4) | (in[inUsed + 1] >> 4));
@@ -179,24 +185,22 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
         if (code == kEndCode) break;
 
         Int32 length;
+        UInt8 firstByte;
         if (code < kFirstCode) {
-            if (used >= outLength) {
-                keepDecoded(out, used);
-                return -1;
-            }
-            out[used] = static_cast<UInt8>(code);
+            if (used >= outLength) return finish(-1);
+            firstByte = static_cast<UInt8>(code);
+            out[used] = firstByte;
             length = 1;
-        } else if (code < mNextCode) {
+        } else if (code < next) {
             length = copies.length[code];
             if (length == kTooLong) {
+                mNextCode = next;
                 refuseTooLong(code, kEmpty);
                 return -1;
             }
             ++mFreq[code];
-            if (outLength - used < length) {
-                keepDecoded(out, used);
-                return -1;
-            }
+            if (outLength - used < length) return finish(-1);
+            firstByte = copies.first[code];
             const UInt32 at = copies.at[code];
             if (at == kNoCopy) {
                 writeByChain(code, out + used, base + static_cast<UInt32>(used));
@@ -208,33 +212,30 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
             // Only the code the encoder has just defined can arrive ahead of its definition:
             // the previous string followed by its own first byte. Anything larger would read
             // entries that were never written.
-            if (code != mNextCode || previous == kEmpty) {
-                keepDecoded(out, used);
-                return -1;
-            }
+            if (code != next || previous == kEmpty) return finish(-1);
             length = copies.length[previous] + 1;
             if (length > kDecodeStackSize) {
+                mNextCode = next;
                 refuseTooLong(code, previous);
                 return -1;
             }
             // Its use also counts for the previous string's chain once it is defined below.
             ++mFreq[code];
-            if (outLength - used < length) {
-                keepDecoded(out, used);
-                return -1;
-            }
+            if (outLength - used < length) return finish(-1);
             // The previous string ends where this one starts.
+            firstByte = copies.first[previous];
             std::memcpy(out + used, out + previousAt, static_cast<size_t>(length - 1));
-            out[used + length - 1] = out[previousAt];
+            out[used + length - 1] = firstByte;
         }
 
         if (previous != kEmpty) {
-            mPrefixCode[mNextCode] = previous;
-            mAppendChar[mNextCode] = out[used];
-            copies.length[mNextCode] =
+            mPrefixCode[next] = previous;
+            mAppendChar[next] = firstByte;
+            copies.first[next] = copies.first[previous];
+            copies.length[next] =
                 static_cast<UInt16>(std::min<Int32>(copies.length[previous] + 1, kTooLong));
-            copies.at[mNextCode] = base + static_cast<UInt32>(previousAt);
-            ++mNextCode;
+            copies.at[next] = base + static_cast<UInt32>(previousAt);
+            ++next;
         }
         previousAt = used;
         used += length;
@@ -242,9 +243,11 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
         // after every code, not only after an addition, keeps both ends in step also when a
         // rebuild keeps every string and leaves the dictionary full: the encoder then
         // rebuilds again at its next new string, which is this code.
-        if (mNextCode >= kEndCode) {
+        if (next >= kEndCode) {
             previous = kEmpty;
+            mNextCode = next;
             rebuildDictTable(HashUpkeep::kDeferred);
+            next = mNextCode;
             // A rebuild that leaves chains running upwards ends the copying mode.
             if (!mFastReady) {
                 // Hand the rest over with the bits of a half-read byte in the accumulator.
@@ -260,8 +263,10 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
             previous = code;
         }
     }
+    mNextCode = next;
     if (mNextCode >= kEndCode) rebuildDictTable(HashUpkeep::kDeferred);
-    if (mFastReady) keepDecoded(out, used);
+    if (!mFastReady) return used;
+    keepDecoded(out, used);
     return used;
 }
 
@@ -376,12 +381,24 @@ void CompressImpl::startCopying() {
         const UInt16 prefix = mPrefixCode[code];
         if (prefix >= kFirstCode) mFreq[prefix] = static_cast<UInt16>(mFreq[prefix] - mFreq[code]);
     }
-    for (UInt16 code = 0; code < kFirstCode; ++code) copies.length[code] = 1;
-    for (UInt16 code = kFirstCode; code < mNextCode; ++code)
-        copies.length[code] =
-            static_cast<UInt16>(std::min<Int32>(copies.length[mPrefixCode[code]] + 1, kTooLong));
+    for (UInt16 code = 0; code < kFirstCode; ++code) {
+        copies.length[code] = 1;
+        copies.first[code] = static_cast<UInt8>(code);
+    }
+    measureStrings();
     std::fill(copies.at, copies.at + kTableSize, kNoCopy);
     mFastReady = true;
+}
+
+void CompressImpl::measureStrings() {
+    Copies& copies = *mCopies;
+    // Upwards, so a code's prefix is measured before the code.
+    for (UInt16 code = kFirstCode; code < mNextCode; ++code) {
+        const UInt16 prefix = mPrefixCode[code];
+        copies.length[code] =
+            static_cast<UInt16>(std::min<Int32>(copies.length[prefix] + 1, kTooLong));
+        copies.first[code] = copies.first[prefix];
+    }
 }
 
 void CompressImpl::sumUsesAlongChains() {
@@ -449,6 +466,7 @@ void CompressImpl::rebuildDictTable(HashUpkeep hash) {
     // is read before it is replaced. The decoder's copies move with their codes.
     UInt32* copyAt = mFastReady ? mCopies->at : nullptr;
     UInt16* length = mFastReady ? mCopies->length : nullptr;
+    UInt8* first = mFastReady ? mCopies->first : nullptr;
     // Whether every kept string kept its prefix too, so that it still stands for the same
     // bytes and its copy stays good.
     bool samePrefixes = true;
@@ -469,6 +487,7 @@ void CompressImpl::rebuildDictTable(HashUpkeep hash) {
         if (copyAt) {
             copyAt[next] = copyAt[old];
             length[next] = length[old];
+            first[next] = first[old];
         }
     }
     mNextCode = next;
@@ -487,11 +506,8 @@ void CompressImpl::rebuildDictTable(HashUpkeep hash) {
     }
     // Kept strings whose prefixes were kept stand for the same bytes as before.
     if (samePrefixes) return;
-    Copies& copies = *mCopies;
-    for (UInt16 code = kFirstCode; code < mNextCode; ++code)
-        copies.length[code] =
-            static_cast<UInt16>(std::min<Int32>(copies.length[mPrefixCode[code]] + 1, kTooLong));
-    std::fill(copies.at + kFirstCode, copies.at + mNextCode, kNoCopy);
+    measureStrings();
+    std::fill(mCopies->at + kFirstCode, mCopies->at + mNextCode, kNoCopy);
 }
 
 }  // namespace Engine

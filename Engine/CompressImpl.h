@@ -88,6 +88,8 @@ private:
 
     // Enters the copying mode: direct use counts, lengths, no copies yet.
     void startCopying();
+    // Lengths and first bytes of the dictionary strings, from their prefixes.
+    void measureStrings();
     // Leaves it: use counts summed along the chains again.
     void stopCopying();
     // Turns direct use counts into counts summed along the chains.
@@ -121,6 +123,8 @@ private:
         // Where the bytes of each code start: an offset in window, or windowUsed plus an
         // offset in the buffer being decoded, or none.
         UInt32 at[kTableSize];
+        // First byte of each code.
+        UInt8 first[kTableSize];
         UInt32 windowUsed;
         UInt8 window[kWindowSize + kCopyBlock];
     };
