@@ -186,18 +186,15 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
 
         Int32 length;
         UInt8 firstByte;
-        if (code < kFirstCode) {
-            if (used >= outLength) return finish(-1);
-            firstByte = static_cast<UInt8>(code);
-            out[used] = firstByte;
-            length = 1;
-        } else if (code < next) {
+        if (code < next) {
             length = copies.length[code];
             if (length == kTooLong) {
                 mNextCode = next;
                 refuseTooLong(code, kEmpty);
                 return -1;
             }
+            // Single bytes are counted too, without a test; the counts of single bytes are
+            // cleared when the counts are summed.
             ++mFreq[code];
             if (outLength - used < length) return finish(-1);
             firstByte = copies.first[code];
@@ -205,8 +202,11 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
             if (at == kNoCopy) {
                 writeByChain(code, out + used, base + static_cast<UInt32>(used));
             } else {
-                copyString(out + used, at >= base ? out + (at - base) : window + at, length,
-                           outLength - used);
+                // Chosen without a branch: which side a string lies on follows no pattern.
+                const bool inOutput = at >= base;
+                const UInt8* from = inOutput ? out : window;
+                const UInt32 offset = inOutput ? at - base : at;
+                copyString(out + used, from + offset, length, outLength - used);
             }
         } else {
             // Only the code the encoder has just defined can arrive ahead of its definition:
@@ -353,40 +353,46 @@ void CompressImpl::keepDecoded(const UInt8* out, Int32 length) {
         copies.windowUsed = total;
         return;
     }
-    // Keep the newest half window of (window, buffer); copies that start before it are lost
-    // and are written from their chains when next used.
-    const UInt32 keep = kWindowSize / 2;
+    // Keep the newest half of the sliding part, out of (window, buffer), behind the single
+    // bytes; copies that start before it are lost and are written from their chains when next
+    // used.
+    const UInt32 keep = (kWindowSize - kFirstCode) / 2;
     const UInt32 cut = total - keep;
+    UInt8* slide = window + kFirstCode;
     if (cut < copies.windowUsed) {
-        std::memmove(window, window + cut, copies.windowUsed - cut);
-        std::memcpy(window + (copies.windowUsed - cut), out, static_cast<size_t>(length));
+        std::memmove(slide, window + cut, copies.windowUsed - cut);
+        std::memcpy(slide + (copies.windowUsed - cut), out, static_cast<size_t>(length));
     } else {
-        std::memcpy(window, out + (cut - copies.windowUsed), keep);
+        std::memcpy(slide, out + (cut - copies.windowUsed), keep);
     }
     for (UInt16 code = kFirstCode; code < mNextCode; ++code) {
         const UInt32 at = copies.at[code];
-        if (at != kNoCopy) copies.at[code] = at >= cut ? at - cut : kNoCopy;
+        if (at != kNoCopy) copies.at[code] = at >= cut ? at - cut + kFirstCode : kNoCopy;
     }
-    copies.windowUsed = keep;
+    copies.windowUsed = kFirstCode + keep;
 }
 
 void CompressImpl::startCopying() {
     // Left uninitialised: nothing is read before it is written.
     if (!mCopies) mCopies.reset(new Copies);
     Copies& copies = *mCopies;
-    copies.windowUsed = 0;
     // A code's direct uses are its uses less those of the strings that extend it. Codes are
     // visited upwards, so a code's own count is still whole when it is taken from its prefix.
     for (UInt16 code = kFirstCode; code < mNextCode; ++code) {
         const UInt16 prefix = mPrefixCode[code];
         if (prefix >= kFirstCode) mFreq[prefix] = static_cast<UInt16>(mFreq[prefix] - mFreq[code]);
     }
+    // The window starts with every single byte (256 stands for 0), so that single bytes are
+    // copied like any other string.
+    std::fill(copies.at, copies.at + kTableSize, kNoCopy);
     for (UInt16 code = 0; code < kFirstCode; ++code) {
         copies.length[code] = 1;
         copies.first[code] = static_cast<UInt8>(code);
+        copies.window[code] = static_cast<UInt8>(code);
+        copies.at[code] = code;
     }
+    copies.windowUsed = kFirstCode;
     measureStrings();
-    std::fill(copies.at, copies.at + kTableSize, kNoCopy);
     mFastReady = true;
 }
 

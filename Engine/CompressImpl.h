@@ -121,7 +121,7 @@ private:
         // Bytes of each code, capped at kDecodeStackSize + 1 (too long to decode).
         UInt16 length[kTableSize];
         // Where the bytes of each code start: an offset in window, or windowUsed plus an
-        // offset in the buffer being decoded, or none.
+        // offset in the buffer being decoded, or none. Single bytes lie at the window's start.
         UInt32 at[kTableSize];
         // First byte of each code.
         UInt8 first[kTableSize];
