@@ -460,12 +460,26 @@ void CompressImpl::placeRebuilt(UInt16 code) {
 }
 
 void CompressImpl::rebuildDictTable(HashUpkeep hash) {
-    if (mFastReady) sumUsesAlongChains();
-    // The kept codes, in increasing order.
-    Int32 keptCount = 0;
-    for (Int32 old = 0; old < kEndCode; ++old) {
-        mKept[keptCount] = static_cast<UInt16>(old);
-        keptCount += mFreq[old] != 0 ? 1 : 0;
+    // The kept codes, in increasing order, are mKept[keptBegin, keptEnd). The dictionary is
+    // full here: mNextCode is kEndCode.
+    Int32 keptBegin = 0;
+    Int32 keptEnd = 0;
+    if (mFastReady) {
+        // Direct uses are summed along the chains downwards, and a code's sum is complete once
+        // it is reached, so the kept list is gathered in the same pass, from its end.
+        keptBegin = keptEnd = kTableSize;
+        for (Int32 code = mNextCode - 1; code >= kFirstCode; --code) {
+            const UInt16 prefix = mPrefixCode[code];
+            mFreq[prefix] = static_cast<UInt16>(mFreq[prefix] + mFreq[code]);
+            mKept[keptBegin - 1] = static_cast<UInt16>(code);
+            keptBegin -= mFreq[code] != 0 ? 1 : 0;
+        }
+        std::memset(mFreq, 0, kFirstCode * sizeof(mFreq[0]));
+    } else {
+        for (Int32 old = 0; old < kEndCode; ++old) {
+            mKept[keptEnd] = static_cast<UInt16>(old);
+            keptEnd += mFreq[old] != 0 ? 1 : 0;
+        }
     }
 
     // Renumbered in place: a code's new number never exceeds its old one, so every old entry
@@ -480,7 +494,7 @@ void CompressImpl::rebuildDictTable(HashUpkeep hash) {
     // point anywhere; such a dictionary is decoded by walking its chains.
     bool downward = true;
     UInt16 next = kFirstCode;
-    for (Int32 i = 0; i < keptCount; ++i, ++next) {
+    for (Int32 i = keptBegin; i < keptEnd; ++i, ++next) {
         const UInt16 old = mKept[i];
         const UInt16 oldPrefix = mPrefixCode[old];
         const UInt16 prefix = oldPrefix < kTableSize ? mMap[oldPrefix] : oldPrefix;
