@@ -97,7 +97,7 @@ Int32 CompressImpl::compress(const void* src, Int32 srcLength, void* dst, Int32 
     if (!src || !dst || srcLength < 1 || dstLength < 0) return -1;
     // A coder that has decoded before: the encoder counts along the chains and looks strings
     // up in the hash table.
-    if (mFastReady) stopCopying();
+    if (mCopying) stopCopying();
     syncHash();
     Sink out{static_cast<UInt8*>(dst), dstLength, 0};
     const Int32 written = compressBuffer(static_cast<const UInt8*>(src), srcLength, out);
@@ -137,8 +137,8 @@ Int32 CompressImpl::compressBuffer(const UInt8* in, Int32 inLength, Sink& out) {
 
 Int32 CompressImpl::decompress(const void* src, Int32 srcLength, void* dst, Int32 dstLength) {
     if (!src || !dst || srcLength < 1 || dstLength < 0) return -1;
-    if (!mFastReady && mDownwardChains) startCopying();
-    if (mFastReady) {
+    if (!mCopying && mDownwardChains) startCopying();
+    if (mCopying) {
         return decompressByCopies(static_cast<const UInt8*>(src), srcLength,
                                   static_cast<UInt8*>(dst), dstLength);
     }
@@ -249,7 +249,7 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
             rebuildDictTable(HashUpkeep::kDeferred);
             next = mNextCode;
             // A rebuild that leaves chains running upwards ends the copying mode.
-            if (!mFastReady) {
+            if (!mCopying) {
                 // Hand the rest over with the bits of a half-read byte in the accumulator.
                 Source rest{in, inLength, midByte ? inUsed + 1 : inUsed};
                 Sink restOut{out, outLength, used};
@@ -265,7 +265,7 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
     }
     mNextCode = next;
     if (mNextCode >= kEndCode) rebuildDictTable(HashUpkeep::kDeferred);
-    if (!mFastReady) return used;
+    if (!mCopying) return used;
     keepDecoded(out, used);
     return used;
 }
@@ -393,7 +393,7 @@ void CompressImpl::startCopying() {
     }
     copies.windowUsed = kFirstCode;
     measureStrings();
-    mFastReady = true;
+    mCopying = true;
 }
 
 void CompressImpl::measureStrings() {
@@ -420,7 +420,7 @@ void CompressImpl::sumUsesAlongChains() {
 
 void CompressImpl::stopCopying() {
     sumUsesAlongChains();
-    mFastReady = false;
+    mCopying = false;
 }
 
 void CompressImpl::syncHash() {
@@ -464,7 +464,7 @@ void CompressImpl::rebuildDictTable(HashUpkeep hash) {
     // full here: mNextCode is kEndCode.
     Int32 keptBegin = 0;
     Int32 keptEnd = 0;
-    if (mFastReady) {
+    if (mCopying) {
         // Direct uses are summed along the chains downwards, and a code's sum is complete once
         // it is reached, so the kept list is gathered in the same pass, from its end.
         keptBegin = keptEnd = kTableSize;
@@ -484,9 +484,9 @@ void CompressImpl::rebuildDictTable(HashUpkeep hash) {
 
     // Renumbered in place: a code's new number never exceeds its old one, so every old entry
     // is read before it is replaced. The decoder's copies move with their codes.
-    UInt32* copyAt = mFastReady ? mCopies->at : nullptr;
-    UInt16* length = mFastReady ? mCopies->length : nullptr;
-    UInt8* first = mFastReady ? mCopies->first : nullptr;
+    UInt32* copyAt = mCopying ? mCopies->at : nullptr;
+    UInt16* length = mCopying ? mCopies->length : nullptr;
+    UInt8* first = mCopying ? mCopies->first : nullptr;
     // Whether every kept string kept its prefix too, so that it still stands for the same
     // bytes and its copy stays good.
     bool samePrefixes = true;
@@ -519,9 +519,9 @@ void CompressImpl::rebuildDictTable(HashUpkeep hash) {
     std::memset(mFreq, 0, sizeof(mFreq));
 
     mDownwardChains = downward;
-    if (!mFastReady) return;
+    if (!mCopying) return;
     if (!mDownwardChains) {
-        mFastReady = false;
+        mCopying = false;
         return;
     }
     // Kept strings whose prefixes were kept stand for the same bytes as before.

@@ -16,7 +16,7 @@ namespace Engine {
 // are held per code as direct uses while decoding and summed along the prefix chains only
 // when a rebuild needs them. A dictionary whose prefix chains do not run strictly downwards
 // (possible only after a 16-bit use count wraps to 0 under a string still in use) is decoded
-// by walking the chains, as the description of the coder puts it.
+// by walking its chains instead, byte by byte.
 class CompressImpl {
 public:
     // Table size: the hash table and every per-code table (a prime above 4,096).
@@ -69,7 +69,7 @@ private:
     // Puts a code renumbered by the last rebuild into the hash table, the rebuild's way.
     void placeRebuilt(UInt16 code);
 
-    // The decoder that copies strings; needs mFastReady.
+    // The decoder that copies strings, in the copying mode.
     Int32 decompressByCopies(const UInt8* in, Int32 inLength, UInt8* out, Int32 outLength);
     // The decoder that walks prefix chains, for a dictionary whose chains do not run downwards.
     Int32 decompressByChains(Source& in, Sink& out);
@@ -77,7 +77,7 @@ private:
     // dictionary code on the way. False for a broken chain.
     [[nodiscard]] bool expandCode(UInt16 code, Int32& stackTop);
     // Writes the string of a code whose bytes have no copy at out, last byte first, and makes
-    // this the copy. The chain runs downwards and holds exactly mLength[code] bytes.
+    // this the copy. The chain runs downwards and holds exactly the code's length in bytes.
     void writeByChain(UInt16 code, UInt8* out, UInt32 at);
     // Refuses a string longer than the decode stack with the same counts as the chain-walking
     // decoder, which stops part-way down the chain; the coder leaves the copying mode.
@@ -116,7 +116,8 @@ private:
     UInt8 mBitCount = 0;
     UInt32 mBitBuffer = 0;
 
-    // Copying decoder: allocated by the first decoded buffer, valid while mFastReady
+    // Copying mode: direct use counts in mFreq, and the copies below are good. The copies are
+    // allocated by the first decoded buffer.
     struct Copies {
         // Bytes of each code, capped at kDecodeStackSize + 1 (too long to decode).
         UInt16 length[kTableSize];
@@ -128,7 +129,7 @@ private:
         UInt32 windowUsed;
         UInt8 window[kWindowSize + kCopyBlock];
     };
-    bool mFastReady = false;
+    bool mCopying = false;
     std::unique_ptr<Copies> mCopies;
 
     // Work space
