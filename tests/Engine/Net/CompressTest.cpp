@@ -288,6 +288,26 @@ TEST(CompressTest, RebuildThatKeepsEveryStringStaysInStep) {
     EXPECT_GE(referenceEncoder.fullRebuilds(), 1);
 }
 
+// The decoder keeps recent output across frames to copy strings from. Frames larger than
+// all it keeps, and small frames after them that reuse their strings, decode as the reference
+// coder codes them.
+TEST(CompressTest, FramesLargerThanTheKeptOutputStayInStep) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    RefLzw::Coder reference;
+    FrameMaker maker(31337);
+    const size_t sizes[] = {150000, 20, 70000, 300, 40000, 40000, 5, 100000, 64};
+    for (int round = 0; round < 3; ++round) {
+        for (size_t size : sizes) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", size " + std::to_string(size));
+            Bytes frame = maker.next(size);
+            Bytes stream = engineCompress(encoder, frame);
+            ASSERT_EQ(stream, reference.encode(frame));
+            ASSERT_EQ(engineDecompress(decoder, stream), frame);
+        }
+    }
+}
+
 // Strings are copied from earlier output, also from output of earlier frames, while use
 // counts are summed only when a rebuild needs them. A coder that has decoded a stream holds
 // the same dictionary, counts and hash table as the coder that encoded it, so it can take over
