@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -286,6 +288,43 @@ TEST(CompressTest, RebuildThatKeepsEveryStringStaysInStep) {
         ASSERT_EQ(engineDecompress(decoder, stream), frame);
     }
     EXPECT_GE(referenceEncoder.fullRebuilds(), 1);
+}
+
+// Short strings are copied in blocks that may run past the string; never past dstLength.
+// Each frame is decoded into a heap buffer of exactly its size (a write past it is an address
+// error); every tenth also into one byte less, by a coder brought to the same state, which
+// refuses it.
+TEST(CompressTest, OutputFillsAnExactBufferAndNoMore) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    FrameMaker maker(77);
+    std::vector<Bytes> streams;
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame = maker.next(1 + maker.size() % 64);
+        streams.push_back(engineCompress(encoder, frame));
+        const Bytes& stream = streams.back();
+        const auto streamLength = static_cast<Engine::Int32>(stream.size());
+        const auto frameLength = static_cast<Engine::Int32>(frame.size());
+
+        auto exact = std::make_unique<std::uint8_t[]>(frame.size());
+        ASSERT_EQ(decoder.decompress(stream.data(), streamLength, exact.get(), frameLength),
+                  frameLength);
+        EXPECT_TRUE(std::equal(frame.begin(), frame.end(), exact.get()));
+
+        if (i % 10 != 0) continue;
+        Engine::Compress sameState;
+        Bytes scratch(64);
+        for (size_t k = 0; k + 1 < streams.size(); ++k) {
+            ASSERT_GE(sameState.decompress(
+                          streams[k].data(), static_cast<Engine::Int32>(streams[k].size()),
+                          scratch.data(), static_cast<Engine::Int32>(scratch.size())),
+                      0);
+        }
+        auto small = std::make_unique<std::uint8_t[]>(frame.size());
+        EXPECT_EQ(sameState.decompress(stream.data(), streamLength, small.get(), frameLength - 1),
+                  -1);
+    }
 }
 
 // The decoder keeps recent output across frames to copy strings from. Frames larger than
