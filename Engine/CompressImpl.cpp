@@ -265,8 +265,7 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
     }
     mNextCode = next;
     if (mNextCode >= kEndCode) rebuildDictTable(HashUpkeep::kDeferred);
-    if (!mCopying) return used;
-    keepDecoded(out, used);
+    if (mCopying) keepDecoded(out, used);
     return used;
 }
 
