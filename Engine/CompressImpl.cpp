@@ -11,8 +11,11 @@ namespace {
 constexpr Int32 kAccumulatorBits = 32;
 constexpr Int32 kByteBits = 8;
 constexpr UInt32 kNoCopy = 0xFFFFFFFF;
-// A length above the decode stack: the string cannot be decoded.
-constexpr UInt16 kTooLong = CompressImpl::kDecodeStackSize + 1;
+// While chains run downwards, a string has one byte per code on its chain and one more, so no
+// string is longer than this and the decode stack's limit is never reached.
+constexpr Int32 kLongestDownwardString = CompressImpl::kEndCode - CompressImpl::kFirstCode + 1;
+static_assert(kLongestDownwardString < CompressImpl::kDecodeStackSize,
+              "the copying decoder does not check string lengths against the decode stack");
 
 // Copies a string of length bytes to a target with room bytes of space. A short string moves
 // as one block of kCopyBlock bytes when the target has room for it; the bytes past the string
@@ -188,11 +191,6 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
         UInt8 firstByte;
         if (code < next) {
             length = copies.length[code];
-            if (length == kTooLong) {
-                mNextCode = next;
-                refuseTooLong(code, kEmpty);
-                return -1;
-            }
             // Single bytes are counted too, without a test; the counts of single bytes are
             // cleared when the counts are summed.
             ++mFreq[code];
@@ -214,11 +212,6 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
             // entries that were never written.
             if (code != next || previous == kEmpty) return finish(-1);
             length = copies.length[previous] + 1;
-            if (length > kDecodeStackSize) {
-                mNextCode = next;
-                refuseTooLong(code, previous);
-                return -1;
-            }
             // Its use also counts for the previous string's chain once it is defined below.
             ++mFreq[code];
             if (outLength - used < length) return finish(-1);
@@ -232,8 +225,7 @@ Int32 CompressImpl::decompressByCopies(const UInt8* in, Int32 inLength, UInt8* o
             mPrefixCode[next] = previous;
             mAppendChar[next] = firstByte;
             copies.first[next] = copies.first[previous];
-            copies.length[next] =
-                static_cast<UInt16>(std::min<Int32>(copies.length[previous] + 1, kTooLong));
+            copies.length[next] = static_cast<UInt16>(copies.length[previous] + 1);
             copies.at[next] = base + static_cast<UInt32>(previousAt);
             ++next;
         }
@@ -331,18 +323,6 @@ void CompressImpl::writeByChain(UInt16 code, UInt8* out, UInt32 at) {
     *--cursor = static_cast<UInt8>(link);
 }
 
-void CompressImpl::refuseTooLong(UInt16 code, UInt16 previous) {
-    stopCopying();
-    Int32 stackTop = 0;
-    if (previous != kEmpty) {
-        ++mFreq[code];
-        ++stackTop;
-        code = previous;
-    }
-    // Fails part-way down the chain, having counted the codes it got past.
-    (void)expandCode(code, stackTop);
-}
-
 void CompressImpl::keepDecoded(const UInt8* out, Int32 length) {
     Copies& copies = *mCopies;
     UInt8* window = copies.window;
@@ -400,8 +380,7 @@ void CompressImpl::measureStrings() {
     // Upwards, so a code's prefix is measured before the code.
     for (UInt16 code = kFirstCode; code < mNextCode; ++code) {
         const UInt16 prefix = mPrefixCode[code];
-        copies.length[code] =
-            static_cast<UInt16>(std::min<Int32>(copies.length[prefix] + 1, kTooLong));
+        copies.length[code] = static_cast<UInt16>(copies.length[prefix] + 1);
         copies.first[code] = copies.first[prefix];
     }
 }

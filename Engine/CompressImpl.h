@@ -79,9 +79,6 @@ private:
     // Writes the string of a code whose bytes have no copy at out, last byte first, and makes
     // this the copy. The chain runs downwards and holds exactly the code's length in bytes.
     void writeByChain(UInt16 code, UInt8* out, UInt32 at);
-    // Refuses a string longer than the decode stack with the same counts as the chain-walking
-    // decoder, which stops part-way down the chain; the coder leaves the copying mode.
-    void refuseTooLong(UInt16 code, UInt16 previous);
     // Keeps the bytes of the buffer just decoded in the window and moves the copies of the
     // codes to where their bytes now lie.
     void keepDecoded(const UInt8* out, Int32 length);
@@ -119,7 +116,7 @@ private:
     // Copying mode: direct use counts in mFreq, and the copies below are good. The copies are
     // allocated by the first decoded buffer.
     struct Copies {
-        // Bytes of each code, capped at kDecodeStackSize + 1 (too long to decode).
+        // Bytes of each code.
         UInt16 length[kTableSize];
         // Where the bytes of each code start: an offset in window, or windowUsed plus an
         // offset in the buffer being decoded, or none. Single bytes lie at the window's start.

@@ -464,4 +464,77 @@ TEST(CompressTest, StalePrefixAfterACountWrapsDecodesByItsChain) {
     decodeBoth({257, 300, 257});
 }
 
+// Code streams made up at random, as a broken or hostile peer might send them: single bytes
+// (256 too), dictionary codes, the next code before it is defined, codes beyond it, an end
+// code missing. Frame after frame the decoder answers as the reference does, with the same
+// bytes or a refusal; a refusal ends the connection.
+TEST(CompressTest, RandomCodeStreamsDecodeAsTheReferenceDoes) {
+    std::mt19937 random(2026);
+    Bytes out(64 * 1024);
+    int decoded = 0;
+    int refused = 0;
+    int rebuilds = 0;
+    for (int connection = 0; connection < 30; ++connection) {
+        SCOPED_TRACE("connection " + std::to_string(connection));
+        Engine::Compress decoder;
+        RefLzw::Coder reference;
+        for (int frame = 0; frame < 200; ++frame) {
+            // Codes below the next free one are defined, and each code after the first defines
+            // one more. Once the dictionary fills, the rebuild renumbers, so the rest of the
+            // frame is single bytes.
+            int next = reference.nextCode();
+            bool rebuilt = false;
+            std::vector<int> codes;
+            const int count = 1 + static_cast<int>(random() % 600);
+            for (int i = 0; i < count; ++i) {
+                const int pick = static_cast<int>(random() % 100);
+                if (rebuilt || pick < 40 || next == 257) {
+                    codes.push_back(static_cast<int>(random() % 257));
+                } else if (pick < 99 || i == 0) {
+                    codes.push_back(257 + static_cast<int>(random() % (next - 257)));
+                } else {
+                    codes.push_back(next);  // the string that repeats its first byte
+                }
+                if (i > 0 && !rebuilt && ++next == 4095) rebuilt = true;
+            }
+            // One frame in twenty is broken: a code beyond the next one, the next code with no
+            // code before it, or no end code.
+            bool withEnd = true;
+            if (random() % 20 == 0) {
+                switch (random() % 3) {
+                    case 0:
+                        codes.push_back(std::min(next + 1 + static_cast<int>(random() % 8), 4094));
+                        break;
+                    case 1:
+                        codes.insert(codes.begin(), reference.nextCode());
+                        break;
+                    default:
+                        withEnd = false;
+                }
+            }
+            if (withEnd) {
+                codes.push_back(4095);
+                codes.push_back(0);
+            }
+            Bytes stream = codeStream(codes);
+            if (stream.empty()) continue;
+            const Engine::Int32 n =
+                decoder.decompress(stream.data(), static_cast<Engine::Int32>(stream.size()),
+                                   out.data(), static_cast<Engine::Int32>(out.size()));
+            auto expected = reference.decode(stream);
+            ASSERT_EQ(n >= 0, expected.has_value()) << "frame " << frame;
+            if (n < 0) {
+                ++refused;
+                break;
+            }
+            ASSERT_EQ(Bytes(out.begin(), out.begin() + n), *expected) << "frame " << frame;
+            ++decoded;
+        }
+        rebuilds += reference.rebuilds();
+    }
+    EXPECT_GT(decoded, 300);
+    EXPECT_GT(refused, 20);
+    EXPECT_GT(rebuilds, 20);
+}
+
 }  // namespace
