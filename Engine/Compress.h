@@ -24,8 +24,8 @@ public:
     // Decodes one coded buffer into dst (at most dstLength bytes). Returns the bytes decoded,
     // or -1 (bad arguments, a broken stream, or dst too small). After a failure the
     // dictionary no longer follows the peer's. dst is work space up to dstLength: bytes past
-    // the decoded ones may change. The first call allocates the decoder's window (about
-    // 96 KiB), which a coder that only encodes never needs.
+    // the decoded ones may change. The first call allocates the decoder's tables and window
+    // (about 100 KB), which a coder that only encodes never needs.
     [[nodiscard]] Int32 decompress(const void* src, Int32 srcLength, void* dst, Int32 dstLength);
 
 private:
