@@ -3,13 +3,13 @@
 // connection; zlib codes each frame on its own (compress2 at level 1, uncompress), as a
 // per-frame alternative would.
 //
-// One connection carries kConnectionBytes in frames of the given size, so that the coder's
-// one-time set-up (its first decoded frame allocates the decoder's window) weighs as little
-// as on a real connection. Deflate allocates and clears about 256 KiB per call, which costs
-// milliseconds per frame where page faults are dear, so it is timed on the first
-// kDeflateFrames frames only; every other side codes every frame. Each side is timed as one
-// block of calls. Counters: MB/s of each side, the speed ratios (zlib time / LZW time, so
-// above 1 means LZW is faster) and the output/input size ratios.
+// One connection carries kConnectionBytes in frames of the given size, over which the
+// decoder's one-time set-up (its first frame allocates its tables and window) is spread as on
+// a real connection. Deflate allocates about 256 KiB per call, which costs milliseconds per
+// frame where page faults are dear, so it is timed on the first kDeflateFrames frames only;
+// every other side codes every frame. Each side is timed as one block of calls. Counters: MB/s
+// of each side, the speed ratios (LZW speed / zlib speed: above 1 means LZW is faster) and the
+// output/input size ratios.
 //
 // inflate_reuse is zlib's inflate with one stream reset per frame (no allocation per frame),
 // the fastest way to decode independent deflate frames; decomp_reuse_ratio compares against it.
