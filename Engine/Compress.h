@@ -21,9 +21,11 @@ public:
     // Codes srcLength bytes of src into dst (at most dstLength bytes). Returns the bytes
     // written, or -1 (bad arguments, or dst too small).
     [[nodiscard]] Int32 compress(const void* src, Int32 srcLength, void* dst, Int32 dstLength);
-    // Decodes one coded buffer into dst (at most dstLength bytes). Returns the bytes written,
+    // Decodes one coded buffer into dst (at most dstLength bytes). Returns the bytes decoded,
     // or -1 (bad arguments, a broken stream, or dst too small). After a failure the
-    // dictionary no longer follows the peer's.
+    // dictionary no longer follows the peer's. dst is work space up to dstLength: bytes past
+    // the decoded ones may change. The first call allocates the decoder's tables and window
+    // (about 100 KB), which a coder that only encodes never needs.
     [[nodiscard]] Int32 decompress(const void* src, Int32 srcLength, void* dst, Int32 dstLength);
 
 private:

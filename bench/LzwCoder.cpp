@@ -1,11 +1,23 @@
 // LZW coder throughput per frame size (64, 512 and 4,096 bytes of packed message records),
-// beside zlib's deflate at level 1 on the same buffers. The LZW coder keeps its dictionary
-// across frames as on a connection; deflate codes each frame on its own, as a per-frame
-// alternative would. Counters: MB/s of each, their ratio, and the output/input size ratios.
+// beside zlib on the same frames. The LZW coder keeps its dictionary across frames as on a
+// connection; zlib codes each frame on its own (compress2 at level 1, uncompress), as a
+// per-frame alternative would.
+//
+// One connection carries kConnectionBytes in frames of the given size, over which the
+// decoder's one-time set-up (its first frame allocates its tables and window) is spread as on
+// a real connection. Deflate allocates about 256 KiB per call, which costs milliseconds per
+// frame where page faults are dear, so it is timed on the first kDeflateFrames frames only;
+// every other side codes every frame. Each side is timed as one block of calls. Counters: MB/s
+// of each side, the speed ratios (LZW speed / zlib speed: above 1 means LZW is faster) and the
+// output/input size ratios.
+//
+// inflate_reuse is zlib's inflate with one stream reset per frame (no allocation per frame),
+// the fastest way to decode independent deflate frames; decomp_reuse_ratio compares against it.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -17,14 +29,16 @@
 
 namespace {
 
-constexpr int kFramesPerSize = 256;
+constexpr size_t kConnectionBytes = 1024 * 1024;
+constexpr size_t kDeflateFrames = 256;
+constexpr int kDeflateLevel = 1;
 
 // Packed little-endian records: id byte, 32-bit value, 16-byte name, 8-byte counters.
 std::vector<std::vector<char>> makeFrames(size_t frameSize) {
     std::mt19937 random(42);
     const char* names[] = {"Aldric", "Brenna", "Corwin", "Dagny", "Eamon", "Fiora"};
     std::vector<std::vector<char>> frames;
-    for (int f = 0; f < kFramesPerSize; ++f) {
+    for (size_t f = 0; f < kConnectionBytes / frameSize; ++f) {
         std::vector<char> frame;
         while (frame.size() < frameSize) {
             frame.push_back(static_cast<char>(random() % 163));
@@ -51,14 +65,29 @@ double seconds(std::chrono::steady_clock::time_point start) {
 void BM_LzwBesideDeflate(benchmark::State& state) {
     const size_t frameSize = static_cast<size_t>(state.range(0));
     const auto frames = makeFrames(frameSize);
+    const size_t deflateFrames = std::min(frames.size(), kDeflateFrames);
     std::vector<char> coded(65535);
     std::vector<std::vector<char>> lzwStream(frames.size());
     std::vector<char> decoded(262143);
-    std::vector<unsigned char> deflated(compressBound(static_cast<uLong>(frameSize)) + 64);
+    std::vector<std::vector<unsigned char>> deflated(frames.size());
+    std::vector<unsigned char> deflateOut(compressBound(static_cast<uLong>(frameSize)) + 64);
     std::vector<unsigned char> inflated(frameSize + 64);
 
-    double lzwCompress = 0, lzwDecompress = 0, zCompress = 0, zDecompress = 0;
-    double lzwBytes = 0, zBytes = 0, inputBytes = 0;
+    // The deflated frames are made once; the timed deflate writes to a scratch buffer.
+    for (size_t i = 0; i < frames.size(); ++i) {
+        uLongf outLength = static_cast<uLongf>(deflateOut.size());
+        compress2(deflateOut.data(), &outLength, reinterpret_cast<const Bytef*>(frames[i].data()),
+                  static_cast<uLong>(frameSize), kDeflateLevel);
+        deflated[i].assign(deflateOut.begin(), deflateOut.begin() + outLength);
+    }
+    z_stream reused{};
+    if (inflateInit(&reused) != Z_OK) {
+        state.SkipWithError("inflateInit failed");
+        return;
+    }
+
+    double lzwCompress = 0, lzwDecompress = 0, zCompress = 0, zDecompress = 0, zReused = 0;
+    double lzwBytes = 0, zBytes = 0, inputBytes = 0, deflateInputBytes = 0;
     for (auto _ : state) {
         Engine::Compress encoder;
         auto start = std::chrono::steady_clock::now();
@@ -66,40 +95,67 @@ void BM_LzwBesideDeflate(benchmark::State& state) {
             const int n = encoder.compress(frames[i].data(), static_cast<int>(frameSize),
                                            coded.data(), static_cast<int>(coded.size()));
             lzwStream[i].assign(coded.begin(), coded.begin() + n);
-            lzwBytes += n;
         }
         lzwCompress += seconds(start);
 
         Engine::Compress decoder;
+        bool roundTrip = true;
         start = std::chrono::steady_clock::now();
         for (const auto& piece : lzwStream) {
             const int n = decoder.decompress(piece.data(), static_cast<int>(piece.size()),
                                              decoded.data(), static_cast<int>(decoded.size()));
-            if (n != static_cast<int>(frameSize)) state.SkipWithError("LZW round trip failed");
+            roundTrip = roundTrip && n == static_cast<int>(frameSize);
         }
         lzwDecompress += seconds(start);
+        if (!roundTrip) state.SkipWithError("LZW round trip failed");
 
-        for (const auto& frame : frames) {
-            uLongf outLength = static_cast<uLongf>(deflated.size());
-            start = std::chrono::steady_clock::now();
-            compress2(deflated.data(), &outLength, reinterpret_cast<const Bytef*>(frame.data()),
-                      static_cast<uLong>(frameSize), 1);
-            zCompress += seconds(start);
-            zBytes += static_cast<double>(outLength);
-            uLongf back = static_cast<uLongf>(inflated.size());
-            start = std::chrono::steady_clock::now();
-            uncompress(inflated.data(), &back, deflated.data(), outLength);
-            zDecompress += seconds(start);
+        start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < deflateFrames; ++i) {
+            uLongf outLength = static_cast<uLongf>(deflateOut.size());
+            compress2(deflateOut.data(), &outLength,
+                      reinterpret_cast<const Bytef*>(frames[i].data()),
+                      static_cast<uLong>(frameSize), kDeflateLevel);
         }
+        zCompress += seconds(start);
+
+        bool inflatedAll = true;
+        start = std::chrono::steady_clock::now();
+        for (const auto& piece : deflated) {
+            uLongf back = static_cast<uLongf>(inflated.size());
+            inflatedAll = inflatedAll && uncompress(inflated.data(), &back, piece.data(),
+                                                    static_cast<uLong>(piece.size())) == Z_OK;
+        }
+        zDecompress += seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        for (const auto& piece : deflated) {
+            inflateReset(&reused);
+            reused.next_in = const_cast<Bytef*>(piece.data());
+            reused.avail_in = static_cast<uInt>(piece.size());
+            reused.next_out = inflated.data();
+            reused.avail_out = static_cast<uInt>(inflated.size());
+            inflatedAll = inflatedAll && inflate(&reused, Z_FINISH) == Z_STREAM_END;
+        }
+        zReused += seconds(start);
+        if (!inflatedAll) state.SkipWithError("inflate failed");
+
+        for (const auto& piece : lzwStream) lzwBytes += static_cast<double>(piece.size());
+        for (const auto& piece : deflated) zBytes += static_cast<double>(piece.size());
         inputBytes += static_cast<double>(frameSize * frames.size());
+        deflateInputBytes += static_cast<double>(frameSize * deflateFrames);
     }
+    inflateEnd(&reused);
+
     const double mb = inputBytes / 1e6;
+    const double deflateMb = deflateInputBytes / 1e6;
     state.counters["lzw_comp_MBps"] = mb / lzwCompress;
     state.counters["lzw_decomp_MBps"] = mb / lzwDecompress;
-    state.counters["zlib1_comp_MBps"] = mb / zCompress;
+    state.counters["zlib1_comp_MBps"] = deflateMb / zCompress;
     state.counters["zlib1_decomp_MBps"] = mb / zDecompress;
-    state.counters["comp_speed_ratio"] = zCompress / lzwCompress;
+    state.counters["inflate_reuse_MBps"] = mb / zReused;
+    state.counters["comp_speed_ratio"] = (mb / lzwCompress) / (deflateMb / zCompress);
     state.counters["decomp_speed_ratio"] = zDecompress / lzwDecompress;
+    state.counters["decomp_reuse_ratio"] = zReused / lzwDecompress;
     state.counters["lzw_size_ratio"] = lzwBytes / inputBytes;
     state.counters["zlib1_size_ratio"] = zBytes / inputBytes;
 }

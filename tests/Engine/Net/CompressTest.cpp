@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -286,6 +288,253 @@ TEST(CompressTest, RebuildThatKeepsEveryStringStaysInStep) {
         ASSERT_EQ(engineDecompress(decoder, stream), frame);
     }
     EXPECT_GE(referenceEncoder.fullRebuilds(), 1);
+}
+
+// Short strings are copied in blocks that may run past the string; never past dstLength.
+// Each frame is decoded into a heap buffer of exactly its size (a write past it is an address
+// error); every tenth also into one byte less, by a coder brought to the same state, which
+// refuses it.
+TEST(CompressTest, OutputFillsAnExactBufferAndNoMore) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    FrameMaker maker(77);
+    std::vector<Bytes> streams;
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame = maker.next(1 + maker.size() % 64);
+        streams.push_back(engineCompress(encoder, frame));
+        const Bytes& stream = streams.back();
+        const auto streamLength = static_cast<Engine::Int32>(stream.size());
+        const auto frameLength = static_cast<Engine::Int32>(frame.size());
+
+        auto exact = std::make_unique<std::uint8_t[]>(frame.size());
+        ASSERT_EQ(decoder.decompress(stream.data(), streamLength, exact.get(), frameLength),
+                  frameLength);
+        EXPECT_TRUE(std::equal(frame.begin(), frame.end(), exact.get()));
+
+        if (i % 10 != 0) continue;
+        Engine::Compress sameState;
+        Bytes scratch(64);
+        for (size_t k = 0; k + 1 < streams.size(); ++k) {
+            ASSERT_GE(sameState.decompress(
+                          streams[k].data(), static_cast<Engine::Int32>(streams[k].size()),
+                          scratch.data(), static_cast<Engine::Int32>(scratch.size())),
+                      0);
+        }
+        auto small = std::make_unique<std::uint8_t[]>(frame.size());
+        EXPECT_EQ(sameState.decompress(stream.data(), streamLength, small.get(), frameLength - 1),
+                  -1);
+    }
+}
+
+// The decoder keeps recent output across frames to copy strings from. Frames larger than
+// all it keeps, and small frames after them that reuse their strings, decode as the reference
+// coder codes them.
+TEST(CompressTest, FramesLargerThanTheKeptOutputStayInStep) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    RefLzw::Coder reference;
+    FrameMaker maker(31337);
+    const size_t sizes[] = {150000, 20, 70000, 300, 40000, 40000, 5, 100000, 64};
+    for (int round = 0; round < 3; ++round) {
+        for (size_t size : sizes) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", size " + std::to_string(size));
+            Bytes frame = maker.next(size);
+            Bytes stream = engineCompress(encoder, frame);
+            ASSERT_EQ(stream, reference.encode(frame));
+            ASSERT_EQ(engineDecompress(decoder, stream), frame);
+        }
+    }
+}
+
+// Strings are copied from earlier output, also from output of earlier frames, while use
+// counts are summed only when a rebuild needs them. A coder that has decoded a stream holds
+// the same dictionary, counts and hash table as the coder that encoded it, so it can take over
+// encoding mid-connection and code exactly as the encoder would; and back again.
+TEST(CompressTest, DecoderThatTurnsEncoderCodesLikeTheEncoder) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    FrameMaker maker(4242);
+    auto decodeFrames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            Bytes frame = maker.next(maker.size());
+            ASSERT_EQ(engineDecompress(decoder, engineCompress(encoder, frame)), frame);
+        }
+    };
+    // Enough frames to pass through rebuilds on both sides before each switch.
+    decodeFrames(150);
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame = maker.next(maker.size());
+        ASSERT_EQ(engineCompress(decoder, frame), engineCompress(encoder, frame));
+    }
+    // The two coders are in step, so either one decodes what the other codes next.
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Bytes frame = maker.next(maker.size());
+        ASSERT_EQ(engineDecompress(encoder, engineCompress(decoder, frame)), frame);
+    }
+}
+
+// The 16-bit use count of "ab" wraps to 0 while its extension "abc" is in use, so the rebuild
+// drops "ab" and keeps "abc" with a stale prefix that is not a lower code. Both ends must
+// still agree with the reference coder through that rebuild, which falls in the middle of a
+// frame, and after it.
+TEST(CompressTest, UseCountThatWrapsToZeroStaysInStep) {
+    Engine::Compress encoder;
+    Engine::Compress decoder;
+    RefLzw::Coder referenceEncoder;
+    RefLzw::Coder referenceDecoder;
+    // Tens of thousands of frames: one output buffer for all of them.
+    Bytes out(16 * 1024);
+    auto step = [&](const Bytes& frame) {
+        Bytes stream = engineCompress(encoder, frame);
+        ASSERT_EQ(stream, referenceEncoder.encode(frame));
+        const Engine::Int32 n =
+            decoder.decompress(stream.data(), static_cast<Engine::Int32>(stream.size()), out.data(),
+                               static_cast<Engine::Int32>(out.size()));
+        auto expected = referenceDecoder.decode(stream);
+        ASSERT_EQ(n >= 0, expected.has_value());
+        if (n >= 0) {
+            ASSERT_EQ(Bytes(out.begin(), out.begin() + n), *expected);
+        }
+    };
+    // "abc" twice defines 257 = ab and 259 = abc and counts ab once; the third counts ab and
+    // abc; then "ab" alone until ab has been counted 65,536 times.
+    for (int i = 0; i < 3; ++i) step(bytesOf("abc"));
+    const int kWrap = 65536;
+    for (int i = 2; i < kWrap; ++i) step(bytesOf("ab"));
+    // Noise without 'a', 'b' or 'c' fills the dictionary and forces the rebuild mid-frame;
+    // then "abc" again and more noise, through the next rebuilds.
+    std::mt19937 random(5);
+    auto noise = [&]() {
+        Bytes frame(1 + random() % 3000);
+        for (auto& byte : frame) byte = static_cast<std::uint8_t>('d' + random() % 150);
+        return frame;
+    };
+    const int before = referenceEncoder.rebuilds();
+    for (int i = 0; i < 10 && referenceEncoder.rebuilds() == before; ++i) step(noise());
+    ASSERT_GT(referenceEncoder.rebuilds(), before);
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        step(i % 2 == 0 ? bytesOf("abcabc") : noise());
+    }
+    EXPECT_GT(referenceEncoder.rebuilds(), before + 1);
+}
+
+// A decoder fed by hand: the count of "ab" (code 300) wraps to 0 while "abc" (302) is in use,
+// and the rebuild renumbers "abc" as 257 with the stale prefix 300, a code not yet defined.
+// Code 300 is then defined afresh as a three-byte string, so 257 now stands for those three
+// bytes and 'c'. The decoder must follow the chain as it stands, as the reference does, also
+// for the rest of the frame in which the rebuild falls.
+TEST(CompressTest, StalePrefixAfterACountWrapsDecodesByItsChain) {
+    Engine::Compress decoder;
+    RefLzw::Coder reference;
+    Bytes out(16 * 1024);
+    auto decodeBoth = [&](const std::vector<int>& codes) {
+        std::vector<int> withEnd = codes;
+        withEnd.push_back(4095);
+        withEnd.push_back(0);
+        Bytes stream = codeStream(withEnd);
+        const Engine::Int32 n =
+            decoder.decompress(stream.data(), static_cast<Engine::Int32>(stream.size()), out.data(),
+                               static_cast<Engine::Int32>(out.size()));
+        auto expected = reference.decode(stream);
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_EQ(n, static_cast<Engine::Int32>(expected->size()));
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + n), *expected);
+    };
+    std::vector<int> codes;
+    for (int byte = 0; byte <= 43; ++byte) codes.push_back(byte);  // defines 257-299
+    decodeBoth(codes);
+    decodeBoth({'a', 'b', 'c'});                        // 300 = ab, 301 = bc
+    decodeBoth({300, 'c'});                             // 302 = abc; ab counted once
+    decodeBoth({302});                                  // abc once, ab twice
+    for (int i = 2; i < 65536; ++i) decodeBoth({300});  // ab wraps to 0
+
+    // Single bytes fill the dictionary (303-4094) without counting anything, so the rebuild
+    // keeps "abc" alone. The same frame goes on: 258-299 are pairs, and 300 is 258 followed by
+    // a byte.
+    codes.clear();
+    for (int i = 0; i < 4095 - 303 + 1; ++i) codes.push_back(100 + i % 100);
+    for (int i = 0; i < 42; ++i) codes.push_back(100 + i);
+    codes.push_back(258);
+    codes.push_back('x');
+    decodeBoth(codes);
+    decodeBoth({257, 300, 257});
+}
+
+// Code streams made up at random, as a broken or hostile peer might send them: single bytes
+// (256 too), dictionary codes, the next code before it is defined, codes beyond it, an end
+// code missing. Frame after frame the decoder answers as the reference does, with the same
+// bytes or a refusal; a refusal ends the connection.
+TEST(CompressTest, RandomCodeStreamsDecodeAsTheReferenceDoes) {
+    std::mt19937 random(2026);
+    Bytes out(64 * 1024);
+    int decoded = 0;
+    int refused = 0;
+    int rebuilds = 0;
+    for (int connection = 0; connection < 30; ++connection) {
+        SCOPED_TRACE("connection " + std::to_string(connection));
+        Engine::Compress decoder;
+        RefLzw::Coder reference;
+        for (int frame = 0; frame < 200; ++frame) {
+            // Codes below the next free one are defined, and each code after the first defines
+            // one more. Once the dictionary fills, the rebuild renumbers, so the rest of the
+            // frame is single bytes.
+            int next = reference.nextCode();
+            bool rebuilt = false;
+            std::vector<int> codes;
+            const int count = 1 + static_cast<int>(random() % 600);
+            for (int i = 0; i < count; ++i) {
+                const int pick = static_cast<int>(random() % 100);
+                if (rebuilt || pick < 40 || next == 257) {
+                    codes.push_back(static_cast<int>(random() % 257));
+                } else if (pick < 99 || i == 0) {
+                    codes.push_back(257 + static_cast<int>(random() % (next - 257)));
+                } else {
+                    codes.push_back(next);  // the string that repeats its first byte
+                }
+                if (i > 0 && !rebuilt && ++next == 4095) rebuilt = true;
+            }
+            // One frame in twenty is broken: a code beyond the next one, the next code with no
+            // code before it, or no end code.
+            bool withEnd = true;
+            if (random() % 20 == 0) {
+                switch (random() % 3) {
+                    case 0:
+                        codes.push_back(std::min(next + 1 + static_cast<int>(random() % 8), 4094));
+                        break;
+                    case 1:
+                        codes.insert(codes.begin(), reference.nextCode());
+                        break;
+                    default:
+                        withEnd = false;
+                }
+            }
+            if (withEnd) {
+                codes.push_back(4095);
+                codes.push_back(0);
+            }
+            Bytes stream = codeStream(codes);
+            if (stream.empty()) continue;
+            const Engine::Int32 n =
+                decoder.decompress(stream.data(), static_cast<Engine::Int32>(stream.size()),
+                                   out.data(), static_cast<Engine::Int32>(out.size()));
+            auto expected = reference.decode(stream);
+            ASSERT_EQ(n >= 0, expected.has_value()) << "frame " << frame;
+            if (n < 0) {
+                ++refused;
+                break;
+            }
+            ASSERT_EQ(Bytes(out.begin(), out.begin() + n), *expected) << "frame " << frame;
+            ++decoded;
+        }
+        rebuilds += reference.rebuilds();
+    }
+    EXPECT_GT(decoded, 300);
+    EXPECT_GT(refused, 20);
+    EXPECT_GT(rebuilds, 20);
 }
 
 }  // namespace
