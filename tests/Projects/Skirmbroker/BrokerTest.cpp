@@ -349,7 +349,7 @@ TEST(BrokerProgram, RefusesPeersFromAddressesNotListed) {
     ASSERT_TRUE(peer.connect(broker.worldPort()));
     peer.send(gLogin(1));
     EXPECT_TRUE(peer.receive(2000).empty());
-    EXPECT_TRUE(broker.waitForLog("address not allowed"));
+    EXPECT_TRUE(broker.waitForLog("not an allowed peer"));
 }
 
 TEST(BrokerProgram, ExitsWith255WithoutConfiguration) {
