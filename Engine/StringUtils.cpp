@@ -74,7 +74,7 @@ size_t multiByteLength(const unsigned char* s, size_t n) {
         length = 3;
     } else if (c == 0xED) {
         length = 3;
-        secondHigh = 0x9F;
+        secondHigh = 0x9F;  // no UTF-16 surrogates
     } else if (c == 0xF0) {
         length = 4;
         secondLow = 0x90;
@@ -82,7 +82,7 @@ size_t multiByteLength(const unsigned char* s, size_t n) {
         length = 4;
     } else if (c == 0xF4) {
         length = 4;
-        secondHigh = 0x8F;
+        secondHigh = 0x8F;  // nothing above U+10FFFF
     } else {
         return 0;
     }

@@ -44,9 +44,10 @@ public:
     // Text from outside the process (accounts, names, host names, replies of other services)
     // made safe for one log line: control characters (C0, DEL and C1), the backslash and
     // bytes that are not well-formed UTF-8 are written as \xNN (two upper-case hexadecimal
-    // digits), well-formed printable UTF-8 stays as it is, and the result is cut after about
-    // maxBytes bytes, whole characters only, with "..." and the full length appended. Thread
-    // safe. Never pass the result to a log as its format: it may hold a percent sign.
+    // digits), well-formed printable UTF-8 stays as it is. A result that would pass maxBytes
+    // keeps only the whole characters and escapes that fit them, followed by "...(N bytes)"
+    // with the length of the whole text. Thread safe. Never pass the result to a log as its
+    // format: it may hold a percent sign.
     static constexpr size_t kLogTextLimit = 512;
     static std::string logText(const char* data, size_t length, size_t maxBytes = kLogTextLimit);
     static std::string logText(const std::string& text) {
