@@ -125,7 +125,7 @@ private:
     std::unique_ptr<ListenThread> mListenThreads[kMaxListen];
     Int32 mListenCount = 0;
 
-    // Under mMutexPeers
+    // Under mMutexPeers, which is never held together with another lock
     Mutex mMutexPeers;
     bool mCheckPeers = false;
     std::set<UInt32> mAllowedPeers;

@@ -138,21 +138,30 @@ TEST_F(AdmissionTest, PeerThatNeverReadsIsClosedPastTheBoundWhileOthersAreServed
     std::string block(1000, '\0');
     for (char& c : block) c = static_cast<char>(random());
 
+    // Failures inside the capture would be captured too: the loop only records.
     StdoutCapture capture;
     constexpr int kMaxFrames = 20000;  // 20 MB: far past the bound and any socket buffers
     int refusedAt = -1;
     int readerFrames = 0;
+    int readerRefused = 0;
     for (int i = 0; i < kMaxFrames && refusedAt < 0; ++i) {
         if (server->sendDataDirect(silent, block.data(), static_cast<int>(block.size())) != 0)
             refusedAt = i;
         if (i % 100 == 0) {
-            ASSERT_EQ(server->sendDataDirect(readerId, "ping", 4), 0);
-            ++readerFrames;
+            if (server->sendDataDirect(readerId, "ping", 4) == 0)
+                ++readerFrames;
+            else
+                ++readerRefused;
         }
         if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_GE(refusedAt, kBound / static_cast<int>(block.size())) << "closed below the bound";
-    EXPECT_EQ(mEvents.waitForEvent(Engine::Net::SE_Disconnected), silent);
+    const int closedId = mEvents.waitForEvent(Engine::Net::SE_Disconnected);
+    const std::string log = capture.finish();
+    EXPECT_EQ(readerRefused, 0);
+    ASSERT_GE(refusedAt, kBound / static_cast<int>(block.size()))
+        << "closed below the bound; log:\n"
+        << log;
+    EXPECT_EQ(closedId, silent);
     EXPECT_TRUE(LoopbackPeer::waitClosed(silentFd, 3000));
     ::close(silentFd);
 
@@ -174,7 +183,6 @@ TEST_F(AdmissionTest, PeerThatNeverReadsIsClosedPastTheBoundWhileOthersAreServed
     EXPECT_EQ(last, "last");
     EXPECT_EQ(readerEvents.count(Engine::Net::CE_Disconnected), 0);
 
-    const std::string log = capture.finish();
     const std::string line = "Connection " + std::to_string(silent) + " from 127.0.0.1 has ";
     EXPECT_EQ(StdoutCapture::occurrences(log, line), 1) << log;
     EXPECT_EQ(StdoutCapture::occurrences(log, "more than " + std::to_string(kBound)), 1);
