@@ -58,14 +58,13 @@ bool inRange(unsigned char c, unsigned char low, unsigned char high) {
     return c >= low && c <= high;
 }
 
-// Length of the UTF-8 sequence at s, or 0 when it is not an accepted one. Stops at the
-// first byte that does not fit, so a NUL inside a sequence is never passed.
-int utf8SequenceLength(const unsigned char* s) {
+// Length of the well-formed UTF-8 sequence of two to four bytes at s (within the n bytes
+// left), or 0 when there is none.
+size_t multiByteLength(const unsigned char* s, size_t n) {
     const unsigned char c = s[0];
-    if (c == 0x09 || c == 0x0A || c == 0x0D || inRange(c, 0x20, 0x7E)) return 1;
     unsigned char secondLow = 0x80;
     unsigned char secondHigh = 0xBF;
-    int length = 0;
+    size_t length = 0;
     if (inRange(c, 0xC2, 0xDF)) {
         length = 2;
     } else if (c == 0xE0) {
@@ -87,11 +86,20 @@ int utf8SequenceLength(const unsigned char* s) {
     } else {
         return 0;
     }
-    if (!inRange(s[1], secondLow, secondHigh)) return 0;
-    for (int i = 2; i < length; ++i) {
+    if (length > n || !inRange(s[1], secondLow, secondHigh)) return 0;
+    for (size_t i = 2; i < length; ++i) {
         if (!inRange(s[i], 0x80, 0xBF)) return 0;
     }
     return length;
+}
+
+// Length of the UTF-8 sequence at s, or 0 when it is not an accepted one. Stops at the
+// first byte that does not fit, so a NUL inside a sequence is never passed.
+int utf8SequenceLength(const unsigned char* s) {
+    const unsigned char c = s[0];
+    if (c == 0x09 || c == 0x0A || c == 0x0D || inRange(c, 0x20, 0x7E)) return 1;
+    constexpr size_t kLongestSequence = 4;
+    return static_cast<int>(multiByteLength(s, kLongestSequence));
 }
 
 }  // namespace
@@ -146,6 +154,55 @@ bool StringUtils::isUTF8String(const char* str) {
         s += length;
     }
     return true;
+}
+
+namespace {
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+// U+0080 .. U+009F, the C1 control characters, are C2 80 .. C2 9F in UTF-8.
+constexpr unsigned char kC1Lead = 0xC2;
+constexpr unsigned char kC1LastTrail = 0x9F;
+
+void appendEscaped(std::string& out, const unsigned char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        out += "\\x";
+        out += kUpperHex[bytes[i] >> 4];
+        out += kUpperHex[bytes[i] & 0x0F];
+    }
+}
+
+}  // namespace
+
+std::string StringUtils::logText(const char* data, size_t length, size_t maxBytes) {
+    std::string out;
+    if (data == nullptr) return out;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(data);
+    size_t i = 0;
+    while (i < length) {
+        std::string piece;
+        size_t used = 1;
+        const unsigned char c = s[i];
+        if (inRange(c, 0x20, 0x7E) && c != '\\') {
+            piece.assign(1, static_cast<char>(c));
+        } else if (c < 0x80) {
+            appendEscaped(piece, s + i, 1);
+        } else {
+            used = multiByteLength(s + i, length - i);
+            if (used == 0) {
+                used = 1;
+                appendEscaped(piece, s + i, 1);
+            } else if (c == kC1Lead && s[i + 1] <= kC1LastTrail) {
+                appendEscaped(piece, s + i, used);
+            } else {
+                piece.assign(data + i, used);
+            }
+        }
+        if (out.size() + piece.size() > maxBytes) break;
+        out += piece;
+        i += used;
+    }
+    if (i < length) out += "...(" + std::to_string(length) + " bytes)";
+    return out;
 }
 
 Int32 StringUtils::buildTime(const char* str) {

@@ -41,6 +41,19 @@ public:
     // line breaks. False for a null pointer.
     static bool isUTF8String(const char* str);
 
+    // Text from outside the process (accounts, names, host names, replies of other services)
+    // made safe for one log line: control characters (C0, DEL and C1), the backslash and
+    // bytes that are not well-formed UTF-8 are written as \xNN (two upper-case hexadecimal
+    // digits), well-formed printable UTF-8 stays as it is. A result that would pass maxBytes
+    // keeps only the whole characters and escapes that fit them, followed by "...(N bytes)"
+    // with the length of the whole text. Thread safe. Never pass the result to a log as its
+    // format: it may hold a percent sign.
+    static constexpr size_t kLogTextLimit = 512;
+    static std::string logText(const char* data, size_t length, size_t maxBytes = kLogTextLimit);
+    static std::string logText(const std::string& text) {
+        return logText(text.data(), text.size());
+    }
+
     // "year;month;day;hour;minute;second" in local time to seconds since the epoch;
     // 0 unless there are exactly six fields.
     static Int32 buildTime(const char* str);

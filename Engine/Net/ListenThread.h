@@ -23,6 +23,8 @@ public:
 
     // Refusals of a full network so far, over the whole process.
     static UInt64 refusals() { return sRefusals.load(); }
+    // Connections closed at accept because their address is not allowed, over the process.
+    static UInt64 peerRefusals() { return sPeerRefusals.load(); }
 
 private:
     // Set at construction
@@ -31,6 +33,7 @@ private:
     Timer mTimer;
 
     static std::atomic<UInt64> sRefusals;
+    static std::atomic<UInt64> sPeerRefusals;
 };
 
 }  // namespace Net

@@ -27,7 +27,12 @@ namespace {
 constexpr Int32 kPreparedSlots = 2500;
 // Extra room in the epoll size hint for the listening sockets and the wake handle.
 constexpr Int32 kEpollHintExtra = 16;
-constexpr int kListenBacklog = 5;
+// The system's maximum: a burst of connects (a server restarting with its clients waiting)
+// must not lose handshakes, each of which would cost its client a retry.
+constexpr int kListenBacklog = SOMAXCONN;
+// Refused addresses remembered so that each is logged once; past this many the memory starts
+// over (a refused peer may then be logged again).
+constexpr size_t kMaxRememberedRefusals = 4096;
 // Outgoing connect: tries, pause between tries, and the bound of the whole attempt.
 constexpr Int32 kConnectTries = 16;
 constexpr UInt64 kConnectRetryMs = 10;
@@ -216,7 +221,7 @@ Int32 Network::connectTo(const char* address, UInt16 port) {
     return index;
 }
 
-Int32 Network::addConnection(int socket, UInt16 port) {
+Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp) {
     ScopedLock lock(mMutexNewConnections);
     if (mConnectedClient >= mMaxClient) {
         ::close(socket);
@@ -235,17 +240,49 @@ Int32 Network::addConnection(int socket, UInt16 port) {
     setNonBlocking(socket);
     int noDelay = 1;
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    conn.ip = getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0
-                  ? peer.sin_addr.s_addr
-                  : 0;
+    if (peerIp == 0) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+            peerIp = peer.sin_addr.s_addr;
+    }
+    conn.ip = peerIp;
     conn.port = port;
     conn.mGeneration.fetch_add(1);
     conn.setStatus(CS_Idle);
     mNewConnections->append(index);
     ++mConnectedClient;
     return index;
+}
+
+bool Network::setAllowedPeers(const std::vector<std::string>& addresses) {
+    std::set<UInt32> allowed;
+    bool ok = true;
+    for (const std::string& text : addresses) {
+        in_addr address{};
+        if (inet_pton(AF_INET, text.c_str(), &address) != 1) {
+            mConsole.error("Allowed peer '%s' is no IPv4 address; skipped.", text.c_str());
+            ok = false;
+            continue;
+        }
+        allowed.insert(address.s_addr);
+    }
+    ScopedLock lock(mMutexPeers);
+    mCheckPeers = true;
+    mAllowedPeers.swap(allowed);
+    mRefusedPeers.clear();
+    return ok;
+}
+
+bool Network::isAllowedPeer(UInt32 ip) {
+    ScopedLock lock(mMutexPeers);
+    return !mCheckPeers || mAllowedPeers.count(ip) != 0;
+}
+
+bool Network::firstRefusal(UInt32 ip) {
+    ScopedLock lock(mMutexPeers);
+    if (mRefusedPeers.size() >= kMaxRememberedRefusals) mRefusedPeers.clear();
+    return mRefusedPeers.insert(ip).second;
 }
 
 void Network::closeConnection(Int32 index) {

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
@@ -42,7 +45,19 @@ public:
     // attempt takes about one second at most, even when the peer never answers.
     Int32 connectTo(const char* address, UInt16 port);
     // Adds a connected socket (taking it over: it is closed when refused); the slot or -1.
-    Int32 addConnection(int socket, UInt16 port);
+    // peerIp is the peer's IPv4 address in network byte order as accept gave it; 0 asks the
+    // socket (an accepted peer that has already gone can no longer be asked).
+    Int32 addConnection(int socket, UInt16 port, UInt32 peerIp = 0);
+
+    // The peers that the listening sockets accept, as dotted IPv4 addresses. Once set, a
+    // connection from any other address is closed at accept, before it takes a slot; an empty
+    // list then accepts nobody. Until set, every address is accepted. Entries that are no IPv4
+    // address are logged and skipped; false when there was one. Thread safe.
+    bool setAllowedPeers(const std::vector<std::string>& addresses);
+    // Accept threads: whether a peer may connect. For a refused one, firstRefusal tells
+    // whether its address is refused for the first time (so that it is logged only once).
+    bool isAllowedPeer(UInt32 ip);
+    bool firstRefusal(UInt32 ip);
     // Closes the socket, empties the rings and frees the slot.
     void closeConnection(Int32 index);
 
@@ -109,6 +124,12 @@ private:
     Connection mListenConnections[kMaxListen];
     std::unique_ptr<ListenThread> mListenThreads[kMaxListen];
     Int32 mListenCount = 0;
+
+    // Under mMutexPeers, which is never held together with another lock
+    Mutex mMutexPeers;
+    bool mCheckPeers = false;
+    std::set<UInt32> mAllowedPeers;
+    std::set<UInt32> mRefusedPeers;  // addresses whose refusal has been logged
 
     Mutex mMutexWork;
     std::atomic<UInt64> send_perf{0};

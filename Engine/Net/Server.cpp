@@ -19,6 +19,14 @@ void Server::setCallback(void* param, ServerCallback callback) {
     if (mImpl) mImpl->setCallback(param, callback);
 }
 
+bool Server::setAllowedPeers(const std::vector<std::string>& addresses) {
+    return mImpl ? mImpl->setAllowedPeers(addresses) : false;
+}
+
+void Server::setMaxUnsentBytes(Int32 bytes) {
+    if (mImpl) mImpl->setMaxUnsentBytes(bytes);
+}
+
 Int32 Server::packData(Int32 connectionID, const void* data, Int32 length) {
     return mImpl ? mImpl->packData(connectionID, data, length) : -1;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Engine/Types.h"
 
@@ -33,6 +35,9 @@ class Server {
 public:
     // Largest message packData accepts, in bytes.
     static constexpr Int32 kMaxPackData = 32751;
+    // Default bound of a connection's unsent bytes (see setMaxUnsentBytes): far above any
+    // honest burst, low enough that a peer that never reads cannot eat the memory.
+    static constexpr Int32 kDefaultMaxUnsentBytes = 8 * 1024 * 1024;
 
     Server(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, Int32 maxRecvSize, bool logData,
            bool useCompress);
@@ -44,11 +49,23 @@ public:
     [[nodiscard]] bool startService(UInt16 port);
     // Set before startService.
     void setCallback(void* param, ServerCallback callback);
+    // The peers this server accepts, as dotted IPv4 addresses: a connection from any other
+    // address is closed at accept, before it takes a slot, and its address is logged once.
+    // Without a call every address is accepted; an empty list accepts nobody. Entries that
+    // are no IPv4 address are logged and skipped (false). Set before startService.
+    bool setAllowedPeers(const std::vector<std::string>& addresses);
+    // Bound of the bytes committed to one connection that its socket has not taken yet
+    // (frames waiting for compression or for the peer to read). A commit that would pass it
+    // logs the connection's id and address and closes the connection; other connections are
+    // not affected. Values below 1 keep the current bound.
+    void setMaxUnsentBytes(Int32 bytes);
 
     // Appends one message to the connection's open frame: 0 (also for length 0, which packs
-    // nothing), -1 for an unknown or closing connection or a length outside 1..32,751.
+    // nothing), -1 for an unknown or closing connection or a length outside 1..32,751, or
+    // when a forced commit passes the unsent-bytes bound.
     Int32 packData(Int32 connectionID, const void* data, Int32 length);
-    // Commits the open frame: 0, or -1 for a closing connection.
+    // Commits the open frame: 0, or -1 for a closing connection or one that this commit puts
+    // past the unsent-bytes bound (it is then closed).
     Int32 sendData(Int32 connectionID);
     // One message as one frame (packData, then sendData): 0, or -1 when either fails. A
     // length of 0 packs nothing and so only commits what was packed before.

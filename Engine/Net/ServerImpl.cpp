@@ -59,6 +59,16 @@ void ServerImpl::setCallback(void* param, ServerCallback callback) {
     mCallback = callback;
 }
 
+bool ServerImpl::setAllowedPeers(const std::vector<std::string>& addresses) {
+    return mNetwork->setAllowedPeers(addresses);
+}
+
+void ServerImpl::setMaxUnsentBytes(Int32 bytes) {
+    if (bytes < 1) return;
+    ScopedLock lock(mMutexConnectionList);
+    mMaxUnsentBytes = bytes;
+}
+
 Int32 ServerImpl::findSlot(Int32 id) const {
     auto it = mIDConvertor.find(id);
     if (it == mIDConvertor.end() || it->second < 0 || it->second >= mMaxClient) return -1;
@@ -116,6 +126,23 @@ Int32 ServerImpl::sendLocked(Int32 id) {
 Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
     OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
     if (!frame.mPackFlag) return 0;
+    const Int64 unsent =
+        unsentBytes(conn) + NetPacket::kLengthWidth + static_cast<Int64>(frame.mBytes.size());
+    if (unsent > mMaxUnsentBytes) {
+        // A peer that does not read its answers would make its rings grow without end.
+        frame.mBytes.clear();
+        frame.mPackFlag = false;
+        auto id = mIDConvertorByRealID.find(listSlot);
+        in_addr address{};
+        address.s_addr = conn.ip;
+        char text[INET_ADDRSTRLEN] = {0};
+        if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) text[0] = '\0';
+        mConsole.error("Connection %d from %s has %lld unsent bytes, more than %d; close it.",
+                       id == mIDConvertorByRealID.end() ? -1 : id->second, text,
+                       static_cast<long long>(unsent), mMaxUnsentBytes);
+        conn.markClose();
+        return -1;
+    }
     NetPacket& ring = mUseCompress ? *conn.mPackBuffer : *conn.mSendBuffer;
     bool ok = ring.startPack(kPackReserve);
     if (ok) {
@@ -131,6 +158,16 @@ Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
     }
     if (!mUseCompress) mNetwork->startSendPacket((*mConnectionList)[listSlot]);
     return 0;
+}
+
+// Bytes committed to a connection and not yet taken by its socket. The pack ring grows only
+// on the owner's side, which holds mMutexConnectionList here; the send ring is packed by the
+// compression thread, so it is measured under its lock.
+Int64 ServerImpl::unsentBytes(Connection& conn) {
+    Int64 bytes = 0;
+    if (mUseCompress) bytes += conn.mPackBuffer->usedSize();
+    ScopedLock lock(conn.mSendBuffer->mutex());
+    return bytes + conn.mSendBuffer->usedSize();
 }
 
 Int32 ServerImpl::sendDataDirect(Int32 id, const void* data, Int32 length) {

@@ -40,6 +40,8 @@ public:
 
     bool startService(UInt16 port);
     void setCallback(void* param, ServerCallback callback);
+    bool setAllowedPeers(const std::vector<std::string>& addresses);
+    void setMaxUnsentBytes(Int32 bytes);
     Int32 packData(Int32 id, const void* data, Int32 length);
     Int32 sendData(Int32 id);
     Int32 sendDataDirect(Int32 id, const void* data, Int32 length);
@@ -86,6 +88,7 @@ private:
     Int32 packLocked(Int32 id, const void* data, Int32 length);
     Int32 sendLocked(Int32 id);
     Int32 commitFrame(Int32 listSlot, Connection& connection);
+    Int64 unsentBytes(Connection& connection);
     Int32 newID(Int32 listSlot);
 
     // Set at construction
@@ -104,6 +107,7 @@ private:
     Int32 mIDCounter = 0;
     void* mCallbackParam = nullptr;
     ServerCallback mCallback = nullptr;
+    Int32 mMaxUnsentBytes = Server::kDefaultMaxUnsentBytes;
     std::unique_ptr<char[]> mDecompressBuffer;
 };
 

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "Engine/ScopedLock.h"
+#include "Engine/StringUtils.h"
 #include "Projects/Gatehost/AuthSystemHandler.h"
 #include "Projects/Gatehost/TraceDigest.h"
 #include "Projects/Public/AuthTypes.h"
@@ -61,7 +62,8 @@ bool AuthSystemWorker::verify(const Operation& op, AuthSystem::Result& result) {
         throw;
     } catch (const std::exception& e) {
         mLogger.error("Verifier failed on identify code %s: %s",
-                      traceDigest(op.mIdentifyCode).c_str(), e.what());
+                      traceDigest(op.mIdentifyCode).c_str(),
+                      Engine::StringUtils::logText(e.what()).c_str());
     } catch (...) {
         mLogger.error("Verifier failed on identify code %s.",
                       traceDigest(op.mIdentifyCode).c_str());

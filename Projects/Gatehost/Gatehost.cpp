@@ -25,6 +25,8 @@ constexpr int kDefaultAuthWorkerNum = 5;
 constexpr char kDefaultAuthHandlerName[] = "Internal";
 constexpr char kDefaultOptions[] = "gh.json";
 constexpr char kDefaultAllowedPeers[] = "127.0.0.1";
+// The value of a connected world server in mClients.
+constexpr int kPeerConnected = 1;
 // Debug mode and unverified channels are on only for exactly this value.
 constexpr int kSwitchOn = 1;
 
@@ -72,8 +74,11 @@ bool Gatehost::startup(int, char**) {
     for (std::string& peer : peers) {
         const std::size_t first = peer.find_first_not_of(" \t");
         const std::size_t last = peer.find_last_not_of(" \t");
-        if (first != std::string::npos) mAllowedPeers.insert(peer.substr(first, last - first + 1));
+        if (first != std::string::npos)
+            mAllowedPeers.push_back(peer.substr(first, last - first + 1));
     }
+    mMaxUnsentBytes =
+        config.getInteger("Main", "MaxUnsentBytes", Engine::Net::Server::kDefaultMaxUnsentBytes);
 
     if (mServicePort <= 0 || mServicePort > std::numeric_limits<Engine::UInt16>::max()) {
         mLogger.error("ServicePort %d is not a TCP port.", mServicePort);
@@ -81,6 +86,10 @@ bool Gatehost::startup(int, char**) {
     }
     if (mMaxClients < 1) {
         mLogger.error("MaxClients %d must be at least 1.", mMaxClients);
+        return false;
+    }
+    if (mMaxUnsentBytes < 1) {
+        mLogger.error("MaxUnsentBytes %d must be at least 1.", mMaxUnsentBytes);
         return false;
     }
 
@@ -178,6 +187,9 @@ bool Gatehost::startListener() {
     mServer = std::make_unique<Engine::Net::Server>(mMaxClients, kMaxPackSize, kMaxSendSize,
                                                     kMaxRecvSize, false, true);
     mServer->setCallback(this, &Gatehost::netCallback);
+    // Peers outside the list are turned away at accept, before they take a slot.
+    if (!mServer->setAllowedPeers(mAllowedPeers)) mLogger.error("AllowedPeers has bad entries.");
+    mServer->setMaxUnsentBytes(mMaxUnsentBytes);
     return mServer->startService(static_cast<unsigned short>(mServicePort));
 }
 
@@ -186,38 +198,16 @@ void Gatehost::netCallback(void* param, int clientID, int event) {
     if (!self) return;
     Engine::ScopedLock lock(self->mMutexClients);
     if (event == Engine::Net::SE_Connected)
-        self->mClients[clientID] = kPeerPending;
+        self->mClients[clientID] = kPeerConnected;
     else if (event == Engine::Net::SE_Disconnected)
         self->mClients.erase(clientID);
-}
-
-void Gatehost::admitNewPeers() {
-    // Under mMutexClients. The address is checked here, not in the callback, because the
-    // listener's own lock may be held while it reports a connection.
-    for (auto it = mClients.begin(); it != mClients.end();) {
-        if (it->second != kPeerPending) {
-            ++it;
-            continue;
-        }
-        const std::string ip = mServer->getClientIP(it->first);
-        if (mAllowedPeers.count(ip) > 0) {
-            it->second = kPeerAccepted;
-            ++it;
-            continue;
-        }
-        mLogger.error("Refused connection %d from %s: not an allowed peer.", it->first, ip.c_str());
-        mServer->shutdownClient(it->first);
-        it = mClients.erase(it);
-    }
 }
 
 bool Gatehost::update() {
     {
         Engine::ScopedLock lock(mMutexClients);
         if (mServer) {
-            admitNewPeers();
             for (const auto& client : mClients) {
-                if (client.second != kPeerAccepted) continue;
                 for (;;) {
                     int length = 0;
                     const char* data =
@@ -279,7 +269,8 @@ void Gatehost::handleLogout(int clientID, const char* data, int length) {
     answer.mIndex = notice.mIndex;
     answer.mResult = kAuthResultVerified;
     mServer->sendDataDirect(clientID, &answer, sizeof(answer));
-    const std::string account(notice.mUsername, strnlen(notice.mUsername, kAuthUsernameSize));
+    const std::string account = Engine::StringUtils::logText(
+        notice.mUsername, strnlen(notice.mUsername, kAuthUsernameSize));
     mLogger.log("Account %s logout.", account.c_str());
 }
 
@@ -321,7 +312,7 @@ void Gatehost::answerResult(AuthType channel, const AuthSystem::Result& result) 
                                   static_cast<int>(result.mExtraData.size()));
             mServer->sendData(result.mClientID);
         }
-        mLogger.log("Account %s login.", result.mAccount.c_str());
+        mLogger.log("Account %s login.", Engine::StringUtils::logText(result.mAccount).c_str());
         return;
     }
     sendRefusal(result.mClientID, result.mAuthClientID, result.mChannel);

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -59,16 +58,11 @@ private:
     [[nodiscard]] bool startListener();
 
     // Update steps (main thread)
-    void admitNewPeers();
     void handleFrame(int clientID, const char* data, int length);
     void handleLogin(int clientID, const char* data, int length);
     void handleLogout(int clientID, const char* data, int length);
     void answerResult(AuthType channel, const AuthSystem::Result& result);
     void sendRefusal(int clientID, int index, int channel);
-
-    // Connection states kept in mClients.
-    static constexpr int kPeerPending = 0;   // connected, address not checked yet
-    static constexpr int kPeerAccepted = 1;  // may send requests
 
     // Set at start-up (main thread)
     std::unique_ptr<Engine::Net::Server> mServer;
@@ -78,7 +72,8 @@ private:
     int mAuthWorkerNum = 0;
     bool mIsDebug = false;
     bool mAllowUnverified = false;
-    std::set<std::string> mAllowedPeers;
+    int mMaxUnsentBytes = 0;
+    std::vector<std::string> mAllowedPeers;  // checked by the listener at accept
 
     // Shared with the network thread: guarded by mMutexClients (taken before any queue lock)
     std::map<int, int> mClients;

@@ -127,6 +127,11 @@ bool Skirmbroker::startup(int, char**) {
     mRunning = true;
     mWorldhost->setCallback(this, &Skirmbroker::netCallbackG);
     mSkirmhost->setCallback(this, &Skirmbroker::netCallbackB);
+    // Only listed hosts may connect (a battle server names the host players are sent to);
+    // the listeners turn the others away at accept, before they take a slot.
+    const bool hostsOk = mWorldhost->setAllowedPeers(mAllowedHosts);
+    if (!mSkirmhost->setAllowedPeers(mAllowedHosts) || !hostsOk)
+        mLogger.error("AllowedHosts has bad entries.");
 
     while (!mWorldhost->startService(mWHHostport)) {
         mLogger.log("Port in using...");
@@ -236,13 +241,6 @@ void Skirmbroker::pumpMessages(Engine::Net::Server& server,
     }
 }
 
-bool Skirmbroker::isPeerAllowed(const std::string& address) const {
-    for (const std::string& host : mAllowedHosts) {
-        if (host == address) return true;
-    }
-    return false;
-}
-
 void Skirmbroker::netCallbackG(void* param, Int32 connection, Int32 event) {
     static_cast<Skirmbroker*>(param)->connectionEvent(true, connection, event);
 }
@@ -255,19 +253,10 @@ void Skirmbroker::connectionEvent(bool world, Int32 connection, Int32 event) {
     Engine::ScopedLock worldLock(mWorldhostsMutex);
     Engine::ScopedLock battleLock(mSkirmhostsMutex);
     if (!mRunning) return;
-    Engine::Net::Server* server = world ? mWorldhost.get() : mSkirmhost.get();
     const char* kind = world ? "Worldhost" : "Skirmhost";
     auto& available = world ? mAvaliableWorldhosts : mAvaliableSkirmhosts;
     auto& pings = world ? mWorldhostsPing : mSkirmhostsPing;
     if (event == kServerConnected) {
-        // Only listed hosts may register: a battle server names the host players are sent to.
-        std::string address = server->getClientIP(connection);
-        if (!isPeerAllowed(address)) {
-            mLogger.error("%s %d from %s refused: address not allowed.", kind, connection,
-                          address.c_str());
-            server->shutdownClient(connection);
-            return;
-        }
         available[connection] = -1;
         mLogger.log("%s %d connected.", kind, connection);
         PingInfo info;
@@ -275,7 +264,7 @@ void Skirmbroker::connectionEvent(bool world, Int32 connection, Int32 event) {
         pings[connection] = info;
     } else if (event == kServerDisconnected) {
         auto it = available.find(connection);
-        if (it == available.end()) return;  // a refused peer
+        if (it == available.end()) return;
         Int32 serverID = it->second;
         if (world) {
             handleWorldhostOffline(serverID);

@@ -106,7 +106,6 @@ private:
     void initProtocolHandlersG();
     void initProtocolHandlersB();
     void initTimeEventHandlers();
-    bool isPeerAllowed(const std::string& address) const;
     void connectionEvent(bool world, Engine::Int32 connection, Engine::Int32 event);
     void answerStartRefused(Engine::Int32 connection, Engine::Int32 gameIndex);
     // The recorded battle, or null. A `holder` other than kNoServer also requires it to sit on

@@ -279,3 +279,61 @@ TEST(HashString, OneAtATimeValuesWithSignedBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LogText, EscapesWhatCouldForgeOrHideALine) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"plain account_1", "plain account_1"},
+        {"admin\n[2026-01-01 00:00:00][ LOG ][Gatehost] Account admin login.",
+         "admin\\x0A[2026-01-01 00:00:00][ LOG ][Gatehost] Account admin login."},
+        {"a\rb", "a\\x0Db"},
+        {"\x1b[2J\x1b[31mred", "\\x1B[2J\\x1B[31mred"},
+        {"tab\there\x7f", "tab\\x09here\\x7F"},
+        {std::string("nul\0after", 9), "nul\\x00after"},
+        // The backslash is escaped too, so that "\x0A" written by a peer stays tellable
+        // from an escaped line break.
+        {"\\x0A", "\\x5Cx0A"},
+        {"100% %s %n", "100% %s %n"},
+        // Well-formed UTF-8 stays; invalid bytes, overlong forms, surrogates and cut
+        // sequences are escaped byte by byte.
+        {"caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe4\xb8\xad \xf0\x9f\x98\x80"},
+        {"\xc3(", "\\xC3("},
+        {"\xc0\xaf", "\\xC0\\xAF"},
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},
+        {"\xff\xfe", "\\xFF\\xFE"},
+        {"end\xe4\xb8", "end\\xE4\\xB8"},
+        // C1 controls (U+0085 next line, U+009B control sequence introducer).
+        {"a\xc2\x85"
+         "b\xc2\x9b"
+         "31m",
+         "a\\xC2\\x85b\\xC2\\x9B31m"},
+        {"\xc2\xa0", "\xc2\xa0"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.expected << '"');
+        EXPECT_EQ(Engine::StringUtils::logText(c.text), c.expected);
+    }
+}
+
+TEST(LogText, LongTextIsCutAtAWholeCharacterAndSaysHowLongItWas) {
+    const std::string big(10 * 1024, 'x');
+    const std::string cut = Engine::StringUtils::logText(big);
+    EXPECT_EQ(cut, std::string(Engine::StringUtils::kLogTextLimit, 'x') + "...(10240 bytes)");
+
+    // An escape or a multi-byte character that would cross the bound is left out whole.
+    const std::string breaks(10, '\n');
+    const std::string escapes = Engine::StringUtils::logText(breaks.data(), breaks.size(), 10);
+    EXPECT_EQ(escapes, "\\x0A\\x0A...(10 bytes)");
+    const std::string wide = Engine::StringUtils::logText("ab\xe4\xb8\xad", 5, 4);
+    EXPECT_EQ(wide, "ab...(5 bytes)");
+    EXPECT_EQ(Engine::StringUtils::logText("abcd", 4, 4), "abcd");
+    EXPECT_EQ(Engine::StringUtils::logText(nullptr, 5), "");
+}
+
+}  // namespace

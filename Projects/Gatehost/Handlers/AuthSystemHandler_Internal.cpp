@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Engine/ConsoleLogger.h"
+#include "Engine/StringUtils.h"
 #include "Projects/Gatehost/AuthSystemHandler.h"
 #include "Projects/Gatehost/TraceDigest.h"
 
@@ -16,6 +17,14 @@ constexpr int kMaxPort = 65535;
 // Connect time-out of the token store: 1.5 s.
 constexpr long kConnectTimeoutSeconds = 1;
 constexpr long kConnectTimeoutMicros = 500000;
+// Command time-out: a store that hangs (stopped, not dead) fails the transfer after this long
+// instead of holding the worker. Options member Internal_CommandTimeoutMs.
+constexpr const char* kCommandTimeoutOption = "Internal_CommandTimeoutMs";
+constexpr long kDefaultCommandTimeoutMs = 2000;
+constexpr long kMaxCommandTimeoutMs = 3600L * 1000;
+constexpr std::size_t kMaxTimeoutDigits = 7;
+constexpr long kMicrosPerMs = 1000;
+constexpr long kMsPerSecond = 1000;
 
 // Splits "host" or "host:port" (one colon, digits after it); false for a bad port.
 bool splitHostPort(const std::string& text, std::string& host, int& port) {
@@ -41,12 +50,13 @@ public:
     ~AuthSystemHandler_Internal() override { disconnect(); }
 
     // verifyUrl is the store's host, optionally followed by ":port" (default 6379).
-    bool startup(const char* verifyUrl, bool isDebug, Json::Value&) override {
+    bool startup(const char* verifyUrl, bool isDebug, Json::Value& options) override {
         mIsDebug = isDebug;
         if (!splitHostPort(verifyUrl ? verifyUrl : "", mHost, mPort)) {
             mLogger.log("Redis connection error: %s", "bad port in the store address");
             return false;
         }
+        if (!readCommandTimeout(options)) return false;
         mLogger.log("Start connect to redis...");
         if (!connect()) return false;
         mLogger.log("Connected to redis.");
@@ -58,8 +68,10 @@ public:
         redisReply* reply = static_cast<redisReply*>(
             redisCommand(mRedis, "GETDEL %b", identifyCode, std::strlen(identifyCode)));
         if (!reply) {
-            // The connection is broken for good; reopen it on the next attempt.
-            mLogger.error("Redis command failed: %s", mRedis->errstr);
+            // The connection is broken for good, or the store did not answer in time (a late
+            // answer would be taken for the next command's); reopen it on the next attempt.
+            mLogger.error("Redis command failed: %s",
+                          Engine::StringUtils::logText(mRedis->errstr).c_str());
             disconnect();
             return false;
         }
@@ -69,7 +81,8 @@ public:
         } else {
             if (reply->type == REDIS_REPLY_ERROR)
                 mLogger.error("Redis refused the lookup of %s: %s",
-                              traceDigest(identifyCode).c_str(), reply->str);
+                              traceDigest(identifyCode).c_str(),
+                              Engine::StringUtils::logText(reply->str, reply->len).c_str());
             result->mResult = AuthSystem::RT_AuthFailed;
         }
         freeReplyObject(reply);
@@ -85,10 +98,37 @@ private:
             return false;
         }
         if (mRedis->err) {
-            mLogger.log("Redis connection error: %s", mRedis->errstr);
+            mLogger.log("Redis connection error: %s",
+                        Engine::StringUtils::logText(mRedis->errstr).c_str());
             disconnect();
             return false;
         }
+        const timeval commandTimeout{mCommandTimeoutMs / kMsPerSecond,
+                                     (mCommandTimeoutMs % kMsPerSecond) * kMicrosPerMs};
+        if (redisSetTimeout(mRedis, commandTimeout) != REDIS_OK) {
+            mLogger.log("Redis connection error: %s", "cannot set the command time-out");
+            disconnect();
+            return false;
+        }
+        return true;
+    }
+
+    // A whole number of milliseconds, 1 .. one hour; absent: the default.
+    bool readCommandTimeout(const Json::Value& options) {
+        const std::string text = readOption(options, kCommandTimeoutOption);
+        if (text.empty()) {
+            mCommandTimeoutMs = kDefaultCommandTimeoutMs;
+            return true;
+        }
+        const bool digits = text.size() <= kMaxTimeoutDigits &&
+                            text.find_first_not_of("0123456789") == std::string::npos;
+        const long value = digits ? std::atol(text.c_str()) : 0;
+        if (value < 1 || value > kMaxCommandTimeoutMs) {
+            mLogger.error("%s must be a number of milliseconds from 1 to %ld.",
+                          kCommandTimeoutOption, kMaxCommandTimeoutMs);
+            return false;
+        }
+        mCommandTimeoutMs = value;
         return true;
     }
 
@@ -103,6 +143,7 @@ private:
     // Set at start-up
     std::string mHost;
     int mPort = kDefaultRedisPort;
+    long mCommandTimeoutMs = kDefaultCommandTimeoutMs;
 };
 
 }  // namespace

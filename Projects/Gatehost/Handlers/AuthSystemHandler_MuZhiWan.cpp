@@ -42,7 +42,7 @@ public:
         std::string code;
         if (!ReplyFields::readText(root, "code", code)) return true;
         if (code != "1") {
-            mLogger.error("Auth verfiy errorcode: %s", code.c_str());
+            mLogger.error("Auth verfiy errorcode: %s", Engine::StringUtils::logText(code).c_str());
             return true;
         }
         const Json::Value* user = ReplyFields::object(root, "user");

@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 
+#include "Engine/StringUtils.h"
+
 namespace {
 
 const Json::Value* member(const Json::Value& obj, const char* name) {
@@ -57,7 +59,7 @@ bool ReplyFields::readId(const Json::Value& obj, const char* name, std::string& 
 
 std::string ReplyFields::textForLog(const Json::Value& obj, const char* name) {
     std::string text;
-    return readText(obj, name, text) ? text : std::string();
+    return readText(obj, name, text) ? Engine::StringUtils::logText(text) : std::string();
 }
 
 bool ReplyFields::agreesIfPresent(const Json::Value& obj, const char* name,

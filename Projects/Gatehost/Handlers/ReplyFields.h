@@ -22,7 +22,8 @@ public:
     [[nodiscard]] static bool readInt(const Json::Value& obj, const char* member, int& out);
     // A user id: a non-empty JSON string, or a whole number as decimal text.
     [[nodiscard]] static bool readId(const Json::Value& obj, const char* member, std::string& out);
-    // The text of a string member for a log line; "" for anything else.
+    // The text of a string member made safe for a log line (Engine::StringUtils::logText);
+    // "" for anything else.
     static std::string textForLog(const Json::Value& obj, const char* member);
     // True when obj names no value under member (absent or null), or names expected as a
     // string or a whole number; false when it names anything else.

@@ -14,6 +14,7 @@
 
 #include "Engine/Timer.h"
 #include "Projects/Gatehost/AuthSystemHandler.h"
+#include "Projects/Gatehost/support/PrivateRedis.h"
 #include "support/FreePort.h"
 
 namespace {
@@ -134,53 +135,6 @@ TEST_F(TokenStore, StoreDownAtStartupFailsWithinTheConnectTimeout) {
 
 namespace {
 
-// A private redis-server on a free port, for a store that goes away and comes back.
-class PrivateRedis {
-public:
-    explicit PrivateRedis(int port) : mPort(port) {}
-    ~PrivateRedis() { stop(); }
-
-    bool start() {
-        mPid = fork();
-        if (mPid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const std::string port = std::to_string(mPort);
-            execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1",
-                   "--save", "", "--appendonly", "no", "--loglevel", "warning",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Up within 5 s, or not at all.
-        for (int i = 0; i < 250; ++i) {
-            redisContext* c = redisConnect("127.0.0.1", mPort);
-            const bool up = c && !c->err;
-            if (c) redisFree(c);
-            if (up) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    void stop() {
-        if (mPid <= 0) return;
-        kill(mPid, SIGKILL);
-        waitpid(mPid, nullptr, 0);
-        mPid = -1;
-    }
-    void put(const std::string& key, const std::string& value) {
-        redisContext* c = redisConnect("127.0.0.1", mPort);
-        ASSERT_TRUE(c && !c->err);
-        redisReply* r =
-            static_cast<redisReply*>(redisCommand(c, "SET %s %s", key.c_str(), value.c_str()));
-        ASSERT_NE(r, nullptr);
-        freeReplyObject(r);
-        redisFree(c);
-    }
-
-private:
-    const int mPort;
-    pid_t mPid = -1;
-};
-
 TEST(TokenStoreLink, LostStoreFailsTheTransferAndIsReopened) {
     if (access("/usr/bin/redis-server", X_OK) != 0) GTEST_SKIP() << "no redis-server";
     const int port = pickFreePort();
@@ -204,6 +158,74 @@ TEST(TokenStoreLink, LostStoreFailsTheTransferAndIsReopened) {
     EXPECT_TRUE(handler->handleAuth("t1", &back));
     EXPECT_EQ(back.mResult, AuthSystem::RT_Ok);
     EXPECT_EQ(back.mAccount, "back_again");
+}
+
+}  // namespace
+
+namespace {
+
+// A store that hangs (SIGSTOP) fails the transfer after the command time-out instead of
+// holding the worker; once it goes on, the reopened connection verifies again.
+TEST(TokenStoreLink, HungStoreFailsTheTransferAfterTheCommandTimeout) {
+    if (access("/usr/bin/redis-server", X_OK) != 0) GTEST_SKIP() << "no redis-server";
+    PrivateRedis redis(pickFreePort());
+    ASSERT_TRUE(redis.start());
+    struct Case {
+        const char* option;  // Internal_CommandTimeoutMs, or null for the default
+        Engine::UInt64 atLeastMs;
+        Engine::UInt64 belowMs;
+    };
+    const Case cases[] = {
+        {nullptr, 2000, 6000},
+        {"300", 300, 1900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option ? c.option : "default");
+        Json::Value options(Json::objectValue);
+        if (c.option) options["Internal_CommandTimeoutMs"] = c.option;
+        std::unique_ptr<AuthSystemHandler> handler =
+            AuthSystemHandlerFactory::getInstance()->create("AT_Internal");
+        ASSERT_TRUE(handler->startup(redis.address().c_str(), false, options));
+
+        redis.pause();
+        Engine::Timer timer;
+        const Engine::UInt64 before = timer.now();
+        AuthSystem::Result hung;
+        const bool ended = handler->handleAuth("hung-token", &hung);
+        const Engine::UInt64 took = timer.now() - before;
+        redis.resume();
+        EXPECT_FALSE(ended) << "a hung store is a failed transfer";
+        EXPECT_EQ(hung.mResult, AuthSystem::RT_Unknown);
+        EXPECT_GE(took, c.atLeastMs);
+        EXPECT_LT(took, c.belowMs);
+
+        redis.put("back-token", "after_hang");
+        AuthSystem::Result back;
+        EXPECT_TRUE(handler->handleAuth("back-token", &back));
+        EXPECT_EQ(back.mResult, AuthSystem::RT_Ok);
+        EXPECT_EQ(back.mAccount, "after_hang");
+    }
+}
+
+TEST(TokenStoreLink, CommandTimeoutOptionMustBeWholeMilliseconds) {
+    if (access("/usr/bin/redis-server", X_OK) != 0) GTEST_SKIP() << "no redis-server";
+    PrivateRedis redis(pickFreePort());
+    ASSERT_TRUE(redis.start());
+    const Json::Value refused[] = {Json::Value("0"), Json::Value("-5"), Json::Value("2s"),
+                                   Json::Value("99999999"), Json::Value(1.5)};
+    for (const Json::Value& value : refused) {
+        SCOPED_TRACE(value.toStyledString());
+        Json::Value options(Json::objectValue);
+        options["Internal_CommandTimeoutMs"] = value;
+        std::unique_ptr<AuthSystemHandler> handler =
+            AuthSystemHandlerFactory::getInstance()->create("AT_Internal");
+        EXPECT_FALSE(handler->startup(redis.address().c_str(), false, options));
+    }
+    Json::Value options(Json::objectValue);
+    options["Internal_CommandTimeoutMs"] = 2500;
+    std::unique_ptr<AuthSystemHandler> handler =
+        AuthSystemHandlerFactory::getInstance()->create("AT_Internal");
+    EXPECT_TRUE(handler->startup(redis.address().c_str(), false, options));
 }
 
 }  // namespace

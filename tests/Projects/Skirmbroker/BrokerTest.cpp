@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "Engine/Compress.h"
 #include "Projects/Public/BattleGameDefine.h"
 #include "support/BrokerProcess.h"
+#include "support/LoopbackPeer.h"
 #include "support/Peer.h"
 #include "support/Wire.h"
 
@@ -349,7 +354,49 @@ TEST(BrokerProgram, RefusesPeersFromAddressesNotListed) {
     ASSERT_TRUE(peer.connect(broker.worldPort()));
     peer.send(gLogin(1));
     EXPECT_TRUE(peer.receive(2000).empty());
-    EXPECT_TRUE(broker.waitForLog("address not allowed"));
+    EXPECT_TRUE(broker.waitForLog("not an allowed peer"));
+}
+
+TEST(BrokerProgram, RefusedAddressesNeverTakeTheOnlySlot) {
+    BrokerProcess broker;
+    ASSERT_TRUE(broker.start("AllowedHosts = 127.0.0.2\nWHMaxClients = 1\n"));
+    constexpr int kRefused = 100;
+    int closedAtOnce = 0;
+    std::thread crowd([&] {
+        for (int i = 0; i < kRefused; ++i) {
+            const int fd = LoopbackPeer::connectFrom("127.0.0.1", broker.worldPort());
+            if (fd < 0) continue;
+            if (LoopbackPeer::waitClosed(fd, 3000)) ++closedAtOnce;
+            ::close(fd);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int allowed = LoopbackPeer::connectFrom("127.0.0.2", broker.worldPort());
+    crowd.join();
+    ASSERT_GE(allowed, 0);
+    ASSERT_TRUE(LoopbackPeer::trySendFrame(allowed, gLogin(5)));
+    // The answer comes compressed; the first frame may be a ping instead.
+    Engine::Compress decoder;
+    std::string answer;
+    for (int frames = 0; frames < 3 && answer != Wire().u8(1).u8(1).str(); ++frames) {
+        std::string payload;
+        ASSERT_TRUE(LoopbackPeer::readFrame(allowed, payload, 5000)) << broker.log();
+        char out[1024];
+        const Engine::Int32 n = decoder.decompress(
+            payload.data(), static_cast<Engine::Int32>(payload.size()), out, sizeof out);
+        ASSERT_GE(n, 0);
+        answer.assign(out, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(answer, Wire().u8(1).u8(1).str());
+    ::close(allowed);
+    EXPECT_EQ(closedAtOnce, kRefused);
+    const std::string log = broker.log();
+    size_t lines = 0;
+    for (size_t at = log.find("not an allowed peer"); at != std::string::npos;
+         at = log.find("not an allowed peer", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_NE(log.find("Refused connection from 127.0.0.1 "), std::string::npos) << log;
 }
 
 TEST(BrokerProgram, ExitsWith255WithoutConfiguration) {
