@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Gatehost/support/GatehostProcess.h"
+#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/FreePort.h"
@@ -151,6 +153,62 @@ TEST_F(BotClientTest, BotsAnswerGreetingAndPingsAndTheirCodesAreVerifiedByGateho
     EXPECT_EQ(0, pool.stats().mClosed);
     pool.stop();
     mProbe.authClient().shutdown();
+}
+
+std::atomic<Engine::Int32> gBotConnection{-1};
+
+void onListenerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
+    if (event == Engine::Net::SE_Connected) gBotConnection = connectionID;
+}
+
+template <typename T>
+std::string bytesOf(const T& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof(record));
+}
+
+TEST(BotPoolFrames, MessagesPackedIntoOneFrameAreSplitByTheirLengths) {
+    gBotConnection = -1;
+    Engine::Net::Server server(4, 65536, 65536, 65536, false, true);
+    server.setCallback(nullptr, onListenerEvent);
+    ASSERT_TRUE(server.startService(0));
+    BotConfig config;
+    config.mPort = server.getListenPort();
+    BotPool pool(config);
+    ASSERT_TRUE(pool.connect(1));
+    ASSERT_TRUE(pool.start());
+    ASSERT_TRUE(repeatUntil([] {}, [&] { return gBotConnection >= 0; }));
+
+    const S2CPing greeting{S2C_Ping, kProtocolVersion};
+    ASSERT_EQ(0, server.sendDataDirect(gBotConnection, &greeting, sizeof(greeting)));
+    ASSERT_TRUE(repeatUntil([] {}, [&] { return pool.stats().mGreeted == 1; }));
+    // One frame: a ping, a login answer with extra data and a session, a waiting place, a
+    // ping again; then a frame with a refusal.
+    const std::string session(32, 's');
+    const S2CLogin login{S2C_Login, 1, 0, 3, static_cast<Engine::Int32>(session.size())};
+    const S2CWaiting waiting{S2C_Waiting, 4};
+    const std::string packed = std::string(1, '\0') + bytesOf(login) + "xyz" + session +
+                               bytesOf(waiting) + std::string(1, '\0');
+    ASSERT_EQ(0, server.packData(gBotConnection, packed.data(),
+                                 static_cast<Engine::Int32>(packed.size())));
+    ASSERT_EQ(0, server.sendData(gBotConnection));
+    const S2CLogin refusal{S2C_Login, 0, 0, 0, 0};
+    ASSERT_EQ(0, server.sendDataDirect(gBotConnection, &refusal, sizeof(refusal)));
+    ASSERT_TRUE(repeatUntil([] {}, [&] { return pool.stats().mRefused == 1; }));
+    const BotStats stats = pool.stats();
+    EXPECT_EQ(3, stats.mPingsAnswered) << "the greeting and two pings";
+    EXPECT_EQ(1, stats.mLoggedIn);
+    EXPECT_EQ(1, stats.mMustCreate);
+    EXPECT_EQ(0, stats.mBadFrames);
+    // The server reads the three ping answers.
+    int answers = 0;
+    ASSERT_TRUE(repeatUntil(
+        [&] {
+            Engine::Int32 length = 0;
+            const char* data = server.recvData(gBotConnection, length);
+            if (data != nullptr && length == 1 && data[0] == 0) ++answers;
+        },
+        [&] { return answers == 3; }));
+    pool.stop();
 }
 
 TEST(BotPoolCode, IdentifyCodeIsSignedWithTheKey) {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "tools/fakes/FakeShell.h"
+#include "tools/peers/FakeShell.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "Engine/Net/Server.h"
 #include "Projects/Worldhost/Links/PayProtocolData.h"
-#include "tools/fakes/FakeShell.h"
+#include "tools/peers/FakeShell.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "Engine/Net/Server.h"
 #include "Projects/GMClient/GMProtocolData.h"
-#include "tools/fakes/FakeShell.h"
+#include "tools/peers/FakeShell.h"
 
 namespace {
 
