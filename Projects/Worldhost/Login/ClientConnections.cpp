@@ -39,7 +39,11 @@ void Worldhost::onClientConnected(Engine::Int32 clientID) {
     Engine::ScopedLock lock(mClientsMutex);
     const Engine::Int32 index = mGameClientSet.addClient(clientID);
     GameClient* client = mGameClientSet.getClient(index);
-    if (client == nullptr) return;
+    if (client == nullptr) {
+        // No slot: it could never be served, so it is not left open either.
+        mServer->shutdownClient(clientID);
+        return;
+    }
     client->setStatus(GameClient::S_Connected);
     mAvaliableClients[clientID] = index;
     mLogger.log("Client %d connected.", clientID);

@@ -145,6 +145,37 @@ TEST_F(ClientConnectionTest, ConnectionBeforeTheFrameLoopRunsIsClosedUnserved) {
     EXPECT_EQ(0u, mProbe.servedCount());
 }
 
+TEST_F(ClientConnectionTest, ConnectionWithoutAFreeSlotIsClosedUngreeted) {
+    mProbe.clients().clear();
+    ASSERT_TRUE(mProbe.clients().startup(1));
+    std::unique_ptr<ClientEnd> first = connect();
+    testing::internal::CaptureStdout();
+    ClientEnd second;
+    ASSERT_TRUE(second.connect(mPort));
+    const bool closed = second.waitClosed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(0, second.mDropped) << "no greeting";
+    EXPECT_EQ(1u, mProbe.servedCount());
+    EXPECT_NE(std::string::npos, output.find("Unknown client!!!")) << output;
+}
+
+TEST_F(ClientConnectionTest, TenSecondStepTellsQueuedClientsTheirPlaces) {
+    std::unique_ptr<ClientEnd> first = connect();
+    const Engine::Int32 firstID = newestSlot()->getClientID();
+    std::unique_ptr<ClientEnd> second = connect();
+    const Engine::Int32 secondID = newestSlot()->getClientID();
+    mProbe.waitingClients() = {secondID, firstID};
+    mProbe.loadingClients()[firstID] = 0;
+    mProbe.loadingClients()[9999] = 0;  // its connection is gone
+    mProbe.runTimeEvents(500, 5000);
+    EXPECT_EQ(bytes({1, 1, 0, 0, 0}), second->receive());
+    EXPECT_EQ(bytes({1, 2, 0, 0, 0}), first->receive());
+    EXPECT_EQ(1u, mProbe.loadingClients().size());
+    EXPECT_EQ(1u, mProbe.loadingClients().count(firstID));
+}
+
 TEST_F(ClientConnectionTest, ClosedConnectionIsRemovedByTheNextFrame) {
     std::unique_ptr<ClientEnd> client = connect();
     client->close();

@@ -53,6 +53,10 @@ public:
         mApp.mServerFrame = frame;
         mApp.processTimeEvent(elapseTime);
     }
+    std::list<Engine::Int32>& waitingClients() { return mApp.mWaitingClients; }
+    std::unordered_map<Engine::Int32, Engine::Int32>& loadingClients() {
+        return mApp.mLoadingClients;
+    }
     bool hasProtocolHandler(Engine::Int32 id) const { return mApp.mHandleProtocol[id] != nullptr; }
 
 private:
