@@ -150,8 +150,9 @@ void AuthClient::netCallback(void* param, Engine::Int32 event) {
 }
 
 void AuthClient::startReconnect() {
-    // One reconnect at a time; a finished thread object is replaced.
-    if (mReconnectThread && mReconnectThread->isRunning()) return;
+    // One reconnect at a time. While one runs the link has no connection to lose, so a loss
+    // seen now is of the connection it has just installed: let it end, then start anew.
+    if (mReconnectThread) mReconnectThread->stop();
     mReconnectThread.reset(new GHReconnectThread(this));
     if (!mReconnectThread->start()) {
         mReconnectThread.reset();
