@@ -25,12 +25,27 @@ class Client;
 // mClientMutex guards the connection and is held for a whole batch of received commands,
 // handlers included; mMutexGMRequests is taken inside it or alone. Handlers take the world
 // lock inside mClientMutex.
+class GMClient;
+
+// Rebuilds a lost GM tool link, logging in again, until it is up or the link is shut down.
+// One at a time; owned by its GMClient.
+class GMSReconnectThread : public Engine::Thread {
+public:
+    explicit GMSReconnectThread(GMClient* client) : mGMClient(client) {}
+    void run() override;
+
+private:
+    GMClient* mGMClient;  // borrowed; outlives the thread
+};
+
 class GMClient : public Engine::Thread {
 public:
     // Send and receive buffers of the connection, in bytes.
     static constexpr Engine::Int32 kBufferSize = 2097152;
     // Longest wait for the login answer (ms): a silent server fails the login.
     static constexpr Engine::UInt64 kLoginWaitMs = 10000;
+    // Pause between two failed reconnect attempts (ms).
+    static constexpr Engine::UInt64 kReconnectPauseMs = 1000;
 
     GMClient();
     ~GMClient() override;
@@ -46,8 +61,12 @@ public:
 
     // The GM thread: receives and serves commands until shutdown.
     void run() override;
-    // Sends the login and waits for its answer (at most the login wait).
+    // Sends the login over the installed link and waits for its answer (at most the login
+    // wait). Not while the GM thread runs: it would take the answer.
     [[nodiscard]] bool login();
+    // Rebuilds the link (reconnect thread): connects and logs in on a new link, pausing
+    // between failed attempts, then installs it.
+    void reconnect();
 
     // The handler of an action, made on first use; null when none is registered.
     GMClientHandler* getHandler(GMAction action);
@@ -60,12 +79,18 @@ public:
 
     static void netCallback(void* param, Engine::Int32 event);
 
-    // Test seam: the longest wait for the login answer (ms).
+    // Test seams: the longest wait for the login answer and the reconnect pause (ms).
     void setLoginWait(Engine::UInt64 ms) { mLoginWaitMs = ms; }
+    void setReconnectPause(Engine::UInt64 ms) { mReconnectPauseMs = ms; }
 
 private:
     void serveFrame(const char* data, Engine::Int32 length);
     void serveCommand(const char* data, Engine::Int32 length);
+    // Sends the login over a link and waits for the answer.
+    bool loginOver(Engine::Net::Client& client);
+    void startReconnect();
+    // Pauses between reconnect attempts; false once the link is shut down.
+    bool pauseBeforeRetry();
 
     // Guarded by mClientMutex
     std::unique_ptr<Engine::Net::Client> mClient;
@@ -76,10 +101,13 @@ private:
     Engine::Int32 mServerID;
     char mServerName[64];
     std::atomic<bool> mIsRunning;
-    Engine::UInt64 mLoginWaitMs;
+    std::atomic<Engine::UInt64> mLoginWaitMs;
+    std::atomic<Engine::UInt64> mReconnectPauseMs;
     Engine::ConsoleLogger mLogger;
     // GM thread only
     std::map<GMAction, std::unique_ptr<GMClientHandler>> mHandlers;
+    // GM thread (a lost link), then the main thread once the GM thread has stopped
+    std::unique_ptr<GMSReconnectThread> mReconnectThread;
     // Guarded by mMutexGMRequests
     std::map<std::string, GMRequest> mGMRequests;
     Engine::Mutex mMutexGMRequests;

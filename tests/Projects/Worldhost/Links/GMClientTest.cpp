@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -117,6 +119,69 @@ TEST_F(GMClientLink, RegisteredHandlerAnswersThroughTheLink) {
     EXPECT_EQ(std::string(63, 's'), record.mSerialID) << "cut to 63 bytes";
     EXPECT_EQ(GMR_Ok, record.mResult);
     EXPECT_EQ("{\"x\":1}", answer.substr(sizeof(record)));
+}
+
+TEST(GMClientReconnect, LostLinkIsRebuiltAndLoggedInAgainUntilAccepted) {
+    std::unique_ptr<ScriptedPeer> first(
+        new ScriptedPeer([](const std::string& frame, const ScriptedPeer::Reply& reply) {
+            if (frame[0] == GMC2S_Login) reply(loginAnswer(kGMLoginAccepted));
+        }));
+    ASSERT_TRUE(first->started());
+    const Engine::UInt16 port = first->port();
+    GMClient link;
+    link.setReconnectPause(50);
+    link.setLoginWait(2000);
+    ASSERT_TRUE(link.startup(5, "W", "127.0.0.1", port));
+    first.reset();  // the tool server goes away
+
+    // The new tool server refuses the first login and accepts the next.
+    std::atomic<int> logins{0};
+    ScriptedPeer second(
+        [&logins](const std::string& frame, const ScriptedPeer::Reply& reply) {
+            if (frame[0] != GMC2S_Login) return;
+            reply(loginAnswer(++logins == 1 ? kGMLoginRefused : kGMLoginAccepted));
+        },
+        port);
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(second.waitReceived(2, kStartMs));
+    // The rebuilt link serves again.
+    bool echoed = false;
+    for (int tries = 0; tries < 100 && !echoed; ++tries) {
+        ASSERT_TRUE(second.send(std::string("\x03", 1)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const std::string& frame : second.received()) echoed = echoed || frame == "\x03";
+    }
+    EXPECT_TRUE(echoed);
+    EXPECT_EQ(2, logins.load());
+    const auto before = std::chrono::steady_clock::now();
+    link.shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+}
+
+TEST(GMClientReconnect, ShutdownEndsAReconnectThatFindsNobody) {
+    std::unique_ptr<ScriptedPeer> peer(
+        new ScriptedPeer([](const std::string& frame, const ScriptedPeer::Reply& reply) {
+            if (frame[0] == GMC2S_Login) reply(loginAnswer(kGMLoginAccepted));
+        }));
+    ASSERT_TRUE(peer->started());
+    GMClient link;
+    link.setReconnectPause(100);
+    ASSERT_TRUE(link.startup(5, "W", "127.0.0.1", peer->port()));
+    testing::internal::CaptureStdout();
+    peer.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const auto before = std::chrono::steady_clock::now();
+    link.shutdown();
+    const auto took = std::chrono::steady_clock::now() - before;
+    const std::string output = testing::internal::GetCapturedStdout();
+    size_t attempts = 0;
+    for (size_t at = output.find("Reconnecting to GM server..."); at != std::string::npos;
+         at = output.find("Reconnecting to GM server...", at + 1)) {
+        ++attempts;
+    }
+    EXPECT_GE(attempts, 2u) << output;
+    EXPECT_LE(attempts, 10u) << output;
+    EXPECT_LT(took, std::chrono::milliseconds(2500));
 }
 
 TEST(GMClientRequests, SameSerialReplacesTheEarlierRequest) {

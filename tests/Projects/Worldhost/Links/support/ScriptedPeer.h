@@ -21,11 +21,12 @@ public:
     static constexpr int kBufferSize = 1048576;
     static constexpr int kPollMs = 2;
 
-    explicit ScriptedPeer(OnFrame onFrame)
+    // port 0: an ephemeral port.
+    explicit ScriptedPeer(OnFrame onFrame, Engine::UInt16 port = 0)
         : mServer(4, kBufferSize, kBufferSize, kBufferSize, false, true),
           mOnFrame(std::move(onFrame)) {
         mServer.setCallback(this, &ScriptedPeer::onEvent);
-        mStarted = mServer.startService(0);
+        mStarted = mServer.startService(port);
         mThread = std::thread([this] { loop(); });
     }
     ~ScriptedPeer() {
