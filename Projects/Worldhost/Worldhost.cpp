@@ -61,6 +61,7 @@ Worldhost::Worldhost()
       mArenaLoadingTime(0),
       mActiveKeyCooldown(0),
       mPayProcessingIdx(0),
+      mProtocolTrace("./PLogs/"),
       mNextLostTimeCheck(0),
       mLastLostTime(0),
       mFrameClock(nullptr),
@@ -81,9 +82,7 @@ Worldhost::~Worldhost() {
     mDungeonIndex.reset();
 }
 
-// Filled by the time-event, dispatch and notification features.
-void Worldhost::initTimeEventHandlers() {}
-void Worldhost::initProtocolHandlers() {}
+// Filled by the notification feature.
 void Worldhost::initModifiedAttributeHandlers() {}
 
 bool Worldhost::loadConfig(int argc, char** argv) {

@@ -48,7 +48,9 @@
 #include "Projects/Worldhost/Links/HttpQueueType.h"
 #include "Projects/Worldhost/Links/PayClient.h"
 #include "Projects/Worldhost/Links/Skirmbroker.h"
+#include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Login/GameClientSet.h"
+#include "Projects/Worldhost/Login/ProtocolTrace.h"
 #include "Projects/Worldhost/Login/SessionManager.h"
 #include "Projects/Worldhost/Persistence/DataEye.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
@@ -78,7 +80,6 @@
 #include "Projects/Worldhost/WorldhostConfig.h"
 
 class FrameClock;
-class GameClient;
 class Item;
 class OfflinePlayerLoads;
 class Pet;
@@ -219,6 +220,13 @@ public:
     [[nodiscard]] bool startupPythonEngine(Engine::Int32 argc, char** argv);
     void shutdownPythonEngine();
 
+    // The game listener's connection callback (network thread); param is the application.
+    static void netCallback(void* param, int clientID, int event);
+
+    // Server ids a login may name: the own one and those of merged servers.
+    void addServerID(Engine::Int32 serverID);
+    bool isValidServerID(Engine::Int32 serverID) const;
+
     // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
     void handlePlayerOffline(Player* player);
 
@@ -327,6 +335,31 @@ private:
                                 Engine::Int32 param1, Engine::Int32 param2, Engine::Int32 param3);
     bool nextOfflinePlayerResult(GameDB::OfflinePlayerInfo& info);
     bool sendToClient(Engine::Int32 clientID, const std::string& message);
+
+    // Client connections: the listener's events (network thread, take mClientsMutex), the
+    // dispatch by the state read once per connection and frame, and the keep-alive steps
+    // (elapseTime: ms since server start).
+    void onClientConnected(Engine::Int32 clientID);
+    void onClientClosed(Engine::Int32 clientID);
+    void dispatchClientProtocol(GameClient* client, GameClient::Status status, const char* data,
+                                int length);
+    void processClientProtocols_Connected(GameClient* client, const char* data, int length);
+    void processClientProtocols_Logining(GameClient* client, const char* data, int length);
+    void processClientProtocols_Logined(GameClient* client, const char* data, int length);
+    void processClientProtocols_Playing(GameClient* client, const char* data, int length);
+    void processLoginRequest(GameClient* client, const char* data, int length);
+    void traceProtocol(GameClient* client, const char* data, int length);
+    void sendKeepAlivePings(Engine::UInt64 elapseTime);
+    void checkKeepAlive(Engine::UInt64 elapseTime);
+    void sendWaitingPlaces();
+
+    // Time events, each with the ms since server start.
+    void handleTimeEvent_Second(Engine::UInt64 elapseTime);
+    void handleTimeEvent_Second_3(Engine::UInt64 elapseTime);
+    void handleTimeEvent_Second_10(Engine::UInt64 elapseTime);
+    void handleTimeEvent_Minute(Engine::UInt64 elapseTime);
+    void handleTimeEvent_Minute_5(Engine::UInt64 elapseTime);
+    void handleTimeEvent_Minute_10(Engine::UInt64 elapseTime);
 
     // Runs the frame's 21 calls under the two locks.
     void runFrame(Engine::UInt64 elapsed);
@@ -508,6 +541,8 @@ private:
     std::unordered_map<std::string, Engine::Int32> mUIClosed;
     std::string mUIClosedCacheString;
     HandleProtocol mHandleProtocol[kProtocolCount];
+    // Per-player traces of playing clients' messages ([Debug] OpenProtocolDebug)
+    ProtocolTrace mProtocolTrace;
 
     // Start-up values of "wh.config"
     WorldhostConfig mConfig;

@@ -113,11 +113,9 @@ void Worldhost::processDB_LoadMailInfo() {}
 void Worldhost::processWaiting() {}
 void Worldhost::processPvPQueue() {}
 void Worldhost::processPvEQueue() {}
-void Worldhost::processTimeEvent(Engine::UInt64) {}
 void Worldhost::processPay() {}
 void Worldhost::processAuth() {}
 void Worldhost::processChat() {}
-void Worldhost::processClientProtocols() {}
 void Worldhost::processDebugClientProtocols() {}
 void Worldhost::processActiveKey() {}
 void Worldhost::processInvitation() {}

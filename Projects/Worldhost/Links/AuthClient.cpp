@@ -1,11 +1,200 @@
 #include "Projects/Worldhost/Links/AuthClient.h"
 
-AuthClient::AuthClient() : mLogger("AuthClient") {}
+#include <cstring>
 
-AuthClient::~AuthClient() = default;
+#include "Engine/Net/Client.h"
+#include "Engine/ScopedLock.h"
+#include "Engine/Timer.h"
+#include "Projects/Gatehost/ProtocolData.h"
 
-bool AuthClient::startup(const char*, Engine::Int32) { return false; }
+namespace {
 
-void AuthClient::update() {}
+// The reconnect loop looks at the running flag this often while it pauses (ms).
+constexpr Engine::UInt64 kPauseStepMs = 10;
 
-void AuthClient::shutdown() {}
+// Copies at most N - 1 bytes and terminates.
+template <size_t N>
+void copyTerminated(char (&field)[N], const char* bytes, size_t length) {
+    if (length > N - 1) length = N - 1;
+    std::memcpy(field, bytes, length);
+    field[length] = '\0';
+}
+
+}  // namespace
+
+void GHReconnectThread::run() {
+    if (mAuthClient != nullptr) mAuthClient->reconnect();
+}
+
+AuthClient::AuthClient()
+    : mHostname{},
+      mHostport(0),
+      mIsRunning(false),
+      mReconnectPauseMs(kReconnectPauseMs),
+      mLogger("AuthClient") {}
+
+AuthClient::~AuthClient() { shutdown(); }
+
+std::unique_ptr<Engine::Net::Client> AuthClient::makeConnection() {
+    return std::unique_ptr<Engine::Net::Client>(
+        new Engine::Net::Client(kBufferSize, kBufferSize, true));
+}
+
+void AuthClient::closeConnection(std::unique_ptr<Engine::Net::Client>& client) {
+    if (!client) return;
+    // The closed event of a connection closed on purpose must not start a reconnect.
+    client->setCallback(nullptr, &AuthClient::netCallback);
+    client->shutdown();
+    client.reset();
+}
+
+bool AuthClient::startup(const char* hostname, Engine::Int32 hostport) {
+    Engine::ScopedLock lock(mClientMutex);
+    if (mClient) return false;
+    const char* host = hostname ? hostname : "";
+    copyTerminated(mHostname, host, strnlen(host, sizeof(mHostname)));
+    mHostport = hostport;
+    std::unique_ptr<Engine::Net::Client> client = makeConnection();
+    mLogger.log("Connecting to account server...");
+    client->setCallback(this, &AuthClient::netCallback);
+    if (!client->connectTo(mHostname, static_cast<Engine::UInt16>(mHostport))) {
+        mLogger.error("Connecting to account server failed.");
+        return false;
+    }
+    mClient = std::move(client);
+    mLogger.log("Connected to account server.");
+    mIsRunning = true;
+    return true;
+}
+
+void AuthClient::update() {
+    if (!mIsRunning) return;
+    Engine::ScopedLock lock(mClientMutex);
+    if (!mClient) return;
+    receiveAnswers();
+    if (mClient) sendRequests();
+}
+
+void AuthClient::receiveAnswers() {
+    Engine::Int32 length = 0;
+    for (const char* data = mClient->recvData(length); data != nullptr && length > 0;
+         data = mClient->recvData(length)) {
+        if (static_cast<Engine::UInt8>(data[0]) != AS2C_Login) continue;
+        AS2CLogin answer;
+        bool sized = length >= static_cast<Engine::Int32>(sizeof(answer));
+        if (sized) {
+            std::memcpy(&answer, data, sizeof(answer));
+            // A negative extra length could make a short frame pass the exact test.
+            sized = answer.mExtraDataLength >= 0 &&
+                    static_cast<Engine::Int64>(sizeof(answer)) + answer.mExtraDataLength == length;
+        }
+        if (!sized) {
+            mLogger.error("Login protocol from account server size error.");
+            continue;
+        }
+        // Lower case within the 64-byte field only, up to its NUL.
+        for (size_t i = 0; i < sizeof(answer.mUsername) && answer.mUsername[i] != '\0'; ++i) {
+            char& c = answer.mUsername[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        Response response;
+        response.mClientID = answer.mIndex;
+        response.mChannel = answer.mChannel;
+        copyTerminated(response.mAccount, answer.mUsername,
+                       strnlen(answer.mUsername, sizeof(answer.mUsername)));
+        copyTerminated(response.mExtraLoginData, data + sizeof(answer),
+                       static_cast<size_t>(answer.mExtraDataLength));
+        mResponses.push_back(response);
+    }
+}
+
+void AuthClient::sendRequests() {
+    std::string message;
+    while (!mRequests.empty() && mClient) {
+        const Request& request = mRequests.front();
+        AC2SLogin header;
+        header.mProtocol = AC2S_Login;
+        header.mIndex = request.mClientID;
+        header.mAuthType = static_cast<Engine::Int8>(request.mAccountType);
+        header.mIdentifyCodeLength = static_cast<Engine::Int32>(request.mIdentifyCode.size());
+        message.assign(reinterpret_cast<const char*>(&header), sizeof(header));
+        message += request.mIdentifyCode;
+        if (!mClient->sendData(message.data(), static_cast<Engine::Int32>(message.size()))) {
+            mLogger.error("Send login protocol failed, retry next loop.");
+            return;
+        }
+        mRequests.pop_front();
+    }
+}
+
+void AuthClient::requestAuth(Engine::Int32 clientID, Engine::Int32 accountType,
+                             const char* identifyCode) {
+    Request request;
+    request.mClientID = clientID;
+    request.mAccountType = accountType;
+    request.mIdentifyCode = identifyCode ? identifyCode : "";
+    mRequests.push_back(std::move(request));
+}
+
+bool AuthClient::hasResponse(Response& response) {
+    if (mResponses.empty()) return false;
+    response = mResponses.front();
+    mResponses.pop_front();
+    return true;
+}
+
+void AuthClient::netCallback(void* param, Engine::Int32 event) {
+    AuthClient* link = static_cast<AuthClient*>(param);
+    if (link == nullptr || event != Engine::Net::CE_Disconnected) return;
+    link->startReconnect();
+}
+
+void AuthClient::startReconnect() {
+    // One reconnect at a time. While one runs the link has no connection to lose, so a loss
+    // seen now is of the connection it has just installed: let it end, then start anew.
+    if (mReconnectThread) mReconnectThread->stop();
+    mReconnectThread.reset(new GHReconnectThread(this));
+    if (!mReconnectThread->start()) {
+        mReconnectThread.reset();
+        mLogger.error("Start new thread to reconnect to account server failed.");
+    }
+}
+
+void AuthClient::reconnect() {
+    if (!mIsRunning) return;
+    {
+        Engine::ScopedLock lock(mClientMutex);
+        closeConnection(mClient);
+    }
+    Engine::Timer timer;
+    std::unique_ptr<Engine::Net::Client> client = makeConnection();
+    client->setCallback(this, &AuthClient::netCallback);
+    mLogger.log("Reconnecting to account server...");
+    while (!client->connectTo(mHostname, static_cast<Engine::UInt16>(mHostport))) {
+        // A silent peer must not be hammered, and a shutdown must not wait for it.
+        for (Engine::UInt64 paused = 0; paused < mReconnectPauseMs && mIsRunning;
+             paused += kPauseStepMs) {
+            timer.sleep(kPauseStepMs);
+        }
+        if (!mIsRunning) return;
+        mLogger.log("Reconnecting to account server...");
+    }
+    Engine::ScopedLock lock(mClientMutex);
+    if (!mIsRunning) {
+        closeConnection(client);
+        return;
+    }
+    mClient = std::move(client);
+    mLogger.log("Connected to account server.");
+}
+
+void AuthClient::shutdown() {
+    mIsRunning = false;
+    // Waits for a reconnect under way: it sees the flag within one attempt.
+    if (mReconnectThread) {
+        mReconnectThread->stop();
+        mReconnectThread.reset();
+    }
+    Engine::ScopedLock lock(mClientMutex);
+    closeConnection(mClient);
+}

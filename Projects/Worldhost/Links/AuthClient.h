@@ -1,23 +1,106 @@
 #pragma once
 
+#include <atomic>
+#include <list>
+#include <memory>
+#include <string>
+
 #include "Engine/ConsoleLogger.h"
+#include "Engine/Mutex.h"
+#include "Engine/Thread.h"
 #include "Engine/Types.h"
 
-// The link to Gatehost: sends login verifications and hands their results to the frame. Main
-// thread only.
+namespace Engine {
+namespace Net {
+class Client;
+}  // namespace Net
+}  // namespace Engine
+
+class AuthClient;
+
+// Rebuilds a lost Gatehost connection. One at a time; owned by its AuthClient.
+class GHReconnectThread : public Engine::Thread {
+public:
+    explicit GHReconnectThread(AuthClient* authClient) : mAuthClient(authClient) {}
+    void run() override;
+
+private:
+    AuthClient* mAuthClient;  // borrowed; outlives the thread
+};
+
+// The link to Gatehost: sends one verification request per client login and keeps the answers,
+// in arrival order, until the frame collects them. A lost connection is rebuilt by a
+// GHReconnectThread while requests keep queueing.
+//
+// Threads: the main thread calls every operation; the reconnect thread only installs the new
+// connection under mClientMutex. Connection events are raised on the thread that calls into
+// the connection (normally the main thread inside update()).
 class AuthClient {
 public:
+    struct Request {
+        Engine::Int32 mClientID = -1;    // the game client's connection id
+        Engine::Int32 mAccountType = 0;  // AuthType of the login channel
+        std::string mIdentifyCode;
+    };
+
+    struct Response {
+        Engine::Int32 mClientID = -1;
+        Engine::Int32 mChannel = 0;
+        char mAccount[64] = {};  // verified account in lower case; empty when refused
+        char mExtraLoginData[512] = {};
+    };
+
+    // Send and receive buffers of the connection, in bytes.
+    static constexpr Engine::Int32 kBufferSize = 2097152;
+    // Pause between two failed reconnect attempts (ms).
+    static constexpr Engine::UInt64 kReconnectPauseMs = 1000;
+
     AuthClient();
     ~AuthClient();
     AuthClient(const AuthClient&) = delete;
     AuthClient& operator=(const AuthClient&) = delete;
 
-    // Connects to Gatehost; false when it cannot.
+    // Connects to Gatehost; false when already connected or when the connection fails.
     [[nodiscard]] bool startup(const char* hostname, Engine::Int32 hostport);
+    // Once per frame: takes the answers that came in, then sends the queued requests.
     void update();
-    // Closes the link; harmless when it never connected.
+    // Closes the link, waiting for a reconnect under way; harmless when it never connected.
+    // Queued requests and answers stay.
     void shutdown();
 
+    // Queues a request; it goes out with the next update() that has a connection.
+    void requestAuth(Engine::Int32 clientID, Engine::Int32 accountType, const char* identifyCode);
+    // Moves the oldest answer into response; false when none is waiting.
+    bool hasResponse(Response& response);
+    size_t getRequestCount() const { return mRequests.size(); }
+
+    // Rebuilds the connection: until it is up or the link is shut down (reconnect thread).
+    void reconnect();
+    static void netCallback(void* param, Engine::Int32 event);
+
+    // Test seam: the pause between reconnect attempts (ms).
+    void setReconnectPause(Engine::UInt64 ms) { mReconnectPauseMs = ms; }
+
 private:
+    std::unique_ptr<Engine::Net::Client> makeConnection();
+    void receiveAnswers();
+    void sendRequests();
+    void startReconnect();
+    // Closes and drops a connection without raising a reconnect.
+    static void closeConnection(std::unique_ptr<Engine::Net::Client>& client);
+
+    // Main thread only
+    std::list<Request> mRequests;
+    std::list<Response> mResponses;
+    std::unique_ptr<GHReconnectThread> mReconnectThread;
+    // Guarded by mClientMutex (the main thread and the reconnect thread)
+    std::unique_ptr<Engine::Net::Client> mClient;
+    Engine::Mutex mClientMutex;
+    // Set at start-up
+    char mHostname[64];
+    Engine::Int32 mHostport;
+    // Read by the reconnect thread
+    std::atomic<bool> mIsRunning;
+    std::atomic<Engine::UInt64> mReconnectPauseMs;
     Engine::ConsoleLogger mLogger;
 };

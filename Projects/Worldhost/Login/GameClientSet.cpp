@@ -1,10 +1,63 @@
 #include "Projects/Worldhost/Login/GameClientSet.h"
 
-GameClientSet::GameClientSet() {}
+GameClientSet* GameClientSet::mInstance = nullptr;
 
-GameClientSet::~GameClientSet() = default;
+GameClientSet::GameClientSet() : mMaxClients(0) { mInstance = this; }
 
-bool GameClientSet::startup(Engine::Int32 count) {
-    mCount = count > 0 ? count : 0;
-    return count > 0;
+GameClientSet::~GameClientSet() {
+    clear();
+    if (mInstance == this) mInstance = nullptr;
+}
+
+bool GameClientSet::startup(Engine::Int32 maxClients) {
+    if (mMaxClients != 0 || maxClients < 1) return false;
+    mClients.reset(new GameClient[static_cast<size_t>(maxClients)]);
+    mIndices.reset(new Engine::MultiList<int>(maxClients, 1));
+    mMaxClients = maxClients;
+    return true;
+}
+
+Engine::Int32 GameClientSet::addClient(Engine::Int32 clientID) {
+    if (clientID < 0 || !mIndices) return -1;
+    const Engine::Int32 index = mIndices->create(0, false);
+    if (index < 0) return -1;
+    GameClient& client = mClients[static_cast<size_t>(index)];
+    client.clear();
+    client.setIndex(index);
+    client.setClientID(clientID);
+    mClientByClientID[clientID] = index;
+    return index;
+}
+
+GameClient* GameClientSet::getClient(Engine::Int32 index) {
+    if (index < 0 || index >= mMaxClients) return nullptr;
+    GameClient& client = mClients[static_cast<size_t>(index)];
+    return client.getIndex() == index ? &client : nullptr;
+}
+
+GameClient* GameClientSet::getClientByClientID(Engine::Int32 clientID) {
+    const auto found = mClientByClientID.find(clientID);
+    if (found == mClientByClientID.end()) return nullptr;
+    GameClient* client = getClient(found->second);
+    return client != nullptr && client->getClientID() == clientID ? client : nullptr;
+}
+
+void GameClientSet::removeClient(Engine::Int32 index) {
+    GameClient* client = getClient(index);
+    if (client == nullptr) return;
+    mClientByClientID.erase(client->getClientID());
+    mIndices->remove(index);
+    client->clear();
+}
+
+void GameClientSet::removeClientByClientID(Engine::Int32 clientID) {
+    GameClient* client = getClientByClientID(clientID);
+    if (client != nullptr) removeClient(client->getIndex());
+}
+
+void GameClientSet::clear() {
+    mClientByClientID.clear();
+    mIndices.reset();
+    mClients.reset();
+    mMaxClients = 0;
 }

@@ -1,8 +1,16 @@
 #pragma once
 
-#include "Engine/Types.h"
+#include <memory>
+#include <unordered_map>
 
-// The client connection slots of the game-client listener. Main thread only.
+#include "Engine/Types.h"
+#include "MultiList.h"
+#include "Projects/Worldhost/Login/GameClient.h"
+
+// The fixed pool of client slots of the game-client listener, sized once at start-up, with
+// the map from connection id to slot. Reachable through getInstance() while it exists.
+// Main thread only, or under the world server's client-table lock (the listener's
+// connection callback takes and marks slots).
 class GameClientSet {
 public:
     GameClientSet();
@@ -10,9 +18,31 @@ public:
     GameClientSet(const GameClientSet&) = delete;
     GameClientSet& operator=(const GameClientSet&) = delete;
 
-    // Makes count free slots.
-    [[nodiscard]] bool startup(Engine::Int32 count);
+    static GameClientSet* getInstance() { return mInstance; }
+
+    // Makes maxClients free slots; false when already started or maxClients < 1.
+    [[nodiscard]] bool startup(Engine::Int32 maxClients);
+    // Takes a free slot for the connection, cleared, with its index and connection id set:
+    // the slot index, or -1 for a negative id, an unstarted pool or no free slot.
+    Engine::Int32 addClient(Engine::Int32 clientID);
+    // The slot in use at index; null when out of range or free.
+    GameClient* getClient(Engine::Int32 index);
+    // The slot of the connection; null when unknown or when its slot was reused.
+    GameClient* getClientByClientID(Engine::Int32 clientID);
+    // Forgets the slot's connection, frees and clears it; a free or bad index is ignored.
+    void removeClient(Engine::Int32 index);
+    void removeClientByClientID(Engine::Int32 clientID);
+    // Frees every slot and forgets every connection.
+    void clear();
+
+    Engine::Int32 getMaxClients() const { return mMaxClients; }
+    Engine::Int32 getUsed() const { return static_cast<Engine::Int32>(mClientByClientID.size()); }
 
 private:
-    Engine::Int32 mCount = 0;
+    static GameClientSet* mInstance;
+
+    std::unique_ptr<GameClient[]> mClients;
+    std::unique_ptr<Engine::MultiList<int>> mIndices;  // free and used slots
+    Engine::Int32 mMaxClients;                         // 0 until started
+    std::unordered_map<Engine::Int32, Engine::Int32> mClientByClientID;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/FrameClock.h"
 #include "Projects/Worldhost/ShutdownWorld.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -31,6 +32,35 @@ public:
     void setServer(std::unique_ptr<Engine::Net::Server> server) {
         mApp.mServer = std::move(server);
     }
+
+    // Client connections
+    void setRunning(bool running) { mApp.mRunning = running; }
+    void setMaxClients(Engine::Int32 maxClients) { mApp.mMaxClients = maxClients; }
+    void setPingTime(Engine::Int32 pingTime) { mApp.mPingTime = pingTime; }
+    void setProtocolDebug(bool on) { mApp.mProtocolDebug = on; }
+    void addServerID(Engine::Int32 serverID) { mApp.addServerID(serverID); }
+    GameClientSet& clients() { return mApp.mGameClientSet; }
+    PlayerSet& players() { return mApp.mPlayerSet; }
+    AuthClient& authClient() { return mApp.mAuthClient; }
+    size_t servedCount() {
+        Engine::ScopedLock lock(mApp.mClientsMutex);
+        return mApp.mAvaliableClients.size();
+    }
+    // The frame's drain of client messages, under the client-table lock as in a frame.
+    void drainClients() {
+        Engine::ScopedLock lock(mApp.mClientsMutex);
+        mApp.processClientProtocols();
+    }
+    void runTimeEvents(Engine::UInt64 frame, Engine::UInt64 elapseTime) {
+        Engine::ScopedLock lock(mApp.mClientsMutex);
+        mApp.mServerFrame = frame;
+        mApp.processTimeEvent(elapseTime);
+    }
+    std::list<Engine::Int32>& waitingClients() { return mApp.mWaitingClients; }
+    std::unordered_map<Engine::Int32, Engine::Int32>& loadingClients() {
+        return mApp.mLoadingClients;
+    }
+    bool hasProtocolHandler(Engine::Int32 id) const { return mApp.mHandleProtocol[id] != nullptr; }
 
 private:
     Worldhost& mApp;

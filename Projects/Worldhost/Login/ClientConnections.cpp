@@ -1,0 +1,182 @@
+// The game-client listener's side of the world server: connection events, the greeting, the
+// per-frame drain and dispatch of client messages, keep-alive pings and the protocol trace.
+
+#include <ctime>
+#include <vector>
+
+#include "Engine/ScopedLock.h"
+#include "Projects/Worldhost/Character/PlayerSet.h"
+#include "Projects/Worldhost/Login/GameClient.h"
+#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Worldhost.h"
+
+namespace {
+
+// A client silent for longer than this is closed whatever PingTime says (ms).
+constexpr Engine::UInt64 kMaxPingGapMs = 900000;
+// A client silent for longer than this is marked as on a long ping (ms).
+constexpr Engine::UInt64 kLongPingMs = 60000;
+
+}  // namespace
+
+void Worldhost::netCallback(void* param, int clientID, int event) {
+    Worldhost* app = static_cast<Worldhost*>(param);
+    if (app == nullptr) return;
+    if (event == Engine::Net::SE_Connected) {
+        app->onClientConnected(clientID);
+    } else if (event == Engine::Net::SE_Disconnected) {
+        app->onClientClosed(clientID);
+    }
+}
+
+void Worldhost::onClientConnected(Engine::Int32 clientID) {
+    if (!isRunning()) {
+        // Nobody would serve it before the frame loop runs: close it rather than leave the
+        // peer waiting for a greeting.
+        if (mServer) mServer->shutdownClient(clientID);
+        return;
+    }
+    Engine::ScopedLock lock(mClientsMutex);
+    const Engine::Int32 index = mGameClientSet.addClient(clientID);
+    GameClient* client = mGameClientSet.getClient(index);
+    if (client == nullptr) {
+        // No slot: it could never be served, so it is not left open either.
+        mServer->shutdownClient(clientID);
+        return;
+    }
+    client->setStatus(GameClient::S_Connected);
+    mAvaliableClients[clientID] = index;
+    mLogger.log("Client %d connected.", clientID);
+
+    const S2CPing greeting{S2C_Ping, kProtocolVersion};
+    (void)mServer->sendDataDirect(clientID, &greeting, sizeof(greeting));
+    if (static_cast<Engine::Int32>(mAvaliableClients.size()) > mMaxClients) {
+        const S2CWaiting full{S2C_Waiting, kWaitingServerFull};
+        (void)mServer->sendDataDirect(clientID, &full, sizeof(full));
+        client->setStatus(GameClient::S_Disconnected);
+        mLogger.log("Worldhost is full...Client %d disconnected.", clientID);
+    }
+}
+
+void Worldhost::onClientClosed(Engine::Int32 clientID) {
+    if (!isRunning()) return;
+    Engine::ScopedLock lock(mClientsMutex);
+    GameClient* client = mGameClientSet.getClientByClientID(clientID);
+    if (client == nullptr) {
+        mLogger.error("Unknown client!!!");
+        return;
+    }
+    client->setStatus(GameClient::S_Disconnected);
+    mLogger.log("Client %d disconnected.", clientID);
+}
+
+void Worldhost::processClientProtocols() {
+    if (!mServer) return;
+    const Engine::UInt64 elapseTime = clockNow() - mServerStartTime;
+    std::vector<Engine::Int32> closed;
+    for (const auto& entry : mAvaliableClients) {
+        const Engine::Int32 clientID = entry.first;
+        GameClient* client = mGameClientSet.getClient(entry.second);
+        if (client == nullptr) continue;
+        // Read once: it governs every message of this connection in this frame, even when a
+        // message changes it.
+        const GameClient::Status status = client->getStatus();
+        if (status == GameClient::S_Disconnected) {
+            closed.push_back(clientID);
+            continue;
+        }
+        Engine::Int32 length = 0;
+        for (const char* data = mServer->recvData(clientID, length); data != nullptr && length > 0;
+             data = mServer->recvData(clientID, length)) {
+            ++mTotalProtocolCallCount;
+            if (static_cast<Engine::UInt8>(data[0]) == C2S_Ping) {
+                client->setPingTime(elapseTime);
+                client->setNeedPing(true);
+                client->setLongPing(false);
+                continue;
+            }
+            if (client->getClientID() < 0 || client->getIndex() < 0) continue;
+            dispatchClientProtocol(client, status, data, length);
+        }
+    }
+    for (const Engine::Int32 clientID : closed) {
+        GameClient* client = mGameClientSet.getClientByClientID(clientID);
+        if (client != nullptr) {
+            Player* player = mPlayerSet.getPlayerByUUID(client->getPlayerUUID());
+            if (player != nullptr) handlePlayerOffline(player);
+            mGameClientSet.removeClient(client->getIndex());
+            mServer->shutdownClient(clientID);
+        }
+        mProtocolTrace.forget(clientID);
+        mAvaliableClients.erase(clientID);
+    }
+}
+
+void Worldhost::dispatchClientProtocol(GameClient* client, GameClient::Status status,
+                                       const char* data, int length) {
+    switch (status) {
+        case GameClient::S_Connected:
+            processClientProtocols_Connected(client, data, length);
+            break;
+        case GameClient::S_Logining:
+            processClientProtocols_Logining(client, data, length);
+            break;
+        case GameClient::S_Logined:
+            processClientProtocols_Logined(client, data, length);
+            break;
+        case GameClient::S_Playing:
+            if (mProtocolDebug) traceProtocol(client, data, length);
+            mSessionManager.updateSession(client->getSessionID().c_str());
+            processClientProtocols_Playing(client, data, length);
+            break;
+        default:
+            // Loading and Creating understand nothing; the message is dropped.
+            break;
+    }
+}
+
+void Worldhost::processClientProtocols_Logining(GameClient*, const char*, int) {}
+
+void Worldhost::processClientProtocols_Playing(GameClient* client, const char* data, int length) {
+    const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
+    if (id >= kProtocolCount || mHandleProtocol[id] == nullptr) return;
+    (void)(this->*mHandleProtocol[id])(client, data, length);
+}
+
+void Worldhost::traceProtocol(GameClient* client, const char* data, int length) {
+    const Player* player = mPlayerSet.getPlayer(client->getPlayerIndex());
+    if (player == nullptr) return;
+    const std::time_t sessionStart =
+        mProtocolTrace.sessionStart(client->getClientID(), std::time(nullptr));
+    mProtocolTrace.write(player->getAccount(), sessionStart, data, length);
+}
+
+void Worldhost::sendKeepAlivePings(Engine::UInt64 elapseTime) {
+    if (!mServer) return;
+    const S2CKeepAlive ping{S2C_Ping};
+    for (const auto& entry : mAvaliableClients) {
+        GameClient* client = mGameClientSet.getClient(entry.second);
+        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
+        if (!client->isNeedPing()) continue;
+        client->setNeedPing(false);
+        client->setPingTime(elapseTime);
+        (void)mServer->sendDataDirect(entry.first, &ping, sizeof(ping));
+    }
+}
+
+void Worldhost::checkKeepAlive(Engine::UInt64 elapseTime) {
+    if (!mServer) return;
+    const Engine::UInt64 pingLimit = mPingTime > 0 ? static_cast<Engine::UInt64>(mPingTime) : 0;
+    for (const auto& entry : mAvaliableClients) {
+        GameClient* client = mGameClientSet.getClient(entry.second);
+        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
+        // A ping sent after elapseTime was read cannot make a negative gap.
+        const Engine::UInt64 gap =
+            elapseTime > client->getPingTime() ? elapseTime - client->getPingTime() : 0;
+        if (gap > kMaxPingGapMs || gap > pingLimit) {
+            mServer->shutdownClient(entry.first);
+        } else if (gap > kLongPingMs && !client->isLongPing()) {
+            client->setLongPing(true);
+        }
+    }
+}

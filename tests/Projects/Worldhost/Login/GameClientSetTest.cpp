@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Projects/Worldhost/Login/GameClientSet.h"
+#include "Projects/Worldhost/Login/SessionManager.h"
+
+namespace {
+
+TEST(GameClient, ClearEmptiesTheSlotButKeepsServerIDAndChannel) {
+    GameClient client;
+    EXPECT_EQ(-1, client.getClientID());
+    EXPECT_EQ(GameClient::S_Disconnected, client.getStatus());
+    client.setClientID(4);
+    client.setIndex(2);
+    client.setPlayerIndex(9);
+    client.setServerID(7);
+    client.setAccountType(20);
+    client.setAccount("acc");
+    client.setSessionID("s");
+    client.setPingTime(500);
+    client.setNeedPing(false);
+    client.setLongPing(true);
+    client.setStatus(GameClient::S_Playing);
+    client.setDeviceType(GameClient::DT_IOS);
+    client.clear();
+    EXPECT_EQ(-1, client.getClientID());
+    EXPECT_EQ(-1, client.getIndex());
+    EXPECT_EQ(-1, client.getPlayerIndex());
+    EXPECT_STREQ("", client.getAccount());
+    EXPECT_EQ("", client.getSessionID());
+    EXPECT_EQ(0u, client.getPingTime());
+    EXPECT_TRUE(client.isNeedPing());
+    EXPECT_FALSE(client.isLongPing());
+    EXPECT_EQ(GameClient::S_Disconnected, client.getStatus());
+    EXPECT_EQ(GameClient::DT_Unknown, client.getDeviceType());
+    EXPECT_EQ(7, client.getServerID());
+    EXPECT_EQ(20, client.getAccountType());
+}
+
+TEST(GameClient, TextsAreCutToTheFieldAndTerminated) {
+    GameClient client;
+    client.setAccount(std::string(100, 'a').c_str());
+    EXPECT_EQ(std::string(63, 'a'), client.getAccount());
+    client.setDeviceDescription(std::string(2000, 'd').c_str());
+    EXPECT_EQ(std::string(1023, 'd'), client.getDeviceDescription());
+    client.setExtraLoginData(std::string(600, 'x').c_str());
+    EXPECT_EQ(std::string(511, 'x'), client.getExtraLoginData());
+    client.setName(nullptr);
+    EXPECT_STREQ("", client.getName());
+}
+
+TEST(GameClientSet, SlotsAreTakenMappedAndFreed) {
+    GameClientSet set;
+    EXPECT_EQ(&set, GameClientSet::getInstance());
+    EXPECT_EQ(-1, set.addClient(1)) << "not started";
+    EXPECT_FALSE(set.startup(0));
+    ASSERT_TRUE(set.startup(2));
+    EXPECT_FALSE(set.startup(2)) << "started twice";
+
+    EXPECT_EQ(-1, set.addClient(-1));
+    const int a = set.addClient(10);
+    const int b = set.addClient(11);
+    EXPECT_EQ(0, a);
+    EXPECT_EQ(1, b);
+    EXPECT_EQ(-1, set.addClient(12)) << "full";
+    ASSERT_NE(nullptr, set.getClientByClientID(11));
+    EXPECT_EQ(b, set.getClientByClientID(11)->getIndex());
+    EXPECT_EQ(GameClient::S_Disconnected, set.getClient(a)->getStatus());
+
+    set.removeClientByClientID(10);
+    EXPECT_EQ(nullptr, set.getClient(a));
+    EXPECT_EQ(nullptr, set.getClientByClientID(10));
+    EXPECT_EQ(nullptr, set.getClient(-1));
+    EXPECT_EQ(nullptr, set.getClient(2));
+    set.removeClient(a);  // already free: ignored
+    EXPECT_EQ(1, set.getUsed());
+
+    // The freed slot is reused, cleared, for the next connection.
+    set.getClient(b)->setAccount("kept");
+    EXPECT_EQ(a, set.addClient(12));
+    EXPECT_STREQ("", set.getClient(a)->getAccount());
+    EXPECT_EQ(12, set.getClient(a)->getClientID());
+    EXPECT_STREQ("kept", set.getClient(b)->getAccount());
+}
+
+class SessionManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mSessions.init(100);
+        mSessions.setClock([this] { return mNow; });
+    }
+    SessionManager mSessions;
+    std::time_t mNow = 1000000;
+};
+
+TEST_F(SessionManagerTest, SessionLivesItsValidTimeFromItsLastUse) {
+    const std::string id = mSessions.addAccount("acc", 3);
+    EXPECT_EQ(32u, id.size());
+    EXPECT_NE(id, mSessions.addAccount("acc", 3)) << "each login adds a session";
+    Engine::Int32 serverID = 0;
+    mNow += 99;
+    ASSERT_NE(nullptr, mSessions.getAccount(id.c_str(), serverID));
+    EXPECT_STREQ("acc", mSessions.getAccount(id.c_str(), serverID));
+    EXPECT_EQ(3, serverID);
+    mSessions.updateSession(id.c_str());
+    mNow += 99;
+    EXPECT_NE(nullptr, mSessions.getAccount(id.c_str(), serverID));
+    mNow += 1;
+    EXPECT_EQ(nullptr, mSessions.getAccount(id.c_str(), serverID)) << "expired";
+    EXPECT_EQ(1u, mSessions.getCount()) << "the expired session is forgotten";
+    EXPECT_EQ(nullptr, mSessions.getAccount("unknown", serverID));
+}
+
+TEST_F(SessionManagerTest, UpdateForgetsExpiredSessionsOnly) {
+    const std::string old = mSessions.addAccount("a", 1);
+    mNow += 50;
+    const std::string fresh = mSessions.addAccount("b", 1);
+    mNow += 50;
+    mSessions.update();
+    EXPECT_EQ(1u, mSessions.getCount());
+    Engine::Int32 serverID = 0;
+    EXPECT_NE(nullptr, mSessions.getAccount(fresh.c_str(), serverID));
+}
+
+}  // namespace

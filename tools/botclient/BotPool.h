@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Types.h"
+
+class BotConnection;
+
+// What the bots of one pool do.
+struct BotConfig {
+    std::string mHost = "127.0.0.1";
+    Engine::UInt16 mPort = 8888;
+    Engine::Int32 mServerID = 1;
+    // Login channel: AT_HM (8) signs "<account>:md5(<account>|<key>)" with mHMKey.
+    Engine::Int32 mAuthType = 8;
+    std::string mHMKey = "local-hm-key";
+    std::string mAccountPrefix = "bot";
+    // Logins sent and not yet answered, at most.
+    Engine::Int32 mMaxInFlight = 256;
+};
+
+// Counters of a pool; every field is a running total.
+struct BotStats {
+    Engine::Int64 mConnected = 0;
+    Engine::Int64 mGreeted = 0;  // greetings with protocol version 1
+    Engine::Int64 mPingsAnswered = 0;
+    Engine::Int64 mLoginsSent = 0;
+    Engine::Int64 mLoggedIn = 0;    // S2CLogin result 1
+    Engine::Int64 mMustCreate = 0;  // ... with created 0
+    Engine::Int64 mRefused = 0;     // S2CLogin result 0 or 2
+    Engine::Int64 mClosed = 0;
+    Engine::Int64 mBadFrames = 0;  // frames that did not decode
+};
+
+// Many bot game clients on one epoll thread. Each connection sends plain frames, decodes
+// every received frame with its own LZW decoder, splits it into messages by the lengths of
+// the ids it knows, answers the greeting and every ping, and logs in when told.
+//
+// Threads: the owner calls connect, start, login and stop; the pool's thread does the rest.
+class BotPool {
+public:
+    explicit BotPool(BotConfig config);
+    ~BotPool();
+    BotPool(const BotPool&) = delete;
+    BotPool& operator=(const BotPool&) = delete;
+
+    // Opens count more connections (blocking connects, before start); false when one fails.
+    bool connect(Engine::Int32 count);
+    // Starts the epoll thread.
+    bool start();
+    // From now on every greeted bot logs in (at most mMaxInFlight unanswered at once).
+    void login() { mLoginWanted = true; }
+    // Stops the thread and closes every connection.
+    void stop();
+
+    BotStats stats() const;
+    // Milliseconds from each login sent to its answer.
+    std::vector<double> loginLatencies() const;
+    // The identify code the pool sends for an account.
+    std::string identifyCode(const std::string& account) const;
+
+private:
+    void loop();
+    void onReadable(BotConnection& bot);
+    void onMessage(BotConnection& bot, const char* data, Engine::Int32 length);
+    void sendLogins();
+    bool sendMessage(BotConnection& bot, const std::string& message);
+    void closeBot(BotConnection& bot);
+
+    // Set at construction
+    const BotConfig mConfig;
+    int mEpoll;
+    // Pool thread only once started
+    std::vector<std::unique_ptr<BotConnection>> mBots;
+    std::unique_ptr<char[]> mDecoded;  // one decoded frame
+    Engine::Int32 mInFlight;
+    // Shared with the owner
+    std::atomic<bool> mLoginWanted;
+    std::atomic<bool> mStop;
+    std::thread mThread;
+    mutable std::mutex mStatsMutex;
+    BotStats mStats;
+    std::vector<double> mLatencies;
+};
