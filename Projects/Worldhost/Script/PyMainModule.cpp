@@ -1,5 +1,6 @@
 #include "Projects/Worldhost/Script/PyMainModule.h"
 
+#include "Projects/Worldhost/Character/MagicAttribute.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 
@@ -30,8 +31,13 @@ boost::python::object PyMainModule::createItem(Engine::Int32 type, Engine::Int32
     return twin;
 }
 
+Engine::Int32 PyMainModule::convertMagicAttributePy(const std::string& name) {
+    return convertMagicAttribute(name.c_str());
+}
+
 BOOST_PYTHON_MODULE(MMain) {
     using namespace boost::python;
     def("createItem", &PyMainModule::createItem);
     def("createRole", &PyMainModule::createRole);
+    def("convertMagicAttributePy", &PyMainModule::convertMagicAttributePy);
 }

@@ -6,6 +6,8 @@
 #include "Engine/Mutex.h"
 #include "PyProxy.h"
 
+class Player;
+
 // Registers the ten built-in script modules with the interpreter, in this order: MMain,
 // MPlayer, MItem, MRole, MPet, MMap, MDungeon, MShop, MGuild, MGuildMember. Must run before
 // the interpreter starts (PythonEngine::startInterpreter calls it).
@@ -105,6 +107,13 @@ public:
             return fallback;
         }
     }
+
+    // Character buffs: the scripts fill the player's guild-science map
+    // (guildscience.getGuildSciNormalBuff) and title maps (titlesys.callTitleBuff) through
+    // the player's twin. A script error is printed and ignored; nothing happens while no
+    // interpreter runs or for a null player.
+    static void callGuildScienceBuff(Player* player);
+    static void callTitleBuff(Player* player);
 
     // Takes the world's script mutex and then the GIL (when the interpreter runs); gives them
     // back in the opposite order.
