@@ -2,7 +2,13 @@
 
 
 class GuildScience(object):
-    pass
+    def __init__(self):
+        # Players whose guild-science buffs the server asked for, in order. The sample
+        # grants no buff.
+        self.asked = []
+
+    def getGuildSciNormalBuff(self, player):
+        self.asked.append(player)
 
 
 Instance = GuildScience()

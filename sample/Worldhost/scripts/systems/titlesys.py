@@ -2,7 +2,12 @@
 
 
 class TitleSys(object):
-    pass
+    def __init__(self):
+        # Players whose title buffs the server asked for, in order. The sample grants none.
+        self.asked = []
+
+    def callTitleBuff(self, player):
+        self.asked.append(player)
 
 
 Instance = TitleSys()
