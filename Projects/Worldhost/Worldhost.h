@@ -282,6 +282,11 @@ private:
     void initProtocolHandlers();
     void initModifiedAttributeHandlers();
 
+    // Loads the character model's settings tables (weights, role templates, skills,
+    // talents, training and caskets, shared attributes) from "settings/", each with its
+    // progress line; false, after "failed!", at the first that fails.
+    [[nodiscard]] bool loadCharacterTables();
+
     // The per-frame operations, in frame order.
     void processReloadConfig();
     void processDB_LoadOfflinePlayer();
