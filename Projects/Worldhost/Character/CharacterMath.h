@@ -23,3 +23,14 @@ inline Engine::Int32 saturateInt32(Engine::Int64 value) {
     const Engine::Int64 high = std::numeric_limits<Engine::Int32>::max();
     return static_cast<Engine::Int32>(std::min(std::max(value, low), high));
 }
+
+// A product taken in double precision, truncated toward zero and saturated to the Int32
+// range (NaN gives 0).
+inline Engine::Int32 truncateToInt32(double value) {
+    if (!(value == value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<Engine::Int32>::max()))
+        return std::numeric_limits<Engine::Int32>::max();
+    if (value <= static_cast<double>(std::numeric_limits<Engine::Int32>::min()))
+        return std::numeric_limits<Engine::Int32>::min();
+    return static_cast<Engine::Int32>(value);
+}

@@ -149,8 +149,12 @@ Engine::Int32 Role::getShared(Engine::Int32 index) const {
     return saturateInt32(sum);
 }
 
+// The final value less the shared part: the cached calculated value itself, so that a
+// saturated final value does not lose it.
 Engine::Int32 Role::getFinalIgnoreShared(Engine::Int32 index) {
-    return saturateInt32(static_cast<Engine::Int64>(getFinal(index)) - getShared(index));
+    if (!isAttribute(index)) return 0;
+    if (mCal[index] == 0) mCal[index] = getCalculated(index);
+    return mCal[index];
 }
 
 bool Role::getTrainInfo(Engine::Int32 track, RoleTrainInfo& out) {
@@ -198,7 +202,7 @@ void Role::calculateItemAttr() {
             const double leveled = value.mBase + (casket->second.mLevel - 1) * (value.mAdd / 100.0);
             const double rolled = value.mPercent * leveled / 100.0;
             const double scaled = q * rolled / 100.0;
-            sums[entry.first] += static_cast<Engine::Int64>(scaled);
+            sums[entry.first] += truncateToInt32(scaled);
         }
     }
     for (Engine::Int32 i = 0; i < MA_Count; ++i) mItem[i] = saturateInt32(sums[i]);

@@ -1,6 +1,7 @@
 // What a role earns toward the shared attributes of its player's roles, and what it
 // receives from the others.
 
+#include "Projects/Worldhost/Character/CharacterMath.h"
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Character/SharedAttribute.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
@@ -75,7 +76,7 @@ bool Role::calculateShareAttr(Engine::Int32 type, Engine::Int32& buffType, Engin
             return false;
     }
     buffType = row->buff_type;
-    value = static_cast<Engine::Int32>(
+    value = truncateToInt32(
         (static_cast<double>(row->buff_percent) / SharedAttribute::kPercentBase) * base);
     return true;
 }

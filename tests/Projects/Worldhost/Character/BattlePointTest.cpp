@@ -106,7 +106,7 @@ TEST_F(BattlePoint, TrainExtraRowIsTheLowestTrackRoundedDownToTen) {
     const Case cases[] = {{{1, 1, 1, 1, 1}, 1}, {{19, 20, 25, 30, 40}, 11}, {{}, 151}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mExtraLife);
-        Role* role = mRoles.getRole(mRoles.addRole(1001, nullptr));
+        Role* role = bareRole(1001);
         ASSERT_NE(nullptr, role);
         role->setJob(Role::J_Monk);
         for (size_t t = 0; t < c.mTracks.size(); ++t)
@@ -218,6 +218,17 @@ TEST_F(RoleTemplates, ThreeFilesAnyJobAMissingFileIsSkippedARepeatFails) {
     EXPECT_EQ(0, templates.getTemplate(2005)->getAttack());
     EXPECT_STREQ("", templates.getTemplate(1001)->getName());
     EXPECT_FALSE(templates.isConfigReady((mDir.path() + "/a/").c_str()));
+
+    // A new role takes its template's values and its job's defaults.
+    Role* fresh = mRoles.getRole(mRoles.addRole(2005, nullptr));
+    ASSERT_NE(nullptr, fresh);
+    EXPECT_EQ(Role::J_Beauty, fresh->getJob());
+    EXPECT_EQ(5, fresh->getLevel());
+    EXPECT_EQ(900, fresh->getLife());
+    EXPECT_EQ("102011,1;102021,1;102031,1;102041,1;", fresh->getSkillStr());
+    EXPECT_EQ("2020101,0;", fresh->getTalentStr());
+    EXPECT_EQ(1, fresh->getTrainDodgeLv());
+    EXPECT_EQ(8u, fresh->getCasketInfo().size());
 
     Role* role = makeRole(nullptr, 1, 1);
     role->updateTemplate(templates.getTemplate(1001));

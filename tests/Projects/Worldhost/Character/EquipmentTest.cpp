@@ -152,7 +152,7 @@ TEST_F(Equipment, StoneRefusalsInTheirOrder) {
         EXPECT_EQ(c.mExpected == Err_Ok, !c.mOwner->hasItem(stone->getIndex()));
     }
     // No record at a position: a stone is refused as malformed.
-    Role* bare = mRoles.getRole(mRoles.addRole(1011, nullptr));
+    Role* bare = bareRole(1011);
     ASSERT_TRUE(mPlayer->addRole(bare->getIndex()));
     EXPECT_EQ(Err_Unknown,
               bare->setStone(giveItem(mPlayer, Item::IMT_Stone, Item::IST_Stone_COMM, 7000), 0, 0));

@@ -45,7 +45,7 @@ TEST_F(RoleLayers, FiveTracksDriveSevenAttributes) {
 }
 
 TEST_F(RoleLayers, AMissingTrackIsCreatedAtLevelOne) {
-    Role* role = mRoles.getRole(mRoles.addRole(1001, nullptr));
+    Role* role = bareRole(1001);
     ASSERT_NE(nullptr, role);
     EXPECT_EQ(0, role->getTrainDodgeLv());
     Role::RoleTrainInfo info{7, 7};
@@ -107,6 +107,25 @@ TEST_F(RoleLayers, EquipmentScalesWithCasketLevelAndQuality) {
         EXPECT_EQ(c.mAttack, role->getItemAttack());
         EXPECT_EQ(0, role->getItemShieldRecover());
     }
+}
+
+TEST_F(RoleLayers, HugeValuesSaturateInsteadOfOverflowing) {
+    loadTraining();
+    ASSERT_TRUE(
+        mPower.loadConfig(writeTable("powercos.txt", "job\tl\ta", {"1\t10000\t10000"}).c_str()));
+    Player* player = makePlayer("Titan", 30);
+    Role* role = makeRole(player, 1, 10);
+    role->setAttack(2000000000);
+    Item* weapon = giveItem(player, Item::IMT_Weapon, Item::IST_LongWeapon, 1001);
+    weapon->setItemAttribute({{Role::MA_Attack, {INT_MAX, INT_MAX, INT_MAX}}});
+    ASSERT_EQ(Err_Ok, role->setEquipment(weapon));
+    role->getCasketInfoByPos(Role::EP_Weapon)->mLevel = 1000;
+    EXPECT_EQ(INT_MAX, role->getBattlePoint(true));
+    EXPECT_EQ(INT_MAX, role->getItemAttack());
+    EXPECT_EQ(INT_MAX, role->getFinalAttack());
+    role->SetOtherRoleSharedAttr(Role::J_Mage, Role::MA_Attack, INT_MAX);
+    EXPECT_EQ(INT_MAX, role->getFinalAttack());
+    EXPECT_EQ(INT_MAX, role->getFinalIgnoreSharedAttack());
 }
 
 TEST_F(RoleLayers, StonesAddTheirBaseInFullOnlyInOpenSlots) {

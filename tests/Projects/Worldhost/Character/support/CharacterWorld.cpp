@@ -49,6 +49,13 @@ Role* CharacterWorld::makeRole(Player* player, Engine::Int32 job, Engine::Int32 
     return role;
 }
 
+Role* CharacterWorld::bareRole(Engine::Int32 templateID) {
+    const std::string uuid = "role-uuid-" + std::to_string(mNextRole++);
+    Role* role = mRoles.getRole(mRoles.addRole(templateID, uuid.c_str()));
+    EXPECT_NE(nullptr, role);
+    return role;
+}
+
 Item* CharacterWorld::makeItem(Item::ItemType type, Item::ItemSubType subType, Engine::Int32 id,
                                Engine::Int32 num, Engine::UInt16 maxNum) {
     Item* item = mItems.getItem(mItems.createItem(type, id, nullptr));

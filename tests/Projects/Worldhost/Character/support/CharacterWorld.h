@@ -52,6 +52,8 @@ protected:
     // A role of that job and level attached to the player (and made current), with the
     // defaults of a new role.
     Role* makeRole(Player* player, Engine::Int32 job, Engine::Int32 level);
+    // A role of a template id as the database loader makes one: no defaults, no owner.
+    Role* bareRole(Engine::Int32 templateID);
     // A loose item (no owner) of a type, subtype and id with a count and a stack size.
     Item* makeItem(Item::ItemType type, Item::ItemSubType subType, Engine::Int32 id,
                    Engine::Int32 num = 1, Engine::UInt16 maxNum = 99);
@@ -76,4 +78,5 @@ protected:
     SharedAttribute mShared;
     std::vector<DbLogRecord> mLogs;
     Engine::Int32 mNextPlayer = 0;
+    Engine::Int32 mNextRole = 0;
 };
