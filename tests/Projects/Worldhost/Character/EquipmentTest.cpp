@@ -196,7 +196,15 @@ TEST_F(Equipment, ANewJobTwoRoleWritesItsDefaultTexts) {
 }
 
 TEST_F(Equipment, AFifthSkillOfAHeldFamilyDropsTheLowestOther) {
+    testing::internal::CaptureStdout();
     mRole->addSkill(101012, 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos,
+              out.find(std::string("add Role ") + mRole->getUUID() + " Skill 101012 error.\n"))
+        << out;
+    EXPECT_NE(std::string::npos,
+              out.find(std::string("delete Role ") + mRole->getUUID() + " Skill 101011 error.\n"))
+        << out;
     EXPECT_FALSE(mRole->hasSkill(101011));
     EXPECT_EQ(3, mRole->getSkillLevel(101012));
     EXPECT_EQ(4u, mRole->getAllSkill().size());
