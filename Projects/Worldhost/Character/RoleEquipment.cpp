@@ -15,7 +15,7 @@ namespace {
 
 // A casket holds at most this many weapon-only stones.
 const Engine::Int32 kMaxWeaponOnlyStones = 2;
-// Skill family = id / kSkillFamily; talent family = id / kTalentFamily.
+// Skill family = id / kSkillFamily.
 const Engine::Int32 kSkillFamily = 10;
 // Operation log of a stone taken out.
 const Engine::Int32 kLogStoneRemoved = 51;
