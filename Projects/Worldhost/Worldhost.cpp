@@ -143,6 +143,10 @@ bool Worldhost::startup(int argc, char** argv) {
         mLogger.error("Start server failed.");
         return false;
     }
+    if (!loadCharacterTables()) {
+        mLogger.error("Start server failed.");
+        return false;
+    }
 
     std::time_t now = std::time(nullptr);
     std::tm local{};

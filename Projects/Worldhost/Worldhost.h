@@ -230,6 +230,15 @@ public:
     // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
     void handlePlayerOffline(Player* player);
 
+    // The one entry of attribute notifications: the type's hook first, then the 11-byte
+    // notice {41, type as Int16, value, absValue} to the player's connection when he is on
+    // line (any type value goes out; the range guards only the hook). Null: nothing.
+    void notifyModified(Player* player, ModifiedAttributeType modifiedType, int value,
+                        int absValue);
+    // Sends the shared-attribute notice (159, role count, one entry per role) to an on-line
+    // player.
+    void notifySharedAttr(Player* player);
+
     // Items, pets and gifts.
     void notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item, Engine::Int32 index);
     // Sends the two-byte gift notification (1 when hasGift).
@@ -289,6 +298,8 @@ public:
 
     // Message ids of the notifications sent from here.
     static constexpr Engine::UInt8 kPlayerHasGiftId = 70;
+    static constexpr Engine::UInt8 kNotifyModifiedId = 41;
+    static constexpr Engine::UInt8 kSharedAttrNotifyId = 159;
 
     // Test seams: a clock for the frame pacing, and observers of the frame calls and of the
     // shutdown steps; a world view for the shutdown saves. Set before run(); null by default.
@@ -308,6 +319,11 @@ private:
     void initTimeEventHandlers();
     void initProtocolHandlers();
     void initModifiedAttributeHandlers();
+
+    // Loads the character model's settings tables (weights, role templates, skills,
+    // talents, training and caskets, shared attributes) from "settings/", each with its
+    // progress line; false, after "failed!", at the first that fails.
+    [[nodiscard]] bool loadCharacterTables();
 
     // The per-frame operations, in frame order.
     void processReloadConfig();

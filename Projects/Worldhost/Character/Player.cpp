@@ -3,95 +3,216 @@
 #include <cstring>
 #include <string>
 
+#include "Projects/Worldhost/Character/CharacterMath.h"
+#include "Projects/Worldhost/Character/PlayerEvents.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
 #include "Projects/Worldhost/Script/PyText.h"
+#include "Projects/Worldhost/Worldhost.h"
 
-Player::Player() : mIndex(-1), mOldServerID(0), mUUID(), mAccount(), mName() {}
+Player::Player()
+    : mLoading(false),
+      mHash(0),
+      mIndex(-1),
+      mOldServerID(0),
+      mUUID(),
+      mAccount(),
+      mName(),
+      mClientID(-1),
+      mVitality(0),
+      mVigor(0),
+      mExperience(0),
+      mLevel(1),
+      mVipLevel(0),
+      mMoney(0),
+      mGoldMoney(0),
+      mGoldMoneyPurchased(0),
+      mEnergy(0),
+      mSpar(0),
+      mCreateTime(0),
+      mLoginTime(0),
+      mLogoutTime(0),
+      mPlayedTime(0),
+      mCurRoleIndex(-1),
+      mArenaPoint(0),
+      mSingleBossPoint(0),
+      mTitleBuff(10),
+      mTitleBuffPPH(10) {}
 
-Player::~Player() { destroyPyObject(); }
+Player::~Player() { clear(); }
 
 void Player::clear() {
-    RoleSet* roles = RoleSet::getInstance();
-    for (Engine::Int32 index : mRoles) {
-        if (roles != nullptr) {
-            roles->removeRole(index);
-        }
-    }
-    PetSet* pets = PetSet::getInstance();
-    for (Engine::Int32 index : mPets) {
-        if (pets != nullptr) {
-            pets->removePet(index);
-        }
-    }
-    ItemSet* items = ItemSet::getInstance();
-    for (Engine::Int32 index : mItems) {
-        if (items != nullptr) {
-            items->removeItem(index);
-        }
-    }
-    mRoles.clear();
-    mPets.clear();
-    mItems.clear();
-    destroyPyObject();
+    mLoading = false;
+    mHash = 0;
     mIndex = -1;
-    mOldServerID = 0;
     mUUID[0] = '\0';
     mAccount[0] = '\0';
     mName[0] = '\0';
+    mClientID = -1;
+    mVitality = 0;
+    mVigor = 0;
+    mExperience = 0;
+    mLevel = 1;
+    mVipLevel = 0;
+    mMoney = 0;
+    mGoldMoney = 0;
+    mGoldMoneyPurchased = 0;
+    mEnergy = 0;
+    mSpar = 0;
+    mCreateTime = 0;
+    mLoginTime = 0;
+    mLogoutTime = 0;
+    mPlayedTime = 0;
+    mCurRoleIndex = -1;
+
+    if (RoleSet* roles = RoleSet::getInstance()) {
+        for (const auto& entry : mRoles) roles->removeRole(entry.second);
+    }
+    mRoles.clear();
+    mRolesByIndex.clear();
+    mRolesByUUID.clear();
+    if (PetSet* pets = PetSet::getInstance()) {
+        for (Engine::Int32 index : mPets) pets->removePet(index);
+    }
+    mPets.clear();
+    ItemSet* items = ItemSet::getInstance();
+    for (BagItem& slot : mBagItems) {
+        if (items != nullptr && slot.mItemIndex != -1) items->removeItem(slot.mItemIndex);
+        slot.mItemIndex = -1;
+        slot.mLocked = true;
+    }
+    mItemsByIndex.clear();
+    mArenaPoint = 0;
+    mSingleBossPoint = 0;
+    mScienceBuff.clear();
+    mTitleBuff.clear();
+    mTitleBuffPPH.clear();
+    destroyPyObject();
 }
 
 void Player::setUUID(const char* uuid) { copyTextField(mUUID, sizeof(mUUID), uuid); }
 void Player::setAccount(const char* account) { copyTextField(mAccount, sizeof(mAccount), account); }
 void Player::setName(const char* name) { copyTextField(mName, sizeof(mName), name); }
 
+// Bounded values. The sums are taken in 64 bits so that a large delta neither wraps nor
+// loses the value.
+void Player::setMoney(Engine::Int32 value) { mMoney = clampBounded(value); }
+void Player::addMoney(Engine::Int32 delta) {
+    mMoney = clampBounded(static_cast<Engine::Int64>(mMoney) + delta);
+    if (mLoading) return;
+    PlayerEvents::raise(MSG_PLAYER_MONEY_CHANGED, this, delta);
+    notifyModified(MAT_Money, delta, mMoney);
+}
+
+void Player::setGoldMoney(Engine::Int32 value) { mGoldMoney = clampBounded(value); }
+void Player::addGoldMoney(Engine::Int32 delta) {
+    mGoldMoney = clampBounded(static_cast<Engine::Int64>(mGoldMoney) + delta);
+    if (delta < 0) PlayerEvents::raiseGoldMoneyUse(this, delta);
+    if (mLoading) return;
+    notifyModified(MAT_GoldMoney, delta, mGoldMoney);
+}
+
+#define PLAYER_NOTIFIED_VALUE(Name, member, type)                                 \
+    void Player::set##Name(Engine::Int32 value) { member = clampBounded(value); } \
+    void Player::add##Name(Engine::Int32 delta) {                                 \
+        member = clampBounded(static_cast<Engine::Int64>(member) + delta);        \
+        if (!mLoading) notifyModified(type, delta, member);                       \
+    }
+PLAYER_NOTIFIED_VALUE(GoldMoneyPurchased, mGoldMoneyPurchased, MAT_GoldMoneyPurchased)
+PLAYER_NOTIFIED_VALUE(Vitality, mVitality, MAT_Vitality)
+PLAYER_NOTIFIED_VALUE(Vigor, mVigor, MAT_Vigor)
+PLAYER_NOTIFIED_VALUE(Energy, mEnergy, MAT_Energy)
+PLAYER_NOTIFIED_VALUE(Spar, mSpar, MAT_Spar)
+PLAYER_NOTIFIED_VALUE(ArenaPoint, mArenaPoint, MAT_ArenaPoint)
+PLAYER_NOTIFIED_VALUE(SingleBossPoint, mSingleBossPoint, MAT_BossPoint)
+#undef PLAYER_NOTIFIED_VALUE
+
+#define PLAYER_SILENT_VALUE(Name, member)                                         \
+    void Player::set##Name(Engine::Int32 value) { member = clampBounded(value); } \
+    void Player::add##Name(Engine::Int32 delta) {                                 \
+        member = clampBounded(static_cast<Engine::Int64>(member) + delta);        \
+    }
+PLAYER_SILENT_VALUE(Level, mLevel)
+PLAYER_SILENT_VALUE(CreateTime, mCreateTime)
+PLAYER_SILENT_VALUE(LoginTime, mLoginTime)
+PLAYER_SILENT_VALUE(LogoutTime, mLogoutTime)
+PLAYER_SILENT_VALUE(PlayedTime, mPlayedTime)
+#undef PLAYER_SILENT_VALUE
+
+void Player::setExperience(Engine::Int32 value) { mExperience = clampBounded(value); }
+
+void Player::setScienceBuff(Engine::Int32 type, Engine::Int32 value) {
+    mScienceBuff[type] = saturateInt32(static_cast<Engine::Int64>(mScienceBuff[type]) + value);
+}
+
+void Player::setTitleBuffPPH(Engine::Int32 type, Engine::Int32 value) {
+    mTitleBuffPPH[type] = saturateInt32(static_cast<Engine::Int64>(value) + 100);
+}
+
+void Player::notifyModified(ModifiedAttributeType type, Engine::Int32 value,
+                            Engine::Int32 absValue) {
+    if (Worldhost* app = Worldhost::getInstance()) app->notifyModified(this, type, value, absValue);
+}
+
+void Player::notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item,
+                           Engine::Int32 index) {
+    if (Worldhost* app = Worldhost::getInstance()) app->notifyAddItem(clientID, type, item, index);
+}
+
 bool Player::addRole(Engine::Int32 roleIndex) {
     RoleSet* roles = RoleSet::getInstance();
     Role* role = roles != nullptr ? roles->getRole(roleIndex) : nullptr;
-    if (role == nullptr) {
-        return false;
-    }
-    for (Engine::Int32 index : mRoles) {
-        Role* owned = roles->getRole(index);
-        if (owned != nullptr && owned->getID() == role->getID()) {
-            return false;
-        }
-    }
+    if (role == nullptr || mRoles.count(role->getID()) != 0) return false;
     role->setPlayerUUID(mUUID);
-    mRoles.insert(roleIndex);
+    role->setHash(mHash);
+    mRoles[role->getID()] = roleIndex;
+    mRolesByIndex[roleIndex] = role->getID();
+    mRolesByUUID[role->getUUID()] = roleIndex;
     return true;
 }
 
-bool Player::addItem(Engine::Int32 itemIndex, Engine::Int32& outIndex, bool /*save*/) {
-    ItemSet* items = ItemSet::getInstance();
-    Item* item = items != nullptr ? items->getItem(itemIndex) : nullptr;
-    if (item == nullptr) {
-        return false;
+bool Player::hasRoleByUUID(const char* uuid) const {
+    return uuid != nullptr && mRolesByUUID.count(uuid) != 0;
+}
+
+bool Player::hasRoleByJob(Engine::Int32 job) const {
+    RoleSet* roles = RoleSet::getInstance();
+    if (roles == nullptr) return false;
+    for (const auto& entry : mRoles) {
+        Role* role = roles->getRole(entry.second);
+        if (role != nullptr && role->getJob() == job) return true;
     }
-    if (item->getPlayerUUID()[0] != '\0' && std::strcmp(item->getPlayerUUID(), mUUID) != 0) {
-        return false;
-    }
-    item->setPlayerUUID(mUUID);
-    mItems.insert(itemIndex);
-    outIndex = itemIndex;
-    return true;
+    return false;
+}
+
+Engine::Int32 Player::getRoleByID(Engine::Int32 roleID) const {
+    auto found = mRoles.find(roleID);
+    return found != mRoles.end() ? found->second : -1;
+}
+
+Engine::Int32 Player::getRoleByUUID(const char* uuid) const {
+    if (uuid == nullptr) return -1;
+    auto found = mRolesByUUID.find(uuid);
+    return found != mRolesByUUID.end() ? found->second : -1;
+}
+
+void Player::getRoleList(std::vector<Engine::Int32>& roleIndexList) const {
+    for (const auto& entry : mRoles) roleIndexList.push_back(entry.second);
 }
 
 bool Player::addPet(Engine::Int32 petIndex) {
     PetSet* pets = PetSet::getInstance();
     Pet* pet = pets != nullptr ? pets->getPet(petIndex) : nullptr;
-    if (pet == nullptr) {
-        return false;
-    }
+    if (pet == nullptr) return false;
     for (Engine::Int32 index : mPets) {
         Pet* owned = pets->getPet(index);
-        if (owned != nullptr && owned->getID() == pet->getID()) {
-            return false;
-        }
+        if (owned != nullptr && owned->getID() == pet->getID()) return false;
     }
     pet->setPlayerUUID(mUUID);
+    pet->setHash(mHash);
     mPets.insert(petIndex);
     return true;
 }

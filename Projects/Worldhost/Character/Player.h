@@ -1,26 +1,46 @@
 #pragma once
 
+#include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Engine/Types.h"
+#include "Projects/Worldhost/Character/ModifiedAttributeType.h"
 #include "PyProxy.h"
 
+class Item;
 class PlayerProxy;
+class Role;
 
-// A player's account character in the player pool, with the roles, pets and items it owns
-// (by pool index). Its twin is an object of class "Player" of script module "player".
-// Main thread only (or under the script lock).
+// A player's account character in the player pool, with the roles, pets and bag items it
+// owns (by pool index). Its twin is an object of class "Player" of script module "player".
+// Bounded values stay in 0..2,000,000,000; their adders tell the client (and some the
+// scripts) unless the player is loading. Main thread only (or under the script lock).
 class Player : public Engine::PyBase<Player, PlayerProxy> {
 public:
     static const Engine::Int32 kTextSize = 64;
+    static const Engine::Int32 MaxBagSize = 300;
+
+    // One bag slot.
+    struct BagItem {
+        Engine::Int32 mItemIndex = -1;  // item pool index, -1 empty
+        bool mLocked = true;
+    };
 
     Player();
     ~Player() override;
 
-    // Releases the roles, pets and items the player owns from their pools, resets every
-    // field and releases the twin.
+    // Releases the roles, pets and bag items the player owns from their pools, resets every
+    // field (every bag slot empty and locked) and releases the twin.
     void clear();
 
+    // Identity
+    bool isLoading() const { return mLoading; }
+    void setLoading(bool loading) { mLoading = loading; }
+    Engine::UInt32 getHash() const { return mHash; }
+    void setHash(Engine::UInt32 hash) { mHash = hash; }
     Engine::Int32 getIndex() const { return mIndex; }
     void setIndex(Engine::Int32 index) { mIndex = index; }
     Engine::Int32 getOldServerID() const { return mOldServerID; }
@@ -31,34 +51,179 @@ public:
     void setAccount(const char* account);
     const char* getName() const { return mName; }
     void setName(const char* name);
+    // Connection id of the bound client; -1 while off line.
+    Engine::Int32 getClientID() const { return mClientID; }
+    void setClientID(Engine::Int32 clientID) { mClientID = clientID; }
+    // Role pool index of the current (shown) role; -1 none.
+    Engine::Int32 getCurRole() const { return mCurRoleIndex; }
+    void setCurRole(Engine::Int32 roleIndex) { mCurRoleIndex = roleIndex; }
+    Engine::Int32 getVipLevel() const { return mVipLevel; }
+    void setVipLevel(Engine::Int32 vipLevel) { mVipLevel = vipLevel; }
 
-    // Takes a role of the role pool: false when the pool has no role at that index or the
-    // player already has a role with the same role id. Stamps the player's UUID on it.
+    // Bounded values: setters clamp; adders sum in 64 bits, clamp, then (unless loading)
+    // raise the value's script event and notification with the delta and the new value.
+    Engine::Int32 getMoney() const { return mMoney; }
+    void setMoney(Engine::Int32 value);
+    void addMoney(Engine::Int32 delta);
+    Engine::Int32 getGoldMoney() const { return mGoldMoney; }
+    void setGoldMoney(Engine::Int32 value);
+    // A spend (negative delta) reaches the scripts also while loading.
+    void addGoldMoney(Engine::Int32 delta);
+    Engine::Int32 getGoldMoneyPurchased() const { return mGoldMoneyPurchased; }
+    void setGoldMoneyPurchased(Engine::Int32 value);
+    void addGoldMoneyPurchased(Engine::Int32 delta);
+    Engine::Int32 getVitality() const { return mVitality; }
+    void setVitality(Engine::Int32 value);
+    void addVitality(Engine::Int32 delta);
+    Engine::Int32 getVigor() const { return mVigor; }
+    void setVigor(Engine::Int32 value);
+    void addVigor(Engine::Int32 delta);
+    Engine::Int32 getEnergy() const { return mEnergy; }
+    void setEnergy(Engine::Int32 value);
+    void addEnergy(Engine::Int32 delta);
+    Engine::Int32 getSpar() const { return mSpar; }
+    void setSpar(Engine::Int32 value);
+    void addSpar(Engine::Int32 delta);
+    Engine::Int32 getArenaPoint() const { return mArenaPoint; }
+    void setArenaPoint(Engine::Int32 value);
+    void addArenaPoint(Engine::Int32 delta);
+    Engine::Int32 getSingleBossPoint() const { return mSingleBossPoint; }
+    void setSingleBossPoint(Engine::Int32 value);
+    void addSingleBossPoint(Engine::Int32 delta);
+    // These adders only clamp.
+    Engine::Int32 getLevel() const { return mLevel; }
+    void setLevel(Engine::Int32 value);
+    void addLevel(Engine::Int32 delta);
+    Engine::Int32 getExperience() const { return mExperience; }
+    void setExperience(Engine::Int32 value);
+    Engine::Int32 getCreateTime() const { return mCreateTime; }
+    void setCreateTime(Engine::Int32 value);
+    void addCreateTime(Engine::Int32 delta);
+    Engine::Int32 getLoginTime() const { return mLoginTime; }
+    void setLoginTime(Engine::Int32 value);
+    void addLoginTime(Engine::Int32 delta);
+    Engine::Int32 getLogoutTime() const { return mLogoutTime; }
+    void setLogoutTime(Engine::Int32 value);
+    void addLogoutTime(Engine::Int32 delta);
+    Engine::Int32 getPlayedTime() const { return mPlayedTime; }
+    void setPlayedTime(Engine::Int32 value);
+    void addPlayedTime(Engine::Int32 delta);
+
+    // Buffs. The science map (attribute -> amount) is filled by the scripts and read by the
+    // roles' science layer; setScienceBuff adds to an entry.
+    const std::map<Engine::Int32, Engine::Int32>& getScienceBuff() const { return mScienceBuff; }
+    void setScienceBuff(Engine::Int32 type, Engine::Int32 value);
+    void clearScienceBuff() { mScienceBuff.clear(); }
+    const std::unordered_map<Engine::Int32, Engine::Int32>& getTitleBuff() const {
+        return mTitleBuff;
+    }
+    void clearTitleBuff() { mTitleBuff.clear(); }
+    // attribute -> 100 + title percentage.
+    const std::unordered_map<Engine::Int32, Engine::Int32>& getTitleBuffPPH() const {
+        return mTitleBuffPPH;
+    }
+    void setTitleBuffPPH(Engine::Int32 type, Engine::Int32 value);
+    void clearTitleBuffPPH() { mTitleBuffPPH.clear(); }
+
+    // Passes the change to Worldhost::notifyModified with this player.
+    void notifyModified(ModifiedAttributeType type, Engine::Int32 value, Engine::Int32 absValue);
+    // Passes to Worldhost::notifyAddItem.
+    void notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item, Engine::Int32 index);
+
+    // Roles, keyed by template id, pool index and UUID (one role per template id).
+    // Attaching gives the role the player's UUID and name hash; nothing is saved.
     bool addRole(Engine::Int32 roleIndex);
-    bool hasRole(Engine::Int32 roleIndex) const { return mRoles.count(roleIndex) != 0; }
+    bool hasRole(Engine::Int32 roleIndex) const { return mRolesByIndex.count(roleIndex) != 0; }
+    bool hasRoleByID(Engine::Int32 roleID) const { return mRoles.count(roleID) != 0; }
+    bool hasRoleByUUID(const char* uuid) const;
+    bool hasRoleByJob(Engine::Int32 job) const;
+    Engine::Int32 getRoleByID(Engine::Int32 roleID) const;
+    Engine::Int32 getRoleByUUID(const char* uuid) const;
+    // Appends the role pool indexes in ascending template id order.
+    void getRoleList(std::vector<Engine::Int32>& roleIndexList) const;
 
-    // Puts an item of the item pool into the bag whole: false when the item is not in the
-    // pool or belongs to another player. outIndex names the item. The bag's slots and stacks
-    // come with the bag itself.
-    bool addItem(Engine::Int32 itemIndex, Engine::Int32& outIndex, bool save);
-    bool hasItem(Engine::Int32 itemIndex) const { return mItems.count(itemIndex) != 0; }
-
-    // Takes a pet of the pet pool: false when the pool or the pet is missing or the player
-    // already has a pet of the same template id.
+    // Pets (the pet feature builds the rest of their operations).
     bool addPet(Engine::Int32 petIndex);
     bool hasPet(Engine::Int32 petIndex) const { return mPets.count(petIndex) != 0; }
+
+    // Shared attributes of the roles (from player level 20 on).
+    void UpdateAllRolesSharedAttr();
+    void UpdateOneRoleSharedAttr(Role* role);
+    // Appends one 40-byte entry per role at buffer + offset, counting them.
+    void BuildShareAttrNotifyInfo(char* buffer, Engine::Int32& count, Engine::Int32& offset);
+
+    // Bag: 300 slots of item pool indexes; locked slots cannot be used.
+    bool hasItem(Engine::Int32 itemIndex) const { return mItemsByIndex.count(itemIndex) != 0; }
+    bool hasItemByType(Engine::Int32 itemType, Engine::Int32 itemID) const;
+    bool isBagLocked(Engine::Int32 bagIndex) const;
+    void setBagLocked(Engine::Int32 bagIndex, bool isLocked);
+    Engine::Int32 getBagFreeSpace() const;
+    // The item pool index in a slot, -1 outside 0..299 or locked.
+    Engine::Int32 getItem(Engine::Int32 bagIndex) const;
+    // The first matching item of an unlocked slot, -1 none.
+    Engine::Int32 getItemByType(Engine::Int32 itemType, Engine::Int32 itemID) const;
+    // The units of an item over all unlocked slots.
+    Engine::Int32 getItemNum(Engine::Int32 itemType, Engine::Int32 itemID) const;
+    Engine::Int32 getItemNumAndIndex(Engine::Int32 itemType, Engine::Int32 itemID,
+                                     std::vector<Engine::Int32>& itemIndexList) const;
+    // Puts an item into the bag, onto stacks when the whole count fits there, else into the
+    // first free slot; combinedItemIndex (optional) names the item that now holds the units.
+    bool addItem(Engine::Int32 itemIndex, Engine::Int32* combinedItemIndex = nullptr,
+                 bool autoSaveToDB = true);
+    bool addItem(Engine::Int32 itemIndex, Engine::Int32& combinedItemIndex, bool autoSaveToDB) {
+        return addItem(itemIndex, &combinedItemIndex, autoSaveToDB);
+    }
+    // Into one empty unlocked slot; no notification, no save.
+    bool addItemByBagIndex(Engine::Int32 itemIndex, Engine::Int32 bagIndex);
+    // Out of the bag; the item stays in the pool.
+    bool removeItemOnly(Engine::Int32 itemIndex);
+    // Consumes units across stacks in slot order; a count below 0 is refused, 0 changes
+    // nothing.
+    bool removeItemAndDestroy(Engine::Int32 itemType, Engine::Int32 itemID, Engine::Int32 itemNum);
+    // The bag side of equipping and unequipping.
+    bool notifyRoleEquipped(Role* role, Item* item);
+    bool notifyRoleUnequipped(Role* role, Item* item);
 
     // The save and load steps of the twin state (see Role).
     [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity);
     [[nodiscard]] bool loadPythonData(const char* data, Engine::Int32 length);
 
 private:
+    // Tells the client whether the bag is full (after a change, unless loading).
+    void notifyBagFull(bool full);
+
+    bool mLoading;
+    Engine::UInt32 mHash;
     Engine::Int32 mIndex;
     Engine::Int32 mOldServerID;
     char mUUID[kTextSize];
     char mAccount[kTextSize];
     char mName[kTextSize];
-    std::set<Engine::Int32> mRoles;
-    std::set<Engine::Int32> mItems;
+    Engine::Int32 mClientID;
+    Engine::Int32 mVitality;
+    Engine::Int32 mVigor;
+    Engine::Int32 mExperience;
+    Engine::Int32 mLevel;
+    Engine::Int32 mVipLevel;
+    Engine::Int32 mMoney;
+    Engine::Int32 mGoldMoney;
+    Engine::Int32 mGoldMoneyPurchased;
+    Engine::Int32 mEnergy;
+    Engine::Int32 mSpar;
+    Engine::Int32 mCreateTime;
+    Engine::Int32 mLoginTime;
+    Engine::Int32 mLogoutTime;
+    Engine::Int32 mPlayedTime;
+    Engine::Int32 mCurRoleIndex;
+    std::map<Engine::Int32, Engine::Int32> mRoles;         // template id -> pool index
+    std::map<Engine::Int32, Engine::Int32> mRolesByIndex;  // pool index -> template id
+    std::map<std::string, Engine::Int32> mRolesByUUID;     // UUID -> pool index
     std::set<Engine::Int32> mPets;
+    BagItem mBagItems[MaxBagSize];
+    std::map<Engine::Int32, Engine::Int32> mItemsByIndex;  // item pool index -> slot
+    Engine::Int32 mArenaPoint;
+    Engine::Int32 mSingleBossPoint;
+    std::map<Engine::Int32, Engine::Int32> mScienceBuff;
+    std::unordered_map<Engine::Int32, Engine::Int32> mTitleBuff;
+    std::unordered_map<Engine::Int32, Engine::Int32> mTitleBuffPPH;
 };

@@ -19,8 +19,10 @@ public:
     void clearRoles() { clearSlots(); }
 
     // Takes a slot for a role of that template id with the given UUID (a new one when null)
-    // and gives it its twin; -1 when the pool is full or the twin cannot be made (the script
-    // error is printed and the slot given back). Without a running interpreter it has no twin.
+    // and gives it its twin; a new role (null UUID) also takes its template's values and its
+    // job's default skills, talent, training tracks and caskets; -1 when the pool is full or the
+    // twin cannot be made (the script error is printed and the slot given back). Without a running
+    // interpreter it has no twin.
     Engine::Int32 addRole(Engine::Int32 templateID, const char* uuid);
     // Drops the role's UUID entry, clears it and frees the slot; a free or unknown slot is
     // ignored.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Engine/TabFile.h"
+#include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Script/PyText.h"
 
@@ -47,13 +48,19 @@ void Item::saveToDB() {}
 void Item::changeNum(Engine::Int32 delta) {
     if (mStatus != S_InBag) return;
     const Engine::Int64 num = static_cast<Engine::Int64>(mNum) + delta;
+    Player* owner = nullptr;
+    if (getPlayerUUID()[0] != '\0') {
+        PlayerSet* players = PlayerSet::getInstance();
+        owner = players != nullptr ? players->getPlayerByUUID(getPlayerUUID()) : nullptr;
+    }
     if (num > 0) {
         mNum = static_cast<Engine::Int32>(std::min<Engine::Int64>(num, mMaxNum));
+        if (owner != nullptr) owner->notifyAddItem(owner->getClientID(), 1, this, getIndex());
         return;
     }
     mNum = 0;
-    // An owned item leaves its owner's bag first; that step comes with the bag feature.
-    if (getPlayerUUID()[0] != '\0') return;
+    // The stack is used up: it leaves its owner's bag, its row and its pool slot.
+    if (owner != nullptr) (void)owner->removeItemOnly(getIndex());
     ItemSet* items = ItemSet::getInstance();
     if (items != nullptr && getIndex() >= 0 && items->getItem(getIndex()) == this)
         items->removeItem(getIndex());

@@ -165,8 +165,9 @@ public:
 
     // Queues the item row save unless the item is loading.
     void saveToDB();
-    // Only for an item in a bag: count += delta, capped at the stack size. At 0 or below the
-    // count becomes 0 and a loose item's pool slot is released. Any other status: nothing.
+    // Only for an item in a bag: count += delta, capped at the stack size; an owner's client
+    // hears of the new count. At 0 or below the count becomes 0, the item leaves its owner's
+    // bag and its pool slot is released. Any other status: nothing.
     void changeNum(Engine::Int32 delta);
 
 private:

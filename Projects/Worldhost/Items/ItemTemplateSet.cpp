@@ -21,6 +21,16 @@ ItemTemplate* ItemTemplateSet::getTemplate(Item::ItemType type, Engine::Int32 it
     return it == mTemplates.end() ? nullptr : it->second.get();
 }
 
+void ItemTemplateSet::addTemplate(Item::ItemType type, Engine::Int32 itemID,
+                                  std::unique_ptr<ItemTemplate> itemTemplate) {
+    if (itemTemplate == nullptr) return;
+    mTemplates[std::make_pair(static_cast<Engine::Int32>(type), itemID)] = std::move(itemTemplate);
+}
+
+void ItemTemplateSet::addItemSuitInfo(const ItemSuitInfo& row) {
+    mSuits[row.mSuitID][row.mNum] = row;
+}
+
 std::map<Engine::Int32, ItemSuitInfo> ItemTemplateSet::getItemSuitInfo(Engine::Int32 suitID) {
     auto it = mSuits.find(suitID);
     return it == mSuits.end() ? std::map<Engine::Int32, ItemSuitInfo>() : it->second;

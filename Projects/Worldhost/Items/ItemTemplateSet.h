@@ -14,7 +14,7 @@ struct ItemSuitInfo {
     Engine::Int32 mSuitID = 0;
     Engine::Int32 mNum = 0;
     Engine::Int32 mPower = 0;
-    Engine::Int32 mAttrType = 0;
+    Engine::Int32 mAttrType = -1;  // -1: no attribute bonus
     Engine::Int32 mAttrValue = 0;
 };
 
@@ -32,6 +32,11 @@ public:
     [[nodiscard]] bool loadTemplates(const char* dir);
     // The template of an item, null when none is loaded.
     ItemTemplate* getTemplate(Item::ItemType type, Engine::Int32 itemID);
+    // Adds one template (replacing one of the same type and id).
+    void addTemplate(Item::ItemType type, Engine::Int32 itemID,
+                     std::unique_ptr<ItemTemplate> itemTemplate);
+    // Adds one suit row under (mSuitID, mNum), replacing a row with the same key.
+    void addItemSuitInfo(const ItemSuitInfo& row);
     // The rows of a suit keyed by the pieces worn; empty for an unknown suit.
     std::map<Engine::Int32, ItemSuitInfo> getItemSuitInfo(Engine::Int32 suitID);
     void clearAllTemplates();

@@ -23,11 +23,32 @@ constexpr const char* kCategoryNames[TC_Count] = {"Common", "PlayerRegister", "P
 std::unique_ptr<TlogContext> pstLogCtx;
 TlogContext::Category* pstCategories[TC_Count] = {};
 
+std::function<void(const DbLogRecord&)> gDbLogObserver;
+
 }  // namespace
+
+void setDbLogObserver(std::function<void(const DbLogRecord&)> observer) {
+    gDbLogObserver = std::move(observer);
+}
 
 void dbLog(const char* account, const char* name, Engine::Int32 level, Engine::Int32 vipLevel,
            Engine::Int32 type, Engine::Int32 param0, Engine::Int32 param1, Engine::Int32 param2,
            Engine::Int32 param3, const char* paramDescription, std::string extraString) {
+    if (gDbLogObserver) {
+        DbLogRecord record;
+        record.mAccount = account != nullptr ? account : "";
+        record.mName = name != nullptr ? name : "";
+        record.mLevel = level;
+        record.mVipLevel = vipLevel;
+        record.mType = type;
+        record.mParams[0] = param0;
+        record.mParams[1] = param1;
+        record.mParams[2] = param2;
+        record.mParams[3] = param3;
+        record.mDescription = paramDescription != nullptr ? paramDescription : "";
+        record.mExtra = extraString;
+        gDbLogObserver(record);
+    }
     Worldhost* app = Worldhost::getInstance();
     if (app == nullptr) return;
     app->logToDB(account, name, level, vipLevel, type, param0, param1, param2, param3,

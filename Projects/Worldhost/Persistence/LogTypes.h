@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "Engine/Types.h"
@@ -12,6 +13,20 @@
 void dbLog(const char* account, const char* name, Engine::Int32 level, Engine::Int32 vipLevel,
            Engine::Int32 type, Engine::Int32 param0, Engine::Int32 param1, Engine::Int32 param2,
            Engine::Int32 param3, const char* paramDescription, std::string extraString);
+
+// One operation-log entry as handed to dbLog.
+struct DbLogRecord {
+    std::string mAccount;
+    std::string mName;
+    Engine::Int32 mLevel = 0;
+    Engine::Int32 mVipLevel = 0;
+    Engine::Int32 mType = 0;
+    Engine::Int32 mParams[4] = {};
+    std::string mDescription;
+    std::string mExtra;
+};
+// Test seam: sees every dbLog entry before it is written (an empty function: none).
+void setDbLogObserver(std::function<void(const DbLogRecord&)> observer);
 
 // Writes the structured record(s) of the log type; types without a record format write
 // nothing.

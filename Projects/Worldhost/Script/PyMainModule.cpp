@@ -1,5 +1,6 @@
 #include "Projects/Worldhost/Script/PyMainModule.h"
 
+#include "Projects/Worldhost/Character/MagicAttribute.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
@@ -131,6 +132,10 @@ void PyMainModule::loadOfflinePlayer(const bp::object& name, const bp::object& c
     }
 }
 
+Engine::Int32 PyMainModule::convertMagicAttributePy(const std::string& name) {
+    return convertMagicAttribute(name.c_str());
+}
+
 BOOST_PYTHON_MODULE(MMain) {
     using namespace boost::python;
     def("createItem", &PyMainModule::createItem);
@@ -140,4 +145,5 @@ BOOST_PYTHON_MODULE(MMain) {
     def("setSetting", &PyMainModule::setSetting);
     def("openMenu", &PyMainModule::openMenu);
     def("loadOfflinePlayer", &PyMainModule::loadOfflinePlayer);
+    def("convertMagicAttributePy", &PyMainModule::convertMagicAttributePy);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/python.hpp>
+#include <string>
 
 #include "Engine/Types.h"
 
@@ -17,6 +18,9 @@ public:
 
     // A loose item of that type and id with count num: only the scripts hold its twin. None,
     // creating nothing, when num <= 0 or the pool refuses.
+    // The MagicAttribute id of an attribute name (-1 when none).
+    static Engine::Int32 convertMagicAttributePy(const std::string& name);
+
     static boost::python::object createItem(Engine::Int32 type, Engine::Int32 id,
                                             Engine::Int32 num);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Script/PyText.h"
 
 // Module bodies, one per built-in module (PyMainModule.cpp and the proxy sources).
@@ -279,4 +280,16 @@ void PythonEngine::unlock(Engine::Mutex& pythonMutex) {
         gLockHasGIL = false;
     }
     pythonMutex.unlock();
+}
+
+// Character buffs: the answers are not read; the scripts fill the player's maps.
+
+void PythonEngine::callGuildScienceBuff(Player* player) {
+    if (player == nullptr || !isRunning()) return;
+    (void)call<object>(SS_GuildScience, "getGuildSciNormalBuff", object(), player->getPyObject());
+}
+
+void PythonEngine::callTitleBuff(Player* player) {
+    if (player == nullptr || !isRunning()) return;
+    (void)call<object>(SS_TitleSys, "callTitleBuff", object(), player->getPyObject());
 }

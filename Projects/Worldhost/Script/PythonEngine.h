@@ -253,6 +253,13 @@ public:
     }
     // ---- end of the typed calls ----
 
+    // Character buffs: the scripts fill the player's guild-science map
+    // (guildscience.getGuildSciNormalBuff) and title maps (titlesys.callTitleBuff) through
+    // the player's twin. A script error is printed and ignored; nothing happens while no
+    // interpreter runs or for a null player.
+    static void callGuildScienceBuff(Player* player);
+    static void callTitleBuff(Player* player);
+
     // Takes the world's script mutex and then the GIL (when the interpreter runs); gives them
     // back in the opposite order.
     class Lock {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +33,8 @@ const char* const kGoodConfig =
     "[Log_Normal]\nPassword = x\n[ActiveKey]\nPassword = x\n";
 
 // The Worldhost program run in a folder of its own, its output in "out.log", with a fake
-// core-dump tool first on its PATH that records its arguments in "core.txt".
+// core-dump tool first on its PATH that records its arguments in "core.txt". Unless the
+// folder has a "settings" folder of its own, it reads the sample settings tables.
 class WorldhostProcess {
 public:
     explicit WorldhostProcess(const ScratchDir& dir) : mDir(dir), mProcess("Worldhost") {}
@@ -40,6 +42,14 @@ public:
     bool start(const std::vector<std::string>& args) {
         const std::string tool = mDir.write("bin/gcore", "#!/bin/sh\necho \"$@\" >> core.txt\n");
         if (chmod(tool.c_str(), 0755) != 0) return false;
+        if (!std::filesystem::exists(mDir.file("settings"))) {
+            const char* source = std::getenv("GS_SOURCE_DIR");
+            std::error_code error;
+            std::filesystem::create_directory_symlink(
+                std::string(source != nullptr ? source : ".") + "/sample/Worldhost/settings",
+                mDir.file("settings"), error);
+            if (error) return false;
+        }
         const std::string path =
             mDir.file("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
         return mProcess.start(mDir.path(), args, {"PATH=" + path});
@@ -96,6 +106,22 @@ TEST_F(ProgramTest, FailedStartupExitsWith255) {
     }
 }
 
+TEST_F(ProgramTest, ABrokenSettingsTableStopsTheStart) {
+    ScratchDir dir;
+    dir.write("tlog.xml", kTlogXml);
+    dir.write("wh.config", kGoodConfig);
+    dir.write("settings/powercos.txt", "job\tlife\n1\t10\n1\t20\n");
+    WorldhostProcess program(dir);
+    ASSERT_TRUE(program.start({}));
+    EXPECT_EQ(255, program.waitExit());
+    const std::string out = program.output();
+    const size_t repeated = out.find("PowerCosConfig job 1 already exists.");
+    ASSERT_NE(std::string::npos, repeated) << out;
+    EXPECT_LT(out.find("Loading PowerCos data..."), repeated) << out;
+    EXPECT_LT(repeated, out.find("failed!")) << out;
+    EXPECT_LT(out.find("failed!"), out.find("Start server failed.")) << out;
+}
+
 TEST_F(ProgramTest, StopSignalEndsWithZeroAndTheArgumentPathIsRead) {
     ScratchDir dir;
     dir.write("tlog.xml", kTlogXml);
@@ -105,6 +131,7 @@ TEST_F(ProgramTest, StopSignalEndsWithZeroAndTheArgumentPathIsRead) {
     WorldhostProcess program(dir);
     ASSERT_TRUE(program.start({"custom.config", "ignored"}));
     ASSERT_TRUE(program.waitForOutput("Worldhost startup ok")) << program.output();
+    EXPECT_NE(std::string::npos, program.output().find("Loading SharedAttribute info..."));
     program.signal(31);
     EXPECT_EQ(0, program.waitExit());
     EXPECT_NE(std::string::npos, program.output().find("On exception signal 31"));

@@ -9,5 +9,14 @@ class GuildScience(recorder.Recorder):
     def getGuildBattleTopOne(self):
         return self.record("getGuildBattleTopOne", (), "")
 
+    def __init__(self):
+        super(GuildScience, self).__init__()
+        # Players whose guild-science buffs the server asked for, in order. The sample
+        # grants no buff.
+        self.asked = []
+
+    def getGuildSciNormalBuff(self, player):
+        self.asked.append(player)
+
 
 Instance = GuildScience()

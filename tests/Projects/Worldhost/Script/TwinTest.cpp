@@ -84,6 +84,7 @@ TEST_F(TwinTest, LooseItemAndPetAreFreedWhenDroppedAndKeptOnceGiven) {
     Item* given = mItems->getItem(givenIndex);
     ASSERT_NE(given, nullptr);
     Engine::Int32 outIndex = -1;
+    player->setBagLocked(0, false);  // a bag slot to put it in
     ASSERT_TRUE(player->addItem(givenIndex, outIndex, false));
     given->step_2(eval("given"));
 

@@ -1,0 +1,42 @@
+#pragma once
+
+// Ids of the modified-attribute notification (client message 41): which player value
+// changed. The values are the client contract: never renumber them.
+enum ModifiedAttributeType {
+    MAT_Unknown = 0,
+    MAT_Money = 1,
+    MAT_GoldMoney = 2,
+    MAT_GoldMoneyPurchased = 3,
+    MAT_GoldMoneyNeedPurchased = 4,
+    MAT_Vitality = 5,
+    MAT_Experience = 6,
+    MAT_Level = 7,
+    MAT_VipLevel = 8,
+    MAT_Energy = 9,
+    MAT_Spar = 10,
+    MAT_Life = 11,
+    MAT_Attack = 12,
+    MAT_Defence = 13,
+    MAT_Critical = 14,
+    MAT_AntiCritical = 15,
+    MAT_Hit = 16,
+    MAT_Dodge = 17,
+    MAT_BagIsMax = 18,
+    MAT_BattlePoint = 19,
+    MAT_BattleID = 20,
+    MAT_ArenaRank = 21,
+    MAT_Purchased = 22,
+    MAT_ShowVipExperience = 23,
+    MAT_InvokeRole = 24,
+    MAT_InvokePet = 25,
+    MAT_ArenaPoint = 26,
+    MAT_BossPoint = 27,
+    MAT_GuildDismiss = 28,
+    MAT_AddFriend = 29,
+    MAT_CurTime = 30,
+    MAT_Vigor = 31,
+    MAT_Titil = 32,
+    MAT_TrainAdvance = 33,
+    MAT_GuildBattle = 34,
+    MAT_Count = 35
+};

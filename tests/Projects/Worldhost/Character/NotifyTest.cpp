@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Engine/Net/Client.h"
+#include "Engine/Net/Server.h"
+#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/CharacterWorld.h"
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+constexpr int kPollMs = 5;
+constexpr int kQuietMs = 200;
+constexpr Engine::Int32 kMaxPackSize = 204800;
+constexpr Engine::Int32 kMaxSendSize = 102400;
+constexpr Engine::Int32 kMaxRecvSize = 10240;
+constexpr Engine::Int32 kClientBufferSize = 65536;
+
+std::atomic<Engine::Int32> gConnectionID{-1};
+
+void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
+    if (event == Engine::Net::SE_Connected) gConnectionID = connectionID;
+}
+
+std::string notice(Engine::Int32 type, Engine::Int32 value, Engine::Int32 absValue) {
+    std::string bytes(1, static_cast<char>(41));
+    auto put = [&bytes](Engine::UInt32 bits, int count) {
+        for (int i = 0; i < count; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
+    };
+    put(static_cast<Engine::UInt32>(type), 2);
+    put(static_cast<Engine::UInt32>(value), 4);
+    put(static_cast<Engine::UInt32>(absValue), 4);
+    return bytes;
+}
+
+// The world server comes first: its own components register as singletons, and the test's
+// pools and tables, made after it, take their place.
+class WorldServer {
+protected:
+    Worldhost mApp;
+};
+
+// The character model beside a world server whose game listener (127.0.0.1, ephemeral port)
+// has one client connected, bound to a player.
+class Notify : public WorldServer, public CharacterWorld {
+protected:
+    void SetUp() override {
+        gConnectionID = -1;
+        std::unique_ptr<Engine::Net::Server> server(
+            new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
+        server->setCallback(nullptr, onServerEvent);
+        ASSERT_TRUE(server->startService(0));
+        const Engine::UInt16 port = server->getListenPort();
+        WorldhostProbe(mApp).setServer(std::move(server));
+        mClient.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
+        ASSERT_TRUE(mClient->connectTo("127.0.0.1", port));
+        for (int waited = 0; gConnectionID < 0 && waited < kWaitMs; waited += kPollMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        ASSERT_GE(gConnectionID.load(), 0);
+        mPlayer = makePlayer("Online", 30, 2);
+        mPlayer->setClientID(gConnectionID);
+    }
+
+    void TearDown() override { mApp.onShutdown(); }
+
+    // The next message, empty when none comes within waitMs.
+    std::string receive(int waitMs = kWaitMs) {
+        for (int waited = 0; waited < waitMs; waited += kPollMs) {
+            Engine::Int32 length = 0;
+            const char* data = mClient->recvData(length);
+            if (data != nullptr && length > 0)
+                return std::string(data, static_cast<size_t>(length));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+        return std::string();
+    }
+
+    std::unique_ptr<Engine::Net::Client> mClient;
+    Player* mPlayer = nullptr;
+};
+
+TEST_F(Notify, AddersSendTheDeltaAndTheNewValue) {
+    mPlayer->setMoney(300);
+    mPlayer->addMoney(-500);
+    EXPECT_EQ(notice(MAT_Money, -500, 0), receive());
+    mPlayer->setMoney(2000000000);
+    mPlayer->addMoney(1);
+    EXPECT_EQ(notice(MAT_Money, 1, 2000000000), receive());
+    mPlayer->addEnergy(7);
+    EXPECT_EQ(notice(MAT_Energy, 7, 7), receive());
+    mPlayer->addLevel(3);
+    mPlayer->setLoading(true);
+    mPlayer->setMoney(0);
+    mPlayer->addMoney(5);
+    mPlayer->addGoldMoney(-1);
+    mPlayer->setLoading(false);
+    mPlayer->addVigor(2);
+    // Neither the level adder nor a loading player sends anything.
+    EXPECT_EQ(notice(MAT_Vigor, 2, 2), receive());
+    EXPECT_EQ(5, mPlayer->getMoney());
+    // Any type value goes out; an off-line player gets nothing.
+    mApp.notifyModified(mPlayer, static_cast<ModifiedAttributeType>(99), 1, 2);
+    EXPECT_EQ(notice(99, 1, 2), receive());
+    mPlayer->setClientID(-1);
+    mPlayer->addVigor(1);
+    mApp.notifyModified(nullptr, MAT_Money, 1, 1);
+    EXPECT_EQ("", receive(kQuietMs));
+}
+
+TEST_F(Notify, TheBagTellsWhenItFillsAndEmpties) {
+    giveItem(mPlayer, Item::IMT_Stone, Item::IST_Stone_COMM, 7001);
+    Item* last = makeItem(Item::IMT_Material, Item::IST_Material, 5001);
+    ASSERT_TRUE(mPlayer->addItem(last->getIndex()));
+    EXPECT_EQ(notice(MAT_BagIsMax, 0, 1), receive());
+    ASSERT_TRUE(mPlayer->removeItemOnly(last->getIndex()));
+    // The removal notice (kind 2) belongs to the item feature; then the bag has room again.
+    EXPECT_EQ(notice(MAT_BagIsMax, 0, 0), receive());
+}
+
+TEST_F(Notify, TheLastTrackToReachAStepAdvancesTheRoles) {
+    StrengthenTables tables;
+    for (int level = 1; level < 30; ++level)
+        tables.mTrain.push_back("1\t" + std::to_string(level) + "\t100");
+    loadStrengthen(tables);
+    Role* role = makeRole(mPlayer, 1, 30);
+    for (Engine::Int32 track = 0; track < Role::RTA_Count; ++track)
+        role->setTrainInfo(track, {20, 0});
+    role->setTrainInfo(Role::RTA_Dodge, {19, 50});
+    Item* item = giveItem(mPlayer, Item::IMT_Consumable, Item::IST_RoleTrain5, 4105, 3);
+    item->setSpar(60);
+    ASSERT_EQ(Err_Ok, mStrengthen.strengthen(mPlayer, role, item, Role::RTA_Dodge));
+    EXPECT_EQ(notice(MAT_TrainAdvance, 20, 20), receive());
+    EXPECT_EQ(20, role->getTrainDodgeLv());
+}
+
+TEST_F(Notify, SharedAttributeNoticeCountsItsEntries) {
+    makeRole(mPlayer, 1, 30)->setDefence(77);
+    makeRole(mPlayer, 2, 30);
+    mApp.notifySharedAttr(mPlayer);
+    const std::string message = receive();
+    ASSERT_EQ(5u + 2 * 40, message.size());
+    EXPECT_EQ(static_cast<char>(159), message[0]);
+    EXPECT_EQ(std::string("\x02\x00\x00\x00", 4), message.substr(1, 4));
+    EXPECT_EQ(std::string("\x01\x00\x00\x00", 4), message.substr(5, 4));
+    EXPECT_EQ(std::string("\x4d\x00\x00\x00", 4), message.substr(17, 4));
+    EXPECT_EQ(std::string("\x02\x00\x00\x00", 4), message.substr(45, 4));
+}
+
+}  // namespace
