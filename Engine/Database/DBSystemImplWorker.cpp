@@ -60,11 +60,11 @@ bool DBSystemImplWorker::startup(const char* hostname, const char* username, con
     return true;
 }
 
-bool DBSystemImplWorker::registerStatement(Int32 statementID, bool hasResult,
-                                           const char* sqlString) {
+bool DBSystemImplWorker::registerStatement(Int32 statementID, bool hasResult, const char* sqlString,
+                                           StatementRepeat repeat) {
     if (!sqlString) return false;
     ScopedLock lock(mStatementLock);
-    return mStatements.emplace(statementID, StatementInfo{sqlString, hasResult}).second;
+    return mStatements.emplace(statementID, StatementInfo{sqlString, hasResult, repeat}).second;
 }
 
 const DBSystemImplWorker::StatementInfo* DBSystemImplWorker::findStatement(Int32 statementID) {
@@ -159,7 +159,7 @@ void DBSystemImplWorker::run() {
                     --mQueryNum;
                     continue;
                 }
-                if (runRequest() == Outcome_ConnectionLost) break;
+                if (runRequest() == Outcome_RunAgain) break;
                 mHasRequest = false;
                 --mQueryNum;
             }
@@ -319,9 +319,11 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
     StatementPtr statement(info ? mDB->prepareStatement(info->mSqlString.c_str()) : nullptr);
     if (!statement) {
         mRequest->clear();
+        // Nothing was executed: a request that lost its connection while preparing is
+        // run again once the worker has reconnected.
         if (info && Database::isConnectionError(mDB->getErrNo()) &&
             mRunAttempts < kMaxRunAttempts) {
-            return Outcome_ConnectionLost;
+            return Outcome_RunAgain;
         }
         mLogger.error("%s", info ? mDB->getError() : "Unknown statement id");
         answer(statementID, customParam, callback, false);
@@ -397,13 +399,23 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
             *mResult << static_cast<Int32>(0) << kEndMarker;
         }
     }
+    // Whether the server may have started the statement: only a request that it cannot
+    // have reached, or one whose second run changes nothing, is ever run again.
+    const bool mayRunAgain = !statement->reachedServer() || info->mRepeat == SR_SafeToRepeat;
     statement.reset();
     if (ok && mResult->stopPack() != 0 && publishFrame()) return Outcome_Answered;
     mResult->clear();
     if (connectionLost) {
-        if (mRunAttempts < kMaxRunAttempts) return Outcome_ConnectionLost;
-        mLogger.error("Statement %d lost the connection %d times; answered as failed.", statementID,
-                      mRunAttempts);
+        if (mayRunAgain && mRunAttempts < kMaxRunAttempts) return Outcome_RunAgain;
+        if (mayRunAgain) {
+            mLogger.error("Statement %d lost the connection %d times; answered as failed.",
+                          statementID, mRunAttempts);
+        } else {
+            mLogger.error(
+                "Statement %d lost the connection while it ran on db[%s:%s]; it may have been "
+                "applied, so it is answered as failed and not run again.",
+                statementID, mHostname.c_str(), mDatabase.c_str());
+        }
     } else if (ok) {
         mLogger.error("Result of statement %d is too large.", statementID);
     }

@@ -37,7 +37,8 @@ public:
     void run() override;
 
     // Owner's thread. False when the id is already registered (the first text stays).
-    bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString);
+    bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString,
+                           StatementRepeat repeat);
     // Opens a request frame in the owner's private frame; false for an unknown statement id.
     bool beginRequest(Int32 statementID, UInt64 customParam, DBSystemCallback callback);
     DBPacket& request() { return *mStaging; }
@@ -53,7 +54,9 @@ public:
     Int32 getDroppedNum() const { return mDroppedNum.load(); }
 
     // Times a request is run again after it lost the connection before it is answered as
-    // failed (a request that itself breaks the connection must not loop forever).
+    // failed (a request that itself breaks the connection must not loop forever). Only a
+    // request that cannot have reached the server, or one of a statement registered
+    // SR_SafeToRepeat, is run again at all.
     static constexpr Int32 kMaxRunAttempts = 5;
     // Pause after each pass and between reconnection attempts, in ms.
     static constexpr UInt64 kPauseMs = 100;
@@ -65,12 +68,13 @@ public:
     struct StatementInfo {
         std::string mSqlString;
         bool mHasResult;
+        StatementRepeat mRepeat;
     };
 
 private:
     enum Outcome {
-        Outcome_Answered,        // a result frame (ok or failed) was published
-        Outcome_ConnectionLost,  // nothing published; run the request again after reconnecting
+        Outcome_Answered,  // a result frame (ok or failed) was published
+        Outcome_RunAgain,  // nothing published; run the request again after reconnecting
     };
 
     // Moves the oldest request of the queue into mRequestBytes; false when there is none.

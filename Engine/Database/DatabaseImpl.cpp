@@ -5,6 +5,7 @@
 #include <mysqld_error.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -85,6 +86,21 @@ bool DatabaseImpl::tryAddress(const char* address) {
 void DatabaseImpl::activate(StatementImpl* statement) {
     if (mActiveStatement && mActiveStatement != statement) mActiveStatement->drainResults();
     mActiveStatement = statement;
+}
+
+bool DatabaseImpl::closedByServer() {
+    if (!mApi || !mHandleConnected) return true;
+    const my_socket socket = mysql_get_socket(mApi);
+    if (socket < 0) return true;
+    // Between requests every answer has been read, so nothing may be waiting: a readable
+    // socket means the server closed it (killed, timed out, restarted).
+    pollfd entry;
+    entry.fd = socket;
+    entry.events = POLLIN | POLLRDHUP;
+    entry.revents = 0;
+    if (poll(&entry, 1, 0) <= 0) return false;
+    recordError(CR_SERVER_GONE_ERROR, "The server closed the connection.");
+    return true;
 }
 
 void DatabaseImpl::forget(StatementImpl* statement) {

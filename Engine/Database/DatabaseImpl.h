@@ -46,6 +46,10 @@ public:
     // statement (or a plain query) talks to the server, the results that the last executed
     // statement left unread are drained, and its result-set handles read as empty.
     void activate(StatementImpl* statement);
+    // True when the server has closed this idle connection (or sent something nobody asked
+    // for): the socket is readable or hung up before a request goes out. The connection is
+    // then marked down, so that a request found this way is known not to have been sent.
+    bool closedByServer();
     void forget(StatementImpl* statement);
 
     // Every connection: compressed protocol and several statements per query.
