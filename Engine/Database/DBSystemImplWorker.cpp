@@ -1,5 +1,7 @@
 #include "Engine/Database/DBSystemImplWorker.h"
 
+#include <time.h>
+
 #include <cstring>
 
 #include "Engine/Database/DBSystemImpl.h"
@@ -15,6 +17,8 @@ namespace {
 
 // Private frames start small and grow with the largest request or result seen.
 constexpr int kPrivateFrameSize = 4096;
+constexpr UInt64 kNanosecondsPerMs = 1000000;
+constexpr UInt64 kNanosecondsPerSecond = 1000000000;
 // Row count and end marker of the body of a successful request.
 constexpr Int32 kEndMarker = -1;
 
@@ -35,11 +39,14 @@ DBSystemImplWorker::DBSystemImplWorker(DBSystemImpl* system)
       mRequest(new DBPacket(kPrivateFrameSize, true, false)),
       mResult(new DBPacket(kPrivateFrameSize, true, false)),
       mValueBuffer(static_cast<size_t>(kValueBufferSize)),
-      mLogger("DBSystemWorker") {}
+      mLogger("DBSystemWorker") {
+    sem_init(&mWake, 0, 0);
+}
 
 DBSystemImplWorker::~DBSystemImplWorker() {
     stop();
     mDB.reset();
+    sem_destroy(&mWake);
 }
 
 bool DBSystemImplWorker::startup(const char* hostname, const char* username, const char* password,
@@ -108,12 +115,14 @@ bool DBSystemImplWorker::commitRequest() {
         --mQueryNum;
         mLogger.error("No more memory.");
     }
+    if (queued) sem_post(&mWake);
     return queued;
 }
 
 void DBSystemImplWorker::requestQuit(Int32 timeoutMs) {
     mQuitDeadline = mTimer.now() + static_cast<UInt64>(timeoutMs < 0 ? 0 : timeoutMs);
     mNeedQuit = true;
+    sem_post(&mWake);
 }
 
 bool DBSystemImplWorker::takeRequest() {
@@ -131,8 +140,18 @@ bool DBSystemImplWorker::takeRequest() {
 
 void DBSystemImplWorker::pause() {
     const UInt64 until = mTimer.now() + kPauseMs;
-    while (!mNeedQuit && mParamBuffer->usedSize() == 0 && mTimer.now() < until) {
-        mTimer.sleep(kPollMs);
+    while (!mNeedQuit && mParamBuffer->usedSize() == 0) {
+        const UInt64 now = mTimer.now();
+        if (now >= until) break;
+        // Woken at once by a queued request; posts left from requests already taken only
+        // make the loop look at the queue again.
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const UInt64 waitNs =
+            (until - now) * kNanosecondsPerMs + static_cast<UInt64>(deadline.tv_nsec);
+        deadline.tv_sec += static_cast<time_t>(waitNs / kNanosecondsPerSecond);
+        deadline.tv_nsec = static_cast<long>(waitNs % kNanosecondsPerSecond);
+        sem_clockwait(&mWake, CLOCK_MONOTONIC, &deadline);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <semaphore.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -60,8 +62,6 @@ public:
     static constexpr Int32 kMaxRunAttempts = 5;
     // Pause after each pass and between reconnection attempts, in ms.
     static constexpr UInt64 kPauseMs = 100;
-    // The pause ends early when work arrives; the queue is looked at this often, in ms.
-    static constexpr UInt64 kPollMs = 5;
     // Bytes of the buffer through which texts and blobs of a result pass.
     static constexpr Int32 kValueBufferSize = 2097152;
 
@@ -89,7 +89,7 @@ private:
     bool reconnectOnce();
     // Counts and removes every request still queued (shutdown without a database).
     void dropQueued();
-    // Sleeps up to kPauseMs, less when a request arrives or quitting is asked for.
+    // Sleeps up to kPauseMs; a queued request or a quit request wakes it at once.
     void pause();
     const StatementInfo* findStatement(Int32 statementID);
 
@@ -118,6 +118,8 @@ private:
     std::atomic<UInt64> mQuitDeadline{0};
     std::atomic<bool> mFinished{false};
     std::atomic<Int32> mDroppedNum{0};
+    // Posted by the owner for every queued request and for quitting; waited on by pause().
+    sem_t mWake;
 
     // Worker thread only
     std::vector<char> mRequestBytes;  // payload of the request being run
