@@ -2,8 +2,9 @@
 // procedure, beside the same number of plain Connector/C connections, each on a thread of
 // its own, making the same calls (prepare, bind, execute, read every result, close). Each
 // run of N workers reports its rate as a ratio of the rate of N plain connections
-// ("vs_plain": the median over pairs of batches run one after the other; "vs_plain_total":
-// over all of them), so the ratio measures the executor's overhead, not its parallelism. Needs
+// ("vs_plain": the median over pairs of batches run one after the other, the two sides taking
+// turns at going first; "vs_plain_total": over all of them), so the ratio measures the
+// executor's overhead, not its parallelism. Needs
 // GS_MYSQL_HOST, GS_MYSQL_PORT, GS_MYSQL_USER and GS_MYSQL_PASSWORD and the test database of
 // sql/90-test.sql.
 #include <benchmark/benchmark.h>
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +149,13 @@ double secondsSince(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+bool timeDBSystemBatch(Engine::DB::DBSystem& system, double& seconds) {
+    const auto started = std::chrono::steady_clock::now();
+    const bool ok = runDBSystemBatch(system);
+    seconds = secondsSince(started);
+    return ok;
+}
+
 // N workers against N plain connections, batch for batch in the same iterations so that
 // both see the same load on the machine; the timed figure is the DBSystem side.
 void BM_DBSystemVsPlain(benchmark::State& state) {
@@ -179,14 +186,18 @@ void BM_DBSystemVsPlain(benchmark::State& state) {
     if (!started) state.SkipWithError("cannot connect");
     for (auto _ : state) {
         if (!started) break;
+        // The two sides take turns at going first, so that neither always meets the other's
+        // after-effects (connections waking, caches, the server's own work).
+        const bool plainFirst = batches % 2 == 0;
+        bool systemOk = true;
+        double systemBatch = 0.0;
+        if (!plainFirst) systemOk = timeDBSystemBatch(system, systemBatch);
         state.PauseTiming();
         const auto plainStarted = std::chrono::steady_clock::now();
         const bool plainOk = runPlainBatch(connections);
         const double plainBatch = secondsSince(plainStarted);
         state.ResumeTiming();
-        const auto systemStarted = std::chrono::steady_clock::now();
-        const bool systemOk = runDBSystemBatch(system);
-        const double systemBatch = secondsSince(systemStarted);
+        if (plainFirst) systemOk = timeDBSystemBatch(system, systemBatch);
         plainSeconds += plainBatch;
         systemSeconds += systemBatch;
         if (systemBatch > 0.0) ratios.push_back(plainBatch / systemBatch);
