@@ -115,13 +115,21 @@ bool DBSystemImplWorker::commitRequest() {
         --mQueryNum;
         mLogger.error("No more memory.");
     }
-    if (queued) sem_post(&mWake);
+    if (queued) wake();
     return queued;
 }
 
 void DBSystemImplWorker::requestQuit(Int32 timeoutMs) {
     mQuitDeadline = mTimer.now() + static_cast<UInt64>(timeoutMs < 0 ? 0 : timeoutMs);
     mNeedQuit = true;
+    wake();
+}
+
+void DBSystemImplWorker::wake() {
+    // One pending post is enough to wake the worker: the count stays small however many
+    // requests a busy worker is given.
+    int pending = 0;
+    if (sem_getvalue(&mWake, &pending) == 0 && pending > 0) return;
     sem_post(&mWake);
 }
 

@@ -89,6 +89,8 @@ private:
     bool reconnectOnce();
     // Counts and removes every request still queued (shutdown without a database).
     void dropQueued();
+    // Owner's thread: ends the worker's pause.
+    void wake();
     // Sleeps up to kPauseMs; a queued request or a quit request wakes it at once.
     void pause();
     const StatementInfo* findStatement(Int32 statementID);
@@ -118,7 +120,8 @@ private:
     std::atomic<UInt64> mQuitDeadline{0};
     std::atomic<bool> mFinished{false};
     std::atomic<Int32> mDroppedNum{0};
-    // Posted by the owner for every queued request and for quitting; waited on by pause().
+    // Posted by the owner when a request is queued or quitting is asked for; waited on by
+    // pause().
     sem_t mWake;
 
     // Worker thread only
