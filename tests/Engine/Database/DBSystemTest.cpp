@@ -34,6 +34,7 @@ enum StatementId {
     kInsertThenSleep = 10,
     kUpsertThenSleep = 11,
     kInsertApplied = 12,
+    kInsertThenSleepRows = 13,
 };
 
 // Long enough that a test always kills the connection while the statement still sleeps.
@@ -69,6 +70,7 @@ protected:
             {kUnreadable, true, "call unreadableThenReadable()"},
             {kInsertLog, false, "call gs_log.insertLog(?,?,?,?,?,?,?,?,?,?,?)"},
             {kInsertThenSleep, false, "call insertThenSleep(?, ?)"},
+            {kInsertThenSleepRows, true, "call insertThenSleep(?, ?)"},
             {kInsertApplied, false, "INSERT INTO applied (tag, seq) VALUES (?, ?)"},
         };
         for (const auto& s : statements) {
@@ -366,6 +368,8 @@ TEST_F(DBSystemTest, StatementKilledWhileRunningRunsAgainOnlyWhenSafeToRepeat) {
     };
     const Case cases[] = {
         {"once", kInsertThenSleep, "SELECT COUNT(*) FROM applied WHERE tag = '%s'", false, 1},
+        {"once, read as rows", kInsertThenSleepRows,
+         "SELECT COUNT(*) FROM applied WHERE tag = '%s'", false, 1},
         {"safe to repeat", kUpsertThenSleep,
          "SELECT COALESCE(SUM(runs), 0) FROM upserted WHERE tag = '%s'", true, 2},
     };
