@@ -90,6 +90,10 @@ void DatabaseImpl::activate(StatementImpl* statement) {
 
 bool DatabaseImpl::closedByServer() {
     if (!mApi || !mHandleConnected) return true;
+    // A statement prepared a moment ago was answered by the server on this connection: the
+    // system call is saved (a connection lost in that moment fails its request instead of
+    // running it again, never the other way round).
+    if (std::chrono::steady_clock::now() - mLastPrepared < kFreshPrepare) return false;
     const my_socket socket = mysql_get_socket(mApi);
     if (socket < 0) return true;
     // Between requests every answer has been read, so nothing may be waiting: a readable
@@ -180,6 +184,7 @@ std::unique_ptr<StatementImpl> DatabaseImpl::prepareStatement(const char* sql) {
         mysql_stmt_close(statement);
         return nullptr;
     }
+    mLastPrepared = std::chrono::steady_clock::now();
     return createImpl<StatementImpl>(this, statement, mStatementBuffer.data(),
                                      mStatementBufferLength);
 }

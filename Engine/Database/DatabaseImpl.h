@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     static constexpr Int32 kPingInterval = 1000;
     // The parameter area shared by the statements of a connection, in bytes.
     static constexpr UInt32 kParamAreaSize = 1048576;
+    // How long after a successful preparation closedByServer() takes the connection as open.
+    static constexpr std::chrono::microseconds kFreshPrepare{1000};
     // Seconds a connection attempt to one address may take.
     static constexpr unsigned int kConnectTimeoutSeconds = 5;
 
@@ -88,6 +91,7 @@ private:
     UInt32 mStatementBufferLength = kParamAreaSize;
     Int32 mLastErrNo = 0;
     std::string mLastError;
+    std::chrono::steady_clock::time_point mLastPrepared;
 };
 
 }  // namespace DB

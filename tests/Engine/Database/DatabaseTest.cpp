@@ -177,6 +177,9 @@ TEST_F(DatabaseTest, ReachedServerTellsWhetherAFailedStatementMayHaveRun) {
     statement->clearParams();
     ASSERT_TRUE(statement->addParamInteger(1));
     ASSERT_TRUE(killAndWait(connectionId()));
+    // Past the moment after a preparation (connectionId prepares one) in which the
+    // connection is taken as open without looking.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(statement->execute());
     EXPECT_FALSE(statement->reachedServer());
     EXPECT_TRUE(Database::isConnectionError(statement->getErrNo())) << statement->getErrNo();
