@@ -1,9 +1,7 @@
 #include "Engine/ConfigFile.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "Engine/ConsoleLogger.h"
+#include "Engine/FileUtils.h"
 #include "Engine/StringUtils.h"
 
 namespace Engine {
@@ -85,9 +83,10 @@ ConfigFile::~ConfigFile() { close(); }
 
 bool ConfigFile::load(const char* path) {
     if (path == nullptr) return false;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A directory, a file that cannot be read to its end or one too large fails the load
+    // here; nothing is thrown.
+    std::string text;
+    if (!FileUtils::readWholeFile(path, text)) return false;
     parse(path, text);
     return true;
 }

@@ -19,8 +19,9 @@ public:
     ConfigFile& operator=(const ConfigFile&) = delete;
 
     // Reads and parses the file, adding its sections and keys to those already held (a
-    // repeated key takes the new value). False only when the file cannot be opened. Lines
-    // that do not parse are logged with their row and column and skipped.
+    // repeated key takes the new value). False when the file cannot be opened or read to
+    // its end (a directory, an I/O error); nothing is then added and nothing is thrown.
+    // Lines that do not parse are logged with their row and column and skipped.
     [[nodiscard]] bool load(const char* path);
     // Frees all sections; earlier getString results become invalid.
     void close();

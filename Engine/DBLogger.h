@@ -21,8 +21,9 @@ public:
     DBLogger& operator=(const DBLogger&) = delete;
 
     // Starts workerNum writers, each connected with its insert statement prepared. With
-    // errorRetry a row whose insert loses the connection is inserted again after reconnecting;
-    // a row that the database refuses is logged and dropped either way.
+    // errorRetry a row whose insert could not reach the server is inserted again after
+    // reconnecting. A row is never inserted twice: one whose connection is lost while the
+    // server may be storing it, and one that the database refuses, are logged and dropped.
     [[nodiscard]] bool startup(Int32 workerNum, const char* hostname, const char* username,
                                const char* password, const char* database, Int32 hostport,
                                bool errorRetry);
@@ -35,7 +36,8 @@ public:
 
     // How long the destructor keeps trying to reach an unreachable database, in ms.
     void setShutdownTimeout(Int32 ms);
-    // Rows dropped because the database refused them or could not be reached at shutdown.
+    // Rows dropped because the database refused them, lost the connection while it may have
+    // been storing them, or could not be reached at shutdown.
     Int64 getDroppedRowNum();
 
 private:

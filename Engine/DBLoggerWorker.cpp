@@ -105,10 +105,18 @@ void DBLoggerWorker::writeQueued() {
         mConsole.error("%s", statement.getError());
         mConsole.error("Log error data: %s", row->mParamDescription);
         const bool lost = DB::Database::isConnectionError(statement.getErrNo());
-        // A lost connection is the database's fault, not the row's: with errorRetry the row
-        // is written again after reconnecting (a bounded number of times). A row that the
-        // database refuses would be refused again, so it never blocks the rows behind it.
-        if (lost && mErrorRetry && ++mConnectionRetries < kMaxConnectionRetries) return;
+        // A row whose insert never reached the server lost nothing but the connection: with
+        // errorRetry it is written again after reconnecting (a bounded number of times). A
+        // row the server may have started is never written twice: it is logged and dropped
+        // like a row that the database refused, which would be refused again anyway.
+        const bool unsent = lost && !statement.reachedServer();
+        if (unsent && mErrorRetry && ++mConnectionRetries < kMaxConnectionRetries) return;
+        if (lost && !unsent) {
+            mConsole.error(
+                "The connection to database[%s:%s] was lost while the row was written; it may "
+                "have been stored, so it is not written again.",
+                mDatabase->getHostname(), mDatabase->getDatabase());
+        }
         dropHead();
         ++mDroppedNum;
         if (lost) return;

@@ -62,7 +62,8 @@ public:
     static const char* const kInsertSql;
     // Rows written per pass at most, so that quitting and the connection are looked at.
     static constexpr Int32 kRowsPerPass = 256;
-    // Times a row is inserted again after losing the connection before it is dropped.
+    // Times a row whose insert could not reach the server is tried again before it is
+    // dropped. A row whose insert the server may have started is never tried again.
     static constexpr Int32 kMaxConnectionRetries = 5;
     // Pause at the end of every pass, in ms.
     static constexpr UInt64 kPassPauseMs = 1;

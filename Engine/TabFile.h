@@ -18,8 +18,9 @@ public:
     TabFile(const TabFile&) = delete;
     TabFile& operator=(const TabFile&) = delete;
 
-    // Reads and parses the file, replacing any rows held. False only when the file cannot
-    // be opened; the table is then unchanged.
+    // Reads and parses the file, replacing any rows held. False when the file cannot be
+    // opened or read to its end (a directory, an I/O error); the table is then unchanged.
+    // Never throws.
     [[nodiscard]] bool load(const char* path);
     // Drops the stored rows; earlier getString results become invalid.
     void close();

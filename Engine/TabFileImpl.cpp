@@ -1,8 +1,6 @@
 #include "Engine/TabFileImpl.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "Engine/FileUtils.h"
 #include "Engine/StringUtils.h"
 
 namespace Engine {
@@ -17,9 +15,10 @@ constexpr char kCarriageReturn = '\r';
 
 bool TabFileImpl::load(const char* path) {
     if (path == nullptr) return false;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A directory, a file that cannot be read to its end or one too large fails the load
+    // here; nothing is thrown.
+    std::string text;
+    if (!FileUtils::readWholeFile(path, text)) return false;
 
     std::vector<std::string> lines;
     StringUtils::splitString(StringUtils::customRemove(text, kCarriageReturn), kLineSeparator,

@@ -26,8 +26,9 @@ void DBSystem::setShutdownTimeout(Int32 ms) {
     if (mImpl) mImpl->setShutdownTimeout(ms);
 }
 
-bool DBSystem::registerStatement(Int32 statementID, bool hasResult, const char* sqlString) {
-    return mImpl ? mImpl->registerStatement(statementID, hasResult, sqlString) : false;
+bool DBSystem::registerStatement(Int32 statementID, bool hasResult, const char* sqlString,
+                                 StatementRepeat repeat) {
+    return mImpl ? mImpl->registerStatement(statementID, hasResult, sqlString, repeat) : false;
 }
 
 bool DBSystem::beginQuery(Int32 statementID, UInt64 customParam, DBSystemCallback callback,

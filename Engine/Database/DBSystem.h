@@ -34,8 +34,12 @@ public:
     // How long shutdown keeps trying to reach an unreachable database, in ms.
     void setShutdownTimeout(Int32 ms);
 
-    // Registers the text on every worker; false when any worker already had the id.
-    bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString);
+    // Registers the text on every worker; false when any worker already had the id. A request
+    // is run again after a reconnection only when it cannot have reached the server, or when
+    // its statement is registered SR_SafeToRepeat; otherwise losing the connection while it
+    // runs answers it as failed.
+    bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString,
+                           StatementRepeat repeat = SR_Once);
 
     // Opens a request on workerID (-1: the next worker in turn). Only after true: one
     // parameter call per placeholder, in order, then endQuery.

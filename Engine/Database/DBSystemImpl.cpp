@@ -81,11 +81,12 @@ void DBSystemImpl::shutdown() {
     mQueryOpen = false;
 }
 
-bool DBSystemImpl::registerStatement(Int32 statementID, bool hasResult, const char* sqlString) {
+bool DBSystemImpl::registerStatement(Int32 statementID, bool hasResult, const char* sqlString,
+                                     StatementRepeat repeat) {
     if (mWorkers.empty()) return false;
     bool all = true;
     for (auto& worker : mWorkers)
-        all = worker->registerStatement(statementID, hasResult, sqlString) && all;
+        all = worker->registerStatement(statementID, hasResult, sqlString, repeat) && all;
     return all;
 }
 

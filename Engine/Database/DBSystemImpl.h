@@ -28,7 +28,8 @@ public:
     void shutdown();
     void setShutdownTimeout(Int32 ms);
 
-    bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString);
+    bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString,
+                           StatementRepeat repeat);
     bool beginQuery(Int32 statementID, UInt64 customParam, DBSystemCallback callback,
                     Int32 workerID);
     bool addParamInteger(Int32 value);

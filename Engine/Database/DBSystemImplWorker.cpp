@@ -1,5 +1,7 @@
 #include "Engine/Database/DBSystemImplWorker.h"
 
+#include <time.h>
+
 #include <cstring>
 
 #include "Engine/Database/DBSystemImpl.h"
@@ -15,6 +17,8 @@ namespace {
 
 // Private frames start small and grow with the largest request or result seen.
 constexpr int kPrivateFrameSize = 4096;
+constexpr UInt64 kNanosecondsPerMs = 1000000;
+constexpr UInt64 kNanosecondsPerSecond = 1000000000;
 // Row count and end marker of the body of a successful request.
 constexpr Int32 kEndMarker = -1;
 
@@ -35,11 +39,14 @@ DBSystemImplWorker::DBSystemImplWorker(DBSystemImpl* system)
       mRequest(new DBPacket(kPrivateFrameSize, true, false)),
       mResult(new DBPacket(kPrivateFrameSize, true, false)),
       mValueBuffer(static_cast<size_t>(kValueBufferSize)),
-      mLogger("DBSystemWorker") {}
+      mLogger("DBSystemWorker") {
+    sem_init(&mWake, 0, 0);
+}
 
 DBSystemImplWorker::~DBSystemImplWorker() {
     stop();
     mDB.reset();
+    sem_destroy(&mWake);
 }
 
 bool DBSystemImplWorker::startup(const char* hostname, const char* username, const char* password,
@@ -60,11 +67,11 @@ bool DBSystemImplWorker::startup(const char* hostname, const char* username, con
     return true;
 }
 
-bool DBSystemImplWorker::registerStatement(Int32 statementID, bool hasResult,
-                                           const char* sqlString) {
+bool DBSystemImplWorker::registerStatement(Int32 statementID, bool hasResult, const char* sqlString,
+                                           StatementRepeat repeat) {
     if (!sqlString) return false;
     ScopedLock lock(mStatementLock);
-    return mStatements.emplace(statementID, StatementInfo{sqlString, hasResult}).second;
+    return mStatements.emplace(statementID, StatementInfo{sqlString, hasResult, repeat}).second;
 }
 
 const DBSystemImplWorker::StatementInfo* DBSystemImplWorker::findStatement(Int32 statementID) {
@@ -108,12 +115,22 @@ bool DBSystemImplWorker::commitRequest() {
         --mQueryNum;
         mLogger.error("No more memory.");
     }
+    if (queued) wake();
     return queued;
 }
 
 void DBSystemImplWorker::requestQuit(Int32 timeoutMs) {
     mQuitDeadline = mTimer.now() + static_cast<UInt64>(timeoutMs < 0 ? 0 : timeoutMs);
     mNeedQuit = true;
+    wake();
+}
+
+void DBSystemImplWorker::wake() {
+    // One pending post is enough to wake the worker: the count stays small however many
+    // requests a busy worker is given.
+    int pending = 0;
+    if (sem_getvalue(&mWake, &pending) == 0 && pending > 0) return;
+    sem_post(&mWake);
 }
 
 bool DBSystemImplWorker::takeRequest() {
@@ -131,8 +148,18 @@ bool DBSystemImplWorker::takeRequest() {
 
 void DBSystemImplWorker::pause() {
     const UInt64 until = mTimer.now() + kPauseMs;
-    while (!mNeedQuit && mParamBuffer->usedSize() == 0 && mTimer.now() < until) {
-        mTimer.sleep(kPollMs);
+    while (!mNeedQuit && mParamBuffer->usedSize() == 0) {
+        const UInt64 now = mTimer.now();
+        if (now >= until) break;
+        // Woken at once by a queued request; posts left from requests already taken only
+        // make the loop look at the queue again.
+        timespec deadline;
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const UInt64 waitNs =
+            (until - now) * kNanosecondsPerMs + static_cast<UInt64>(deadline.tv_nsec);
+        deadline.tv_sec += static_cast<time_t>(waitNs / kNanosecondsPerSecond);
+        deadline.tv_nsec = static_cast<long>(waitNs % kNanosecondsPerSecond);
+        sem_clockwait(&mWake, CLOCK_MONOTONIC, &deadline);
     }
 }
 
@@ -159,7 +186,7 @@ void DBSystemImplWorker::run() {
                     --mQueryNum;
                     continue;
                 }
-                if (runRequest() == Outcome_ConnectionLost) break;
+                if (runRequest() == Outcome_RunAgain) break;
                 mHasRequest = false;
                 --mQueryNum;
             }
@@ -319,9 +346,11 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
     StatementPtr statement(info ? mDB->prepareStatement(info->mSqlString.c_str()) : nullptr);
     if (!statement) {
         mRequest->clear();
+        // Nothing was executed: a request that lost its connection while preparing is
+        // run again once the worker has reconnected.
         if (info && Database::isConnectionError(mDB->getErrNo()) &&
             mRunAttempts < kMaxRunAttempts) {
-            return Outcome_ConnectionLost;
+            return Outcome_RunAgain;
         }
         mLogger.error("%s", info ? mDB->getError() : "Unknown statement id");
         answer(statementID, customParam, callback, false);
@@ -397,13 +426,23 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
             *mResult << static_cast<Int32>(0) << kEndMarker;
         }
     }
+    // Whether the server may have started the statement: only a request that it cannot
+    // have reached, or one whose second run changes nothing, is ever run again.
+    const bool mayRunAgain = !statement->reachedServer() || info->mRepeat == SR_SafeToRepeat;
     statement.reset();
     if (ok && mResult->stopPack() != 0 && publishFrame()) return Outcome_Answered;
     mResult->clear();
     if (connectionLost) {
-        if (mRunAttempts < kMaxRunAttempts) return Outcome_ConnectionLost;
-        mLogger.error("Statement %d lost the connection %d times; answered as failed.", statementID,
-                      mRunAttempts);
+        if (mayRunAgain && mRunAttempts < kMaxRunAttempts) return Outcome_RunAgain;
+        if (mayRunAgain) {
+            mLogger.error("Statement %d lost the connection %d times; answered as failed.",
+                          statementID, mRunAttempts);
+        } else {
+            mLogger.error(
+                "Statement %d lost the connection while it ran on db[%s:%s]; it may have been "
+                "applied, so it is answered as failed and not run again.",
+                statementID, mHostname.c_str(), mDatabase.c_str());
+        }
     } else if (ok) {
         mLogger.error("Result of statement %d is too large.", statementID);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <semaphore.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -37,7 +39,8 @@ public:
     void run() override;
 
     // Owner's thread. False when the id is already registered (the first text stays).
-    bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString);
+    bool registerStatement(Int32 statementID, bool hasResult, const char* sqlString,
+                           StatementRepeat repeat);
     // Opens a request frame in the owner's private frame; false for an unknown statement id.
     bool beginRequest(Int32 statementID, UInt64 customParam, DBSystemCallback callback);
     DBPacket& request() { return *mStaging; }
@@ -53,24 +56,25 @@ public:
     Int32 getDroppedNum() const { return mDroppedNum.load(); }
 
     // Times a request is run again after it lost the connection before it is answered as
-    // failed (a request that itself breaks the connection must not loop forever).
+    // failed (a request that itself breaks the connection must not loop forever). Only a
+    // request that cannot have reached the server, or one of a statement registered
+    // SR_SafeToRepeat, is run again at all.
     static constexpr Int32 kMaxRunAttempts = 5;
     // Pause after each pass and between reconnection attempts, in ms.
     static constexpr UInt64 kPauseMs = 100;
-    // The pause ends early when work arrives; the queue is looked at this often, in ms.
-    static constexpr UInt64 kPollMs = 5;
     // Bytes of the buffer through which texts and blobs of a result pass.
     static constexpr Int32 kValueBufferSize = 2097152;
 
     struct StatementInfo {
         std::string mSqlString;
         bool mHasResult;
+        StatementRepeat mRepeat;
     };
 
 private:
     enum Outcome {
-        Outcome_Answered,        // a result frame (ok or failed) was published
-        Outcome_ConnectionLost,  // nothing published; run the request again after reconnecting
+        Outcome_Answered,  // a result frame (ok or failed) was published
+        Outcome_RunAgain,  // nothing published; run the request again after reconnecting
     };
 
     // Moves the oldest request of the queue into mRequestBytes; false when there is none.
@@ -85,7 +89,9 @@ private:
     bool reconnectOnce();
     // Counts and removes every request still queued (shutdown without a database).
     void dropQueued();
-    // Sleeps up to kPauseMs, less when a request arrives or quitting is asked for.
+    // Owner's thread: ends the worker's pause.
+    void wake();
+    // Sleeps up to kPauseMs; a queued request or a quit request wakes it at once.
     void pause();
     const StatementInfo* findStatement(Int32 statementID);
 
@@ -114,6 +120,9 @@ private:
     std::atomic<UInt64> mQuitDeadline{0};
     std::atomic<bool> mFinished{false};
     std::atomic<Int32> mDroppedNum{0};
+    // Posted by the owner when a request is queued or quitting is asked for; waited on by
+    // pause().
+    sem_t mWake;
 
     // Worker thread only
     std::vector<char> mRequestBytes;  // payload of the request being run

@@ -25,6 +25,13 @@ enum ResultType {
     RT_Blob = 5,
 };
 
+// What the executor may do with a request whose connection is lost while its statement runs
+// (the server may have applied it without the answer arriving).
+enum StatementRepeat {
+    SR_Once = 0,          // answered as failed and never run again
+    SR_SafeToRepeat = 1,  // a second run changes nothing (an upsert): run again after reconnecting
+};
+
 // Called once per queued request on the thread that delivers results. `result` is positioned
 // just after the request's ok field; what the callback does not read is skipped.
 typedef void (*DBSystemCallback)(bool ok, unsigned long customParam, int statementID,

@@ -5,6 +5,7 @@
 #include <mysqld_error.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cstring>
@@ -87,6 +88,25 @@ void DatabaseImpl::activate(StatementImpl* statement) {
     mActiveStatement = statement;
 }
 
+bool DatabaseImpl::closedByServer() {
+    if (!mApi || !mHandleConnected) return true;
+    // A statement prepared a moment ago was answered by the server on this connection: the
+    // system call is saved (a connection lost in that moment fails its request instead of
+    // running it again, never the other way round).
+    if (std::chrono::steady_clock::now() - mLastPrepared < kFreshPrepare) return false;
+    const my_socket socket = mysql_get_socket(mApi);
+    if (socket < 0) return true;
+    // Between requests every answer has been read, so nothing may be waiting: a readable
+    // socket means the server closed it (killed, timed out, restarted).
+    pollfd entry;
+    entry.fd = socket;
+    entry.events = POLLIN | POLLRDHUP;
+    entry.revents = 0;
+    if (poll(&entry, 1, 0) <= 0) return false;
+    recordError(CR_SERVER_GONE_ERROR, "The server closed the connection.");
+    return true;
+}
+
 void DatabaseImpl::forget(StatementImpl* statement) {
     if (mActiveStatement == statement) mActiveStatement = nullptr;
 }
@@ -164,6 +184,7 @@ std::unique_ptr<StatementImpl> DatabaseImpl::prepareStatement(const char* sql) {
         mysql_stmt_close(statement);
         return nullptr;
     }
+    mLastPrepared = std::chrono::steady_clock::now();
     return createImpl<StatementImpl>(this, statement, mStatementBuffer.data(),
                                      mStatementBufferLength);
 }

@@ -2,6 +2,7 @@
 
 #include <mysql.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     // statement (or a plain query) talks to the server, the results that the last executed
     // statement left unread are drained, and its result-set handles read as empty.
     void activate(StatementImpl* statement);
+    // True when the server has closed this idle connection (or sent something nobody asked
+    // for): the socket is readable or hung up before a request goes out. The connection is
+    // then marked down, so that a request found this way is known not to have been sent.
+    bool closedByServer();
     void forget(StatementImpl* statement);
 
     // Every connection: compressed protocol and several statements per query.
@@ -54,6 +59,8 @@ public:
     static constexpr Int32 kPingInterval = 1000;
     // The parameter area shared by the statements of a connection, in bytes.
     static constexpr UInt32 kParamAreaSize = 1048576;
+    // How long after a successful preparation closedByServer() takes the connection as open.
+    static constexpr std::chrono::microseconds kFreshPrepare{1000};
     // Seconds a connection attempt to one address may take.
     static constexpr unsigned int kConnectTimeoutSeconds = 5;
 
@@ -84,6 +91,7 @@ private:
     UInt32 mStatementBufferLength = kParamAreaSize;
     Int32 mLastErrNo = 0;
     std::string mLastError;
+    std::chrono::steady_clock::time_point mLastPrepared;
 };
 
 }  // namespace DB

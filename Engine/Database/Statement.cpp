@@ -58,6 +58,8 @@ UInt64 Statement::getLastInsertID() { return mImpl ? mImpl->getLastInsertID() : 
 
 UInt64 Statement::getAffectedRow() { return mImpl ? mImpl->getAffectedRow() : 0; }
 
+bool Statement::reachedServer() { return mImpl ? mImpl->reachedServer() : false; }
+
 Int32 Statement::getErrNo() { return mImpl ? mImpl->getErrNo() : 0; }
 
 const char* Statement::getError() { return mImpl ? mImpl->getError() : ""; }

@@ -39,6 +39,11 @@ public:
 
     UInt64 getLastInsertID();
     UInt64 getAffectedRow();
+    // After a failed execute or executeQuery: false when the statement cannot have reached
+    // the server (a placeholder was not filled, the connection was known to be closed, or
+    // the request could not be written), so that running it again cannot apply it twice;
+    // true when the server may have started it, whatever the error.
+    bool reachedServer();
     Int32 getErrNo();
     const char* getError();
 

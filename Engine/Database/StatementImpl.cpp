@@ -122,37 +122,44 @@ void StatementImpl::drainResults() {
     }
 }
 
-bool StatementImpl::execute() {
-    if (isCurrent()) mDatabase->activate(this);
+bool StatementImpl::run() {
+    mReachedServer = false;
+    if (!isCurrent()) {
+        // Its handle was closed by a reconnection: nothing can be sent through it.
+        mErrNo = CR_SERVER_GONE_ERROR;
+        mError = "The statement was prepared before the connection was reopened.";
+        return false;
+    }
+    mDatabase->activate(this);
     drainResults();
     clearError();
     if (!bindParams()) return false;
+    if (mDatabase->closedByServer()) {
+        setError(CR_SERVER_GONE_ERROR, "The server closed the connection before sending.");
+        return false;
+    }
+    mReachedServer = true;
     if (mysql_stmt_execute(mStatement) != 0) {
         recordStatementError();
+        // The client library answers "server gone" when it could not write the request, and
+        // "lost connection" (or the server's own error) once the request was on its way.
+        if (mErrNo == CR_SERVER_GONE_ERROR) mReachedServer = false;
         return false;
     }
     mLastInsertID = mysql_stmt_insert_id(mStatement);
     mAffectedRow = mysql_stmt_affected_rows(mStatement);
-    // A statement without rows may still end in a status result (procedure calls).
     mResultSet.attach(mStatement, &mResultSetBuffer, kResultAreaSize);
+    return true;
+}
+
+bool StatementImpl::execute() {
+    if (!run()) return false;
+    // A statement without rows may still end in a status result (procedure calls).
     drainResults();
     return mErrNo == 0;
 }
 
-ResultSetImpl* StatementImpl::executeQuery() {
-    if (isCurrent()) mDatabase->activate(this);
-    drainResults();
-    clearError();
-    if (!bindParams()) return nullptr;
-    if (mysql_stmt_execute(mStatement) != 0) {
-        recordStatementError();
-        return nullptr;
-    }
-    mLastInsertID = mysql_stmt_insert_id(mStatement);
-    mAffectedRow = mysql_stmt_affected_rows(mStatement);
-    mResultSet.attach(mStatement, &mResultSetBuffer, kResultAreaSize);
-    return &mResultSet;
-}
+ResultSetImpl* StatementImpl::executeQuery() { return run() ? &mResultSet : nullptr; }
 
 ResultSetImpl* StatementImpl::nextResultSet() {
     mResultSet.reset();

@@ -36,6 +36,8 @@ public:
     UInt64 getLastInsertID() const { return mLastInsertID; }
     UInt64 getAffectedRow() const { return mAffectedRow; }
     Int32 getErrNo() const { return mErrNo; }
+    // After a failed execution: false when the statement cannot have reached the server.
+    bool reachedServer() const { return mReachedServer; }
     const char* getError() const { return mError.c_str(); }
 
     // Takes the statement's error after a failed library call.
@@ -48,6 +50,10 @@ public:
 
 private:
     bool bindParams();
+    // The common part of execute and executeQuery: binds, checks that the connection is
+    // still open and executes; false on failure, with mReachedServer telling whether the
+    // server may have started the statement.
+    bool run();
     // Prepared on the connection's current client handle (not before a reconnection).
     bool isCurrent() const;
     void clearError();
@@ -69,6 +75,7 @@ private:
     UInt64 mAffectedRow = 0;
     Int32 mErrNo = 0;
     std::string mError;
+    bool mReachedServer = false;
     // Grows to what the widest result needs, up to kResultAreaSize; reused by every execution.
     std::vector<char> mResultSetBuffer;
     ResultSetImpl mResultSet;

@@ -4,11 +4,11 @@
 
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <limits>
 #include <vector>
 
 #include "Engine/ConfigFile.h"
+#include "Engine/FileUtils.h"
 #include "Engine/Net/Server.h"
 #include "Engine/ScopedLock.h"
 #include "Engine/StringUtils.h"
@@ -31,7 +31,7 @@ constexpr int kPeerConnected = 1;
 constexpr int kSwitchOn = 1;
 
 // Largest options file read; the verifiers' options are a few hundred bytes.
-constexpr std::streamoff kMaxOptionsFileSize = 16 * 1024 * 1024;
+constexpr std::size_t kMaxOptionsFileSize = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -145,18 +145,10 @@ int Gatehost::startAuthSystems(const Engine::ConfigFile& config, const std::stri
 }
 
 bool Gatehost::readOptions(const char* path, Json::Value& options) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0 || size > kMaxOptionsFileSize) {
-        mLogger.error("Options file %s is larger than %lld bytes.", path,
-                      static_cast<long long>(kMaxOptionsFileSize));
-        return false;
-    }
-    file.seekg(0, std::ios::beg);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (size > 0 && !file.read(&text[0], size)) return false;
+    // A directory, an unreadable or an oversized file reads as a missing one; nothing is
+    // thrown out of here.
+    std::string text;
+    if (!Engine::FileUtils::readWholeFile(path, text, kMaxOptionsFileSize)) return false;
 
     Json::Value parsed;
     std::string errors;

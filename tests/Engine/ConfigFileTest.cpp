@@ -83,10 +83,18 @@ TEST_F(ConfigFileTest, EmptyOrBlankFileLoadsWithNoSections) {
     }
 }
 
-TEST_F(ConfigFileTest, MissingFileFailsAndKeepsWhatWasLoaded) {
+TEST_F(ConfigFileTest, UnreadablePathFailsAndKeepsWhatWasLoaded) {
     loadText("[Main]\nPort = 8000\n");
-    EXPECT_FALSE(mConfig.load((mDir.path() + "/absent.config").c_str()));
-    EXPECT_EQ(mConfig.getInteger("Main", "Port", 0), 8000);
+    mDir.makeDir("folder.config");
+    // The tests run as root, which reads past any permission bits: /proc/self/mem opens for
+    // its own process but fails with EIO at offset 0, and a path under a file fails to open.
+    const std::string paths[] = {mDir.file("absent.config"), mDir.file("folder.config"),
+                                 mDir.file("test0.config/under"), "/proc/self/mem"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(mConfig.load(path.c_str()));
+        EXPECT_EQ(mConfig.getInteger("Main", "Port", 0), 8000);
+    }
 }
 
 TEST_F(ConfigFileTest, SecondFileAddsAndOverrides) {

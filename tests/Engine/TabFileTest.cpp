@@ -81,11 +81,18 @@ TEST_F(TabFileTest, TypedGetters) {
     EXPECT_EQ(mTable.getString(1, 2, def), def);
 }
 
-TEST_F(TabFileTest, MissingFileFailsAndKeepsRows) {
+TEST_F(TabFileTest, UnreadablePathFailsAndKeepsRows) {
     loadText("h\n1\n");
-    EXPECT_FALSE(mTable.load((mDir.path() + "/absent.txt").c_str()));
-    EXPECT_EQ(mTable.rowNum(), 1);
-    EXPECT_EQ(mTable.getInteger(0, 0, 0), 1);
+    mDir.makeDir("folder.txt");
+    // Forms that fail for root too (see ConfigFileTest).
+    const std::string paths[] = {mDir.file("absent.txt"), mDir.file("folder.txt"),
+                                 mDir.file("table0.txt/under"), "/proc/self/mem"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(mTable.load(path.c_str()));
+        EXPECT_EQ(mTable.rowNum(), 1);
+        EXPECT_EQ(mTable.getInteger(0, 0, 0), 1);
+    }
 }
 
 TEST_F(TabFileTest, CloseDropsRows) {

@@ -58,6 +58,14 @@ inline bool waitClosed(int fd, int timeoutMs) {
     return false;
 }
 
+// True once the peer has closed or reset fd within timeoutMs, without reading anything: a
+// peer that must stay silent keeps its unread bytes.
+inline bool waitGone(int fd, int timeoutMs) {
+    pollfd p{fd, POLLRDHUP, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 // Appends a plain net frame (16-bit little-endian length, the field included, then the
 // payload) to bytes.
 inline void appendFrame(std::string& bytes, const std::string& payload) {

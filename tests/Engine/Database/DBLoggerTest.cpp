@@ -75,8 +75,21 @@ protected:
         }
         std::string sql = "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + mDatabase +
                           "' AND ID <> CONNECTION_ID()";
-        for (const std::string& id : mAdmin->queryColumn(sql.c_str())) {
-            ASSERT_TRUE(mAdmin->kill(std::stoll(id)));
+        killAll(mAdmin->queryColumn(sql.c_str()));
+    }
+
+    // Kills the connections and waits (bounded) until the server has closed them, so that a
+    // writer finds its connection closed before it sends anything.
+    void killAll(const std::vector<std::string>& ids) {
+        for (const std::string& id : ids) ASSERT_TRUE(mAdmin->kill(std::stoll(id)));
+        for (const std::string& id : ids) {
+            const std::string gone =
+                "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " + id;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (mAdmin->queryNumber(gone.c_str()) != 0 &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
     }
 
@@ -155,6 +168,39 @@ TEST_F(DBLoggerTest, RowsWaitForTheReconnectionAndKeepTheirOrder) {
     EXPECT_NE(std::string::npos, out.find("Reconnecting to mysql...")) << out;
     EXPECT_NE(std::string::npos, out.find("Connected to mysql...")) << out;
     EXPECT_EQ(0, logger.getDroppedRowNum());
+}
+
+TEST_F(DBLoggerTest, ARowWhoseConnectionIsKilledWhileStoringIsNeverWrittenTwice) {
+    // This database's insertLog stores the row (committed at once) and then sleeps for the
+    // row "slow", so that its connection can be killed after the row is stored and before
+    // the writer hears so.
+    ASSERT_TRUE(mAdmin->execute(
+        ("CREATE OR REPLACE PROCEDURE " + mDatabase +
+         ".insertLog(IN pServerAccountID INT, IN pAccount VARCHAR(64), IN pName VARCHAR(64), "
+         "IN pLevel INT, IN pVipLevel INT, IN pLogType INT, IN pParam0 INT, IN pParam1 INT, "
+         "IN pParam2 INT, IN pParam3 INT, IN pDescription VARCHAR(512)) "
+         "BEGIN INSERT INTO event_log (logTime, serverAccountID, account, name, level, "
+         "vipLevel, logType, param0, param1, param2, param3, description) VALUES "
+         "(UNIX_TIMESTAMP(), pServerAccountID, pAccount, pName, pLevel, pVipLevel, pLogType, "
+         "pParam0, pParam1, pParam2, pParam3, pDescription); "
+         "IF pDescription = 'slow' THEN DO SLEEP(30); END IF; END")
+            .c_str()));
+    DBLogger logger;
+    ASSERT_TRUE(start(logger, 1, true));
+    testing::internal::CaptureStdout();
+    logRow(logger, "acc", 1, "slow");
+    const bool stored = waitForRows(1);
+    const std::string writers = "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" +
+                                mDatabase + "' AND ID <> CONNECTION_ID()";
+    if (stored) killAll(mAdmin->queryColumn(writers.c_str()));
+    logRow(logger, "acc", 2);
+    const bool written = waitForRows(2);
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(stored) << out;
+    ASSERT_TRUE(written) << out;
+    EXPECT_EQ((std::vector<std::string>{"1", "2"}), column("param0"));
+    EXPECT_EQ(1, logger.getDroppedRowNum());
+    EXPECT_NE(std::string::npos, out.find("it may have been stored")) << out;
 }
 
 TEST_F(DBLoggerTest, ShutdownWithoutTheDatabaseDropsAndCountsInBoundedTime) {

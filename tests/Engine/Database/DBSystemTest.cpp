@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Engine/Database/DBSystem.h"
 #include "support/ResultLog.h"
@@ -29,7 +31,14 @@ enum StatementId {
     kBroken = 7,
     kUnreadable = 8,
     kInsertLog = 9,
+    kInsertThenSleep = 10,
+    kUpsertThenSleep = 11,
+    kInsertApplied = 12,
+    kInsertThenSleepRows = 13,
 };
+
+// Long enough that a test always kills the connection while the statement still sleeps.
+constexpr double kSleepSeconds = 30;
 
 constexpr Int32 kSmallQueue = 64;  // small on purpose: queues must grow
 
@@ -60,11 +69,15 @@ protected:
             {kBroken, true, "SELECT FROM nowhere WHERE ?"},
             {kUnreadable, true, "call unreadableThenReadable()"},
             {kInsertLog, false, "call gs_log.insertLog(?,?,?,?,?,?,?,?,?,?,?)"},
+            {kInsertThenSleep, false, "call insertThenSleep(?, ?)"},
+            {kInsertThenSleepRows, true, "call insertThenSleep(?, ?)"},
+            {kInsertApplied, false, "INSERT INTO applied (tag, seq) VALUES (?, ?)"},
         };
         for (const auto& s : statements) {
             if (!mSystem.registerStatement(s.id, s.hasResult, s.sql)) return false;
         }
-        return true;
+        return mSystem.registerStatement(kUpsertThenSleep, false, "call upsertThenSleep(?, ?)",
+                                         SR_SafeToRepeat);
     }
 
     bool queueEcho(Int32 worker, unsigned long customParam, Int32 value) {
@@ -98,6 +111,36 @@ protected:
         for (int i = 0; i < 3; ++i) mSystem.addParamInteger(0);
         mSystem.addParamString("from the executor");
         return mSystem.endQuery();
+    }
+
+    bool queueTagged(Int32 statementID, Int32 worker, unsigned long customParam,
+                     const std::string& tag, double seconds) {
+        if (!mSystem.beginQuery(statementID, customParam, DBTest::recordOnly, worker)) {
+            return false;
+        }
+        mSystem.addParamString(tag.c_str());
+        mSystem.addParamFloat(static_cast<float>(seconds));
+        return mSystem.endQuery();
+    }
+
+    // Waits (bounded) until the admin query answers `value`.
+    bool waitForNumber(AdminConnection& admin, const std::string& sql, Int64 value,
+                       int timeoutMs = 10000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (admin.queryNumber(sql.c_str()) != value) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // Kills a connection and waits (bounded) until the server has closed it.
+    bool killAndWait(AdminConnection& admin, Int64 connection) {
+        return admin.kill(connection) &&
+               waitForNumber(admin,
+                             "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                                 std::to_string(connection),
+                             0);
     }
 
     // The connection id of a worker, asked through the executor itself.
@@ -290,13 +333,14 @@ TEST_F(DBSystemTest, OrderWithinOneWorker) {
     EXPECT_EQ(0, mSystem.getCurQueryNum());
 }
 
-TEST_F(DBSystemTest, KilledConnectionIsReconnectedAndTheRequestRunAgain) {
+TEST_F(DBSystemTest, IdleConnectionKilledIsReopenedAndTheRequestsRun) {
     ASSERT_TRUE(start(1));
     const Int64 before = workerConnection(0);
     ASSERT_GT(before, 0);
     AdminConnection admin(mServer);
-    ASSERT_TRUE(admin.kill(before));
+    ASSERT_TRUE(killAndWait(admin, before));
     deliveries().clear();
+    // Found closed before anything was sent: run after reconnecting, not failed.
     ASSERT_TRUE(queueEcho(0, 1, 5));
     ASSERT_TRUE(queueEcho(0, 2, 6));
     ASSERT_TRUE(pumpUntil(mSystem, 2));
@@ -307,6 +351,119 @@ TEST_F(DBSystemTest, KilledConnectionIsReconnectedAndTheRequestRunAgain) {
     const Int64 after = workerConnection(0);
     EXPECT_GT(after, 0);
     EXPECT_NE(before, after);
+}
+
+// A statement that was running when its connection was killed is answered as failed once
+// and never run again; one registered safe to repeat is run again after reconnecting.
+TEST_F(DBSystemTest, StatementKilledWhileRunningRunsAgainOnlyWhenSafeToRepeat) {
+    ASSERT_TRUE(start(1));
+    AdminConnection admin(mServer, DBTest::kTestDatabase);
+    ASSERT_TRUE(admin.ok());
+    struct Case {
+        const char* name;
+        Int32 statementID;
+        const char* countSql;  // rows (or runs) of the tag so far
+        bool ok;               // how the request is answered
+        Int64 finalCount;
+    };
+    const Case cases[] = {
+        {"once", kInsertThenSleep, "SELECT COUNT(*) FROM applied WHERE tag = '%s'", false, 1},
+        {"once, read as rows", kInsertThenSleepRows,
+         "SELECT COUNT(*) FROM applied WHERE tag = '%s'", false, 1},
+        {"safe to repeat", kUpsertThenSleep,
+         "SELECT COALESCE(SUM(runs), 0) FROM upserted WHERE tag = '%s'", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        deliveries().clear();
+        const Int64 connection = workerConnection(0);
+        ASSERT_GT(connection, 0);
+        deliveries().clear();
+        const std::string tag = DBTest::uniqueName("killed");
+        char count[160];
+        std::snprintf(count, sizeof(count), c.countSql, tag.c_str());
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(queueTagged(c.statementID, 0, 1, tag, kSleepSeconds));
+        // The row is stored and the call still sleeps: kill it from outside.
+        const bool stored = waitForNumber(admin, count, 1);
+        const bool killed = stored && killAndWait(admin, connection);
+        const bool answered = pumpUntil(mSystem, 1);
+        // A request queued behind it shows that the worker has moved on.
+        const bool movedOn = workerConnection(0) > 0;
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(stored);
+        ASSERT_TRUE(killed);
+        ASSERT_TRUE(answered);
+        ASSERT_TRUE(movedOn);
+        ASSERT_EQ(2u, deliveries().size());  // the request once, then the probe
+        EXPECT_EQ(c.ok, deliveries()[0].ok);
+        EXPECT_EQ(c.finalCount, admin.queryNumber(count));
+        if (!c.ok) {
+            EXPECT_NE(std::string::npos, out.find("not run again")) << out;
+        }
+    }
+}
+
+// Inserts stream through four workers while each worker's connection is killed once under
+// them: every acknowledged insert is stored exactly once, and none is stored twice.
+TEST_F(DBSystemTest, StreamOfInsertsWithKilledConnectionsStoresEachOnce) {
+    constexpr Int32 kWorkers = 4;
+    constexpr Int32 kInserts = 3000;
+    ASSERT_TRUE(start(kWorkers));
+    Int64 connections[kWorkers];
+    for (Int32 w = 0; w < kWorkers; ++w) {
+        connections[w] = workerConnection(w);
+        ASSERT_GT(connections[w], 0);
+    }
+    deliveries().clear();
+    const std::string tag = DBTest::uniqueName("stream");
+    for (Int32 i = 0; i < kInserts; ++i) {
+        ASSERT_TRUE(mSystem.beginQuery(kInsertApplied, static_cast<unsigned long>(i),
+                                       DBTest::recordOnly, i % kWorkers));
+        mSystem.addParamString(tag.c_str());
+        mSystem.addParamInteger(i);
+        ASSERT_TRUE(mSystem.endQuery());
+    }
+    AdminConnection admin(mServer, DBTest::kTestDatabase);
+    ASSERT_TRUE(admin.ok());
+    // Kill worker w's connection once the stream has passed (w + 1) / 6 of its length.
+    testing::internal::CaptureStdout();
+    Int32 killed = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (deliveries().size() < static_cast<size_t>(kInserts) &&
+           std::chrono::steady_clock::now() < until) {
+        mSystem.update();
+        if (killed < kWorkers &&
+            deliveries().size() >= static_cast<size_t>((killed + 1) * kInserts / 6)) {
+            admin.kill(connections[killed]);
+            ++killed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(static_cast<size_t>(kInserts), deliveries().size()) << out;
+    EXPECT_EQ(kWorkers, killed);
+
+    std::vector<Int64> stored(kInserts, 0);
+    const std::string sql = "SELECT seq FROM applied WHERE tag = '" + tag + "' ORDER BY seq";
+    for (const std::string& seq : admin.queryColumn(sql.c_str())) {
+        const Int32 i = std::stoi(seq);
+        ASSERT_TRUE(i >= 0 && i < kInserts) << seq;
+        ++stored[static_cast<size_t>(i)];
+    }
+    Int32 failed = 0;
+    for (const DBTest::Delivery& d : deliveries()) {
+        const Int64 copies = stored[d.customParam];
+        SCOPED_TRACE(d.customParam);
+        if (d.ok) {
+            EXPECT_EQ(1, copies);
+        } else {
+            ++failed;
+            EXPECT_LE(copies, 1);
+        }
+    }
+    // A kill can cut short at most the one statement its worker was running.
+    EXPECT_LE(failed, killed) << out;
 }
 
 TEST_F(DBSystemTest, ShutdownRunsWhatIsQueued) {

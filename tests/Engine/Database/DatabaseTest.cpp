@@ -1,9 +1,11 @@
 #include <errmsg.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/Database/Database.h"
@@ -139,6 +141,73 @@ TEST_F(DatabaseTest, LostConnectionFailsTheStatementAndMarksTheConnectionDown) {
     unread.reset();
     survivor.reset();
     EXPECT_GT(connectionId(), 0);
+}
+
+// Whether a failed statement may have run decides whether running it again is safe: only a
+// statement that cannot have reached the server answers false.
+TEST_F(DatabaseTest, ReachedServerTellsWhetherAFailedStatementMayHaveRun) {
+    AdminConnection admin(mServer, DBTest::kTestDatabase);
+    ASSERT_TRUE(admin.ok());
+    const auto waitFor = [&admin](const std::string& sql, Int64 value) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (admin.queryNumber(sql.c_str()) != value) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    const auto killAndWait = [&](Int64 id) {
+        return admin.kill(id) &&
+               waitFor("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = " +
+                           std::to_string(id),
+                       0);
+    };
+
+    // A placeholder left unfilled: nothing is sent.
+    StatementPtr statement = prepare("call failIfNegative(?)");
+    ASSERT_TRUE(statement);
+    EXPECT_FALSE(statement->execute());
+    EXPECT_FALSE(statement->reachedServer());
+    // The server refuses it: it ran.
+    ASSERT_TRUE(statement->addParamInteger(-1));
+    EXPECT_FALSE(statement->execute());
+    EXPECT_TRUE(statement->reachedServer());
+
+    // The idle connection was closed by the server: found before sending.
+    statement->clearParams();
+    ASSERT_TRUE(statement->addParamInteger(1));
+    ASSERT_TRUE(killAndWait(connectionId()));
+    // Past the moment after a preparation (connectionId prepares one) in which the
+    // connection is taken as open without looking.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(statement->execute());
+    EXPECT_FALSE(statement->reachedServer());
+    EXPECT_TRUE(Database::isConnectionError(statement->getErrNo())) << statement->getErrNo();
+    EXPECT_FALSE(mDb->isConnected());
+    ASSERT_TRUE(mDb->connect());
+    // A statement of the closed connection cannot send anything.
+    EXPECT_FALSE(statement->execute());
+    EXPECT_FALSE(statement->reachedServer());
+    statement.reset();
+
+    // Killed while it runs, after its row was stored: it ran.
+    const std::string tag = DBTest::uniqueName("reached");
+    StatementPtr slow = prepare("call insertThenSleep(?, ?)");
+    ASSERT_TRUE(slow);
+    ASSERT_TRUE(slow->addParamString(tag.c_str()));
+    ASSERT_TRUE(slow->addParamFloat(30.0f));
+    const Int64 id = connectionId();
+    bool killed = false;
+    std::thread killer([&] {
+        killed =
+            waitFor("SELECT COUNT(*) FROM applied WHERE tag = '" + tag + "'", 1) && killAndWait(id);
+    });
+    EXPECT_FALSE(slow->execute());
+    killer.join();
+    ASSERT_TRUE(killed);
+    EXPECT_TRUE(slow->reachedServer());
+    EXPECT_TRUE(Database::isConnectionError(slow->getErrNo())) << slow->getErrNo();
+    EXPECT_FALSE(mDb->isConnected());
 }
 
 TEST_F(DatabaseTest, StatementErrorLeavesTheConnectionUp) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -43,6 +44,32 @@ TEST_F(GatehostConfig, DefaultChannelListNamesNoChannelAndStartupFails) {
 TEST_F(GatehostConfig, MissingConfigFileFailsStartup) {
     EXPECT_EQ(runToExit(), kFailedStart);
     EXPECT_TRUE(logHas("Load gh.config failed.")) << mProcess.output();
+}
+
+TEST_F(GatehostConfig, ConfigThatCannotBeReadFailsStartup) {
+    // Forms that fail for root too: a folder opens but cannot be read, and /proc/self/mem
+    // (reached through a link) opens for the program's own process but fails with EIO.
+    const bool asFolder[] = {true, false};
+    for (bool folder : asFolder) {
+        SCOPED_TRACE(folder ? "folder" : "unreadable file");
+        ScratchDir dir;
+        if (folder) {
+            dir.makeDir("gh.config");
+        } else {
+            ASSERT_EQ(0, symlink("/proc/self/mem", dir.file("gh.config").c_str()));
+        }
+        GatehostProcess process;
+        ASSERT_TRUE(process.start(dir.path()));
+        EXPECT_EQ(process.waitExit(kExitMs), kFailedStart);
+        EXPECT_NE(process.output().find("Load gh.config failed."), std::string::npos)
+            << process.output();
+    }
+}
+
+TEST_F(GatehostConfig, OptionsFolderReadsAsMissing) {
+    mFolder.write("AuthHandlerName = AT_HM\nOptions = " + mFolder.path(), "VerifyUrl_AT_HM = x");
+    ASSERT_TRUE(runsUp()) << mProcess.output();
+    EXPECT_TRUE(logHas("Read options failed.")) << mProcess.output();
 }
 
 TEST_F(GatehostConfig, ChannelListKeysAreTakenAsWritten) {

@@ -104,7 +104,7 @@ TEST_F(GatehostGuard, PeerThatNeverReadsIsClosedWhileAnotherIsAnswered) {
         for (int i = 0; i < kBatch; ++i)
             LoopbackPeer::appendFrame(batch, loginFrame(static_cast<int>(random()), 99, ""));
         if (!LoopbackPeer::trySend(silent, batch)) {
-            closed = LoopbackPeer::waitClosed(silent, 10);
+            closed = LoopbackPeer::waitGone(silent, 10);
             continue;
         }
         sent += kBatch;
@@ -113,7 +113,7 @@ TEST_F(GatehostGuard, PeerThatNeverReadsIsClosedWhileAnotherIsAnswered) {
             ASSERT_EQ(other.receive(1, kAnswerMs).size(), 1u) << "the other peer went unanswered";
             ++answered;
             closed = mProcess.output().find("unsent bytes") != std::string::npos &&
-                     LoopbackPeer::waitClosed(silent, kAnswerMs);
+                     LoopbackPeer::waitGone(silent, kAnswerMs);
         }
     }
     ::close(silent);

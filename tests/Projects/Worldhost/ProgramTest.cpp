@@ -122,6 +122,35 @@ TEST_F(ProgramTest, ABrokenSettingsTableStopsTheStart) {
     EXPECT_LT(out.find("failed!"), out.find("Start server failed.")) << out;
 }
 
+TEST_F(ProgramTest, ConfigurationThatCannotBeReadExitsWith255) {
+    // Forms that fail for root too: a folder opens but cannot be read, and /proc/self/mem
+    // opens for the program's own process but fails with EIO at offset 0.
+    struct Case {
+        const char* mName;
+        bool mFolder;      // wh.config is a folder
+        const char* mArg;  // the configuration path given as the argument, or null
+    };
+    const Case cases[] = {
+        {"wh.config a folder", true, nullptr},
+        {"a folder as the argument", false, "settings"},
+        {"unreadable file as the argument", false, "/proc/self/mem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ScratchDir dir;
+        dir.write("tlog.xml", kTlogXml);
+        dir.makeDir("settings");
+        if (c.mFolder) dir.makeDir("wh.config");
+        WorldhostProcess program(dir);
+        ASSERT_TRUE(
+            program.start(c.mArg ? std::vector<std::string>{c.mArg} : std::vector<std::string>{}));
+        EXPECT_EQ(255, program.waitExit());
+        EXPECT_NE(std::string::npos, program.output().find("Loading config failed."))
+            << program.output();
+        EXPECT_EQ("", dir.read("core.txt"));
+    }
+}
+
 TEST_F(ProgramTest, StopSignalEndsWithZeroAndTheArgumentPathIsRead) {
     ScratchDir dir;
     dir.write("tlog.xml", kTlogXml);
