@@ -5,6 +5,8 @@
 
 #include "Projects/Skirmhost/BattleEventHandler.h"
 #include "Projects/Skirmhost/BattleSkill.h"
+#include "Projects/Skirmhost/Map.h"
+#include "Projects/Skirmhost/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 #include "support/CombatKit.h"
 
@@ -307,6 +309,47 @@ TEST_F(ActorTest, FlagsCountAndSpeedChangesAreAnnounced) {
     alice->setMoveSpeedFactor(-0.3f);
     ASSERT_EQ(1u, mEvents.speeds.size());
     EXPECT_EQ(std::make_pair(0.0f, -0.3f), mEvents.speeds[0]);
+}
+
+// A forced move on the sample grid: steps across a change of node flags are refused, so the
+// actor stops at the wall while its covered distance still runs out.
+TEST_F(ActorTest, ForcedMoveStopsAtAWallOfTheGrid) {
+    MapSet maps(std::string(getenv("GS_SOURCE_DIR")) + "/sample/Skirmhost/");
+    mGame.clear();
+    start(kit::game(1, 0, {{kit::player("alice", 0, {caster()})}}));
+    Map* map = mGame.getMap();
+    ASSERT_NE(nullptr, map);
+    // A run of eight equal nodes along +x ending at a node whose right neighbour differs.
+    const Map::Node* last = nullptr;
+    const Map::Node* first = nullptr;
+    for (Engine::Int32 i = 8; i + 1 < map->getNodeNum() && last == nullptr; ++i) {
+        const Map::Node* n = map->getNode(i);
+        const Map::Node* next = map->getNode(i + 1);
+        const Map::Node* from = map->getNode(i - 8);
+        if (n == nullptr || next == nullptr || from == nullptr) continue;
+        if (next->mNodePosY != n->mNodePosY || from->mNodePosY != n->mNodePosY) continue;
+        bool even = next->mFlags != n->mFlags;
+        for (Engine::Int32 k = i - 8; k < i && even; ++k)
+            even = map->getNode(k)->mFlags == n->mFlags;
+        if (even) {
+            last = n;
+            first = from;
+        }
+    }
+    ASSERT_NE(nullptr, last) << "the sample grid has no wall to run into";
+    Actor* runner = actorOf("alice");
+    const Vector2 start(first->mX, first->mZ);
+    runner->setPosition(start);
+    const float span = last->mX - first->mX;
+    runner->directMove(10.0f, Vector2(1, 0), static_cast<Engine::Int32>(span) + 10);
+    for (int i = 0; i < 200 && runner->isDirectMoving(); ++i) runner->update(20);
+    EXPECT_FALSE(runner->isDirectMoving());
+    const Map::Node* reached =
+        map->getNearestNode(Vector3(runner->getPosition().mX, 0.0f, runner->getPosition().mY));
+    ASSERT_NE(nullptr, reached);
+    EXPECT_EQ(last->mFlags, reached->mFlags);
+    EXPECT_GT(runner->getPosition().mX, start.mX);
+    EXPECT_LT(runner->getPosition().mX, map->getNode(last->mIndex + 1)->mX);
 }
 
 TEST(BattleEventSystemTest, EachListenerHearsAnEventOnceAndNoListenerIsFine) {

@@ -299,9 +299,12 @@ TEST_F(EffectTest, TableKeepsKnownKindsAndTheLaterRowOfARepeatedId) {
     const size_t listeners = mBus.handlerCount();
     // Every attack rider listens, the two without a registration of their own included.
     EXPECT_EQ(5u, listeners);
+    EXPECT_FALSE(mEffects.loadConfig(mDir.file("missing.txt")));
+    EXPECT_NE(nullptr, mEffects.getEffect(41));  // the old table stays
     const std::string path =
         mDir.write("e.txt", std::string(combat::kEffectHeader) + effectRow(1, 18, "percent=5") +
-                                effectRow(1, 10, "effect=2") + effectRow(2, 16, "id=3"));
+                                effectRow(1, 10, "effect=2") + effectRow(2, 16, "id=3") +
+                                effectRow(-1, 1, "") + "\t1\tno id\n");
     ASSERT_TRUE(mEffects.loadConfig(path));
     EXPECT_EQ(2u, mEffects.size());
     EXPECT_NE(nullptr, dynamic_cast<BattleEffectHitApplyEfx*>(mEffects.getEffect(1)));
