@@ -151,6 +151,10 @@ TEST_F(CombatNoticeTest, MissHealDamageAndDeathReachEveryClient) {
         EXPECT_EQ(0, Wire::readI32(hits.back(), 17));  // HP after the last hit
     }
     EXPECT_TRUE(brokerReceives(kRequestRevive, 5000));
+    // The program ran clean under the sanitizers.
+    mHost.stop();
+    EXPECT_EQ(std::string::npos, mHost.log().find("runtime error")) << mHost.log();
+    EXPECT_EQ(std::string::npos, mHost.log().find("Sanitizer")) << mHost.log();
 }
 
 }  // namespace
