@@ -7,6 +7,7 @@
 #include "Projects/Skirmhost/BattleParams.h"
 
 class Actor;
+class BattleEventHandler;
 
 // One row of the effect table: a buff or debuff kind with its settings. One shared object per
 // row serves every actor of every battle, so whatever belongs to one application lives in its
@@ -63,6 +64,13 @@ public:
     const Desc& getDesc() const { return mDesc; }
 
 protected:
+    static constexpr float kPercent = 0.01f;
+
+    // Puts a listening kind on the combat event bus.
+    static void listenToCombatEvents(BattleEventHandler* handler);
+    // The "delta" period in seconds; below 1 it would divide by zero and is read (and logged)
+    // as every second.
+    static Engine::Int32 readPeriod(const BattleParams::Map& params, const Desc& desc);
     // The chance test of the attack riders: a draw in 0..99 at most `percent` (p + 1 in 100).
     static bool passChance(Engine::Int32 percent);
 

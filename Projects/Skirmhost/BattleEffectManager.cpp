@@ -1,7 +1,21 @@
 #include "Projects/Skirmhost/BattleEffectManager.h"
 
 #include "Engine/TabFile.h"
-#include "Projects/Skirmhost/BattleEffectKinds.h"
+#include "Projects/Skirmhost/BattleEffectAddHP.h"
+#include "Projects/Skirmhost/BattleEffectAtkApplyDebuff.h"
+#include "Projects/Skirmhost/BattleEffectAtkDrainAttr.h"
+#include "Projects/Skirmhost/BattleEffectAtkDrainHP.h"
+#include "Projects/Skirmhost/BattleEffectAtkGenObj.h"
+#include "Projects/Skirmhost/BattleEffectAttrChange.h"
+#include "Projects/Skirmhost/BattleEffectDOT.h"
+#include "Projects/Skirmhost/BattleEffectDmgAbsorb.h"
+#include "Projects/Skirmhost/BattleEffectGenObj.h"
+#include "Projects/Skirmhost/BattleEffectHitApplyEfx.h"
+#include "Projects/Skirmhost/BattleEffectHold.h"
+#include "Projects/Skirmhost/BattleEffectModFlag.h"
+#include "Projects/Skirmhost/BattleEffectSkillModAttr.h"
+#include "Projects/Skirmhost/BattleEffectStun.h"
+#include "Projects/Skirmhost/BattleEventHandler.h"
 #include "Projects/Skirmhost/BattleEventSystem.h"
 
 using Engine::Int32;

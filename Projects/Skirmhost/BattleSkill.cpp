@@ -7,6 +7,7 @@
 #include "Projects/Skirmhost/Actor.h"
 #include "Projects/Skirmhost/BattleEffectManager.h"
 #include "Projects/Skirmhost/BattleEventSystem.h"
+#include "Projects/Skirmhost/BattleParams.h"
 #include "Projects/Skirmhost/BattleSkillObjectManager.h"
 #include "Projects/Skirmhost/Game.h"
 #include "Projects/Skirmhost/SaturatingCast.h"
@@ -126,4 +127,15 @@ std::unique_ptr<BattleSkill> BattleSkillFactory::takeParked() {
     std::unique_ptr<BattleSkill> skill = std::move(mFreeList.front());
     mFreeList.pop_front();
     return skill;
+}
+
+std::vector<Int32> BattleSkillFactory::readObjectIds(
+    const std::map<std::string, std::string>& params) {
+    std::vector<Int32> ids;
+    const Int32 n = BattleParams::getInt(params, "num", 0);
+    for (Int32 i = 1; i <= n; ++i) {
+        const Int32 id = BattleParams::getInt(params, numbered("id", i), 0);
+        if (id > 0) ids.push_back(id);
+    }
+    return ids;
 }

@@ -163,6 +163,23 @@ public:
 protected:
     // The skill at the front of the free list, or null.
     std::unique_ptr<BattleSkill> takeParked();
+    // A parked skill of the factory's kind, or a new one.
+    template <typename Kind>
+    Kind* parkedOrNew() {
+        std::unique_ptr<BattleSkill> parked = takeParked();
+        if (Kind* kind = dynamic_cast<Kind*>(parked.get())) {
+            parked.release();
+            return kind;
+        }
+        return new Kind();
+    }
+    // `key` followed by the number, as the numbered parameters are named.
+    static std::string numbered(const char* key, Engine::Int32 i) {
+        return key + std::to_string(i);
+    }
+    // "num", then "id1" .. "idN": the values above 0, in order.
+    static std::vector<Engine::Int32> readObjectIds(
+        const std::map<std::string, std::string>& params);
 
     std::list<std::unique_ptr<BattleSkill>> mFreeList;
 };

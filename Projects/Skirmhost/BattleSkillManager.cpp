@@ -5,7 +5,11 @@
 #include "Projects/Skirmhost/BattleAttrContainer.h"
 #include "Projects/Skirmhost/BattleEventSystem.h"
 #include "Projects/Skirmhost/BattleParams.h"
-#include "Projects/Skirmhost/BattleSkillKinds.h"
+#include "Projects/Skirmhost/BattleSkillAttack.h"
+#include "Projects/Skirmhost/BattleSkillGenObject.h"
+#include "Projects/Skirmhost/BattleSkillGenObjectAnim.h"
+#include "Projects/Skirmhost/BattleSkillGenObjectOnFoe.h"
+#include "Projects/Skirmhost/BattleSkillRoll.h"
 #include "Projects/Skirmhost/Game.h"
 #include "Projects/Skirmhost/SaturatingCast.h"
 

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "Projects/Skirmhost/BattleEffectKinds.h"
+#include "Projects/Skirmhost/BattleEffectDOT.h"
+#include "Projects/Skirmhost/BattleEffectHitApplyEfx.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 #include "support/CombatKit.h"
 #include "support/ScriptedRandom.h"

@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "Projects/Skirmhost/BattleEventHandler.h"
-#include "Projects/Skirmhost/BattleSkillKinds.h"
+#include "Projects/Skirmhost/BattleSkillAttack.h"
+#include "Projects/Skirmhost/BattleSkillGenObject.h"
+#include "Projects/Skirmhost/BattleSkillGenObjectAnim.h"
+#include "Projects/Skirmhost/BattleSkillGenObjectOnFoe.h"
 #include "Projects/Skirmhost/BattleSkillObject.h"
+#include "Projects/Skirmhost/BattleSkillRoll.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 #include "support/CombatKit.h"
 #include "support/ScriptedRandom.h"
