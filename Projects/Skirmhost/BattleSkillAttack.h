@@ -4,6 +4,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleSkill.h"
+#include "Projects/Skirmhost/BattleSkillFactory.h"
 
 // Skill class 1 of the skill table: sweeps an arc at the end of every cast segment, one hit record
 // per segment. Main thread only.

@@ -4,6 +4,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleSkill.h"
+#include "Projects/Skirmhost/BattleSkillFactory.h"
 
 // Skill class 21 of the skill table: makes its objects at every cast start, with the row's damage
 // settings. Main thread only.

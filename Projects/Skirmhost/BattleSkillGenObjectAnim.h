@@ -4,6 +4,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleSkill.h"
+#include "Projects/Skirmhost/BattleSkillFactory.h"
 
 // Skill class 23 of the skill table: makes one object of its list at the chosen point of every
 // `mDelta`-th segment. Main thread only.

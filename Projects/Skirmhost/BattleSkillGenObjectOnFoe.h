@@ -4,6 +4,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleSkill.h"
+#include "Projects/Skirmhost/BattleSkillFactory.h"
 
 // Skill class 4 of the skill table: places objects on the enemies found near the caster, then its
 // remains. Main thread only.

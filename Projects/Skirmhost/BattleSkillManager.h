@@ -7,6 +7,7 @@
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleSkill.h"
+#include "Projects/Skirmhost/BattleSkillFactory.h"
 
 class Actor;
 class BattleAttrContainer;

@@ -4,6 +4,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleSkill.h"
+#include "Projects/Skirmhost/BattleSkillFactory.h"
 
 // Skill class 2 of the skill table: dashes along the aimed direction during each cast segment. Main
 // thread only.
