@@ -291,6 +291,16 @@ TEST_F(ActorTest, OrientationIsStoredAsAUnitVectorAndAZeroOneIsIgnored) {
     EXPECT_EQ(Vector2(0.6f, 0.8f), alice->getOrientation());
 }
 
+TEST_F(ActorTest, CastRequestTurnsTheHeroToAUnitDirectionAndEchoesTheRawOne) {
+    mGame.playerCastSkill("alice", 2001, alice->getPosition(), Vector2(3, 4));
+    EXPECT_EQ(Vector2(0.6f, 0.8f), alice->getOrientation());
+    const auto casts = mOut.messagesTo(11, S2C_CastSkill);
+    ASSERT_EQ(1u, casts.size());
+    EXPECT_EQ(2001, kit::i32At(casts[0], 5));
+    EXPECT_EQ(3.0f, kit::f32At(casts[0], 17));
+    EXPECT_EQ(4.0f, kit::f32At(casts[0], 21));
+}
+
 TEST_F(ActorTest, FlagsCountAndSpeedChangesAreAnnounced) {
     alice->disableActionFlag(Actor::AF_CanMove);
     alice->disableActionFlag(Actor::AF_CanMove);
