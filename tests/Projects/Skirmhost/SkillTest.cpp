@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Projects/Skirmhost/BattleEventHandler.h"
+#include "Projects/Skirmhost/BattleParams.h"
 #include "Projects/Skirmhost/BattleSkillAttack.h"
 #include "Projects/Skirmhost/BattleSkillGenObject.h"
 #include "Projects/Skirmhost/BattleSkillGenObjectAnim.h"
@@ -379,6 +380,37 @@ TEST_F(SkillTest, SpawnerHandsTheRowsDamageSettingsToItsObjects) {
     EXPECT_EQ(3004, o->getSkillID());
     EXPECT_FLOAT_EQ(1.5f, o->getSkillDamagePercent());
     EXPECT_EQ(20, o->getSkillDamageExtra());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BattleParamsTest, SkillAndEffectParameterTexts) {
+    using Params = std::map<std::string, std::string>;
+    struct Case {
+        const char* text;
+        Params skill;   // "=" must split a piece into exactly two parts
+        Params effect;  // at least two parts: the first two are taken
+    } cases[] = {
+        {"a=1,b=2=3,,c=", {{"a", "1"}, {"c", ""}}, {{"a", "1"}, {"b", "2"}, {"c", ""}}},
+        {"dmg=20,,delta=3,junk", {{"dmg", "20"}, {"delta", "3"}}, {{"dmg", "20"}, {"delta", "3"}}},
+        {"x=1,x=2, y=3", {{"x", "2"}, {" y", "3"}}, {{"x", "2"}, {" y", "3"}}},
+        {"", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Params skill;
+        Params effect;
+        BattleParams::parseSkillParams(c.text, skill);
+        BattleParams::parseEffectParams(c.text, effect);
+        EXPECT_EQ(c.skill, skill);
+        EXPECT_EQ(c.effect, effect);
+    }
+    EXPECT_EQ(12, BattleParams::toInt("12abc"));
+    EXPECT_EQ(0, BattleParams::toInt("abc"));
+    EXPECT_EQ(2147483647, BattleParams::toInt("99999999999"));
+    EXPECT_FLOAT_EQ(0.25f, BattleParams::toFloat("0.25s"));
 }
 
 }  // namespace
