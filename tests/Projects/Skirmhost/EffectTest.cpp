@@ -4,6 +4,7 @@
 
 #include "Projects/Skirmhost/BattleEffectDOT.h"
 #include "Projects/Skirmhost/BattleEffectHitApplyEfx.h"
+#include "Projects/Skirmhost/BattleSkillObject.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 #include "support/CombatKit.h"
 #include "support/ScriptedRandom.h"
@@ -32,7 +33,8 @@ std::string effectTable() {
            effectRow(30, 1, "dmg=1", 0, 0, 31, 30) + effectRow(31, 1, "dmg=2", 0, 0, 0, 30) +
            effectRow(40, 2, "dmg=1") + effectRow(41, 1, "dmg=20,,delta=3,junk") +
            effectRow(42, 1, "dmg=5,delta=0") + effectRow(50, 5, "", 0, 0, 51, 0) +
-           effectRow(51, 5, "") + effectRow(52, 5, "");
+           effectRow(51, 5, "") + effectRow(52, 5, "") + effectRow(60, 17, "id=1,delta=2,cnt=2") +
+           effectRow(61, 16, "id=1,hit=2,percent=100");
 }
 
 std::string effectSkills() {
@@ -49,7 +51,9 @@ std::string effectSkills() {
 class EffectTest : public combat::CombatTest {
 protected:
     void SetUp() override {
-        loadTables(effectSkills(), "", effectTable());
+        loadTables(effectSkills(),
+                   combat::objectRow({{"ID", "1"}, {"Duration", "10"}, {"Self", "1"}}),
+                   effectTable());
         duel(hero(1, 1000,
                   {{BattleAttribute::T_Damage, 100},
                    {BattleAttribute::T_Hit, 10},
@@ -294,12 +298,31 @@ TEST_F(EffectTest, WorldBuffsScaleHPDamageAndArmor) {
     EXPECT_EQ(1000, attr(alice, BattleAttribute::T_MaxHP));
 }
 
+TEST_F(EffectTest, ObjectMakersSpawnOnTheirSecondsAndAttackSegments) {
+    ASSERT_TRUE(apply(alice, 60, 4));  // two objects at 4 and at 2 seconds left
+    {
+        ScriptedRandom placement{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i) alice->updatePerSecond();
+    }
+    EXPECT_EQ(4u, mGame.getSkillObjects().size());
+    // A carrier's attack segments from the second on, by common attacks only.
+    ASSERT_TRUE(apply(alice, 61, 10));
+    ScriptedRandom draws{100, 0, 0, 0};  // the chance (100 passes), then the placement
+    mBus.onSkillAttackHit(alice, 1, 0, 0);
+    mBus.onSkillAttackHit(alice, 2, 1, 0);
+    mBus.onSkillAttackHit(bob, 2, 0, 0);
+    EXPECT_EQ(4u, mGame.getSkillObjects().size());
+    mBus.onSkillAttackHit(alice, 2, 0, 0);
+    ASSERT_EQ(5u, mGame.getSkillObjects().size());
+    EXPECT_EQ(0u, draws.left());
+}
+
 TEST_F(EffectTest, TableKeepsKnownKindsAndTheLaterRowOfARepeatedId) {
     EXPECT_EQ(nullptr, mEffects.getEffect(40));  // class 2 has no kind
     EXPECT_NE(nullptr, dynamic_cast<BattleEffectDOT*>(mEffects.getEffect(41)));
     const size_t listeners = mBus.handlerCount();
     // Every attack rider listens, the two without a registration of their own included.
-    EXPECT_EQ(5u, listeners);
+    EXPECT_EQ(6u, listeners);
     EXPECT_FALSE(mEffects.loadConfig(mDir.file("missing.txt")));
     EXPECT_NE(nullptr, mEffects.getEffect(41));  // the old table stays
     const std::string path =
