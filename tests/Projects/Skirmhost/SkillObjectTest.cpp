@@ -129,6 +129,20 @@ std::string objectTable() {
                    {"Self", "1"},
                    {"RemoveType", "1"},
                    {"DeathSpawnObjectID", "9"}}) +
+        // 14: wanders around its birth place; 15: a shield two units before its caster;
+        // 16: lives only while its skill is cast
+        objectRow({{"ID", "14"},
+                   {"Duration", "5"},
+                   {"Self", "1"},
+                   {"MoveFlag", "3"},
+                   {"Speed", "10"},
+                   {"MoveRadius", "3"}}) +
+        objectRow({{"ID", "15"},
+                   {"Duration", "5"},
+                   {"Self", "1"},
+                   {"MoveFlag", "4"},
+                   {"DirectionOffset", "2"}}) +
+        objectRow({{"ID", "16"}, {"Duration", "5"}, {"Self", "1"}, {"RemoveType", "2"}}) +
         objectRow({{"ID", "0"}, {"Duration", "5"}});
 }
 
@@ -292,6 +306,28 @@ TEST_F(SkillObjectTest, ReleasedObjectIsReusedOnlyAfterItsGameDroppedIt) {
     mGame.clear();
     EXPECT_TRUE(mGame.getSkillObjects().empty());
     EXPECT_EQ(3u, mObjects.parkedCount());
+}
+
+TEST_F(SkillObjectTest, WanderingFollowingAndCastBoundObjects) {
+    field(1);
+    BattleSkillObject* wanders = make(14);
+    BattleSkillObject* shield = make(15);
+    EXPECT_EQ(Vector2(2, 0), shield->getPosition());
+    BattleSkillObject* channel = make(16);
+    {
+        ScriptedRandom repick{0, 5};  // towards (5, 0) from the birth place, 3 units out
+        frames(1);
+    }
+    EXPECT_NEAR(0.2f, wanders->getPosition().mX, 1e-5);
+    EXPECT_NEAR(0.0f, wanders->getPosition().mY, 1e-5);
+    EXPECT_TRUE(channel->isReleased());  // its caster casts nothing
+    alice->setPosition(Vector2(5, 5));
+    alice->setOrientation(Vector2(0, 1));
+    {
+        ScriptedRandom repick{0, 5};
+        frames(1);
+    }
+    EXPECT_EQ(Vector2(5, 7), shield->getPosition());
 }
 
 TEST_F(SkillObjectTest, CasterBoundObjectEndsWithItsCaster) {
