@@ -1,17 +1,58 @@
 #include "Projects/Skirmhost/Actor.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <vector>
 
+#include "Projects/Skirmhost/BattleEffectManager.h"
+#include "Projects/Skirmhost/BattleEventSystem.h"
+#include "Projects/Skirmhost/BattleSkill.h"
+#include "Projects/Skirmhost/BattleSkillManager.h"
 #include "Projects/Skirmhost/BattleSystemConfig.h"
 #include "Projects/Skirmhost/Game.h"
+#include "Projects/Skirmhost/Map.h"
 #include "Projects/Skirmhost/Player.h"
+#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Skirmhost.h"
+#include "Projects/Skirmhost/Vector3.h"
 
 using BattleGame::Tools;
 using Engine::Int32;
+using Engine::Int64;
+
+namespace {
+
+constexpr const char* kTimelinePath = "settings/Battle/BPlayer_%d.txt";
+constexpr float kMsPerSecond = 1000.0f;
+constexpr float kPercent = 0.01f;
+constexpr float kMoveSpeedScale = 2.0f;  // heroes walk twice the table's speed
+
+BattleEventSystem* bus() { return BattleEventSystem::getInstance(); }
+
+Int64 currentServerFrame() {
+    Skirmhost* host = Skirmhost::getInstance();
+    return host != nullptr ? static_cast<Int64>(host->getCurServerFrame()) : 0;
+}
+
+}  // namespace
 
 Actor::Actor() {
     resetAllActionFlags();
     resetAllBattleState();
+}
+
+Actor::~Actor() {
+    mController.Release();
+    if (mCurCastingSkill != nullptr) {
+        BattleSkillManager* skills = BattleSkillManager::getInstance();
+        if (skills != nullptr) {
+            skills->releaseSkill(mCurCastingSkill);
+        } else {
+            delete mCurCastingSkill;
+        }
+        mCurCastingSkill = nullptr;
+    }
 }
 
 void Actor::init(BattleGame::RoleDesc& desc) {
@@ -21,7 +62,7 @@ void Actor::init(BattleGame::RoleDesc& desc) {
     mCurHP = desc.mCurHP;
     mCurCastingSkill = nullptr;
     BattleSystemConfig* config = BattleSystemConfig::getInstance();
-    mMoveSpeed = 2.0f * (config != nullptr ? config->getActorMoveSpeed(mClass) : 0.0f);
+    mMoveSpeed = kMoveSpeedScale * (config != nullptr ? config->getActorMoveSpeed(mClass) : 0.0f);
     for (Int32 type = 0; type < BattleAttribute::T_Count; ++type) {
         auto it = desc.mBattleAttributes.find(type);
         mAttrContainer.getAttr(type)->setValue(it == desc.mBattleAttributes.end() ? 0 : it->second);
@@ -30,6 +71,28 @@ void Actor::init(BattleGame::RoleDesc& desc) {
     for (const BattleGame::RoleSkillDesc& skill : desc.mSkills) mSkills[skill.mID] = skill.mLevel;
     mAttackSkillID = mClass * kAttackSkillClassStep + kAttackSkillBase;
     mSkills[mAttackSkillID] = 1;
+    char path[64];
+    std::snprintf(path, sizeof(path), kTimelinePath, mClass);
+    // A class without timelines simply cannot cast; the reader reports the file.
+    (void)mAnimator.Init(path);
+    mController.Init(this, &mAnimator);
+    BattleSkillManager* skills = BattleSkillManager::getInstance();
+    for (const auto& entry : mSkills) {
+        const BattleSkill::Desc* row = skills != nullptr ? skills->getSkill(entry.first) : nullptr;
+        if (row != nullptr)
+            mController.RegisterSkillInfo(entry.first, row->mAnimID, row->mAnimRepeat);
+    }
+}
+
+void Actor::setOrientation(const Vector2& orientation) {
+    const Vector2 unit = orientation.normalized();
+    if (unit.mX != 0.0f || unit.mY != 0.0f) mOrientation = unit;
+}
+
+void Actor::setMoveSpeedFactor(float factor) {
+    const float previous = mMoveSpeedFactor;
+    mMoveSpeedFactor = factor;
+    if (bus() != nullptr) bus()->onActorSpeedModify(this, previous, factor);
 }
 
 Int32 Actor::maxHP() const {
@@ -43,9 +106,16 @@ void Actor::setCurHP(Int32 value) {
 }
 
 void Actor::addCurHP(Int32 value) {
-    const Engine::Int64 sum = static_cast<Engine::Int64>(mCurHP) + value;
-    mCurHP = static_cast<Int32>(std::min<Engine::Int64>(std::max<Engine::Int64>(sum, 0), maxHP()));
+    const Int64 sum = static_cast<Int64>(mCurHP) + value;
+    mCurHP = static_cast<Int32>(std::min<Int64>(std::max<Int64>(sum, 0), maxHP()));
     if (mDesc != nullptr) mDesc->mCurHP = mCurHP;
+}
+
+void Actor::addAttribute(Int32 attrType, Int32 value) {
+    BattleAttribute* attr = mAttrContainer.getAttr(attrType);
+    if (attr == nullptr) return;
+    attr->setValue(clampToInt32(static_cast<Int64>(attr->getValue()) + value));
+    if (bus() != nullptr) bus()->onAttrModity(this, attrType, value);
 }
 
 bool Actor::isDeath() {
@@ -66,25 +136,91 @@ void Actor::stopMove() {
     if (mStatus == S_Moving) mStatus = S_Idle;
 }
 
-Actor::CastResult Actor::castSkill(Int32, const Vector2&) { return CR_NoSkill; }
+void Actor::directMove(float speed, const Vector2& dir, Int32 distance) {
+    mDirectMoveSpeed = speed;
+    mDirectMoveDir = dir;
+    mDirectMoveDistance = static_cast<float>(distance);
+    mDirectMovedDistance = 0.0f;
+    mDirectMoving = true;
+}
 
-bool Actor::isCastingSkill(Int32 skillID) const {
-    return mCurCastingSkill != nullptr && mCurCastingSkillID == skillID;
+void Actor::stopDirectMove() { mDirectMoving = false; }
+
+void Actor::stopAllMove() {
+    stopMove();
+    stopDirectMove();
+}
+
+Actor::CastResult Actor::castSkill(Int32 skillID, const Vector2& dir) {
+    if (mCurCastingSkill != nullptr) {
+        if (mCurCastingSkill->getID() != skillID) return CR_Casting;
+        mCurCastingSkill->onTriggerSkill();
+        return CR_Ok;
+    }
+    BattleSkillManager* skills = BattleSkillManager::getInstance();
+    const BattleSkill::Desc* row = skills != nullptr ? skills->getSkill(skillID) : nullptr;
+    auto known = mSkills.find(skillID);
+    if (known == mSkills.end() || row == nullptr) return CR_NoSkill;
+    if (isCooldown(row->mCooldownID)) return CR_Cooldown;
+    BattleSkill* skill = skills->createSkill(skillID, dir);
+    if (skill == nullptr) return CR_NoSkill;
+    mCurCastingSkill = skill;
+    skill->setID(skillID);
+    skill->setLevel(known->second);
+    skill->setCaster(this);
+    skill->setTargetIndex(-1);
+    if (!mController.BeginSkill(skillID)) {
+        mCurCastingSkill = nullptr;
+        skills->releaseSkill(skill);
+        return CR_Unknown;
+    }
+    if (mStatus == S_Moving) {
+        if (mGame != nullptr) {
+            mGame->actorStopMove(this, mPosition);
+        } else {
+            stopMove();
+        }
+    }
+    mStatus = S_Casting;
+    disableActionFlag(AF_CanAct);
+    setCooldown(row->mCooldownID, row->mCooldownSec);
+    if (mGame != nullptr) mGame->notifyCooldown(mPlayerIndex, mClass, skillID, row->mCooldownSec);
+    return CR_Ok;
 }
 
 void Actor::endCastSkill() {
     if (mCurCastingSkill == nullptr) return;
+    BattleSkill* skill = mCurCastingSkill;
+    skill->end();
+    // end() may have ended the cast itself (a skill's own end never does, but be sure).
+    if (mCurCastingSkill != skill) return;
     mCurCastingSkill = nullptr;
-    mCurCastingSkillID = -1;
+    BattleSkillManager* skills = BattleSkillManager::getInstance();
+    if (skills != nullptr) {
+        skills->releaseSkill(skill);
+    } else {
+        delete skill;
+    }
     mStatus = S_Idle;
     enableActionFlag(AF_CanAct);
 }
 
+bool Actor::isCastingSkill(Int32 skillID) const {
+    return mCurCastingSkill != nullptr && mCurCastingSkill->getID() == skillID;
+}
+
+bool Actor::isCooldown(Int32 cooldownID) const {
+    auto it = mSkillCooldowns.find(cooldownID);
+    return it != mSkillCooldowns.end() && it->second >= 1;
+}
+
+void Actor::setCooldown(Int32 cooldownID, Int64 cooldownTime) {
+    mSkillCooldowns[cooldownID] = cooldownTime;
+}
+
 bool Actor::isCantCastNotifyCooldown() const { return Tools::curTime() <= mCantCastNotifyCooldown; }
 
-void Actor::setCantCastNotifyCooldown(Engine::Int64 ms) {
-    mCantCastNotifyCooldown = Tools::curTime() + ms;
-}
+void Actor::setCantCastNotifyCooldown(Int64 ms) { mCantCastNotifyCooldown = Tools::curTime() + ms; }
 
 Int32 Actor::playerIndexOfActor(Int32 actorIndex) const {
     const Actor* other = mGame != nullptr ? mGame->getActor(actorIndex) : nullptr;
@@ -97,20 +233,35 @@ void Actor::onHit(Int32 damage, Int32 casterIndex, Int32 skillID, bool critical)
         if (mGame != nullptr) mGame->notifyDefenseState(attacker, mPlayerIndex, DS_Invincible);
         return;
     }
-    addCurHP(-damage);
-    if (mGame == nullptr) return;
-    if (damage > 0) mGame->notifyDamage(attacker, mPlayerIndex, skillID, mCurHP, damage, critical);
+    const Int64 frame = currentServerFrame();
+    if (mDamageAbsorbFrame == frame) return;  // one absorbed hit swallows its whole frame
+    if (mDamageAbsorbCount > 0) {
+        mDamageAbsorbFrame = frame;
+        --mDamageAbsorbCount;
+        if (mDamageAbsorbCount == 0 && bus() != nullptr) bus()->onDamageAbsorbEmpty(this);
+        return;
+    }
+    addCurHP(damage == std::numeric_limits<Int32>::min() ? std::numeric_limits<Int32>::max()
+                                                         : -damage);
+    if (damage > 0 && mGame != nullptr) {
+        mGame->notifyDamage(attacker, mPlayerIndex, skillID, mCurHP, damage, critical);
+    }
     if (mCurHP < 1) {
         endCastSkill();
         mStatus = S_Death;
-        mGame->notifyActorDead(attacker, mPlayerIndex, mClass);
-        Player* killer = mGame->getPlayer(attacker);
-        Player* victim = mGame->getPlayer(mPlayerIndex);
-        if (killer != nullptr && victim != nullptr) {
-            victim->setKillerName(killer->getName());
-            victim->setKillerGuildName(killer->getGuildName());
+        Actor* killer = mGame != nullptr ? mGame->getActor(casterIndex) : nullptr;
+        if (mGame != nullptr) {
+            mGame->notifyActorDead(attacker, mPlayerIndex, mClass);
+            Player* killerPlayer = mGame->getPlayer(attacker);
+            Player* victim = mGame->getPlayer(mPlayerIndex);
+            if (killerPlayer != nullptr && victim != nullptr) {
+                victim->setKillerName(killerPlayer->getName());
+                victim->setKillerGuildName(killerPlayer->getGuildName());
+            }
         }
+        if (bus() != nullptr) bus()->onActorDie(this, killer);
     }
+    if (bus() != nullptr) bus()->onDamage(this, damage);
 }
 
 void Actor::onHeal(Int32 heal, Int32 casterIndex, Int32 skillID, bool critical) {
@@ -120,8 +271,6 @@ void Actor::onHeal(Int32 heal, Int32 casterIndex, Int32 skillID, bool critical) 
         mGame->notifyHeal(healer, mPlayerIndex, skillID, mCurHP, heal, critical);
     }
 }
-
-void Actor::addBuff(Int32, Int32, Int32) {}
 
 void Actor::resetAllActionFlags() {
     std::fill(std::begin(mActionFlags), std::end(mActionFlags), 0);
@@ -169,21 +318,81 @@ void Actor::unhide() {
     enableBattleState(BSF_CanTakeDmg);
 }
 
+void Actor::setInvincible(bool value) {
+    if (value == mInvincible) return;
+    mInvincible = value;
+    if (value) {
+        disableActionFlag(AF_CanBeEngaged);
+        disableActionFlag(AF_CanKnockBack);
+        disableBattleState(BSF_CanTakeDmg);
+    } else {
+        enableActionFlag(AF_CanBeEngaged);
+        enableActionFlag(AF_CanKnockBack);
+        enableBattleState(BSF_CanTakeDmg);
+    }
+}
+
 void Actor::update(Int32 elapseTime) {
     if (mStatus == S_Switch) mStatus = S_Idle;
     if (mStatus == S_Moving && mMoveSpeed > 0.0f) {
         const Vector2 diff = mMoveTarget - mPosition;
         const float step =
-            (1.0f + mMoveSpeedFactor) * mMoveSpeed * static_cast<float>(elapseTime) / 1000.0f;
+            (1.0f + mMoveSpeedFactor) * mMoveSpeed * static_cast<float>(elapseTime) / kMsPerSecond;
         if (step * step > diff.sqrMagnitude()) {
             mPosition = mMoveTarget;
             mStatus = S_Idle;
         } else {
             const Vector2 old = mPosition;
             mPosition = mPosition + diff.normalized() * step;
-            mOrientation = (mPosition - old).normalized();
+            setOrientation(mPosition - old);
         }
+    }
+    if (mCurCastingSkill != nullptr) {
+        mController.Update(static_cast<float>(elapseTime) / kMsPerSecond);
+    }
+    if (!isDeath() && mDirectMoving) updateDirectMove(elapseTime);
+}
+
+void Actor::updateDirectMove(Int32 elapseTime) {
+    const Vector2 v =
+        mDirectMoveDir * (mDirectMoveSpeed * static_cast<float>(elapseTime) / kMsPerSecond);
+    const Vector2 candidate = mPosition + v;
+    Map* map = mGame != nullptr ? mGame->getMap() : nullptr;
+    const bool allowed =
+        map == nullptr || map->modifyRushTarget(Vector3(mPosition.mX, 0.0f, mPosition.mY),
+                                                Vector3(candidate.mX, 0.0f, candidate.mY));
+    if (allowed) {
+        mPosition = candidate;
+        setOrientation(v);
+    }
+    if (mDirectMoveDistance > 0.0f) {
+        mDirectMovedDistance += v.magnitude();
+        if (mDirectMovedDistance >= mDirectMoveDistance) stopDirectMove();
     }
 }
 
-void Actor::updatePerSecond() {}
+void Actor::updatePerSecond() {
+    updateBattleEffects();
+    processBuff();
+    for (auto& entry : mSkillCooldowns) --entry.second;
+}
+
+// ---- Timeline callbacks ----
+
+void Actor::OnSkillBegin(const CAnimatorController*) {
+    if (mCurCastingSkill != nullptr) mCurCastingSkill->begin();
+}
+
+void Actor::OnSkillEnd(const CAnimatorController*) { endCastSkill(); }
+
+void Actor::OnSkillCastStart(const CAnimatorController*) {
+    if (mCurCastingSkill != nullptr) mCurCastingSkill->beginCast();
+}
+
+void Actor::OnSkillCastEnd(const CAnimatorController*) {
+    if (mCurCastingSkill != nullptr) mCurCastingSkill->endCast();
+}
+
+void Actor::OnSkillTriggerEnd(const CAnimatorController*) {
+    if (mCurCastingSkill != nullptr) mCurCastingSkill->onTriggerSkillEnd();
+}

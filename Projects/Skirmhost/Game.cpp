@@ -4,6 +4,8 @@
 
 #include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Skirmhost/BattleOutbox.h"
+#include "Projects/Skirmhost/BattleSkillObject.h"
+#include "Projects/Skirmhost/BattleSkillObjectManager.h"
 #include "Projects/Skirmhost/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 
@@ -60,8 +62,7 @@ void Game::clear() {
     mPlayers.clear();
     mPlayersByUUID.clear();
     mAllActors.clear();
-    mSkillObjects.clear();
-    mSkillObjectsRemoveNextFrame.clear();
+    releaseSkillObjects();
     mWaitingRevive.clear();
     mRefreshPoints.clear();
     mRefreshPointsByCamp.clear();
@@ -159,8 +160,12 @@ void Game::update(Int32 elapsedTime) {
             notifyWHRemovePlayer(index);
         }
     }
-    for (BattleSkillObject* obj : mSkillObjectsRemoveNextFrame) mSkillObjects.erase(obj);
-    mSkillObjectsRemoveNextFrame.clear();
+    dropRemovedSkillObjects();
+    // A copy: an update may create objects or release them.
+    const std::vector<BattleSkillObject*> objects(mSkillObjects.begin(), mSkillObjects.end());
+    for (BattleSkillObject* obj : objects) {
+        if (!obj->isReleased()) obj->update(elapsedTime);
+    }
     for (auto it = mWaitingRevive.begin(); it != mWaitingRevive.end();) {
         if (it->second < now) {
             const Int32 index = getPlayerIndex(it->first);
@@ -170,6 +175,28 @@ void Game::update(Int32 elapsedTime) {
             ++it;
         }
     }
+}
+
+void Game::dropRemovedSkillObjects() {
+    BattleSkillObjectManager* manager = BattleSkillObjectManager::getInstance();
+    for (BattleSkillObject* obj : mSkillObjectsRemoveNextFrame) {
+        mSkillObjects.erase(obj);
+        if (manager != nullptr) manager->recycleObject(obj);
+    }
+    mSkillObjectsRemoveNextFrame.clear();
+}
+
+void Game::releaseSkillObjects() {
+    BattleSkillObjectManager* manager = BattleSkillObjectManager::getInstance();
+    if (manager != nullptr) {
+        // Actors are gone already, so no release spawns anything. Objects released earlier
+        // wait in the drop set and are not released twice.
+        const std::vector<BattleSkillObject*> objects(mSkillObjects.begin(), mSkillObjects.end());
+        for (BattleSkillObject* obj : objects) manager->releaseObject(obj);
+        dropRemovedSkillObjects();
+    }
+    mSkillObjects.clear();
+    mSkillObjectsRemoveNextFrame.clear();
 }
 
 void Game::updatePerSecond(Int64) {

@@ -87,7 +87,9 @@ public:
     void actorJustMoveTo(Actor* actor, const Vector2& curPosition, const Vector2& targetPosition);
     void actorStopMove(Actor* actor, const Vector2& curPosition);
     void addSkillObject(BattleSkillObject* obj) { mSkillObjects.insert(obj); }
+    // The object leaves the battle at the start of its next frame.
     void removeSkillObject(BattleSkillObject* obj) { mSkillObjectsRemoveNextFrame.insert(obj); }
+    const std::set<BattleSkillObject*>& getSkillObjects() const { return mSkillObjects; }
 
     void sendDataToAllPlayer(const char* data, Engine::Int32 length);
     void sendDataToPlayer(Engine::Int32 clientID, const char* data, Engine::Int32 length);
@@ -146,6 +148,9 @@ public:
 
 private:
     void applyMapSettings();
+    // Drops the released objects from the battle and hands them back for reuse.
+    void dropRemovedSkillObjects();
+    void releaseSkillObjects();
     std::vector<Engine::Int32> connectedClients() const;
     void buildGameInit(std::vector<char>& out) const;
 

@@ -1,5 +1,8 @@
 #include "HostProcess.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "support/FreePort.h"
 
 bool HostProcess::start(int brokerPort, int maxGames, int maxClients,
@@ -9,6 +12,19 @@ bool HostProcess::start(int brokerPort, int maxGames, int maxClients,
     mDir.write("settings/Battle/skills.txt", "ID\tClass\n1110001\t1\n");
     mDir.write("settings/Battle/skillObjs.txt", "ID\tName\n1\tring\n");
     mDir.write("settings/Battle/effects.txt", "ID\tClass\n1\t1\n");
+    if (mSampleTables) {
+        const char* source = std::getenv("GS_SOURCE_DIR");
+        const std::filesystem::path from = std::filesystem::path(source != nullptr ? source : ".") /
+                                           "sample/Skirmhost/settings/Battle";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
+            if (!entry.is_regular_file()) continue;
+            std::filesystem::copy_file(
+                entry.path(), mDir.file("settings/Battle/" + entry.path().filename().string()),
+                std::filesystem::copy_options::overwrite_existing, error);
+        }
+        if (error) return false;
+    }
     // A free port can be taken by a parallel test before the program binds it: try again on
     // another one.
     for (int attempt = 0; attempt < 3; ++attempt) {

@@ -19,6 +19,9 @@ public:
     bool waitReady(int timeoutMs = 10000) const {
         return waitForLog("Skirmhost startup ok.", timeoutMs);
     }
+    // Before start: the program gets the repository's sample battle tables and class timelines
+    // instead of the least tables.
+    void useSampleBattleTables() { mSampleTables = true; }
     // Writes a map settings file for the battles of that map.
     void writeMap(int mapID, const std::string& json);
 
@@ -35,4 +38,5 @@ private:
     ScratchDir mDir;
     ProgramProcess mProcess;
     int mServicePort = 0;
+    bool mSampleTables = false;
 };

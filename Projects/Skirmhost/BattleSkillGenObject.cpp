@@ -1,0 +1,28 @@
+#include "Projects/Skirmhost/BattleSkillGenObject.h"
+
+#include <string>
+
+#include "Projects/Skirmhost/Actor.h"
+#include "Projects/Skirmhost/BattleParams.h"
+#include "Projects/Skirmhost/BattleSkillObject.h"
+
+using Engine::Int32;
+
+void BattleSkillGenObject::onCastBegin() {
+    for (Int32 id : mObjects) {
+        BattleSkillObject* obj = createBattleSkillObject(id);
+        if (obj == nullptr || mDesc == nullptr) continue;
+        obj->setSkillDamagePercent(mDesc->mDamagePercent);
+        obj->setSkillDamageExtra(mDesc->mDamageExtra);
+    }
+}
+
+void BattleSkillGenObjectFactory::startup(BattleSkill::Desc& desc) {
+    mObjects = readObjectIds(desc.mParams);
+}
+
+BattleSkill* BattleSkillGenObjectFactory::createSkill() {
+    BattleSkillGenObject* skill = parkedOrNew<BattleSkillGenObject>();
+    skill->startup(mObjects);
+    return skill;
+}
