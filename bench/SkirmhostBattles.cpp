@@ -8,6 +8,7 @@
 // gives up after kPhaseLimitMs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -50,6 +51,12 @@ constexpr Engine::Int64 kFrameUs = 20000;
 
 using SteadyClock = std::chrono::steady_clock;
 
+Engine::Int64 threadCpuMicros() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<Engine::Int64>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 Engine::Int64 wallMicros() {
     timeval tv{};
     gettimeofday(&tv, nullptr);
@@ -73,7 +80,9 @@ private:
 };
 
 struct FrameSample {
+    Engine::UInt64 frame;
     Engine::Int64 workUs;
+    Engine::Int64 cpuUs;  // of the loop's thread: the rest of workUs was spent waiting
     Engine::Int64 latenessUs;
 };
 
@@ -82,6 +91,11 @@ struct Figures {
     double p99Ms = 0;
     double maxMs = 0;
     double latenessP99Ms = 0;
+    // The frames that run the once-a-second battle step (contest and status sync) apart.
+    double secondFramesP50Ms = 0;
+    double otherFramesP99Ms = 0;
+    double cpuP99Ms = 0;
+    double secondFramesCpuP50Ms = 0;
     size_t frames = 0;
 };
 
@@ -93,10 +107,14 @@ double percentile(std::vector<Engine::Int64> v, double p) {
 }
 
 Figures figuresOf(const std::vector<FrameSample>& samples) {
-    std::vector<Engine::Int64> work, late;
+    std::vector<Engine::Int64> work, late, second, other, cpu, secondCpu;
     for (const FrameSample& s : samples) {
         work.push_back(s.workUs);
+        cpu.push_back(s.cpuUs);
         late.push_back(std::max<Engine::Int64>(0, s.latenessUs));
+        const bool perSecond = s.frame % Skirmhost::kFramesPerSecond == 0;
+        (perSecond ? second : other).push_back(s.workUs);
+        if (perSecond) secondCpu.push_back(s.cpuUs);
     }
     Figures f;
     f.frames = samples.size();
@@ -104,6 +122,10 @@ Figures figuresOf(const std::vector<FrameSample>& samples) {
     f.p99Ms = percentile(work, 0.99);
     f.maxMs = percentile(work, 1.0);
     f.latenessP99Ms = percentile(late, 0.99);
+    f.secondFramesP50Ms = percentile(second, 0.50);
+    f.otherFramesP99Ms = percentile(other, 0.99);
+    f.cpuP99Ms = percentile(cpu, 0.99);
+    f.secondFramesCpuP50Ms = percentile(secondCpu, 0.50);
     return f;
 }
 
@@ -114,13 +136,16 @@ public:
     FrameRecorder(Skirmhost& host, ObservedClock& clock) : mHost(host), mClock(clock) {}
 
     void run() {
+        pthread_setname_np(pthread_self(), "frame-loop");
         mHost.resetFrameClock();
         const Engine::Int64 startUs = static_cast<Engine::Int64>(mClock.last()) * 1000;
         while (!mStop.load()) {
             const Engine::UInt64 before = mHost.getCurServerFrame();
             const Engine::Int64 beganWall = wallMicros();
             const auto began = SteadyClock::now();
+            const Engine::Int64 cpuBefore = threadCpuMicros();
             mHost.update();
+            const Engine::Int64 cpu = threadCpuMicros() - cpuBefore;
             const Engine::UInt64 frame = mHost.getCurServerFrame();
             if (frame == before || !mRecording.load()) continue;
             const Engine::Int64 work =
@@ -128,7 +153,7 @@ public:
                     .count();
             const Engine::Int64 slot = startUs + static_cast<Engine::Int64>(frame) * kFrameUs;
             std::lock_guard<std::mutex> lock(mMutex);
-            mSamples.push_back({work, beganWall - slot});
+            mSamples.push_back({frame, work, cpu, beganWall - slot});
             if (mSamples.size() >= mWanted) mRecording = false;
         }
     }
@@ -448,21 +473,25 @@ void BM_SkirmhostBattles(benchmark::State& state) {
         return;
     }
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf(
-        "\nSkirmhost frame loop, %zu frames each        %10s %10s %10s\n"
-        "  frame time p50 (ms)                           %10.3f %10.3f %10.2f\n"
-        "  frame time p99 (ms)   target < 10             %10.3f %10.3f %10.2f\n"
-        "  frame time max (ms)                           %10.3f %10.3f %10.2f\n"
-        "  lateness p99 (ms)     target <= 2             %10.3f %10.3f %10.2f\n"
-        "  bots 600: walks %llu, casts %llu, events read %llu, unreadable %llu\n",
-        run.loaded.frames, "no battles", "100x6", "ratio", run.idle.p50Ms, run.loaded.p50Ms,
-        ratio(run.loaded.p50Ms, run.idle.p50Ms), run.idle.p99Ms, run.loaded.p99Ms,
-        ratio(run.loaded.p99Ms, run.idle.p99Ms), run.idle.maxMs, run.loaded.maxMs,
-        ratio(run.loaded.maxMs, run.idle.maxMs), run.idle.latenessP99Ms, run.loaded.latenessP99Ms,
-        ratio(run.loaded.latenessP99Ms, run.idle.latenessP99Ms),
-        static_cast<unsigned long long>(run.walks), static_cast<unsigned long long>(run.casts),
-        static_cast<unsigned long long>(run.events),
-        static_cast<unsigned long long>(run.malformed));
+    std::printf("\nSkirmhost frame loop, %zu frames each       %12s %12s %10s\n", run.loaded.frames,
+                "no battles", "100 x 6", "ratio");
+    auto row = [&ratio](const char* label, double idle, double loaded) {
+        std::printf("  %-42s %12.3f %12.3f %10.2f\n", label, idle, loaded, ratio(loaded, idle));
+    };
+    row("frame time p50 (ms)", run.idle.p50Ms, run.loaded.p50Ms);
+    row("frame time p99 (ms), target < 10", run.idle.p99Ms, run.loaded.p99Ms);
+    row("frame time max (ms)", run.idle.maxMs, run.loaded.maxMs);
+    row("lateness p99 (ms), target <= 2", run.idle.latenessP99Ms, run.loaded.latenessP99Ms);
+    row("once-a-second frames p50 (ms)", run.idle.secondFramesP50Ms, run.loaded.secondFramesP50Ms);
+    row("once-a-second frames CPU p50 (ms)", run.idle.secondFramesCpuP50Ms,
+        run.loaded.secondFramesCpuP50Ms);
+    row("other frames p99 (ms)", run.idle.otherFramesP99Ms, run.loaded.otherFramesP99Ms);
+    row("frame CPU time p99 (ms, loop thread)", run.idle.cpuP99Ms, run.loaded.cpuP99Ms);
+    std::printf("  600 bots: %llu walks, %llu casts, %llu messages read, %llu unreadable\n",
+                static_cast<unsigned long long>(run.walks),
+                static_cast<unsigned long long>(run.casts),
+                static_cast<unsigned long long>(run.events),
+                static_cast<unsigned long long>(run.malformed));
     state.counters["frame_p50_ms"] = run.loaded.p50Ms;
     state.counters["frame_p99_ms"] = run.loaded.p99Ms;
     state.counters["frame_max_ms"] = run.loaded.maxMs;
