@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BattleBot.h"
@@ -405,6 +408,55 @@ TEST_F(BattleBotTest, PlayLoopsWalkAndCastAtTheirRates) {
         differ = differ || m.to.x != alices[0].to.x;
     }
     EXPECT_TRUE(differ);
+}
+
+// Bots with one seed walk the same way: a play run can be repeated.
+TEST_F(BattleBotTest, BotsWithOneSeedWalkTheSameWay) {
+    BattleBot twin("bob", 11);  // alice's seed
+    for (BattleBot* b : {&mAlice, &twin}) {
+        ASSERT_TRUE(b->connect(mHost.servicePort()));
+        ASSERT_TRUE(b->login());
+        ASSERT_TRUE(b->sendLoaded());
+    }
+    for (BattleBot* b : {&mAlice, &twin}) {
+        ASSERT_TRUE(b->waitUntil([b] { return b->participants().size() == 2; }, 5000));
+    }
+    BotFleet fleet;
+    ASSERT_TRUE(fleet.add(mAlice));
+    ASSERT_TRUE(fleet.add(twin));
+    BattleBot::PlayOptions walkOnly;
+    walkOnly.castPeriodMs = 60000;
+    const size_t aliceSince = mAlice.mark();
+    const size_t twinSince = twin.mark();
+    const Engine::UInt64 start = BotFleet::nowMs();
+    for (BattleBot* b : {&mAlice, &twin}) b->startPlay(start, walkOnly);
+    std::atomic<bool> stop{false};
+    fleet.play(stop, 1000);
+    for (BattleBot* b : {&mAlice, &twin}) b->stopPlay();
+
+    // Each sees the other's walks: the two lists of targets agree.
+    auto targetsOf = [](const BattleBot& seer, size_t since, int walker) {
+        std::vector<std::pair<float, float>> out;
+        for (size_t i = since; i < seer.events().size(); ++i) {
+            const auto* m = std::get_if<bot::MoveTo>(&seer.events()[i]);
+            if (m != nullptr && m->playerIndex == walker) out.emplace_back(m->to.x, m->to.y);
+        }
+        return out;
+    };
+    std::vector<std::pair<float, float>> alices;
+    std::vector<std::pair<float, float>> twins;
+    ASSERT_TRUE(fleet.pollUntil(
+        [&] {
+            alices = targetsOf(twin, twinSince, 0);
+            twins = targetsOf(mAlice, aliceSince, 1);
+            return alices.size() == mAlice.walksSent() && twins.size() == twin.walksSent();
+        },
+        5000));
+    const size_t n = std::min(alices.size(), twins.size());
+    ASSERT_GE(n, 3u);
+    alices.resize(n);
+    twins.resize(n);
+    EXPECT_EQ(alices, twins);
 }
 
 }  // namespace
