@@ -1,4 +1,9 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +16,8 @@
 
 #include "BattleBot.h"
 #include "BotFleet.h"
+#include "BotLink.h"
+#include "Engine/Compress.h"
 #include "Engine/Timer.h"
 #include "Projects/Skirmbroker/support/BrokerProcess.h"
 #include "Projects/Skirmbroker/support/Peer.h"
@@ -206,6 +213,101 @@ TEST(BattleBotDecode, MessagesThatBreakTheirRecordAreKeptAsMalformed) {
         ASSERT_TRUE(std::holds_alternative<bot::Malformed>(e));
         EXPECT_EQ(c.bytes, std::get<bot::Malformed>(e).bytes);
     }
+}
+
+// ---- The link ----
+
+// A listening socket on 127.0.0.1 that plays the server's side of one link byte by byte.
+class RawServer {
+public:
+    RawServer() {
+        mListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(a);
+        if (::bind(mListen, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 &&
+            ::listen(mListen, 1) == 0 &&
+            ::getsockname(mListen, reinterpret_cast<sockaddr*>(&a), &length) == 0) {
+            mPort = ntohs(a.sin_port);
+        }
+    }
+    ~RawServer() {
+        if (mPeer >= 0) ::close(mPeer);
+        if (mListen >= 0) ::close(mListen);
+    }
+    int port() const { return mPort; }
+    bool accept() {
+        pollfd p{mListen, POLLIN, 0};
+        if (::poll(&p, 1, 3000) != 1) return false;
+        mPeer = ::accept(mListen, nullptr, nullptr);
+        return mPeer >= 0;
+    }
+    // One frame as the server sends it: a 16-bit length that counts itself, then the coded
+    // message; the dictionary runs on from frame to frame.
+    std::string frame(const std::string& message) {
+        std::vector<char> coded(65536);
+        const int n = mCoder.compress(message.data(), static_cast<int>(message.size()),
+                                      coded.data(), static_cast<int>(coded.size()));
+        EXPECT_GT(n, 0);
+        const int total = n + 2;
+        return Wire().u8(total & 0xff).u8(total >> 8).text(std::string(coded.data(), n));
+    }
+    bool write(const std::string& bytes) {
+        return ::send(mPeer, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    }
+    // What the bot sent, read within timeoutMs.
+    std::string read(size_t want, int timeoutMs = 3000) {
+        std::string got;
+        while (got.size() < want) {
+            pollfd p{mPeer, POLLIN, 0};
+            if (::poll(&p, 1, timeoutMs) != 1) break;
+            char buffer[256];
+            const ssize_t n = ::recv(mPeer, buffer, sizeof(buffer), 0);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    int mListen = -1;
+    int mPeer = -1;
+    int mPort = 0;
+    Engine::Compress mCoder;
+};
+
+TEST(BotLinkTest, FramesCutAnywhereAreReadWholeAndInOrder) {
+    RawServer server;
+    BotLink link;
+    ASSERT_TRUE(link.connect("127.0.0.1", server.port(), 3000));
+    ASSERT_TRUE(server.accept());
+    // The bot's own frames are plain.
+    ASSERT_TRUE(link.send("\x02", 1));
+    EXPECT_EQ(Wire().u8(3).u8(0).u8(2).str(), server.read(3));
+
+    // Repeated messages make the coder use its dictionary, so a decoder that lost a frame
+    // or its order would no longer read them.
+    std::vector<std::string> sent;
+    std::string stream;
+    for (int i = 0; i < 40; ++i) {
+        sent.push_back(Wire().u8(5).i32(i % 3).f32(1.0f).f32(2.0f).f32(3.0f).f32(i).f32(4.0f));
+        stream += server.frame(sent.back());
+    }
+    std::vector<std::string> got;
+    for (size_t at = 0; at < stream.size(); at += 7) {  // cut inside lengths and payloads
+        ASSERT_TRUE(server.write(stream.substr(at, 7)));
+        ASSERT_TRUE(link.waitReadable(1000));
+        ASSERT_TRUE(link.receive(got));
+    }
+    EXPECT_EQ(sent, got);
+
+    // A length field without payload cannot be followed: the link closes.
+    ASSERT_TRUE(server.write(Wire().u8(2).u8(0)));
+    ASSERT_TRUE(link.waitReadable(1000));
+    EXPECT_FALSE(link.receive(got));
+    EXPECT_FALSE(link.isOpen());
 }
 
 // ---- Bots in a battle through the real programs ----
