@@ -45,8 +45,8 @@ constexpr int kHeroes = 3;
 constexpr int kMapID = 1;  // sample/Skirmhost/settings/Battle/BattleMap/map_1.*
 constexpr int kWorldID = 1;
 constexpr int kHeroHP = 100000;  // long-lived heroes: the load stays the same to the end
-constexpr int kSetupLimitMs = 60000;
-constexpr int kPhaseLimitMs = 60000;
+constexpr int kSetupLimitMs = 30000;
+constexpr int kPhaseLimitMs = 45000;  // 1,500 frames take 30 s
 constexpr Engine::Int64 kFrameUs = 20000;
 
 using SteadyClock = std::chrono::steady_clock;
@@ -447,6 +447,7 @@ Run runBattles(size_t framesPerPhase) {
                     run.events += b->eventCount();
                     run.malformed += b->count<bot::Malformed>();
                 }
+                if (run.error.empty() && run.malformed > 0) run.error = "unreadable messages";
             }
             recorder.stop();
             loop.join();
