@@ -4,8 +4,10 @@
 // calls update() itself and times every pass that ran a frame:
 //   frame time  the wall time of the pass that ran the frame (p50, p99, max);
 //   lateness    when that pass began minus the frame's 20 ms slot (start + frame x 20 ms).
-// Targets: frame time p99 below 10 ms, lateness p99 at most 2 ms. Bounded in time: each phase
-// gives up after kPhaseLimitMs.
+// Three phases of the same length: no battles (the reference), the battles with their bots
+// logged in and loaded but still, and the bots in their play loop (a walk every 200 ms and a
+// cast every second each). Targets, for the last: frame time p99 below 10 ms, lateness p99 at
+// most 2 ms. Bounded in time: each phase gives up after kPhaseLimitMs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -300,6 +302,7 @@ private:
 
 struct Run {
     Figures idle;
+    Figures still;
     Figures loaded;
     Engine::UInt64 walks = 0;
     Engine::UInt64 casts = 0;
@@ -427,6 +430,16 @@ Run runBattles(size_t framesPerPhase) {
             }
 
             if (run.error.empty()) {
+                std::vector<FrameSample> still;
+                if (!recorder.record(framesPerPhase, kPhaseLimitMs, still, [&] {
+                        world.service();
+                        fleet.step(BotFleet::nowMs(), 0);
+                    })) {
+                    run.error = "still phase";
+                }
+                run.still = figuresOf(still);
+            }
+            if (run.error.empty()) {
                 const Engine::UInt64 now = BotFleet::nowMs();
                 for (const auto& b : bots) b->startPlay(now);
                 std::atomic<bool> stopPlay{false};
@@ -474,20 +487,24 @@ void BM_SkirmhostBattles(benchmark::State& state) {
         return;
     }
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\nSkirmhost frame loop, %zu frames each       %12s %12s %10s\n", run.loaded.frames,
-                "no battles", "100 x 6", "ratio");
-    auto row = [&ratio](const char* label, double idle, double loaded) {
-        std::printf("  %-42s %12.3f %12.3f %10.2f\n", label, idle, loaded, ratio(loaded, idle));
+    std::printf("\nSkirmhost frame loop, %zu frames each %12s %12s %12s %10s\n", run.loaded.frames,
+                "no battles", "100x6 still", "100x6 play", "play/none");
+    auto row = [&ratio](const char* label, double idle, double still, double loaded) {
+        std::printf("  %-34s %12.3f %12.3f %12.3f %10.1f\n", label, idle, still, loaded,
+                    ratio(loaded, idle));
     };
-    row("frame time p50 (ms)", run.idle.p50Ms, run.loaded.p50Ms);
-    row("frame time p99 (ms), target < 10", run.idle.p99Ms, run.loaded.p99Ms);
-    row("frame time max (ms)", run.idle.maxMs, run.loaded.maxMs);
-    row("lateness p99 (ms), target <= 2", run.idle.latenessP99Ms, run.loaded.latenessP99Ms);
-    row("once-a-second frames p50 (ms)", run.idle.secondFramesP50Ms, run.loaded.secondFramesP50Ms);
-    row("once-a-second frames CPU p50 (ms)", run.idle.secondFramesCpuP50Ms,
+    row("frame time p50 (ms)", run.idle.p50Ms, run.still.p50Ms, run.loaded.p50Ms);
+    row("frame time p99 (ms), target < 10", run.idle.p99Ms, run.still.p99Ms, run.loaded.p99Ms);
+    row("frame time max (ms)", run.idle.maxMs, run.still.maxMs, run.loaded.maxMs);
+    row("lateness p99 (ms), target <= 2", run.idle.latenessP99Ms, run.still.latenessP99Ms,
+        run.loaded.latenessP99Ms);
+    row("once-a-second frames p50 (ms)", run.idle.secondFramesP50Ms, run.still.secondFramesP50Ms,
+        run.loaded.secondFramesP50Ms);
+    row("  their CPU time p50 (ms)", run.idle.secondFramesCpuP50Ms, run.still.secondFramesCpuP50Ms,
         run.loaded.secondFramesCpuP50Ms);
-    row("other frames p99 (ms)", run.idle.otherFramesP99Ms, run.loaded.otherFramesP99Ms);
-    row("frame CPU time p99 (ms, loop thread)", run.idle.cpuP99Ms, run.loaded.cpuP99Ms);
+    row("other frames p99 (ms)", run.idle.otherFramesP99Ms, run.still.otherFramesP99Ms,
+        run.loaded.otherFramesP99Ms);
+    row("frame CPU time p99 (ms)", run.idle.cpuP99Ms, run.still.cpuP99Ms, run.loaded.cpuP99Ms);
     std::printf("  600 bots: %llu walks, %llu casts, %llu messages read, %llu unreadable\n",
                 static_cast<unsigned long long>(run.walks),
                 static_cast<unsigned long long>(run.casts),
@@ -499,6 +516,7 @@ void BM_SkirmhostBattles(benchmark::State& state) {
     state.counters["late_p99_ms"] = run.loaded.latenessP99Ms;
     state.counters["idle_frame_p99_ms"] = run.idle.p99Ms;
     state.counters["idle_late_p99_ms"] = run.idle.latenessP99Ms;
+    state.counters["still_frame_p99_ms"] = run.still.p99Ms;
     state.counters["p99_vs_idle"] = ratio(run.loaded.p99Ms, run.idle.p99Ms);
     state.counters["p99_meets_10ms"] = run.loaded.p99Ms < 10.0 ? 1 : 0;
     state.counters["late_meets_2ms"] = run.loaded.latenessP99Ms <= 2.0 ? 1 : 0;
