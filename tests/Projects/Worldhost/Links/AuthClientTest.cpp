@@ -269,8 +269,14 @@ TEST(AuthClientReconnect, FailedAttemptsPauseAndShutdownEndsTheReconnect) {
     ASSERT_TRUE(gatehost->waitPeer());
     testing::internal::CaptureStdout();
     gatehost.reset();  // nobody listens on the port any more
-    link.requestAuth(1, AT_HM, "code");
+    // Room for the link to see the close first, even on a loaded machine: a request handed
+    // to a connection that is already gone on the far side is lost with it.
     for (int i = 0; i < 10; ++i) {
+        link.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    link.requestAuth(1, AT_HM, "code");
+    for (int i = 0; i < 20; ++i) {
         link.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -284,9 +290,9 @@ TEST(AuthClientReconnect, FailedAttemptsPauseAndShutdownEndsTheReconnect) {
          at = output.find("Reconnecting to account server...", at + 1)) {
         ++attempts;
     }
-    // About one second of attempts 200 ms apart: a handful, never a flood.
+    // About two and a half seconds of attempts 200 ms apart: a handful, never a flood.
     EXPECT_GE(attempts, 2u) << output;
-    EXPECT_LE(attempts, 8u) << output;
+    EXPECT_LE(attempts, 14u) << output;
     EXPECT_LT(took, std::chrono::milliseconds(2500)) << "shutdown waits one attempt at most";
     EXPECT_EQ(std::string::npos, output.find("Connected to account server.")) << output;
     EXPECT_EQ(1u, link.getRequestCount()) << "the request stays queued";

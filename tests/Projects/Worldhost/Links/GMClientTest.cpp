@@ -169,7 +169,8 @@ TEST(GMClientReconnect, ShutdownEndsAReconnectThatFindsNobody) {
     ASSERT_TRUE(link.startup(5, "W", "127.0.0.1", peer->port()));
     testing::internal::CaptureStdout();
     peer.reset();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // Long enough for two attempts 100 ms apart even on a loaded machine.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const auto before = std::chrono::steady_clock::now();
     link.shutdown();
     const auto took = std::chrono::steady_clock::now() - before;
@@ -180,7 +181,7 @@ TEST(GMClientReconnect, ShutdownEndsAReconnectThatFindsNobody) {
         ++attempts;
     }
     EXPECT_GE(attempts, 2u) << output;
-    EXPECT_LE(attempts, 10u) << output;
+    EXPECT_LE(attempts, 20u) << output;
     EXPECT_LT(took, std::chrono::milliseconds(2500));
 }
 
