@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+// Start-up builds the room and dungeon index pools (ten million slots), which takes seconds
+// under the sanitizers on a busy machine.
+constexpr int kWaitMs = 120000;
 
 const char* const kTlogXml =
     "<TLOGConf>\n"

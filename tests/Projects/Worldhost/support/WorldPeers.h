@@ -17,7 +17,7 @@
 // GS_MYSQL_USER and GS_MYSQL_PASSWORD. Every wait is bounded.
 class WorldPeers {
 public:
-    static constexpr int kStartMs = 20000;
+    static constexpr int kStartMs = 60000;
 
     // True when the tests' MariaDB is named in the environment.
     static bool hasDatabase() {
