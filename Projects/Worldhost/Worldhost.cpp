@@ -1,7 +1,5 @@
 #include "Projects/Worldhost/Worldhost.h"
 
-#include <ctime>
-
 #include "Projects/Worldhost/FrameClock.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -89,6 +87,11 @@ bool Worldhost::loadConfig(int argc, char** argv) {
     const char* path = WorldhostConfig::pathFromArgs(argc, argv);
     Engine::ConfigFile cfg;
     if (!cfg.load(path)) return false;
+    applyConfig(cfg);
+    return true;
+}
+
+void Worldhost::applyConfig(const Engine::ConfigFile& cfg) {
     mConfig.read(cfg);
 
     mServerID = mConfig.mServerID;
@@ -123,38 +126,6 @@ bool Worldhost::loadConfig(int argc, char** argv) {
     mRaidMaterialID = mConfig.mRaidMaterialID;
     mRaidCostGold = mConfig.mRaidCostGold;
     mActiveKeyCooldown = mConfig.mActiveKeyCooldown;
-    return true;
-}
-
-bool Worldhost::startup(int argc, char** argv) {
-    installSignalHandlers();
-    mLogger.log("Starting server...");
-    if (!TLogInit()) {
-        mLogger.log("TLogInit error...");
-        return false;
-    }
-    if (!loadConfig(argc, argv)) {
-        mLogger.error("Loading config failed.");
-        mLogger.error("Start server failed.");
-        return false;
-    }
-    mLogger.log("Config loaded.");
-    if (!mConfig.validate(mLogger)) {
-        mLogger.error("Start server failed.");
-        return false;
-    }
-    if (!loadCharacterTables()) {
-        mLogger.error("Start server failed.");
-        return false;
-    }
-
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    mServerMinute = static_cast<Engine::UInt64>(local.tm_hour * 60 + local.tm_min);
-    mServerStartTime = clockNow();
-    mLogger.log("====================Worldhost startup ok====================");
-    return true;
 }
 
 void Worldhost::lockPythonEngine() { PythonEngine::lock(mPythonMutex); }

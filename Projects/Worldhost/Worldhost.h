@@ -110,6 +110,8 @@ public:
     static constexpr int kAbnormalExitCode = 1;
     // Exit status of a second fatal signal.
     static constexpr int kSecondCrashExitCode = 1;
+    // Longest wait of start-up for one preload of the shared state, in ms.
+    static constexpr Engine::UInt64 kPreloadWaitMs = 120000;
 
     // One watched file: the last modification time seen (0 when registered) and the
     // member operation called with the path when it changes.
@@ -320,10 +322,33 @@ private:
     void initProtocolHandlers();
     void initModifiedAttributeHandlers();
 
-    // Loads the character model's settings tables (weights, role templates, skills,
-    // talents, training and caskets, shared attributes) from "settings/", each with its
-    // progress line; false, after "failed!", at the first that fails.
-    [[nodiscard]] bool loadCharacterTables();
+    // ---- Start-up ----
+    // Stores the values of an already loaded configuration in mConfig and the members.
+    void applyConfig(const Engine::ConfigFile& cfg);
+    // Logs "Start server failed." and returns false.
+    bool failStartup();
+    // Logs line (none when null), runs operation and logs "failed!" when it returns false.
+    [[nodiscard]] bool startupStep(const char* line, const std::function<bool()>& operation);
+    // The settings tables and pools, in start-up order, stopping at the first that fails;
+    // the guild battle settings are read into guildBattleCfg.
+    [[nodiscard]] bool loadSettingsTables(Engine::ConfigFile& cfg,
+                                          Engine::ConfigFile& guildBattleCfg);
+    [[nodiscard]] bool loadPlayerLevelUpInfo();
+    // Queues the accounts, arena, friend and guild loads and waits for each; false, with
+    // the reason logged, when one cannot be queued or does not finish in kPreloadWaitMs.
+    [[nodiscard]] bool preloadSharedState();
+    // Runs GameDB::update() and sleeps 1 ms while loading() holds, at most kPreloadWaitMs
+    // by clockNow(); false, with what named, when the time runs out.
+    [[nodiscard]] bool waitForLoad(const char* what, const std::function<bool()>& loading);
+    // Loads the players of the arena ranks, waiting until all came back or none came back
+    // for 300 s.
+    void preloadArenaPlayers();
+    // Unless noWaitTime is set, sleeps until the next whole minute from second (0-59).
+    void waitForWholeMinute(Engine::Int32 noWaitTime, int second);
+    [[nodiscard]] bool loadUIClosed(const char* path);
+    void processStatusLog();
+    void onReloadConfigModified(const std::string& path);
+    static void netDebugCallback(void* param, int clientID, int event);
 
     // The per-frame operations, in frame order.
     void processReloadConfig();

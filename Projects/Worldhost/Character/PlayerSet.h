@@ -41,6 +41,16 @@ public:
     Engine::Int32 getUsed() const { return static_cast<Engine::Int32>(mByUUID.size()); }
     Engine::Int32 getTotal() const { return static_cast<Engine::Int32>(mPlayers.size()); }
 
+    // Values a new character starts with ([Game] of the configuration, set at start-up).
+    void setInitBagSize(Engine::Int32 value) { mInitBagSize = value; }
+    void setInitVitality(Engine::Int32 value) { mInitVitality = value; }
+    void setInitVigor(Engine::Int32 value) { mInitVigor = value; }
+    void setInitEnergy(Engine::Int32 value) { mInitEnergy = value; }
+    Engine::Int32 getInitBagSize() const { return mInitBagSize; }
+    Engine::Int32 getInitVitality() const { return mInitVitality; }
+    Engine::Int32 getInitVigor() const { return mInitVigor; }
+    Engine::Int32 getInitEnergy() const { return mInitEnergy; }
+
 private:
     Engine::ConsoleLogger mLogger;
     std::vector<std::unique_ptr<Player>> mPlayers;
@@ -48,4 +58,8 @@ private:
     std::vector<Engine::Int32> mFree;  // free slots, the next one last
     std::map<std::string, Engine::Int32> mByUUID;
     std::map<std::string, Engine::Int32> mByName;
+    Engine::Int32 mInitBagSize = 0;
+    Engine::Int32 mInitVitality = 0;
+    Engine::Int32 mInitVigor = 0;
+    Engine::Int32 mInitEnergy = 0;
 };

@@ -1,5 +1,8 @@
 #include "Projects/Worldhost/Persistence/GameDB.h"
 
+#include "Projects/Worldhost/Social/FriendManager.h"
+#include "Projects/Worldhost/Social/GuildSet.h"
+
 GameDB* GameDB::mInstance = nullptr;
 
 GameDB::GameDB()
@@ -32,12 +35,50 @@ Engine::Int32 GameDB::getWorkerID(Engine::UInt32 hash) const {
     return static_cast<Engine::Int32>(hash % static_cast<Engine::UInt32>(mWorkerNum));
 }
 
-// The statements and row handlers of the loads and saves come with the persistence
-// feature; until then nothing can be queued.
-bool GameDB::loadAccountsAndNames() { return false; }
-bool GameDB::loadAllArenaData() { return false; }
-bool GameDB::loadAllFriends() { return false; }
-bool GameDB::loadAllGuilds() { return false; }
+// ---- Start-up loads without stored rows ----
+// The statements and row handlers come with the persistence feature. Until then a start-up
+// load queues nothing and reports at the next update() that it finished with no rows.
+bool GameDB::loadAccountsAndNames() {
+    mAccAndNameLoaded = false;
+    mAccAndNamePending = true;
+    return true;
+}
+
+bool GameDB::loadAllArenaData() {
+    mArenaPending = true;
+    return true;
+}
+
+bool GameDB::loadAllFriends() {
+    mFriendsPending = true;
+    return true;
+}
+
+bool GameDB::loadAllGuilds() {
+    mGuildsPending = true;
+    return true;
+}
+
+void GameDB::update() {
+    DBGateway::update();
+    if (mAccAndNamePending) {
+        mAccAndNamePending = false;
+        mAccAndNameLoaded = true;
+    }
+    if (mArenaPending) {
+        mArenaPending = false;
+        if (Arena* arena = Arena::getInstance()) arena->setLoading(false);
+    }
+    if (mFriendsPending) {
+        mFriendsPending = false;
+        if (FriendManager* friends = FriendManager::getInstance()) friends->setLoading(false);
+    }
+    if (mGuildsPending) {
+        mGuildsPending = false;
+        if (GuildSet* guilds = GuildSet::getInstance()) guilds->setLoading(false);
+    }
+}
+// ---- End of the start-up loads without stored rows ----
 
 bool GameDB::loadOfflinePlayer(const char*, OfflinePlayerLoadOp, Engine::Int32, Engine::Int32,
                                Engine::Int32, Engine::Int32) {

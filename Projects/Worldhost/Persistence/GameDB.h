@@ -46,6 +46,9 @@ public:
     [[nodiscard]] bool loadOfflinePlayer(const char* name, OfflinePlayerLoadOp opType,
                                          Engine::Int32 param0, Engine::Int32 param1,
                                          Engine::Int32 param2, Engine::Int32 param3);
+    // Hands finished results to their owners (DBGateway::update), then reports the
+    // start-up loads queued since the last call as finished.
+    void update();
     // Moves the oldest finished off-line load into info; false when none waits.
     bool hasLoadOfflinePlayerResult(OfflinePlayerInfo& info);
 
@@ -64,4 +67,11 @@ private:
     Engine::Int32 mWorkerNum;
     bool mAccAndNameLoaded;
     std::deque<OfflinePlayerInfo> mOfflineResults;
+
+    // Start-up loads asked for and not yet reported (the stored rows come with the
+    // persistence feature; until then each load finds no rows).
+    bool mAccAndNamePending = false;
+    bool mArenaPending = false;
+    bool mFriendsPending = false;
+    bool mGuildsPending = false;
 };

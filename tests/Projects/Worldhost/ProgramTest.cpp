@@ -1,6 +1,9 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,16 +11,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
+#include "support/WorldPeers.h"
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+// Start-up builds the room and dungeon index pools (ten million slots), which takes seconds
+// under the sanitizers on a busy machine.
+constexpr int kWaitMs = 120000;
 
 const char* const kTlogXml =
     "<TLOGConf>\n"
@@ -32,9 +40,15 @@ const char* const kGoodConfig =
     "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n"
     "[Log_Normal]\nPassword = x\n[ActiveKey]\nPassword = x\n";
 
+// A folder of the sample world configuration.
+std::string sampleFolder(const std::string& name) {
+    const char* source = std::getenv("GS_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/sample/Worldhost/" + name;
+}
+
 // The Worldhost program run in a folder of its own, its output in "out.log", with a fake
 // core-dump tool first on its PATH that records its arguments in "core.txt". Unless the
-// folder has a "settings" folder of its own, it reads the sample settings tables.
+// folder has "settings" or "pyscripts" of its own, it reads the sample ones.
 class WorldhostProcess {
 public:
     explicit WorldhostProcess(const ScratchDir& dir) : mDir(dir), mProcess("Worldhost") {}
@@ -42,12 +56,11 @@ public:
     bool start(const std::vector<std::string>& args) {
         const std::string tool = mDir.write("bin/gcore", "#!/bin/sh\necho \"$@\" >> core.txt\n");
         if (chmod(tool.c_str(), 0755) != 0) return false;
-        if (!std::filesystem::exists(mDir.file("settings"))) {
-            const char* source = std::getenv("GS_SOURCE_DIR");
+        for (const char* folder : {"settings", "pyscripts"}) {
+            if (std::filesystem::exists(mDir.file(folder))) continue;
             std::error_code error;
-            std::filesystem::create_directory_symlink(
-                std::string(source != nullptr ? source : ".") + "/sample/Worldhost/settings",
-                mDir.file("settings"), error);
+            std::filesystem::create_directory_symlink(sampleFolder(folder), mDir.file(folder),
+                                                      error);
             if (error) return false;
         }
         const std::string path =
@@ -106,20 +119,196 @@ TEST_F(ProgramTest, FailedStartupExitsWith255) {
     }
 }
 
-TEST_F(ProgramTest, ABrokenSettingsTableStopsTheStart) {
-    ScratchDir dir;
-    dir.write("tlog.xml", kTlogXml);
-    dir.write("wh.config", kGoodConfig);
-    dir.write("settings/powercos.txt", "job\tlife\n1\t10\n1\t20\n");
-    WorldhostProcess program(dir);
-    ASSERT_TRUE(program.start({}));
-    EXPECT_EQ(255, program.waitExit());
-    const std::string out = program.output();
-    const size_t repeated = out.find("PowerCosConfig job 1 already exists.");
-    ASSERT_NE(std::string::npos, repeated) << out;
-    EXPECT_LT(out.find("Loading PowerCos data..."), repeated) << out;
-    EXPECT_LT(repeated, out.find("failed!")) << out;
-    EXPECT_LT(out.find("failed!"), out.find("Start server failed.")) << out;
+// A listening socket on every address, so that a program cannot listen on its port.
+class HeldPort {
+public:
+    HeldPort() : mFd(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t length = sizeof(address);
+        if (mFd < 0 || bind(mFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(mFd, 1) != 0 ||
+            getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "cannot hold a port";
+            return;
+        }
+        mPort = ntohs(address.sin_port);
+    }
+    ~HeldPort() {
+        if (mFd >= 0) close(mFd);
+    }
+    int port() const { return mPort; }
+
+private:
+    const int mFd;
+    int mPort = 0;
+};
+
+// The program against the tests' MariaDB, the real Gatehost and Skirmbroker and the fakes.
+class WorldProgramTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (IsSkipped()) return;
+        if (!WorldPeers::hasDatabase())
+            GTEST_SKIP() << "GS_MYSQL_HOST and GS_MYSQL_PORT are not set";
+        ASSERT_TRUE(mPeers.start());
+    }
+
+    // A world folder: tlog.xml, and file holding the peers' configuration with extra lines.
+    void prepare(const ScratchDir& dir, const std::string& extra = std::string(),
+                 const char* file = "wh.config") {
+        dir.write("tlog.xml", kTlogXml);
+        dir.write(file, mPeers.config(extra));
+    }
+
+    // Copies the sample settings into the folder and removes the named tables.
+    static void copySettingsWithout(const ScratchDir& dir, const std::vector<std::string>& gone) {
+        std::filesystem::copy(sampleFolder("settings"), dir.file("settings"),
+                              std::filesystem::copy_options::recursive);
+        for (const std::string& table : gone) {
+            ASSERT_TRUE(std::filesystem::remove(dir.file("settings/" + table))) << table;
+        }
+    }
+
+    WorldPeers mPeers;
+};
+
+TEST_F(WorldProgramTest, EveryFailingStepEndsWith255AndItsLines) {
+    const std::string closed = std::to_string(pickFreePort());
+    HeldPort held;
+    const std::string busy = std::to_string(held.port());
+    struct Case {
+        const char* mName;
+        std::string mExtra;               // configuration lines
+        std::vector<std::string> mGone;   // sample tables removed
+        bool mNoScripts;                  // an empty script folder
+        std::vector<const char*> mLines;  // in this order
+        bool mFailedLine;                 // "Start server failed." last
+        const char* mNotReached;          // a later step's line
+    };
+    const Case cases[] = {
+        {"script engine", "", {}, true, {"Config loaded."}, true, "Active keys found."},
+        {"game database",
+         "[GameDatabase]\nHostport = " + closed + "\n",
+         {},
+         false,
+         {"Config loaded."},
+         true,
+         "Active keys found."},
+        {"gift-code database",
+         "[ActiveKey]\nHostport = " + closed + "\n",
+         {},
+         false,
+         {"No active key found."},
+         false,
+         "Loading ui closed..."},
+        {"first table",
+         "",
+         {"namefilter.txt"},
+         false,
+         {"Active keys found.", "Loading ui closed...", "Loading chat forbidden text...",
+          "Loading role name filter data...", "failed!"},
+         true,
+         "Loading normal text filter data..."},
+        {"lottery tables",
+         "",
+         {"lotteryprice.txt", "lottery.txt"},
+         false,
+         {"Loading dungeon set...", "Loading randomSystem config...",
+          "Load settings/lotteryprice.txt failed.", "Load settings/lottery.txt failed.", "failed!"},
+         true,
+         "Loading vip buy num info..."},
+        {"guild battle settings",
+         "",
+         {"guild/activity/guildbattle/guildbattle.config"},
+         false,
+         {"Loading guild info...", "failed!"},
+         true,
+         "Loading activity manager info..."},
+        {"shared attributes",
+         "",
+         {"sharedattribute.txt"},
+         false,
+         {"Loading double reward info...", "Loading SharedAttribute info...", "failed!"},
+         true,
+         "Connecting to log database..."},
+        {"log database",
+         "[Log_Normal]\nHostport = " + closed + "\n",
+         {},
+         false,
+         {"Connecting to log database...", "failed!"},
+         true,
+         "Connect to battle manager"},
+        {"broker link",
+         "[Skirmbroker]\nHostport = " + closed + "\n",
+         {},
+         false,
+         {"Connect to battle manager failed."},
+         false,
+         "gm server"},
+        {"GM tool link",
+         "[GMClient]\nHostport = " + closed + "\n",
+         {},
+         false,
+         {"Connect to gm server failed."},
+         false,
+         "account server"},
+        {"account-verification link",
+         "[AuthClient]\nHostport = " + closed + "\n",
+         {},
+         false,
+         {"Connecting to account server failed."},
+         true,
+         "payment server"},
+        {"payment link",
+         "[PayClient]\nHostport = " + closed + "\n",
+         {},
+         false,
+         {"Connected to account server.", "Connecting to payment server failed."},
+         true,
+         "Loading accounts and names..."},
+        {"client listener",
+         "[Main]\nServicePort = " + busy + "\n",
+         {},
+         false,
+         {"Loading guild data...", "Starting service...", "Start service failed."},
+         true,
+         "Worldhost startup ok"},
+        {"debug listener",
+         "[Debug]\nOpenDebug = 1\nServicePort = " + busy + "\n",
+         {},
+         false,
+         {"Starting service...", "Startup debug service..."},
+         false,
+         "Startup debug service ok."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        ScratchDir dir;
+        prepare(dir, c.mExtra);
+        if (!c.mGone.empty()) copySettingsWithout(dir, c.mGone);
+        if (c.mNoScripts) dir.write("pyscripts/readme.txt", "no scripts\n");
+        WorldhostProcess program(dir);
+        ASSERT_TRUE(program.start({}));
+        EXPECT_EQ(255, program.waitExit());
+        const std::string out = program.output();
+        size_t at = 0;
+        for (const char* line : c.mLines) {
+            const size_t found = out.find(line, at);
+            EXPECT_NE(std::string::npos, found) << line << "\n" << out;
+            if (found != std::string::npos) at = found;
+        }
+        const size_t failed = out.find("Start server failed.");
+        if (c.mFailedLine) {
+            EXPECT_NE(std::string::npos, failed) << out;
+            EXPECT_LT(at, failed) << out;
+        } else {
+            EXPECT_EQ(std::string::npos, failed) << out;
+        }
+        EXPECT_EQ(std::string::npos, out.find(c.mNotReached)) << out;
+    }
 }
 
 TEST_F(ProgramTest, ConfigurationThatCannotBeReadExitsWith255) {
@@ -151,26 +340,70 @@ TEST_F(ProgramTest, ConfigurationThatCannotBeReadExitsWith255) {
     }
 }
 
-TEST_F(ProgramTest, StopSignalEndsWithZeroAndTheArgumentPathIsRead) {
+TEST_F(WorldProgramTest, StartsFullyWithTheSampleConfigurationAndStopsOnTheStopSignal) {
     ScratchDir dir;
     dir.write("tlog.xml", kTlogXml);
-    // wh.config would fail: the argument's file is the one read.
+    // The sample file with the test's ports and database account appended (later keys win);
+    // the argument's file is read, wh.config would fail.
+    std::ifstream sample(sampleFolder("wh.config"));
+    const std::string text((std::istreambuf_iterator<char>(sample)),
+                           std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    dir.write("custom.config", text + "\n" + mPeers.config());
     dir.write("wh.config", "[Game]\nMoneyConvert = 0\n");
-    dir.write("custom.config", kGoodConfig);
     WorldhostProcess program(dir);
     ASSERT_TRUE(program.start({"custom.config", "ignored"}));
     ASSERT_TRUE(program.waitForOutput("Worldhost startup ok")) << program.output();
-    EXPECT_NE(std::string::npos, program.output().find("Loading SharedAttribute info..."));
+    const std::string out = program.output();
+    // Each step's line after the one before it.
+    const char* const order[] = {
+        "Starting server...",
+        "Config loaded.",
+        "Connected to game database.",
+        "Active keys found.",
+        "Loading ui closed...",
+        "Loading chat forbidden text...",
+        "Loading role name filter data...",
+        "Loading PowerCos data...",
+        "Creating role set...",
+        "Loading player level up info...",
+        "Loading skill info...",
+        "Creating player set...",
+        "Loading randomSystem config...",
+        "Creating arena data...",
+        "Loading role strengthen info...",
+        "Creating guild set...",
+        "Loading guild info...",
+        "Loading activity manager info...",
+        "Loading double reward info...",
+        "Loading SharedAttribute info...",
+        "Connecting to log database...",
+        "Connected to account server.",
+        "Connected to payment server.",
+        "Loading accounts and names...",
+        "Loading arena data...",
+        "Loading friend data...",
+        "Loading guild data...",
+        "Starting service...",
+        "====================Worldhost startup ok====================",
+    };
+    size_t at = 0;
+    for (const char* line : order) {
+        const size_t found = out.find(line, at);
+        ASSERT_NE(std::string::npos, found) << line << "\n" << out;
+        at = found;
+    }
+    EXPECT_EQ(std::string::npos, out.find("failed")) << out;
+    EXPECT_EQ(std::string::npos, out.find("Wait time...")) << out;
     program.signal(31);
     EXPECT_EQ(0, program.waitExit());
     EXPECT_NE(std::string::npos, program.output().find("On exception signal 31"));
     EXPECT_EQ("", dir.read("core.txt"));
 }
 
-TEST_F(ProgramTest, FatalSignalTakesOneCoreDumpAndExitsNonZero) {
+TEST_F(WorldProgramTest, FatalSignalTakesOneCoreDumpAndExitsNonZero) {
     ScratchDir dir;
-    dir.write("tlog.xml", kTlogXml);
-    dir.write("wh.config", kGoodConfig);
+    prepare(dir);
     WorldhostProcess program(dir);
     ASSERT_TRUE(program.start({}));
     ASSERT_TRUE(program.waitForOutput("Worldhost startup ok")) << program.output();
@@ -180,10 +413,9 @@ TEST_F(ProgramTest, FatalSignalTakesOneCoreDumpAndExitsNonZero) {
     EXPECT_EQ(0u, dir.read("core.txt").find("-o CoreDump_")) << dir.read("core.txt");
 }
 
-TEST_F(ProgramTest, BrokenPipeDoesNotStopTheWorld) {
+TEST_F(WorldProgramTest, BrokenPipeDoesNotStopTheWorld) {
     ScratchDir dir;
-    dir.write("tlog.xml", kTlogXml);
-    dir.write("wh.config", kGoodConfig);
+    prepare(dir);
     WorldhostProcess program(dir);
     ASSERT_TRUE(program.start({}));
     ASSERT_TRUE(program.waitForOutput("Worldhost startup ok")) << program.output();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,14 @@ public:
         return mApp.mLoadingClients;
     }
     bool hasProtocolHandler(Engine::Int32 id) const { return mApp.mHandleProtocol[id] != nullptr; }
+
+    // Start-up waits
+    void waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
+        mApp.waitForWholeMinute(noWaitTime, second);
+    }
+    bool waitForLoad(const char* what, const std::function<bool()>& loading) {
+        return mApp.waitForLoad(what, loading);
+    }
 
 private:
     Worldhost& mApp;

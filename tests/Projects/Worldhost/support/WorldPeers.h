@@ -1,0 +1,104 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/FreePort.h"
+#include "support/ProgramProcess.h"
+#include "support/ScratchDir.h"
+
+// What a world server needs around it, each on a free port of 127.0.0.1: the real Gatehost
+// (AT_HM codes checked locally with key "hmkey") and Skirmbroker, and the fake payment and
+// GM tool servers; the MariaDB of the tests from GS_MYSQL_HOST, GS_MYSQL_PORT,
+// GS_MYSQL_USER and GS_MYSQL_PASSWORD. Every wait is bounded.
+class WorldPeers {
+public:
+    static constexpr int kStartMs = 60000;
+
+    // True when the tests' MariaDB is named in the environment.
+    static bool hasDatabase() {
+        return std::getenv("GS_MYSQL_HOST") != nullptr && std::getenv("GS_MYSQL_PORT") != nullptr &&
+               std::getenv("GS_MYSQL_USER") != nullptr;
+    }
+
+    // Starts every peer; false (with the failing peer's output in the test log) otherwise.
+    bool start() {
+        mGatehostPort = pickFreePort();
+        mBrokerPort = pickFreePort();
+        mPayPort = pickFreePort();
+        mGMPort = pickFreePort();
+        const std::string gatehostDir = mDir.path() + "/gatehost";
+        mDir.write("gatehost/gh.config",
+                   "[Main]\nServicePort = " + std::to_string(mGatehostPort) +
+                       "\nMaxClients = 8\nAuthWorkerNum = 1\nOptions = " + gatehostDir +
+                       "/gh.json\nAuthHandlerName = AT_HM\nAllowUnverified = 1\n"
+                       "[VerifyUrl]\nVerifyUrl_AT_HM = local\n");
+        mDir.write("gatehost/gh.json", "{ \"HM_AppKey\": \"hmkey\" }");
+        mDir.write("broker/sb.config", "[Main]\nWHHostport = " + std::to_string(mBrokerPort) +
+                                           "\nSHHostport = " + std::to_string(pickFreePort()) +
+                                           "\n");
+        mDir.write("pay/.keep", "");
+        mDir.write("gm/.keep", "");
+        return run("Gatehost", "gatehost", {}, "Startup ok.") &&
+               run("Skirmbroker", "broker", {}, "Start service OK") &&
+               run("FakePayServer", "pay", {std::to_string(mPayPort)}, "listening on") &&
+               run("FakeGMServer", "gm", {std::to_string(mGMPort), "30"}, "listening on");
+    }
+
+    // A wh.config naming these peers and the tests' databases, with extra lines appended
+    // (a later key of the same section wins).
+    std::string config(const std::string& extra = std::string()) const {
+        const std::string db = std::string("Hostname = ") + std::getenv("GS_MYSQL_HOST") +
+                               "\nHostport = " + std::getenv("GS_MYSQL_PORT") +
+                               "\nUsername = " + std::getenv("GS_MYSQL_USER") +
+                               "\nPassword = " + env("GS_MYSQL_PASSWORD") + "\nWorkerNum = 1\n";
+        return "[Main]\nServerID = 3\nServerName = Test\nMaxClients = 16\nServicePort = " +
+               std::to_string(mServicePort) +
+               "\nNoWaitTime = 1\nHttpQueueWorkers = 1\n"
+               "[Game]\nMaxItems = 1000\nMaxRoles = 100\nMaxPlayers = 16\nMaxRank = 10\n"
+               "[AuthClient]\nHostname = 127.0.0.1\nHostport = " +
+               std::to_string(mGatehostPort) +
+               "\n[PayClient]\nHostname = 127.0.0.1\nHostport = " + std::to_string(mPayPort) +
+               "\n[GMClient]\nHostname = 127.0.0.1\nHostport = " + std::to_string(mGMPort) +
+               "\n[Skirmbroker]\nHostname = 127.0.0.1\nHostport = " + std::to_string(mBrokerPort) +
+               "\n[GameDatabase]\nDatabase = Game\n" + db + "[Log_Normal]\nDatabase = gs_log\n" +
+               db + "[ActiveKey]\nDatabase = ActiveKeys\n" + db + extra;
+    }
+
+    int servicePort() const { return mServicePort; }
+    int gatehostPort() const { return mGatehostPort; }
+
+private:
+    static std::string env(const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? value : "";
+    }
+
+    bool run(const std::string& program, const std::string& folder,
+             const std::vector<std::string>& args, const std::string& ready) {
+        std::unique_ptr<ProgramProcess> process(new ProgramProcess(program));
+        if (!process->isBuilt()) {
+            ADD_FAILURE() << program << " is not built";
+            return false;
+        }
+        if (!process->start(mDir.path() + "/" + folder, args) ||
+            !process->waitForOutput(ready, kStartMs)) {
+            ADD_FAILURE() << program << " did not start: " << process->output();
+            return false;
+        }
+        mProcesses.push_back(std::move(process));
+        return true;
+    }
+
+    ScratchDir mDir;
+    std::vector<std::unique_ptr<ProgramProcess>> mProcesses;
+    const int mServicePort = pickFreePort();
+    int mGatehostPort = 0;
+    int mBrokerPort = 0;
+    int mPayPort = 0;
+    int mGMPort = 0;
+};
