@@ -1,5 +1,11 @@
 #include "Projects/Worldhost/Persistence/GameDB.h"
 
+#include <cstring>
+
+#include "Engine/Database/DBPacket.h"
+#include "Projects/Worldhost/Social/FriendManager.h"
+#include "Projects/Worldhost/Worldhost.h"
+
 GameDB* GameDB::mInstance = nullptr;
 
 namespace {
@@ -45,6 +51,24 @@ const StatementRow kStatements[] = {
     {GameDB::ST_SaveGlobalData, false, "call saveGlobalData(?, ?, ?, ?, ?);"},
 };
 
+std::string readText(Engine::DB::DBPacket& packet) {
+    const char* text = packet.readString(nullptr);
+    return text ? std::string(text) : std::string();
+}
+
+// Copies a text column into a fixed array, cut to the array less one and always ended.
+void readText(Engine::DB::DBPacket& packet, char* out, size_t size) {
+    const char* text = packet.readString(nullptr);
+    std::strncpy(out, text ? text : "", size - 1);
+    out[size - 1] = '\0';
+}
+
+Engine::Int32 readInt(Engine::DB::DBPacket& packet) {
+    Engine::Int32 value = 0;
+    packet >> value;
+    return value;
+}
+
 }  // namespace
 
 GameDB::GameDB()
@@ -83,9 +107,107 @@ void GameDB::onDeleteData(bool, unsigned long, int, Engine::DB::DBPacket&) {}
 
 // The statements and row handlers of the loads and saves come with the persistence
 // feature; until then nothing can be queued.
-bool GameDB::loadAccountsAndNames() { return false; }
-bool GameDB::loadAllArenaData() { return false; }
-bool GameDB::loadAllFriends() { return false; }
+bool GameDB::loadServerRows(SqlType statementID, Engine::DB::DBSystemCallback callback) {
+    if (!beginQuery(statementID, 0, callback, -1)) return false;
+    mDBSystem.addParamInteger(mServerID);
+    return mDBSystem.endQuery();
+}
+
+void GameDB::failLoad(const char* what) {
+    mLogger.error("%s", what);
+    if (mLoadFailure.empty()) mLoadFailure = what;
+}
+
+bool GameDB::loadAccountsAndNames() { return loadServerRows(ST_LoadAccAndName, &onLoadAccAndName); }
+
+bool GameDB::loadAllArenaData() { return loadServerRows(ST_LoadAllArenaData, &onLoadAllArenaData); }
+
+bool GameDB::loadAllFriends() { return loadServerRows(ST_LoadAllFriends, &onLoadAllFriends); }
+
+void GameDB::onLoadAccAndName(bool isOk, unsigned long, int, Engine::DB::DBPacket& packet) {
+    GameDB* db = getInstance();
+    Worldhost* world = Worldhost::getInstance();
+    if (!db || !world) return;
+    if (!isOk) {
+        db->failLoad("Loading accounts and names failed.");
+        return;
+    }
+    for (Engine::Int32 rows = readInt(packet); rows >= 0; rows = readInt(packet)) {
+        for (Engine::Int32 i = 0; i < rows; ++i) {
+            readText(packet);  // the character's UUID
+            const std::string account = readText(packet);
+            const std::string name = readText(packet);
+            const Engine::Int32 oldServerID = readInt(packet);
+            world->addAccount(account.c_str(), name.c_str(), oldServerID);
+        }
+    }
+    db->mAccAndNameLoaded = true;
+}
+
+void GameDB::onLoadAllArenaData(bool isOk, unsigned long, int, Engine::DB::DBPacket& packet) {
+    GameDB* db = getInstance();
+    Arena* arena = Arena::getInstance();
+    if (!db || !arena) return;
+    if (!isOk) db->failLoad("Loading arena data failed.");
+    Engine::Int32 step = 0;
+    for (Engine::Int32 rows = isOk ? readInt(packet) : -1; rows >= 0; rows = readInt(packet)) {
+        if (step++ != 0) break;  // later sets are not read
+        for (Engine::Int32 i = 0; i < rows; ++i) {
+            Arena::Info info;
+            readInt(packet);  // server id
+            info.mRank = readInt(packet);
+            readText(packet, info.mUUID, sizeof(info.mUUID));
+            readText(packet, info.mAccount, sizeof(info.mAccount));
+            readText(packet, info.mName, sizeof(info.mName));
+            info.mIsRobot = readInt(packet) != 0;
+            info.mLevel = readInt(packet);
+            info.mIcon = readInt(packet);
+            info.mBattlePoint = readInt(packet);
+            info.mVip = readInt(packet);
+            info.mModified = false;
+            info.mValid = true;
+            arena->addPlayer(info);
+        }
+    }
+    arena->setLoading(false);
+}
+
+void GameDB::onLoadAllFriends(bool isOk, unsigned long, int, Engine::DB::DBPacket& packet) {
+    GameDB* db = getInstance();
+    FriendManager* friends = FriendManager::getInstance();
+    if (!db || !friends) return;
+    if (!isOk) db->failLoad("Loading friend data failed.");
+    Engine::Int32 step = 0;
+    for (Engine::Int32 rows = isOk ? readInt(packet) : -1; rows >= 0; rows = readInt(packet)) {
+        if (step == 0) {
+            for (Engine::Int32 i = 0; i < rows; ++i) {
+                readText(packet);  // uuid
+                const std::string name = readText(packet);
+                readText(packet);  // other uuid
+                const std::string otherName = readText(packet);
+                friends->addFriendOnly(name.c_str(), otherName.c_str());
+            }
+        } else if (step == 1) {
+            for (Engine::Int32 i = 0; i < rows; ++i) {
+                FriendManager::Info info;
+                info.mUUID = readText(packet);
+                info.mAccount = readText(packet);
+                info.mName = readText(packet);
+                info.mGuildName = readText(packet);
+                // The narrow fields keep the low bits of their columns.
+                info.mIcon = static_cast<Engine::Int8>(readInt(packet));
+                info.mLevel = static_cast<Engine::Int16>(readInt(packet));
+                info.mVipLevel = static_cast<Engine::Int16>(readInt(packet));
+                info.mBattlePoint = 0;
+                friends->addInfo(info);
+            }
+        } else {
+            break;  // later sets are not read
+        }
+        ++step;
+    }
+    friends->setLoading(false);
+}
 bool GameDB::loadAllGuilds() { return false; }
 
 bool GameDB::loadOfflinePlayer(const char*, OfflinePlayerLoadOp, Engine::Int32, Engine::Int32,

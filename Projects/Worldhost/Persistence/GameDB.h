@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <string>
 
 #include "Engine/Types.h"
 #include "Projects/Worldhost/Persistence/DBGateway.h"
@@ -87,10 +88,25 @@ public:
     static void onDeleteData(bool isOk, unsigned long customParam, int statementID,
                              Engine::DB::DBPacket& packet);
 
+    // Start-up loads: each queues one query of this server's rows. Accounts and names go to
+    // the world server (isAccAndNameLoaded turns true), the ranking to the arena, relations and
+    // display data to the friend manager; the arena's and friend manager's loading flags are
+    // cleared once the answer is handled. A query that fails is recorded in getLoadFailure,
+    // so that start-up stops instead of waiting or going on with an empty set that later
+    // saves would write over.
     [[nodiscard]] bool loadAccountsAndNames();
     bool isAccAndNameLoaded() const { return mAccAndNameLoaded; }
     [[nodiscard]] bool loadAllArenaData();
     [[nodiscard]] bool loadAllFriends();
+    // Why a start-up load failed; empty while none has.
+    const std::string& getLoadFailure() const { return mLoadFailure; }
+
+    static void onLoadAccAndName(bool isOk, unsigned long customParam, int statementID,
+                                 Engine::DB::DBPacket& packet);
+    static void onLoadAllArenaData(bool isOk, unsigned long customParam, int statementID,
+                                   Engine::DB::DBPacket& packet);
+    static void onLoadAllFriends(bool isOk, unsigned long customParam, int statementID,
+                                 Engine::DB::DBPacket& packet);
     [[nodiscard]] bool loadAllGuilds();
     [[nodiscard]] bool loadOfflinePlayer(const char* name, OfflinePlayerLoadOp opType,
                                          Engine::Int32 param0, Engine::Int32 param1,
@@ -108,8 +124,13 @@ public:
     static constexpr Engine::Int32 kResultBufferSize = 4194304;
 
 private:
+    // Queues a start-up load of this server's rows.
+    bool loadServerRows(SqlType statementID, Engine::DB::DBSystemCallback callback);
+    void failLoad(const char* what);
+
     static GameDB* mInstance;
 
     bool mAccAndNameLoaded;
+    std::string mLoadFailure;
     std::deque<OfflinePlayerInfo> mOfflineResults;
 };

@@ -83,6 +83,15 @@ protected:
         return mMail.getNewMailNum(uuid);
     }
 
+    // The mail of the list with the head; the mails were stored on several workers, so their
+    // ids do not follow the order they were sent in.
+    static const MailSystem::Mail* find(const MailSystem::MailInfo& info, const char* head) {
+        for (const MailSystem::Mail& mail : info.mMails) {
+            if (mail.mHead == head) return &mail;
+        }
+        return nullptr;
+    }
+
     PrivateGameDatabase mDatabase;
     MailDB mDB;
     MailSystem mMail;
@@ -101,21 +110,21 @@ TEST_F(MailDBTest, OneAndAllWithMarksOfEachReceiver) {
     MailSystem::MailInfo first = load("p1");
     EXPECT_EQ("p1", first.mPlayerUUID);
     ASSERT_EQ(2u, first.mMails.size());
-    const MailSystem::Mail& own = first.mMails[0];
-    const MailSystem::Mail& all = first.mMails[1];
-    EXPECT_EQ("own", own.mHead);
-    EXPECT_EQ(1u, own.mRead);
-    EXPECT_EQ(1000u, own.mCreateTime);
-    EXPECT_EQ("GM", own.mSenderName);
-    EXPECT_EQ("Abc", own.mRecverName);
-    EXPECT_EQ("1,100;", own.mResources);
-    EXPECT_EQ("1,2,3;", own.mItems);
-    EXPECT_EQ("all", all.mHead);
-    EXPECT_EQ("p1", all.mRecverUUID);
-    EXPECT_LT(own.mUUID, all.mUUID);
+    EXPECT_LT(first.mMails[0].mUUID, first.mMails[1].mUUID);
+    const MailSystem::Mail* own = find(first, "own");
+    const MailSystem::Mail* all = find(first, "all");
+    ASSERT_TRUE(own && all);
+    EXPECT_EQ(1u, own->mRead);
+    EXPECT_EQ(1000u, own->mCreateTime);
+    EXPECT_EQ("GM", own->mSenderName);
+    EXPECT_EQ("Abc", own->mRecverName);
+    EXPECT_EQ("1,100;", own->mResources);
+    EXPECT_EQ("1,2,3;", own->mItems);
+    EXPECT_EQ(1u, all->mRead);
+    EXPECT_EQ("p1", all->mRecverUUID);
 
-    const Engine::UInt32 ownID = own.mUUID;
-    const Engine::UInt32 allID = all.mUUID;
+    const Engine::UInt32 ownID = own->mUUID;
+    const Engine::UInt32 allID = all->mUUID;
     EXPECT_TRUE(mMail.readMail(allID, "p1"));
     EXPECT_TRUE(mMail.deleteMail(ownID, "p1"));
     EXPECT_FALSE(mMail.deleteMail(ownID, "p1"));
@@ -129,10 +138,13 @@ TEST_F(MailDBTest, OneAndAllWithMarksOfEachReceiver) {
 
     MailSystem::MailInfo other = load("p2");
     ASSERT_EQ(2u, other.mMails.size());
-    EXPECT_EQ(allID, other.mMails[0].mUUID);
-    EXPECT_EQ(1u, other.mMails[0].mRead);
-    EXPECT_EQ("by name", other.mMails[1].mHead);
-    EXPECT_EQ("p2", other.mMails[1].mRecverUUID);
+    const MailSystem::Mail* allForOther = find(other, "all");
+    const MailSystem::Mail* byName = find(other, "by name");
+    ASSERT_TRUE(allForOther && byName);
+    EXPECT_EQ(allID, allForOther->mUUID);
+    EXPECT_EQ(1u, allForOther->mRead);
+    EXPECT_EQ("p2", byName->mRecverUUID);
+    EXPECT_EQ("Bob", byName->mRecverName);
 
     // Deleting the mail to all for one receiver leaves it with the others.
     EXPECT_TRUE(mMail.deleteMail(allID, "p2"));
