@@ -137,7 +137,9 @@ bool DatabaseImpl::connect() {
     }
     freeaddrinfo(addresses);
     if (!connected) return false;
-    mysql_query(mApi, "SET NAMES utf8");
+    // utf8mb4, so that a 4-byte character in a name or text is stored instead of failing
+    // the whole statement.
+    mysql_query(mApi, "SET NAMES utf8mb4");
     mConnected = true;
     mPingCounter = 0;
     mLastErrNo = 0;

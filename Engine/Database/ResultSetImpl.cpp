@@ -101,17 +101,50 @@ bool ResultSetImpl::bindResult() {
     mFields = mysql_fetch_fields(mMetaData);
     if (!mFields) return false;
 
+    // A blob column (MEDIUMBLOB script state, TEXT) declares far more than any row holds, so
+    // its field is sized from the longest value of the stored result instead: the rows are
+    // transferred first with the longest lengths recorded, then the columns are bound.
+    bool sizedFromRows = false;
+    for (Int32 i = 0; i < mNumOfField; ++i) {
+        if (!isReadable(mFields[i].type)) return false;
+        if (mFields[i].type == MYSQL_TYPE_BLOB) sizedFromRows = true;
+    }
+    if (sizedFromRows) {
+        my_bool updateMaxLength = 1;
+        if (mysql_stmt_attr_set(mStatement, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength) ||
+            mysql_stmt_store_result(mStatement)) {
+            fail();
+            return false;
+        }
+        mStored = true;
+        // The longest lengths are recorded in the statement's fields; metadata taken before
+        // the transfer may be a copy without them.
+        mysql_free_result(mMetaData);
+        mMetaData = mysql_stmt_result_metadata(mStatement);
+        if (!mMetaData) return false;
+        mFields = mysql_fetch_fields(mMetaData);
+        if (!mFields) return false;
+    }
+
     // Lay the columns out: value field, then (aligned) length word, then NULL flag.
+    std::vector<UInt64> sizes(static_cast<size_t>(mNumOfField));
     std::vector<UInt64> offsets(static_cast<size_t>(mNumOfField));
     UInt64 position = 0;
     for (Int32 i = 0; i < mNumOfField; ++i) {
-        if (!isReadable(mFields[i].type)) return false;
+        UInt64 size = valueFieldSize(mFields[i]);
+        if (sizedFromRows && mFields[i].type == MYSQL_TYPE_BLOB && mFields[i].max_length < size) {
+            size = mFields[i].max_length;
+        }
+        sizes[static_cast<size_t>(i)] = size;
         offsets[static_cast<size_t>(i)] = position;
-        position = alignUp(position + valueFieldSize(mFields[i]));
+        position = alignUp(position + size);
         position = alignUp(position + kColumnOverhead);
     }
-    // A row wider than the row area (huge blob or text columns) is refused.
-    if (position > static_cast<UInt64>(mResultBufferSize)) return false;
+    // A row wider than the row area (huge text columns, or blobs longer than a value may
+    // be) is refused.
+    const UInt64 limit = sizedFromRows ? static_cast<UInt64>(kStoredRowAreaSize)
+                                       : static_cast<UInt64>(mResultBufferSize);
+    if (position > limit) return false;
     if (mResultBuffer->size() < position) mResultBuffer->resize(static_cast<size_t>(position));
     mResultBufferCurPos = static_cast<Int32>(position);
 
@@ -121,7 +154,7 @@ bool ResultSetImpl::bindResult() {
     for (Int32 i = 0; i < mNumOfField; ++i) {
         MYSQL_BIND& bind = mResults[static_cast<size_t>(i)];
         std::memset(&bind, 0, sizeof(bind));
-        UInt64 valueSize = valueFieldSize(mFields[i]);
+        UInt64 valueSize = sizes[static_cast<size_t>(i)];
         char* value = area + offsets[static_cast<size_t>(i)];
         bind.buffer_type = bufferType(mFields[i].type);
         bind.buffer = value;
@@ -136,7 +169,7 @@ bool ResultSetImpl::bindResult() {
         fail();
         return false;
     }
-    if (mysql_stmt_store_result(mStatement)) {
+    if (!mStored && mysql_stmt_store_result(mStatement)) {
         fail();
         return false;
     }

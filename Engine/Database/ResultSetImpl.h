@@ -43,6 +43,9 @@ public:
 
     // Bytes of a column's bookkeeping after its value: actual-length word and NULL flag.
     static constexpr Int32 kColumnOverhead = 9;
+    // The row area a result with blob columns may take once those are sized from its rows:
+    // a 2 MiB script state beside the row's other columns.
+    static constexpr Int32 kStoredRowAreaSize = 4194304;
 
 private:
     // The bound column with a value in the current row; null for an index out of range, a

@@ -268,6 +268,12 @@ public:
     void sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engine::Int32 type,
                   Engine::Int32 channel, const char* name, const char* message);
     void addMail(MailSystem::Mail mail);
+    // Records a stored character: its name under its account and old server, and the name as
+    // taken.
+    void addAccount(const char* account, const char* name, Engine::Int32 oldServerID);
+    // The character names of an account, by old server id; null for an unknown account.
+    const AccountInfo* getAccount(const char* account) const;
+    bool isNameUsed(const char* name) const { return mAllNames.count(name) > 0; }
     void checkHasNewMail(Player* player);
 
     // ---- Text protocol, script menus and script-requested player loads ----

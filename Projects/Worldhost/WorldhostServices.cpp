@@ -30,4 +30,14 @@ void Worldhost::sendGuildNotice(Player*, Engine::Int32, const char*, const char*
 void Worldhost::sendChat(Engine::Int32, Engine::Int32, Engine::Int32, Engine::Int32, const char*,
                          const char*) {}
 void Worldhost::addMail(MailSystem::Mail) {}
+
+void Worldhost::addAccount(const char* account, const char* name, Engine::Int32 oldServerID) {
+    mAllAccounts[account].mNames[oldServerID] = name;
+    mAllNames.insert(name);
+}
+
+const Worldhost::AccountInfo* Worldhost::getAccount(const char* account) const {
+    auto found = mAllAccounts.find(account);
+    return found == mAllAccounts.end() ? nullptr : &found->second;
+}
 void Worldhost::checkHasNewMail(Player*) {}

@@ -1,9 +1,14 @@
 #include "Projects/Worldhost/Persistence/DBGateway.h"
 
+#include <string>
+
+#include "Engine/StringUtils.h"
+
 DBGateway::DBGateway(const char* loggerName, const char* what, Engine::Int32 paramBufferSize,
                      Engine::Int32 resultBufferSize)
     : mLogger(loggerName),
       mServerID(0),
+      mWorkerNum(0),
       mStarted(false),
       mWhat(what),
       mParamBufferSize(paramBufferSize),
@@ -15,6 +20,7 @@ bool DBGateway::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const c
                         const char* username, const char* password, const char* database,
                         Engine::Int32 hostport) {
     mServerID = serverID;
+    mWorkerNum = workerNum;
     mLogger.log("Connecting to %s database...", mWhat);
     if (!mDBSystem.startup(workerNum, hostname, username, password, database, hostport,
                            mParamBufferSize, mResultBufferSize)) {
@@ -33,4 +39,19 @@ void DBGateway::shutdown() {
     if (!mStarted) return;
     mDBSystem.shutdown();
     mStarted = false;
+}
+
+Engine::Int32 DBGateway::getWorkerID(Engine::UInt32 hash) const {
+    if (mWorkerNum <= 0) return 0;
+    return static_cast<Engine::Int32>(hash % static_cast<Engine::UInt32>(mWorkerNum));
+}
+
+Engine::Int32 DBGateway::hashUUIDForDBSystem(const char* uuid) const {
+    return getWorkerID(Engine::hashString(uuid ? std::string(uuid) : std::string()));
+}
+
+bool DBGateway::beginQuery(Engine::Int32 statementID, Engine::UInt64 customParam,
+                           Engine::DB::DBSystemCallback callback, Engine::Int32 workerID) {
+    if (!mStarted) return false;
+    return mDBSystem.beginQuery(statementID, customParam, callback, workerID);
 }

@@ -26,6 +26,13 @@ public:
 
     bool isStarted() const { return mStarted; }
 
+    // The worker of a hash: the hash modulo the worker count (0 before start-up).
+    Engine::Int32 getWorkerID(Engine::UInt32 hash) const;
+    // The worker of a text key (a player's name, a mail receiver's UUID): the one-at-a-time
+    // hash of its bytes, taken as signed bytes, modulo the worker count. A player's rows and
+    // loads keyed by its name therefore run on one worker in the order they were queued.
+    Engine::Int32 hashUUIDForDBSystem(const char* uuid) const;
+
 protected:
     // loggerName names the logger; what names the database in the log ("game"); the sizes are
     // the initial sizes of the executor's request queues and result stream, in bytes.
@@ -33,9 +40,16 @@ protected:
               Engine::Int32 resultBufferSize);
     ~DBGateway();
 
+    // Opens a request (workerID -1: the next worker in turn); false, with nothing queued and
+    // no callback to come, before start-up, for an unregistered statement or a worker out of
+    // range. After true: one parameter call per placeholder, then mDBSystem.endQuery().
+    bool beginQuery(Engine::Int32 statementID, Engine::UInt64 customParam,
+                    Engine::DB::DBSystemCallback callback, Engine::Int32 workerID);
+
     Engine::ConsoleLogger mLogger;
     Engine::DB::DBSystem mDBSystem;
     Engine::Int32 mServerID;
+    Engine::Int32 mWorkerNum;
     bool mStarted;
 
 private:

@@ -1,14 +1,79 @@
 #include "Projects/Worldhost/Persistence/GameDB.h"
 
+#include <cstring>
+
+#include "Engine/Database/DBPacket.h"
 #include "Projects/Worldhost/Social/FriendManager.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
+#include "Projects/Worldhost/Worldhost.h"
 
 GameDB* GameDB::mInstance = nullptr;
 
+namespace {
+
+struct StatementRow {
+    GameDB::SqlType mID;
+    bool mHasResult;
+    const char* mSql;
+};
+
+// Every statement of the game database, in the order it is registered. The texts are kept
+// exactly as the stored procedures are called.
+const StatementRow kStatements[] = {
+    {GameDB::ST_LoadAccAndName, true, "call loadAccAndName(?);"},
+    {GameDB::ST_LoadPlayer, true, "call loadPlayer(?, ?);"},
+    {GameDB::ST_SavePlayerBuyNum, false, "call saveBuyNum(?, ?, ?);"},
+    {GameDB::ST_SavePlayer, false,
+     "call savePlayerData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+     "?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    {GameDB::ST_SaveRole, false,
+     "call saveRoleData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    {GameDB::ST_SavePet, false, "call savePetData(?, ?, ?, ?, ?, ?, ?);"},
+    {GameDB::ST_SaveItem, false, "call saveItemData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    {GameDB::ST_DeleteItem, false, "delete from `Item` where `UUID` = ?;"},
+    {GameDB::ST_SaveArenaInfo, false, "call saveArenaInfoData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    {GameDB::ST_LoadAllArenaData, true, "call loadAllArenaData(?);"},
+    {GameDB::ST_LoadAllFriends, true, "call loadAllFriends(?);"},
+    {GameDB::ST_AddFriend, false, "call addFriend(?, ?, ?, ?, ?);"},
+    {GameDB::ST_RemoveFriend, false, "call removeFriend(?, ?, ?);"},
+    {GameDB::ST_LoadAllGuilds, true, "call loadAllGuilds(?);"},
+    {GameDB::ST_SaveGuild, false, "call saveGuild(?, ?, ?, ?, ?, ?, ?, ?, ?,?, ?);"},
+    {GameDB::ST_SaveGuildEvent, false,
+     "call saveGuildEvent(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    {GameDB::ST_SaveGuildApplication, false,
+     "call saveGuildApplication(?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    {GameDB::ST_SaveGuildMember, false,
+     "call saveGuildMember(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+    {GameDB::ST_DeleteGuild, false, "call deleteGuild(?, ?);"},
+    {GameDB::ST_DeleteGuildEvent, false, "call deleteGuildEvent(?, ?);"},
+    {GameDB::ST_DeleteGuildApplication, false, "call deleteGuildApplication(?, ?, ?);"},
+    {GameDB::ST_DeleteGuildMember, false, "call deleteGuildMember(?, ?);"},
+    {GameDB::ST_SelectGlobalData, true, "select * from `GlobalData`"},
+    {GameDB::ST_SaveGlobalData, false, "call saveGlobalData(?, ?, ?, ?, ?);"},
+};
+
+std::string readText(Engine::DB::DBPacket& packet) {
+    const char* text = packet.readString(nullptr);
+    return text ? std::string(text) : std::string();
+}
+
+// Copies a text column into a fixed array, cut to the array less one and always ended.
+void readText(Engine::DB::DBPacket& packet, char* out, size_t size) {
+    const char* text = packet.readString(nullptr);
+    std::strncpy(out, text ? text : "", size - 1);
+    out[size - 1] = '\0';
+}
+
+Engine::Int32 readInt(Engine::DB::DBPacket& packet) {
+    Engine::Int32 value = 0;
+    packet >> value;
+    return value;
+}
+
+}  // namespace
+
 GameDB::GameDB()
-    : DBGateway("GameDB", "game", kParamBufferSize, kResultBufferSize),
-      mWorkerNum(0),
-      mAccAndNameLoaded(false) {
+    : DBGateway("GameDB", "game", kParamBufferSize, kResultBufferSize), mAccAndNameLoaded(false) {
     mInstance = this;
 }
 
@@ -26,34 +91,128 @@ bool GameDB::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const char
                             hostport)) {
         return false;
     }
-    mWorkerNum = workerNum;
+    for (const StatementRow& row : kStatements) {
+        (void)mDBSystem.registerStatement(row.mID, row.mHasResult, row.mSql);
+    }
     return true;
 }
 
-Engine::Int32 GameDB::getWorkerID(Engine::UInt32 hash) const {
-    if (mWorkerNum <= 0) return 0;
-    return static_cast<Engine::Int32>(hash % static_cast<Engine::UInt32>(mWorkerNum));
+bool GameDB::beginQuery(SqlType statementID, Engine::UInt64 customParam,
+                        Engine::DB::DBSystemCallback callback, Engine::Int32 workerID) {
+    return DBGateway::beginQuery(statementID, customParam, callback, workerID);
 }
 
-// ---- Start-up loads without stored rows ----
-// The statements and row handlers come with the persistence feature. Until then a start-up
-// load queues nothing and reports at the next update() that it finished with no rows.
-bool GameDB::loadAccountsAndNames() {
-    mAccAndNameLoaded = false;
-    mAccAndNamePending = true;
-    return true;
+void GameDB::onSaveData(bool, unsigned long, int, Engine::DB::DBPacket&) {}
+
+void GameDB::onDeleteData(bool, unsigned long, int, Engine::DB::DBPacket&) {}
+
+// The statements and row handlers of the loads and saves come with the persistence
+// feature; until then nothing can be queued.
+bool GameDB::loadServerRows(SqlType statementID, Engine::DB::DBSystemCallback callback) {
+    if (!beginQuery(statementID, 0, callback, -1)) return false;
+    mDBSystem.addParamInteger(mServerID);
+    return mDBSystem.endQuery();
 }
 
-bool GameDB::loadAllArenaData() {
-    mArenaPending = true;
-    return true;
+void GameDB::failLoad(const char* what) {
+    mLogger.error("%s", what);
+    if (mLoadFailure.empty()) mLoadFailure = what;
 }
 
-bool GameDB::loadAllFriends() {
-    mFriendsPending = true;
-    return true;
+bool GameDB::loadAccountsAndNames() { return loadServerRows(ST_LoadAccAndName, &onLoadAccAndName); }
+
+bool GameDB::loadAllArenaData() { return loadServerRows(ST_LoadAllArenaData, &onLoadAllArenaData); }
+
+bool GameDB::loadAllFriends() { return loadServerRows(ST_LoadAllFriends, &onLoadAllFriends); }
+
+void GameDB::onLoadAccAndName(bool isOk, unsigned long, int, Engine::DB::DBPacket& packet) {
+    GameDB* db = getInstance();
+    Worldhost* world = Worldhost::getInstance();
+    if (!db || !world) return;
+    if (!isOk) {
+        db->failLoad("Loading accounts and names failed.");
+        return;
+    }
+    for (Engine::Int32 rows = readInt(packet); rows >= 0; rows = readInt(packet)) {
+        for (Engine::Int32 i = 0; i < rows; ++i) {
+            readText(packet);  // the character's UUID
+            const std::string account = readText(packet);
+            const std::string name = readText(packet);
+            const Engine::Int32 oldServerID = readInt(packet);
+            world->addAccount(account.c_str(), name.c_str(), oldServerID);
+        }
+    }
+    db->mAccAndNameLoaded = true;
 }
 
+void GameDB::onLoadAllArenaData(bool isOk, unsigned long, int, Engine::DB::DBPacket& packet) {
+    GameDB* db = getInstance();
+    Arena* arena = Arena::getInstance();
+    if (!db || !arena) return;
+    if (!isOk) db->failLoad("Loading arena data failed.");
+    Engine::Int32 step = 0;
+    for (Engine::Int32 rows = isOk ? readInt(packet) : -1; rows >= 0; rows = readInt(packet)) {
+        if (step++ != 0) break;  // later sets are not read
+        for (Engine::Int32 i = 0; i < rows; ++i) {
+            Arena::Info info;
+            readInt(packet);  // server id
+            info.mRank = readInt(packet);
+            readText(packet, info.mUUID, sizeof(info.mUUID));
+            readText(packet, info.mAccount, sizeof(info.mAccount));
+            readText(packet, info.mName, sizeof(info.mName));
+            info.mIsRobot = readInt(packet) != 0;
+            info.mLevel = readInt(packet);
+            info.mIcon = readInt(packet);
+            info.mBattlePoint = readInt(packet);
+            info.mVip = readInt(packet);
+            info.mModified = false;
+            info.mValid = true;
+            arena->addPlayer(info);
+        }
+    }
+    arena->setLoading(false);
+}
+
+void GameDB::onLoadAllFriends(bool isOk, unsigned long, int, Engine::DB::DBPacket& packet) {
+    GameDB* db = getInstance();
+    FriendManager* friends = FriendManager::getInstance();
+    if (!db || !friends) return;
+    if (!isOk) db->failLoad("Loading friend data failed.");
+    Engine::Int32 step = 0;
+    for (Engine::Int32 rows = isOk ? readInt(packet) : -1; rows >= 0; rows = readInt(packet)) {
+        if (step == 0) {
+            for (Engine::Int32 i = 0; i < rows; ++i) {
+                readText(packet);  // uuid
+                const std::string name = readText(packet);
+                readText(packet);  // other uuid
+                const std::string otherName = readText(packet);
+                friends->addFriendOnly(name.c_str(), otherName.c_str());
+            }
+        } else if (step == 1) {
+            for (Engine::Int32 i = 0; i < rows; ++i) {
+                FriendManager::Info info;
+                info.mUUID = readText(packet);
+                info.mAccount = readText(packet);
+                info.mName = readText(packet);
+                info.mGuildName = readText(packet);
+                // The narrow fields keep the low bits of their columns.
+                info.mIcon = static_cast<Engine::Int8>(readInt(packet));
+                info.mLevel = static_cast<Engine::Int16>(readInt(packet));
+                info.mVipLevel = static_cast<Engine::Int16>(readInt(packet));
+                info.mBattlePoint = 0;
+                friends->addInfo(info);
+            }
+        } else {
+            break;  // later sets are not read
+        }
+        ++step;
+    }
+    friends->setLoading(false);
+}
+
+// ---- Guild load without stored rows ----
+// The guild rows come with the guild model. Until then the guild load queues nothing and
+// reports at the next update() that it finished with no rows.
 bool GameDB::loadAllGuilds() {
     mGuildsPending = true;
     return true;
@@ -61,24 +220,12 @@ bool GameDB::loadAllGuilds() {
 
 void GameDB::update() {
     DBGateway::update();
-    if (mAccAndNamePending) {
-        mAccAndNamePending = false;
-        mAccAndNameLoaded = true;
-    }
-    if (mArenaPending) {
-        mArenaPending = false;
-        if (Arena* arena = Arena::getInstance()) arena->setLoading(false);
-    }
-    if (mFriendsPending) {
-        mFriendsPending = false;
-        if (FriendManager* friends = FriendManager::getInstance()) friends->setLoading(false);
-    }
     if (mGuildsPending) {
         mGuildsPending = false;
         if (GuildSet* guilds = GuildSet::getInstance()) guilds->setLoading(false);
     }
 }
-// ---- End of the start-up loads without stored rows ----
+// ---- End of the guild load without stored rows ----
 
 bool GameDB::loadOfflinePlayer(const char*, OfflinePlayerLoadOp, Engine::Int32, Engine::Int32,
                                Engine::Int32, Engine::Int32) {

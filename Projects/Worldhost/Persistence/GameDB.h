@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <string>
 
 #include "Engine/Types.h"
 #include "Projects/Worldhost/Persistence/DBGateway.h"
@@ -25,23 +26,87 @@ public:
         char mName[kNameSize] = {};
     };
 
+    // Statement ids of the game database. Ids 0, 23 and 24 are never registered: a request
+    // for them fails at once.
+    enum SqlType {
+        ST_Unknown = 0,
+        ST_LoadAccAndName = 1,
+        ST_LoadPlayer = 2,
+        ST_SavePlayer = 3,
+        ST_SaveRole = 4,
+        ST_SavePet = 5,
+        ST_SaveItem = 6,
+        ST_DeleteItem = 7,
+        ST_SavePlayerBuyNum = 8,
+        ST_SaveArenaInfo = 9,
+        ST_LoadAllArenaData = 10,
+        ST_LoadAllFriends = 11,
+        ST_AddFriend = 12,
+        ST_RemoveFriend = 13,
+        ST_LoadAllGuilds = 14,
+        ST_SaveGuild = 15,
+        ST_SaveGuildEvent = 16,
+        ST_SaveGuildApplication = 17,
+        ST_SaveGuildMember = 18,
+        ST_DeleteGuild = 19,
+        ST_DeleteGuildEvent = 20,
+        ST_DeleteGuildApplication = 21,
+        ST_DeleteGuildMember = 22,
+        ST_CreateGuildBattle = 23,
+        ST_CreateGlobalData = 24,
+        ST_SelectGlobalData = 25,
+        ST_SaveGlobalData = 26,
+    };
+
     GameDB();
     ~GameDB();
 
     static GameDB* getInstance();
 
-    // DBGateway::startup that also keeps the worker count for getWorkerID.
+    // Connects the workers and registers every statement of the game database.
     [[nodiscard]] bool startup(Engine::Int32 serverID, Engine::Int32 workerNum,
                                const char* hostname, const char* username, const char* password,
                                const char* database, Engine::Int32 hostport);
 
-    // The worker of an object: its owner's name hash modulo the worker count.
-    Engine::Int32 getWorkerID(Engine::UInt32 hash) const;
+    // Opens a request for one of the statements above (workerID -1: the next worker in
+    // turn); false, with nothing queued and no callback to come, for an id that is not
+    // registered or a worker out of range. After true: the parameters in placeholder order,
+    // then endQuery().
+    [[nodiscard]] bool beginQuery(SqlType statementID, Engine::UInt64 customParam,
+                                  Engine::DB::DBSystemCallback callback, Engine::Int32 workerID);
+    bool addParamInteger(Engine::Int32 value) { return mDBSystem.addParamInteger(value); }
+    bool addParamString(const char* value) { return mDBSystem.addParamString(value); }
+    bool addParamBlob(const char* data, Engine::Int32 length) {
+        return mDBSystem.addParamBlob(data, length);
+    }
+    [[nodiscard]] bool endQuery() { return mDBSystem.endQuery(); }
 
+    // Completions of every write: the outcome is not looked at (the worker has logged a
+    // failed statement).
+    static void onSaveData(bool isOk, unsigned long customParam, int statementID,
+                           Engine::DB::DBPacket& packet);
+    static void onDeleteData(bool isOk, unsigned long customParam, int statementID,
+                             Engine::DB::DBPacket& packet);
+
+    // Start-up loads: each queues one query of this server's rows. Accounts and names go to
+    // the world server (isAccAndNameLoaded turns true), the ranking to the arena, relations and
+    // display data to the friend manager; the arena's and friend manager's loading flags are
+    // cleared once the answer is handled. A query that fails is recorded in getLoadFailure,
+    // so that start-up stops instead of waiting or going on with an empty set that later
+    // saves would write over.
     [[nodiscard]] bool loadAccountsAndNames();
     bool isAccAndNameLoaded() const { return mAccAndNameLoaded; }
     [[nodiscard]] bool loadAllArenaData();
     [[nodiscard]] bool loadAllFriends();
+    // Why a start-up load failed; empty while none has.
+    const std::string& getLoadFailure() const { return mLoadFailure; }
+
+    static void onLoadAccAndName(bool isOk, unsigned long customParam, int statementID,
+                                 Engine::DB::DBPacket& packet);
+    static void onLoadAllArenaData(bool isOk, unsigned long customParam, int statementID,
+                                   Engine::DB::DBPacket& packet);
+    static void onLoadAllFriends(bool isOk, unsigned long customParam, int statementID,
+                                 Engine::DB::DBPacket& packet);
     [[nodiscard]] bool loadAllGuilds();
     [[nodiscard]] bool loadOfflinePlayer(const char* name, OfflinePlayerLoadOp opType,
                                          Engine::Int32 param0, Engine::Int32 param1,
@@ -62,16 +127,17 @@ public:
     static constexpr Engine::Int32 kResultBufferSize = 4194304;
 
 private:
+    // Queues a start-up load of this server's rows.
+    bool loadServerRows(SqlType statementID, Engine::DB::DBSystemCallback callback);
+    void failLoad(const char* what);
+
     static GameDB* mInstance;
 
-    Engine::Int32 mWorkerNum;
     bool mAccAndNameLoaded;
+    std::string mLoadFailure;
     std::deque<OfflinePlayerInfo> mOfflineResults;
 
     // Start-up loads asked for and not yet reported (the stored rows come with the
     // persistence feature; until then each load finds no rows).
-    bool mAccAndNamePending = false;
-    bool mArenaPending = false;
-    bool mFriendsPending = false;
     bool mGuildsPending = false;
 };

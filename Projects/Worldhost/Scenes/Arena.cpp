@@ -78,3 +78,9 @@ Engine::Int32 Arena::getRankByAccount(const char*) { return -1; }
 void Arena::addPlayer(Player*) {}
 
 void Arena::update() {}
+
+void Arena::addPlayer(Info& info) {
+    Info* slot = getInfo(info.mRank);
+    if (!slot) return;
+    *slot = info;
+}

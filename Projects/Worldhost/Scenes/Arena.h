@@ -18,8 +18,15 @@ public:
         static constexpr Engine::Int32 kTextSize = 64;
         bool mValid = false;
         bool mIsRobot = false;
+        bool mModified = false;  // changed since its row was last queued
         Engine::Int32 mRank = -1;
+        char mUUID[kTextSize] = {};
+        char mAccount[kTextSize] = {};
         char mName[kTextSize] = {};
+        Engine::Int32 mLevel = 0;
+        Engine::Int32 mIcon = 0;
+        Engine::Int32 mBattlePoint = 0;
+        Engine::Int32 mVip = 0;
     };
 
     Arena();
@@ -55,6 +62,8 @@ public:
 
     // Refreshes a ranked player's entry from the live player and saves it.
     void addPlayer(Player* player);
+    // Stores a loaded entry at its rank; an entry outside the ranking is ignored.
+    void addPlayer(Info& info);
     // Refreshes the entries of ranked on-line players.
     void update();
 

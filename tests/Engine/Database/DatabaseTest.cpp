@@ -409,6 +409,30 @@ TEST_F(DatabaseTest, EmptyAndUnreadableResults) {
         }
     }
 
+    // A blob column is sized from the longest value of the stored result, not from its
+    // declared length: a value over the 1 MiB row area reads whole beside a text column.
+    {
+        // A table of this connection only: the shared test database stays untouched.
+        ASSERT_TRUE(mDb->execute(
+            "CREATE TEMPORARY TABLE scriptState (id INT NOT NULL, data MEDIUMBLOB NOT NULL, "
+            "note VARCHAR(8) NOT NULL)"));
+        ASSERT_TRUE(mDb->execute(
+            "INSERT INTO scriptState VALUES (1, REPEAT('x', 1500000), 'tail'), (2, '', 'b')"));
+        StatementPtr statement = prepare("SELECT data, note FROM scriptState ORDER BY id");
+        ASSERT_TRUE(statement);
+        ResultPtr result(statement->executeQuery());
+        ASSERT_TRUE(result);
+        ASSERT_TRUE(result->bindResult());
+        EXPECT_EQ(RT_Blob, result->getFieldType(0));
+        std::vector<char> value(2000000);
+        EXPECT_EQ(1500000, result->getBlob(0, value.data(), static_cast<Int32>(value.size())));
+        EXPECT_EQ('x', value[1499999]);
+        char text[8];
+        EXPECT_EQ(4, result->getString(1, text, sizeof(text)));
+        ASSERT_TRUE(result->hasMoreRow());
+        EXPECT_EQ(0, result->getBlob(0, value.data(), static_cast<Int32>(value.size())));
+    }
+
     // A refused result set does not keep the next one from being read.
     StatementPtr mixed = prepare("call unreadableThenReadable()");
     ASSERT_TRUE(mixed);
