@@ -19,12 +19,20 @@ namespace LoopbackPeer {
 
 // A socket connecting to 127.0.0.1:port from source, with its receive buffer set before the
 // handshake when receiveBuffer > 0. With wait false the connect is only started (the socket
-// is non-blocking). -1 on failure.
-inline int connectFrom(const char* source, int port, int receiveBuffer = 0, bool wait = true) {
+// is non-blocking). maxSegment > 0 announces that segment size in the handshake: the other
+// end then sizes its send buffer by it (on loopback a full-size segment lets the kernel hold
+// megabytes for a peer that never reads). -1 on failure.
+inline int connectFrom(const char* source, int port, int receiveBuffer = 0, bool wait = true,
+                       int maxSegment = 0) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (receiveBuffer > 0)
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (maxSegment > 0 &&
+        setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &maxSegment, sizeof maxSegment) != 0) {
+        ::close(fd);
+        return -1;
+    }
     sockaddr_in local{};
     local.sin_family = AF_INET;
     if (inet_pton(AF_INET, source, &local.sin_addr) != 1 ||

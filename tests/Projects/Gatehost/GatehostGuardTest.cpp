@@ -85,24 +85,34 @@ protected:
 TEST_F(GatehostGuard, PeerThatNeverReadsIsClosedWhileAnotherIsAnswered) {
     constexpr int kBound = 65536;
     start("AuthHandlerName = AT_HM\nMaxUnsentBytes = " + std::to_string(kBound));
-    const int silent = LoopbackPeer::connectFrom("127.0.0.1", mFolder.port(), 4096);
+    // The silent peer announces small segments: Gatehost's kernel then holds some hundred
+    // kilobytes for it rather than megabytes, so the bound is passed after some ten thousand
+    // answers however slowly they are made.
+    constexpr int kSegment = 536;
+    const int silent = LoopbackPeer::connectFrom("127.0.0.1", mFolder.port(), 4096, true, kSegment);
     ASSERT_GE(silent, 0);
     LinkClient other;
     ASSERT_TRUE(other.connect(mFolder.port()));
 
-    // Logins of a channel that is not started are refused at once; their varying indexes keep
-    // the answers from compressing to nothing. They go in batches of kBatch frames.
+    // Logins of a channel that is not started are refused at once; their varying indexes and
+    // channels keep the answers from compressing to nothing. They go in batches of kBatch
+    // frames.
     std::mt19937 random(11);
     constexpr int kBatch = 100;
-    constexpr int kMaxRequests = 200000;
+    // Several times what the kernel and the bound hold together, even at a dozen bytes an
+    // answer.
+    constexpr int kMaxRequests = 100000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     bool closed = false;
     int sent = 0;
     int answered = 0;
     while (!closed && sent < kMaxRequests && std::chrono::steady_clock::now() < deadline) {
         std::string batch;
-        for (int i = 0; i < kBatch; ++i)
-            LoopbackPeer::appendFrame(batch, loginFrame(static_cast<int>(random()), 99, ""));
+        for (int i = 0; i < kBatch; ++i) {
+            int channel = static_cast<int>(random() % 256) - 128;
+            if (channel == AT_HM) ++channel;
+            LoopbackPeer::appendFrame(batch, loginFrame(static_cast<int>(random()), channel, ""));
+        }
         if (!LoopbackPeer::trySend(silent, batch)) {
             closed = LoopbackPeer::waitGone(silent, 10);
             continue;
