@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -357,65 +358,146 @@ TEST(Tlog, NothingIsWrittenOutsideInitAndDestroy) {
     EXPECT_EQ("", dir.read("logs/Common.log"));
 }
 
-TEST(DataEye, QueuesPayEventsUnderItsFolderWithoutTheKey) {
-    ScratchDir dir;
-    const std::string store = dir.file("dataEye/serversdk");
-    DataEye agent;
-    ASSERT_TRUE(agent.startup("SECRETKEY0123", "Local", store.c_str(), 2, 3));
-    agent.log(DataEye::DET_Pay, 1, "Local", "acc\tone", 10, 2, 600, 0, 0, 5, "", "");
-    agent.log(static_cast<DataEye::DataEyeType>(3), 1, "Local", "acc", 10, 2, 600, 0, 0, 5, "", "");
-    agent.log(DataEye::DET_Pay, 1, "Local", "acc2", 11, 0, 30, 0, 0, 5, "", "");
-    agent.log(DataEye::DET_Pay, 1, "Local", "acc3", 12, 0, 60, 0, 0, 5, "", "");
-    agent.shutdown();
-
-    const std::string first = dir.read("dataEye/serversdk/queue_0.log");
-    const std::string second = dir.read("dataEye/serversdk/queue_1.log");
-    EXPECT_NE(std::string::npos, first.find("\tpay\t1\tLocal\tacc one\t10\t2\t600\t5\n"));
-    EXPECT_NE(std::string::npos, first.find("\tacc2\t11\t0\t30\t5\n"));
-    EXPECT_NE(std::string::npos, second.find("\tacc3\t12\t0\t60\t5\n"));
-    EXPECT_EQ(std::string::npos, (first + second).find("SECRETKEY"));
-
-    // After shutdown nothing more is queued.
-    agent.log(DataEye::DET_Pay, 1, "Local", "late", 1, 0, 1, 0, 0, 5, "", "");
-    EXPECT_EQ(std::string::npos, dir.read("dataEye/serversdk/queue_1.log").find("late"));
+// The fields of one queued pay line, after the leading "pay".
+std::vector<std::string> payFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return fields;
 }
 
-TEST(DataEye, RestartKeepsTheEventsStillQueued) {
+std::vector<std::string> queuedLines(const ScratchDir& dir, const char* file) {
+    const std::string text = dir.read(std::string("dataEye/serversdk/") + file);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(DataEye, PayEventCarriesTheChannelRuleAndEveryField) {
+    struct Case {
+        int mChannel;
+        const char* mPlatform;
+        const char* mChannelText;
+    };
+    const Case cases[] = {
+        {34, "1", "DataEye_Channel_For_Track"},
+        {35, "2", "DataEye_Channel_For_Track"},
+        {23, "2", "AT_HuaWei"},
+        {0, "2", "AT_Unknown"},
+    };
+    ScratchDir dir;
+    const std::string store = dir.file("dataEye/serversdk");
+    DataEye reporter;
+    EXPECT_EQ(&reporter, DataEye::getInstance());
+    ASSERT_TRUE(reporter.startup("SECRETKEY0123", "Local", store.c_str(), 50, 20));
+    for (const Case& c : cases) {
+        const std::time_t before = std::time(nullptr);
+        reporter.log(DataEye::DET_Pay, 9, "Local", "acc\tone", 12, 3, 600, 1, 2, c.mChannel, "desc",
+                     "client");
+        const std::time_t after = std::time(nullptr);
+        const std::vector<std::string> lines = queuedLines(dir, "queue_0.log");
+        ASSERT_FALSE(lines.empty());
+        SCOPED_TRACE(lines.back());
+        const std::vector<std::string> f = payFields(lines.back());
+        ASSERT_EQ(14u, f.size());
+        EXPECT_EQ("pay", f[0]);
+        EXPECT_EQ(c.mPlatform, f[1]);
+        EXPECT_EQ(c.mChannelText, f[2]);
+        EXPECT_EQ("Local", f[3]);
+        EXPECT_EQ("acc one", f[4]);
+        EXPECT_EQ("", f[5]);
+        EXPECT_EQ("12", f[6]);
+        EXPECT_EQ("", f[7]);
+        EXPECT_EQ("", f[8]);
+        EXPECT_EQ("600", f[9]);
+        EXPECT_EQ("cny", f[10]);
+        EXPECT_EQ("quelvar", f[11]);
+        const long long when = std::stoll(f[12]);
+        EXPECT_LE(before, when);
+        EXPECT_GE(after, when);
+        EXPECT_EQ("", f[13]);
+    }
+    // Other kinds report nothing.
+    for (int type = DataEye::DET_Active; type <= DataEye::DET_OnEvent; ++type) {
+        if (type == DataEye::DET_Pay) continue;
+        reporter.log(static_cast<DataEye::DataEyeType>(type), 9, "Local", "acc", 12, 3, 600, 0, 0,
+                     5, "", "");
+    }
+    reporter.shutdown();
+    EXPECT_FALSE(reporter.isInitialized());
+    reporter.log(DataEye::DET_Pay, 9, "Local", "late", 12, 3, 600, 0, 0, 5, "", "");
+    const std::vector<std::string> lines = queuedLines(dir, "queue_0.log");
+    EXPECT_EQ(4u, lines.size());
+    for (const std::string& line : lines) EXPECT_EQ(std::string::npos, line.find("SECRETKEY"));
+}
+
+TEST(DataEye, QueueFilesRingAndARestartAppends) {
     ScratchDir dir;
     const std::string store = dir.file("dataEye/serversdk");
     {
-        DataEye agent;
-        ASSERT_TRUE(agent.startup("KEY", "Local", store.c_str(), 2, 3));
-        agent.log(DataEye::DET_Pay, 1, "Local", "before", 1, 0, 10, 0, 0, 5, "", "");
+        DataEye reporter;
+        ASSERT_TRUE(reporter.startup("KEY", "Local", store.c_str(), 2, 3));
+        reporter.log(DataEye::DET_Pay, 1, "Local", "before", 1, 0, 10, 0, 0, 5, "", "");
+        reporter.shutdown();
     }
-    DataEye agent;
-    ASSERT_TRUE(agent.startup("KEY", "Local", store.c_str(), 2, 3));
-    agent.log(DataEye::DET_Pay, 1, "Local", "after1", 1, 0, 20, 0, 0, 5, "", "");
-    agent.log(DataEye::DET_Pay, 1, "Local", "after2", 1, 0, 30, 0, 0, 5, "", "");
-    agent.shutdown();
+    DataEye reporter;
+    ASSERT_TRUE(reporter.startup("KEY", "Local", store.c_str(), 2, 3));
+    const char* accounts[] = {"after1", "after2", "after3", "after4", "after5", "after6"};
+    for (const char* account : accounts)
+        reporter.log(DataEye::DET_Pay, 1, "Local", account, 1, 0, 20, 0, 0, 5, "", "");
+    reporter.shutdown();
 
-    const std::string first = dir.read("dataEye/serversdk/queue_0.log");
-    EXPECT_NE(std::string::npos, first.find("\tbefore\t"));
-    EXPECT_NE(std::string::npos, first.find("\tafter1\t"));
-    // The file already held one event, so the second one of this run starts the next file.
-    EXPECT_EQ(std::string::npos, first.find("after2"));
-    EXPECT_NE(std::string::npos, dir.read("dataEye/serversdk/queue_1.log").find("\tafter2\t"));
+    auto accountsOf = [&](const char* file) {
+        std::vector<std::string> out;
+        for (const std::string& line : queuedLines(dir, file)) out.push_back(payFields(line)[4]);
+        return out;
+    };
+    // Files of two events each, three files kept: the fourth file reuses the first.
+    EXPECT_EQ((std::vector<std::string>{"after6"}), accountsOf("queue_0.log"));
+    EXPECT_EQ((std::vector<std::string>{"after2", "after3"}), accountsOf("queue_1.log"));
+    EXPECT_EQ((std::vector<std::string>{"after4", "after5"}), accountsOf("queue_2.log"));
 }
 
-TEST(DataEye, StartupFailsWithAReason) {
+TEST(DataEye, RestartKeepsTheEventsOfThePreviousRun) {
+    ScratchDir dir;
+    const std::string store = dir.file("dataEye/serversdk");
+    for (const char* account : {"first", "second"}) {
+        DataEye reporter;
+        ASSERT_TRUE(reporter.startup("KEY", "Local", store.c_str(), 50, 20));
+        reporter.log(DataEye::DET_Pay, 1, "Local", account, 1, 0, 20, 0, 0, 5, "", "");
+        reporter.shutdown();
+    }
+    const std::vector<std::string> lines = queuedLines(dir, "queue_0.log");
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("first", payFields(lines[0])[4]);
+    EXPECT_EQ("second", payFields(lines[1])[4]);
+}
+
+TEST(DataEye, StartupFailsWithTheAgentsReason) {
     ScratchDir dir;
     dir.write("file", "x");
-    DataEye agent;
+    DataEye reporter;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(agent.startup("", "Local", dir.file("q").c_str(), 50, 20));
-    EXPECT_FALSE(agent.startup("KEY", "Local", dir.file("file/q").c_str(), 50, 20));
+    EXPECT_FALSE(reporter.startup("", "Local", dir.file("q").c_str(), 50, 20));
+    EXPECT_FALSE(reporter.startup("KEY", "Local", dir.file("file/q").c_str(), 50, 20));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("DataEye Agent Init Failed: no application key"));
-    EXPECT_NE(std::string::npos,
-              out.find("DataEye Agent Init Failed: queue folder cannot be made"));
-    EXPECT_FALSE(agent.isStarted());
-    // Logging to an agent that never started is harmless.
-    agent.log(DataEye::DET_Pay, 1, "Local", "acc", 1, 0, 1, 0, 0, 5, "", "");
+    EXPECT_NE(std::string::npos, out.find("DataEye Agent Init Failed: work folder cannot be made"));
+    EXPECT_FALSE(reporter.isInitialized());
+    // Reporting to, and stopping, a reporter that never started is harmless.
+    reporter.log(DataEye::DET_Pay, 1, "Local", "acc", 1, 0, 1, 0, 0, 5, "", "");
+    reporter.shutdown();
 }
 
 }  // namespace
