@@ -63,6 +63,8 @@ public:
     }
     bool hasProtocolHandler(Engine::Int32 id) const { return mApp.mHandleProtocol[id] != nullptr; }
 
+    Engine::DBLogger& dbLogger() { return mApp.mDBLogger; }
+
     // Debug console
     bool openDebugConsole(Engine::Int32 openDebug, Engine::Int32 port, Engine::Int32 maxClients,
                           const std::string& secret) {
