@@ -97,6 +97,16 @@ bool Network::startWorkThread() {
     return true;
 }
 
+bool Network::setBindAddress(const std::string& address) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+        mConsole.error("Bind address %s is no IPv4 address.", address.c_str());
+        return false;
+    }
+    mBindAddress = parsed.s_addr;
+    return true;
+}
+
 bool Network::startService(UInt16 port) {
     if (mListenCount >= kMaxListen) {
         mConsole.error("Too many listening ports(%d).", mListenCount);
@@ -117,7 +127,7 @@ bool Network::startService(UInt16 port) {
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_addr.s_addr = mBindAddress;
     address.sin_port = htons(port);
     if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         mConsole.error("Bind port %u failed(%d).", static_cast<unsigned>(port), errno);

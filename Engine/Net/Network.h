@@ -54,6 +54,10 @@ public:
     // list then accepts nobody. Until set, every address is accepted. Entries that are no IPv4
     // address are logged and skipped; false when there was one. Thread safe.
     bool setAllowedPeers(const std::vector<std::string>& addresses);
+    // The local IPv4 address the listening sockets bind (dotted form); every address until
+    // set. False, keeping the current one, for a text that is no IPv4 address. Set before
+    // startService.
+    bool setBindAddress(const std::string& address);
     // Accept threads: whether a peer may connect. For a refused one, firstRefusal tells
     // whether its address is refused for the first time (so that it is logged only once).
     bool isAllowedPeer(UInt32 ip);
@@ -124,6 +128,7 @@ private:
     Connection mListenConnections[kMaxListen];
     std::unique_ptr<ListenThread> mListenThreads[kMaxListen];
     Int32 mListenCount = 0;
+    UInt32 mBindAddress = 0;  // network order; 0 is every address
 
     // Under mMutexPeers, which is never held together with another lock
     Mutex mMutexPeers;

@@ -19,6 +19,10 @@ void Server::setCallback(void* param, ServerCallback callback) {
     if (mImpl) mImpl->setCallback(param, callback);
 }
 
+bool Server::setBindAddress(const std::string& address) {
+    return mImpl ? mImpl->setBindAddress(address) : false;
+}
+
 bool Server::setAllowedPeers(const std::vector<std::string>& addresses) {
     return mImpl ? mImpl->setAllowedPeers(addresses) : false;
 }

@@ -54,6 +54,10 @@ public:
     // Without a call every address is accepted; an empty list accepts nobody. Entries that
     // are no IPv4 address are logged and skipped (false). Set before startService.
     bool setAllowedPeers(const std::vector<std::string>& addresses);
+    // The local IPv4 address to listen on, dotted ("127.0.0.1": this host only); every
+    // address without a call. False, keeping the current one, for a text that is no IPv4
+    // address. Set before startService.
+    bool setBindAddress(const std::string& address);
     // Bound of the bytes committed to one connection that its socket has not taken yet
     // (frames waiting for compression or for the peer to read). A commit that would pass it
     // logs the connection's id and address and closes the connection; other connections are

@@ -59,6 +59,10 @@ void ServerImpl::setCallback(void* param, ServerCallback callback) {
     mCallback = callback;
 }
 
+bool ServerImpl::setBindAddress(const std::string& address) {
+    return mNetwork->setBindAddress(address);
+}
+
 bool ServerImpl::setAllowedPeers(const std::vector<std::string>& addresses) {
     return mNetwork->setAllowedPeers(addresses);
 }

@@ -41,6 +41,7 @@ public:
     bool startService(UInt16 port);
     void setCallback(void* param, ServerCallback callback);
     bool setAllowedPeers(const std::vector<std::string>& addresses);
+    bool setBindAddress(const std::string& address);
     void setMaxUnsentBytes(Int32 bytes);
     Int32 packData(Int32 id, const void* data, Int32 length);
     Int32 sendData(Int32 id);

@@ -354,7 +354,6 @@ private:
     [[nodiscard]] bool loadUIClosed(const char* path);
     void processStatusLog();
     void onReloadConfigModified(const std::string& path);
-    static void netDebugCallback(void* param, int clientID, int event);
 
     // The per-frame operations, in frame order.
     void processReloadConfig();
@@ -369,6 +368,19 @@ private:
     void processChat();
     void processClientProtocols();
     void processDebugClientProtocols();
+
+    // Debug console. Start-up calls openDebugConsole with the [Debug] values: with OpenDebug
+    // 1 and a secret it listens on 127.0.0.1 only (false when that fails); without a secret
+    // it logs that the console stays closed. A connection's first frame must carry the
+    // secret (byte 0, the text, a zero byte); only admitted connections run scripts.
+    [[nodiscard]] bool openDebugConsole(Engine::Int32 openDebug, Engine::Int32 port,
+                                        Engine::Int32 maxClients, const std::string& secret);
+    static void netDebugCallback(void* param, Engine::Int32 clientID, Engine::Int32 event);
+    bool runDebugCode(const char* str);
+    std::string getDebugResult();
+    // The minute event: closes console connections older than ten minutes.
+    void closeStaleDebugClients(Engine::Int64 now);
+    bool processProtocol_Cheat(GameClient* client, const char* data, int length);
     void processLoadPlayerForPython();
     void processActiveKey();
     void processInvitation();
@@ -446,6 +458,13 @@ private:
     // Debug-console connections (guarded by mDebugClientsMutex)
     std::unordered_map<Engine::Int32, Engine::Int32> mAvaliableDebugClients;
     Engine::Mutex mDebugClientsMutex;
+    // Console connections that sent the secret, and those accepted before run() started,
+    // which the next pass closes (all three guarded by mDebugClientsMutex)
+    std::unordered_set<Engine::Int32> mAdmittedDebugClients;
+    std::unordered_set<Engine::Int32> mEarlyDebugClients;
+    // Connections refused for a wrong secret -> when (steady ms); closed a second later
+    std::unordered_map<Engine::Int32, Engine::Int64> mRefusedDebugClients;
+    std::string mDebugSecret;
     Engine::Int32 mMaxClients;
     Engine::Int32 mMaxPlayers;
     Engine::Int64 mLastSendDataSize;

@@ -61,6 +61,7 @@ void WorldhostConfig::read(const Engine::ConfigFile& cfg) {
     mDebugServicePort = cfg.getInteger("Debug", "ServicePort", 18888);
     mDebugMaxClients = cfg.getInteger("Debug", "MaxClients", 5);
     mOpenDebug = cfg.getInteger("Debug", "OpenDebug", 0);
+    mDebugSecret = cfg.getString("Debug", "Secret", "");
     mOpenProtocolDebug = cfg.getInteger("Debug", "OpenProtocolDebug", 0);
     mOpenNetDebug = cfg.getInteger("Debug", "OpenNetDebug", 0);
 

@@ -53,6 +53,7 @@ public:
     Engine::Int32 mDebugServicePort = 18888;
     Engine::Int32 mDebugMaxClients = 5;
     Engine::Int32 mOpenDebug = 0;
+    std::string mDebugSecret;  // never logged
     Engine::Int32 mOpenProtocolDebug = 0;
     Engine::Int32 mOpenNetDebug = 0;
     // [Game]

@@ -116,6 +116,5 @@ void Worldhost::processPvEQueue() {}
 void Worldhost::processPay() {}
 void Worldhost::processAuth() {}
 void Worldhost::processChat() {}
-void Worldhost::processDebugClientProtocols() {}
 void Worldhost::processActiveKey() {}
 void Worldhost::processInvitation() {}

@@ -32,10 +32,6 @@ constexpr Engine::Int32 kExtraConnections = 200;
 constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 102400;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
-// Debug listener buffers.
-constexpr Engine::Int32 kDebugMaxPackSize = 2097152;
-constexpr Engine::Int32 kDebugMaxSendSize = 1048576;
-constexpr Engine::Int32 kDebugMaxRecvSize = 512000;
 // The arena player preload gives up after this long without a load coming back, in s.
 constexpr Engine::Int32 kArenaLoadingSeconds = 299;
 constexpr int kSecondsPerMinute = 60;
@@ -176,11 +172,8 @@ bool Worldhost::startup(int argc, char** argv) {
     }
     if (mConfig.mOpenDebug == 1) {
         mLogger.log("Startup debug service...");
-        mDebugServer = std::make_unique<Engine::Net::Server>(mConfig.mDebugMaxClients,
-                                                             kDebugMaxPackSize, kDebugMaxSendSize,
-                                                             kDebugMaxRecvSize, false, true);
-        mDebugServer->setCallback(this, &Worldhost::netDebugCallback);
-        if (!mDebugServer->startService(static_cast<Engine::UInt16>(mConfig.mDebugServicePort))) {
+        if (!openDebugConsole(mConfig.mOpenDebug, mConfig.mDebugServicePort,
+                              mConfig.mDebugMaxClients, mConfig.mDebugSecret)) {
             mDebugServer.reset();
             return false;
         }
@@ -410,6 +403,3 @@ void Worldhost::processStatusLog() {}
 
 // Reload windows; the time-event feature fills it.
 void Worldhost::onReloadConfigModified(const std::string&) {}
-
-// The debug console's connection callback; the debug console fills it.
-void Worldhost::netDebugCallback(void*, int, int) {}

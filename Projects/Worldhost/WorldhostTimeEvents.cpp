@@ -1,6 +1,7 @@
 // The time events: handlers keyed by seconds, fired from the frame when the frame counter is a
 // multiple of 50 x seconds. Each feature adds its periodic step to the handler of its period.
 
+#include <ctime>
 #include <list>
 
 #include "Projects/Worldhost/Login/GameClient.h"
@@ -49,7 +50,9 @@ void Worldhost::handleTimeEvent_Second_10(Engine::UInt64 elapseTime) {
     sendWaitingPlaces();
 }
 
-void Worldhost::handleTimeEvent_Minute(Engine::UInt64) {}
+void Worldhost::handleTimeEvent_Minute(Engine::UInt64) {
+    closeStaleDebugClients(static_cast<Engine::Int64>(std::time(nullptr)));
+}
 
 void Worldhost::handleTimeEvent_Minute_5(Engine::UInt64) {}
 

@@ -16,6 +16,7 @@ void Worldhost::initProtocolHandlers() {
         {C2S_Login, nullptr},
         {C2S_Create, nullptr},
         {C2S_SelectPlayer, nullptr},
+        {C2S_Cheat, &Worldhost::processProtocol_Cheat},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

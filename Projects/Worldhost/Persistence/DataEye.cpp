@@ -2,109 +2,67 @@
 
 #include <ctime>
 
-#include "Engine/FileUtils.h"
-#include "Projects/Worldhost/Tools.h"
+#include "Projects/Public/AuthTypes.h"
 
 namespace {
 
-constexpr size_t kQueueNameSize = 1024;
-
-// Texts go into tab-separated lines: tabs and line breaks become spaces.
-std::string cleanField(const char* text) {
-    std::string value = text ? text : "";
-    for (char& c : value) {
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    }
-    return value;
-}
+constexpr Engine::Int32 kAgentLogLevel = 1;
+// Purchases from the channel's own tracking builds are reported under one channel text.
+constexpr const char* kTrackChannel = "DataEye_Channel_For_Track";
 
 }  // namespace
 
-DataEye::DataEye()
-    : mLogger("DataEye"),
-      mStarted(false),
-      mMaxLogSize(0),
-      mMaxCacheSize(0),
-      mFileNumber(0),
-      mEventsInFile(0),
-      mQueueFile(nullptr) {}
+DataEye* DataEye::mInstance = nullptr;
 
-DataEye::~DataEye() { shutdown(); }
+DataEye::DataEye() : mLogger("DataEye"), mInitialized(false) { mInstance = this; }
 
-bool DataEye::startup(const char* appKey, const char* serverName, const char* storePath,
-                      Engine::Int32 maxLogSize, Engine::Int32 maxCacheSize) {
-    (void)serverName;
-    const char* reason = nullptr;
-    if (appKey == nullptr || appKey[0] == '\0') {
-        reason = "no application key";
-    } else if (storePath == nullptr || storePath[0] == '\0') {
-        reason = "no queue folder";
-    } else if (maxLogSize < 1 || maxCacheSize < 1) {
-        reason = "queue sizes must be at least 1";
-    } else {
-        mStorePath = storePath;
-        if (mStorePath.back() != '/') mStorePath += '/';
-        createDirs(mStorePath.c_str());
-        if (!Engine::FileUtils::canAccessPath(mStorePath.c_str()))
-            reason = "queue folder cannot be made";
-    }
-    if (reason == nullptr) {
-        mMaxLogSize = maxLogSize;
-        mMaxCacheSize = maxCacheSize;
-        mFileNumber = 0;
-        if (!openQueueFile(true)) reason = "queue file cannot be opened";
-    }
-    if (reason != nullptr) {
-        mLogger.error("DataEye Agent Init Failed: %s", reason);
+DataEye::~DataEye() {
+    if (mInstance == this) mInstance = nullptr;
+}
+
+bool DataEye::startup(const char* Appid, const char* server_name, const char* base_dir,
+                      Engine::Int32 max_log_size, Engine::Int32 max_cache_size) {
+    mAgent.reset(
+        new DCAgent(Appid, server_name, base_dir, max_log_size, max_cache_size, kAgentLogLevel));
+    if (!mAgent->Init()) {
+        mLogger.error("DataEye Agent Init Failed: %s", mAgent->GetErrMsg().c_str());
         return false;
     }
-    mStarted = true;
+    mInitialized = true;
     return true;
 }
 
-bool DataEye::openQueueFile(bool append) {
-    if (mQueueFile != nullptr) std::fclose(mQueueFile);
-    char name[kQueueNameSize];
-    std::snprintf(name, sizeof(name), "%squeue_%d.log", mStorePath.c_str(), mFileNumber);
-    mQueuePath = name;
-    mEventsInFile = 0;
-    if (append) {
-        if (std::FILE* old = std::fopen(name, "r")) {
-            for (int c = std::fgetc(old); c != EOF; c = std::fgetc(old)) {
-                if (c == '\n') ++mEventsInFile;
-            }
-            std::fclose(old);
-        }
-    }
-    mQueueFile = std::fopen(name, append ? "a" : "w");
-    return mQueueFile != nullptr;
+void DataEye::log(DataEyeType type, Engine::Int32, const char* serverName, const char* account,
+                  Engine::Int32 level, Engine::Int32, Engine::Int32 param0, Engine::Int32,
+                  Engine::Int32, Engine::Int32 param3, const char*, const char*) {
+    if (!mInitialized || type != DET_Pay) return;
+    demo_pay(serverName, account, level, param0, param3);
 }
 
-void DataEye::log(DataEyeType type, Engine::Int32 serverID, const char* serverName,
-                  const char* account, Engine::Int32 level, Engine::Int32 vipLevel,
-                  Engine::Int32 amount, Engine::Int32, Engine::Int32, Engine::Int32 channel,
-                  const char*, const char*) {
-    if (!mStarted || type != DET_Pay) return;
-    if (mEventsInFile >= mMaxLogSize) {
-        mFileNumber = (mFileNumber + 1) % mMaxCacheSize;
-        if (!openQueueFile(false)) {
-            mLogger.error("DataEye queue file %s cannot be opened.", mQueuePath.c_str());
-            return;
-        }
-    }
-    if (mQueueFile == nullptr) return;
-    std::fprintf(mQueueFile, "%lld\tpay\t%d\t%s\t%s\t%d\t%d\t%d\t%d\n",
-                 static_cast<long long>(std::time(nullptr)), serverID,
-                 cleanField(serverName).c_str(), cleanField(account).c_str(), level, vipLevel,
-                 amount, channel);
-    std::fflush(mQueueFile);
-    ++mEventsInFile;
+void DataEye::demo_pay(const char* serverName, const char* account, Engine::Int32 level,
+                       Engine::Int32 amount, Engine::Int32 channel) {
+    DCUserInfo user;
+    user.mPlatform =
+        channel == AT_DvexIOS ? DCMessage_PlatformType_IOS : DCMessage_PlatformType_ADR;
+    user.mChannel = channel == AT_DvexIOS || channel == AT_DvexAndroid
+                        ? kTrackChannel
+                        : convertAuthTypeToName(static_cast<AuthType>(channel));
+    user.mGameRegion = serverName != nullptr ? serverName : "";
+    user.mAccountId = account != nullptr ? account : "";
+
+    DCRoleInfo role;
+    role.mLevel = level;
+
+    DCPayInfo pay;
+    pay.mCurrencyAmount = amount;
+    pay.mCurrencyType = "cny";
+    pay.mIapId = "quelvar";
+    pay.mPayTime = static_cast<Engine::Int64>(std::time(nullptr));
+    mAgent->Pay(user, role, pay);
 }
 
 void DataEye::shutdown() {
-    if (mQueueFile != nullptr) {
-        std::fclose(mQueueFile);
-        mQueueFile = nullptr;
-    }
-    mStarted = false;
+    if (!mInitialized) return;
+    mAgent->Stop(-1);
+    mInitialized = false;
 }

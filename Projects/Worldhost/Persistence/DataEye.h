@@ -1,19 +1,29 @@
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include <memory>
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
+#include "Projects/Worldhost/Persistence/DCAgent.h"
 
-// The analytics reporter: purchase events go into queue files under the reporter's folder,
-// from which the analytics service's uploader takes them. A queue file holds at most
-// maxLogSize events; then the next file starts, and at most maxCacheSize files are kept
-// (the oldest is reused). The application key is never written anywhere. Main thread only.
+// The analytics reporter: confirmed purchases go to the analytics agent, which queues them
+// under its work folder. Held by the world server; started only when the configuration asks
+// for it. Main thread only.
 class DataEye {
 public:
     enum DataEyeType {
-        DET_Pay = 10,  // the only type that produces an event
+        DET_Active = 0,
+        DET_Register,
+        DET_OnLine,
+        DET_TaskComplete,
+        DET_TaskFail,
+        DET_ItemBuy,
+        DET_ItemGet,
+        DET_ItemUse,
+        DET_CoinGain,
+        DET_CoinLost,
+        DET_Pay,  // the only kind that is reported
+        DET_OnEvent,
     };
 
     DataEye();
@@ -21,32 +31,31 @@ public:
     DataEye(const DataEye&) = delete;
     DataEye& operator=(const DataEye&) = delete;
 
-    // Creates the queue folder; false after "DataEye Agent Init Failed: %s" with the reason.
-    [[nodiscard]] bool startup(const char* appKey, const char* serverName, const char* storePath,
-                               Engine::Int32 maxLogSize, Engine::Int32 maxCacheSize);
-    // Queues one event when the reporter was started; other types are ignored.
+    static DataEye* getInstance() { return mInstance; }
+
+    // Creates the agent (log level 1) and initialises it; false after
+    // "DataEye Agent Init Failed: %s" with the agent's reason.
+    [[nodiscard]] bool startup(const char* Appid, const char* server_name, const char* base_dir,
+                               Engine::Int32 max_log_size, Engine::Int32 max_cache_size);
+    // Reports a pay event once started; every other kind is ignored.
     void log(DataEyeType type, Engine::Int32 serverID, const char* serverName, const char* account,
-             Engine::Int32 level, Engine::Int32 vipLevel, Engine::Int32 amount, Engine::Int32,
-             Engine::Int32, Engine::Int32 channel, const char*, const char*);
-    // Closes the queue file; harmless when never started.
+             Engine::Int32 level, Engine::Int32 vipLevel, Engine::Int32 param0,
+             Engine::Int32 param1, Engine::Int32 param2, Engine::Int32 param3,
+             const char* paramDescription, const char* clientDescription);
+    // Stops the agent when it was started; nothing is reported afterwards.
     void shutdown();
 
-    bool isStarted() const { return mStarted; }
-    // Path of the queue file in use (empty when none is open).
-    const std::string& getQueuePath() const { return mQueuePath; }
+    bool isInitialized() const { return mInitialized; }
+    // The agent, null before startup (tests read its queue path).
+    const DCAgent* getAgent() const { return mAgent.get(); }
 
 private:
-    // Opens the queue file of mFileNumber: appended to (keeping the events a previous run
-    // left for the uploader) or started afresh when the ring reuses it.
-    bool openQueueFile(bool append);
+    void demo_pay(const char* serverName, const char* account, Engine::Int32 level,
+                  Engine::Int32 amount, Engine::Int32 channel);
+
+    static DataEye* mInstance;
 
     Engine::ConsoleLogger mLogger;
-    bool mStarted;
-    std::string mStorePath;
-    Engine::Int32 mMaxLogSize;
-    Engine::Int32 mMaxCacheSize;
-    Engine::Int32 mFileNumber;
-    Engine::Int32 mEventsInFile;
-    std::FILE* mQueueFile;
-    std::string mQueuePath;
+    bool mInitialized;
+    std::unique_ptr<DCAgent> mAgent;
 };

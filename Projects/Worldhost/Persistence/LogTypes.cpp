@@ -1,6 +1,13 @@
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 
+#include <json/json.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "Projects/Worldhost/Persistence/TlogContext.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -24,6 +31,107 @@ std::unique_ptr<TlogContext> pstLogCtx;
 TlogContext::Category* pstCategories[TC_Count] = {};
 
 std::function<void(const DbLogRecord&)> gDbLogObserver;
+
+constexpr Engine::Int32 kTlogEventID = 0;
+constexpr Engine::Int32 kTlogEventClass = 0;
+constexpr size_t kTimeTextSize = 64;
+
+// Texts that come from players, clients or scripts: a ";" or a control character would
+// shift or forge the fields of a record, so each becomes a space.
+std::string field(const char* text) {
+    std::string value = text != nullptr ? text : "";
+    for (char& c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == ';' || u < 0x20 || u == 0x7f) c = ' ';
+    }
+    return value;
+}
+std::string field(const std::string& text) { return field(text.c_str()); }
+
+// Differences and sums of the records wrap like 32-bit integers.
+Engine::Int32 sub32(Engine::Int32 a, Engine::Int32 b) {
+    return static_cast<Engine::Int32>(static_cast<Engine::UInt32>(a) -
+                                      static_cast<Engine::UInt32>(b));
+}
+Engine::Int32 add32(Engine::Int32 a, Engine::Int32 b) {
+    return static_cast<Engine::Int32>(static_cast<Engine::UInt32>(a) +
+                                      static_cast<Engine::UInt32>(b));
+}
+
+// Writes one record when its category takes priority 600.
+void writeRecord(TlogCategoryIndex index, int line, const char* format, ...) {
+    TlogContext::Category* category = pstCategories[index];
+    if (category == nullptr ||
+        !TlogContext::canWrite(category, kTlogPriority, kTlogEventID, kTlogEventClass))
+        return;
+    va_list args;
+    va_start(args, format);
+    TlogContext::logv(category, kTlogPriority, kTlogEventID, kTlogEventClass, "LogTypes", line,
+                      "Tlog", format, args);
+    va_end(args);
+}
+
+bool hasNoRecord(Engine::Int32 type) {
+    if (type < 3 || type > 72) return true;
+    switch (type) {
+        case 6:
+        case 8:
+        case 9:
+        case 10:
+        case 21:
+        case 25:
+        case 29:
+        case 30:
+        case 32:
+        case 34:
+        case 35:
+        case 38:
+        case 41:
+        case 42:
+        case 49:
+        case 52:
+        case 63:
+            return true;
+        default:
+            return type >= 54 && type <= 61;
+    }
+}
+
+// The device text of a registration (3), login (4) or logout (5) from the client's device
+// description. Throws when a member has the wrong kind.
+std::string deviceText(Engine::Int32 type, const Json::Value& device,
+                       const std::string& extraString) {
+    std::string version = device["ClientVersion"].asString();
+    if (version.empty()) version = "unknow";
+    const std::string software = field(device["SystemSoftware"].asString());
+    const std::string hardware = field(device["SystemHardware"].asString());
+    const std::string deviceId = field(device["DeviceId"].asString());
+    const std::string platform = std::to_string(device["Platform"].asInt());
+    const std::string channel = std::to_string(device["RegisterChannel"].asInt());
+    const std::string memory = std::to_string(device["Memory"].asInt());
+    version = field(version);
+    if (type == 3) {
+        return version + ";" + software + ";" + hardware + ";0;0;0;0;0;" + channel + ";0;" +
+               memory + ";" + deviceId + ";0";
+    }
+    if (type == 4) {
+        return version + ";" + software + ";" + hardware + ";0;0;0;0;0;0;" + memory + ";" +
+               deviceId + ";" + field(extraString);
+    }
+    return version + ";" + platform + ";" + software + ";" + hardware + ";" + channel + ";" +
+           memory + ";" + deviceId;
+}
+
+// Types 3 to 5: the device description must be a JSON object; false when no record is due.
+bool buildDevice(Engine::Int32 type, const char* description, const std::string& extraString,
+                 std::string& device) {
+    if (description == nullptr) throw std::invalid_argument("no device description");
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(description, root, false) || root.isNull() || !root.isObject()) return false;
+    device = deviceText(type, root, extraString);
+    return true;
+}
 
 }  // namespace
 
@@ -55,9 +163,199 @@ void dbLog(const char* account, const char* name, Engine::Int32 level, Engine::I
                  paramDescription, extraString);
 }
 
-// The record formats come with the operation-log feature; until then no type has one.
-void Tlog(Engine::Int32, const char*, const char*, Engine::Int32, Engine::Int32, Engine::Int32,
-          Engine::Int32, Engine::Int32, Engine::Int32, Engine::Int32, const char*, std::string) {}
+void Tlog(Engine::Int32 serverID, const char* account, const char* name, Engine::Int32 level,
+          Engine::Int32 vipLevel, Engine::Int32 type, Engine::Int32 param0, Engine::Int32 param1,
+          Engine::Int32 param2, Engine::Int32 param3, const char* paramDescription,
+          std::string extraString) {
+    char when[kTimeTextSize] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
+
+    if (hasNoRecord(type)) return;
+
+    const std::string acc = field(account);
+    const char* a = acc.c_str();
+    const std::string descText = field(paramDescription);
+    const char* desc = descText.c_str();
+    const Engine::Int32 sid = serverID;
+    const Engine::Int32 lv = level;
+    const Engine::Int32 vip = vipLevel;
+
+    if (type >= 3 && type <= 5) {
+        std::string device;
+        try {
+            if (!buildDevice(type, paramDescription, extraString, device)) return;
+        } catch (const std::exception&) {
+            std::printf("logs config is error\n");
+            return;
+        }
+        const char* d = device.c_str();
+        if (type == 3) {
+            writeRecord(TC_PlayerRegister, __LINE__, "%s;%s;%d;%s;%s", "PlayerRegister", when, sid,
+                        a, d);
+        } else if (type == 4) {
+            writeRecord(TC_PlayerLogin, __LINE__, "%s;%s;%d;0;%s;%d;%d;%s", "PlayerLogin", when,
+                        sid, a, lv, vip, d);
+        } else {
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%d;%s", "PlayerLogout", when, sid,
+                        a, param0, lv, vip, d);
+        }
+        return;
+    }
+
+    constexpr const char* kMoney = "%s;%s;%d;0;%s;%d;%s;%d;%d;%d;%d;%d;%d;%d";
+    constexpr const char* kFlow = "%s;%s;%d;%s;%d;%d;%d;%s;%d;%d;%d";
+    constexpr const char* kFourParams = "%s;%s;%d;%s;%d;%d;%d;%d;%d;%d";
+    constexpr const char* kThreeParams = "%s;%s;%d;%s;%d;%d;%d;%d;%d";
+    constexpr const char* kTwoParams = "%s;%s;%d;%s;%d;%d;%d;%d";
+    constexpr const char* kGuildFour = "%s;%s;%d;%s;%d;%d;%s;%d;%d;%d;%d";
+    constexpr const char* kGuildFive = "%s;%s;%d;%s;%d;%d;%s;%d;%d;%d;%d;%d";
+    constexpr const char* kGuildSix = "%s;%s;%d;%s;%d;%d;%s;%d;%d;%d;%d;%d;%d";
+
+    switch (type) {
+        case 7:
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%d;%d;%d;%d;%d", "ExpFlow", when,
+                        sid, a, vip, 0, param0, param1, param2, 31, 1);
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%d;%d;%d;%d;%d", "PlayerExpFlow",
+                        when, sid, a, vip, param1, sub32(lv, 1), lv, 0, 31, 0);
+            break;
+        case 11:
+        case 12:
+        case 13:
+            writeRecord(TC_MoneyFlow, __LINE__, kMoney, "MoneyFlow", when, sid, a, vip, desc, lv,
+                        param3, param1, param0, 0, type == 11 ? 0 : 1, sub32(param3, param1));
+            break;
+        case 17:
+        case 18:
+            writeRecord(TC_MoneyFlow, __LINE__, kMoney, "MoneyFlow", when, sid, a, vip, desc, lv,
+                        param3, param1, param0, 1, type == 17 ? 0 : 1, add32(param1, param3));
+            break;
+        case 14:
+        case 19:
+        case 23:
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%d;%s;%d;%d;%d;%d", "ItemFlow",
+                        when, sid, a, lv, vip, param0, desc, param1, param2, param3, 0);
+            break;
+        case 15:
+        case 20:
+            writeRecord(TC_Common, __LINE__, kFlow, "VitalityFlow", when, sid, a, lv, vip, param0,
+                        desc, param1, param3, type == 15 ? 0 : 1);
+            break;
+        case 16:
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%d;%s;%d;%d", "ExpFlow", when, sid,
+                        a, lv, vip, param0, desc, param1, param3);
+            break;
+        case 22:
+            writeRecord(TC_Common, __LINE__, kThreeParams, "EquipAdvanced", when, sid, a, lv, vip,
+                        param0, param1, param2);
+            break;
+        case 24:
+            writeRecord(TC_Common, __LINE__, kTwoParams, "EquipBreak", when, sid, a, lv, vip,
+                        param1, param2);
+            break;
+        case 26:
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%d", "QuestFinish", when, sid, a,
+                        lv, vip, param0);
+            break;
+        case 27:
+        case 28:
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%d;%d;%d;%d;%d", "RoundFlow", when,
+                        sid, a, lv, vip, param0, param1, param2, param3, type == 27 ? 0 : 1);
+            break;
+        case 31:
+        case 33:
+            writeRecord(TC_Common, __LINE__, kFlow, "SparFlow", when, sid, a, lv, vip, param0, desc,
+                        param1, param3, type == 31 ? 0 : 1);
+            break;
+        case 36:
+            writeRecord(TC_Common, __LINE__, kTwoParams, "TalentInvoke", when, sid, a, lv, vip,
+                        param0, param1);
+            break;
+        case 37:
+        case 39:
+        case 40: {
+            const char* event =
+                type == 37 ? "TalentUpgrade" : (type == 39 ? "AttackArena" : "LotteryRecord");
+            writeRecord(TC_Common, __LINE__, kFourParams, event, when, sid, a, lv, vip, param0,
+                        param1, param2, param3);
+            break;
+        }
+        case 43:
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%s", "CreateGuild", when, sid, a,
+                        lv, vip, desc);
+            break;
+        case 44:
+        case 46:
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%s;%d",
+                        type == 44 ? "DissolveGuild" : "DelMemberGuild", when, sid, a, lv, vip,
+                        desc, param1);
+            break;
+        case 45:
+            writeRecord(TC_Common, __LINE__, "%s;%s;%d;%s;%d;%d;%s;%d;%d;%d", "JoinGuild", when,
+                        sid, a, lv, vip, desc, lv, param1, param2);
+            break;
+        case 47:
+        case 48:
+            writeRecord(TC_Common, __LINE__, kTwoParams, "FriendFlow", when, sid, a, lv, vip,
+                        param0, param1);
+            break;
+        case 50:
+        case 51:
+            writeRecord(TC_Common, __LINE__, kThreeParams,
+                        type == 50 ? "StoneEnchase" : "StoneRemove", when, sid, a, lv, vip, param0,
+                        param1, param2);
+            break;
+        case 53:
+            writeRecord(TC_Common, __LINE__, kFourParams, "MeridianUpgrade", when, sid, a, lv, vip,
+                        param0, param1, sub32(param2, 1), param2);
+            break;
+        case 62: {
+            const std::string who = field(name);
+            writeRecord(TC_GuildUser, __LINE__, "%s;%s;%d;%s;%d;%d;%s;%s;%d;%d;%d", "GuildUser",
+                        when, sid, a, lv, vip, who.c_str(), desc, param0, param1, param2);
+            break;
+        }
+        case 64:
+            writeRecord(TC_GuildUser, __LINE__, kGuildFour, "Guild_Build", when, sid, a, lv, vip,
+                        desc, param0, param1, sub32(param2, param1), param3);
+            break;
+        case 65:
+            writeRecord(TC_GuildUser, __LINE__, kGuildFour, "Guild_fo", when, sid, a, lv, vip, desc,
+                        param0, sub32(param1, param0), param1, param2);
+            break;
+        case 66:
+            writeRecord(TC_GuildUser, __LINE__, "%s;%s;%d;%s;%d;%d;%s;%d;%d", "Guild_open", when,
+                        sid, a, lv, vip, desc, param0, param1);
+            break;
+        case 67:
+            writeRecord(TC_GuildUser, __LINE__, kGuildFive, "Battle_Mizang", when, sid, a, lv, vip,
+                        desc, param0, param1, param2, sub32(param3, param2), param3);
+            break;
+        case 68:
+            // Thirteen fields for twelve values: the last field is written 0.
+            writeRecord(TC_GuildUser, __LINE__, kGuildSix, "Guild_Arena", when, sid, a, lv, vip,
+                        desc, param0, param1, sub32(param2, param1), param2, param3, 0);
+            break;
+        case 69:
+            writeRecord(TC_GuildUser, __LINE__, kGuildFive, "Guild_Auction", when, sid, a, lv, vip,
+                        desc, param0, param1, param2, add32(param2, param3), param3);
+            break;
+        case 70:
+            writeRecord(TC_GuildUser, __LINE__, kGuildFive, "Battle_Guild", when, sid, a, lv, vip,
+                        desc, param0, param1, param2, param3 / 10, param3);
+            break;
+        case 71:
+        case 72:
+            writeRecord(TC_GuildUser, __LINE__, kGuildSix, "Guild_Science", when, sid, a, lv, vip,
+                        desc, param0, type == 71 ? 1 : 2, param2, param1, sub32(param3, param1),
+                        param3);
+            break;
+        default:
+            break;
+    }
+}
 
 bool TLogInit() {
     pstLogCtx = TlogContext::initFromFile(kTlogConfigPath);

@@ -71,16 +71,18 @@ TlogContext::Category* TlogContext::getCategory(const char* name) {
     return it == mCategories.end() ? nullptr : &it->second;
 }
 
-bool TlogContext::canWrite(const Category* category, Engine::Int32 priority) {
+bool TlogContext::canWrite(const Category* category, Engine::Int32 priority, Engine::Int32,
+                           Engine::Int32) {
     if (category == nullptr || category->mFile == nullptr) return false;
     if (category->mPriorityLow != -1 && category->mPriorityLow < priority) return false;
     if (category->mPriorityHigh != -1 && category->mPriorityHigh > priority) return false;
     return true;
 }
 
-void TlogContext::logv(Category* category, Engine::Int32 priority, const char* file, int line,
-                       const char* function, const char* format, va_list args) {
-    if (!canWrite(category, priority) || format == nullptr) return;
+void TlogContext::logv(Category* category, Engine::Int32 priority, Engine::Int32 id,
+                       Engine::Int32 cls, const char* file, int line, const char* function,
+                       const char* format, va_list args) {
+    if (!canWrite(category, priority, id, cls) || format == nullptr) return;
     std::vector<char> record(kRecordSize);
     std::vsnprintf(record.data(), record.size(), format, args);
     for (char& c : record) {

@@ -35,12 +35,15 @@ public:
 
     // The category of that name, null when none.
     Category* getCategory(const char* name);
-    // True when the category takes records of that priority.
-    static bool canWrite(const Category* category, Engine::Int32 priority);
+    // True when the category takes records of that priority (the event id and class of the
+    // header are carried for the caller's records; every class is written).
+    static bool canWrite(const Category* category, Engine::Int32 priority, Engine::Int32 id,
+                         Engine::Int32 cls);
     // Writes one record: "[time][priority][file:line function] text" and a line break,
     // flushed at once. Line breaks inside the text are written as spaces.
-    static void logv(Category* category, Engine::Int32 priority, const char* file, int line,
-                     const char* function, const char* format, va_list args);
+    static void logv(Category* category, Engine::Int32 priority, Engine::Int32 id,
+                     Engine::Int32 cls, const char* file, int line, const char* function,
+                     const char* format, va_list args);
 
 private:
     // Set at initFromFile

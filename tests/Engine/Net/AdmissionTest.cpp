@@ -1,4 +1,7 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -206,6 +209,42 @@ TEST_F(AdmissionTest, BurstOfConnectsAllCompleteWithoutARetry) {
         ::close(fd);
     }
     EXPECT_EQ(retried, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A blocking connect to address:port: true when the handshake completes.
+bool canConnect(const char* address, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, address, &peer.sin_addr);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST(BindAddress, ListensOnTheGivenAddressOnly) {
+    StdoutCapture capture;
+    Server server(2, kRing, kRing, kRing, false, true);
+    EXPECT_FALSE(server.setBindAddress("loopback"));
+    ASSERT_TRUE(server.setBindAddress("127.0.0.2"));
+    ASSERT_TRUE(server.startService(0));
+    const int port = server.getListenPort();
+    EXPECT_TRUE(canConnect("127.0.0.2", port));
+    EXPECT_FALSE(canConnect("127.0.0.1", port));
+}
+
+TEST(BindAddress, EveryAddressWithoutACall) {
+    Server server(2, kRing, kRing, kRing, false, true);
+    ASSERT_TRUE(server.startService(0));
+    const int port = server.getListenPort();
+    EXPECT_TRUE(canConnect("127.0.0.1", port));
+    EXPECT_TRUE(canConnect("127.0.0.2", port));
 }
 
 }  // namespace

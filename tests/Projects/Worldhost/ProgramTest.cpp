@@ -277,7 +277,7 @@ TEST_F(WorldProgramTest, EveryFailingStepEndsWith255AndItsLines) {
          true,
          "Worldhost startup ok"},
         {"debug listener",
-         "[Debug]\nOpenDebug = 1\nServicePort = " + busy + "\n",
+         "[Debug]\nOpenDebug = 1\nSecret = test-console\nServicePort = " + busy + "\n",
          {},
          false,
          {"Starting service...", "Startup debug service..."},

@@ -421,4 +421,78 @@ TEST_F(ProtocolTraceTest, NoTraceWithoutABoundPlayerOrOutsideThePlayingState) {
     EXPECT_TRUE(traceFiles().empty());
 }
 
+// A playing client with a player, sending cheat reports.
+class CheatReportTest : public ClientConnectionTest {
+protected:
+    void SetUp() override {
+        ClientConnectionTest::SetUp();
+        ASSERT_TRUE(mProbe.players().initPlayers(2));
+        mPlayerIndex = mProbe.players().addBlankPlayer(1, "uuid-1", "ann", "Ann");
+        ASSERT_GE(mPlayerIndex, 0);
+        mClient = connect();
+        mSlot = newestSlot();
+        mSlot->setStatus(GameClient::S_Playing);
+        mSlot->setPlayerIndex(mPlayerIndex);
+    }
+    void TearDown() override { mProbe.players().clearPlayers(); }
+
+    // Sends the message and a ping after it, drains until both are read, and returns what
+    // the console printed meanwhile.
+    std::string sendAndDrain(const std::string& message) {
+        testing::internal::CaptureStdout();
+        mSlot->setNeedPing(false);
+        EXPECT_TRUE(mClient->send(message));
+        EXPECT_TRUE(mClient->send(kKeepAlive));
+        EXPECT_TRUE(drainUntil(100, [&] { return mSlot->isNeedPing(); }));
+        return testing::internal::GetCapturedStdout();
+    }
+
+    static std::string cheat(Engine::Int32 declared, const std::string& text) {
+        std::string out(1, static_cast<char>(160));
+        out.append(reinterpret_cast<const char*>(&declared), sizeof(declared));
+        return out + text;
+    }
+
+    Engine::Int32 mPlayerIndex = -1;
+    std::unique_ptr<ClientEnd> mClient;
+    GameClient* mSlot = nullptr;
+};
+
+TEST_F(CheatReportTest, WellFormedReportIsLoggedEscapedAndAnswered) {
+    struct Case {
+        const char* mName;
+        std::string mMessage;
+        const char* mLogged;  // null: ignored
+    };
+    const Case cases[] = {
+        {"abc", cheat(3, "abc"), "===abc==="},
+        {"empty", cheat(0, ""), "======"},
+        {"control characters", cheat(4, "a\nb\x01"), "===a\\x0Ab\\x01==="},
+        {"one byte more", cheat(3, "abcd"), nullptr},
+        {"one byte less", cheat(3, "ab"), nullptr},
+        {"negative length", cheat(-1, ""), nullptr},
+        {"header cut", std::string(1, static_cast<char>(160)) + "ab", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string log = sendAndDrain(c.mMessage);
+        if (c.mLogged != nullptr) {
+            EXPECT_NE(std::string::npos,
+                      log.find(std::string("[ERROR][Server] ") + c.mLogged + "\n"))
+                << log;
+            EXPECT_EQ(bytes({160}), mClient->receive());
+        } else {
+            EXPECT_EQ(std::string::npos, log.find("==="));
+            EXPECT_EQ("", mClient->receive(100));
+        }
+    }
+}
+
+TEST_F(CheatReportTest, ReportWithoutAPlayerIsIgnored) {
+    mSlot->setPlayerIndex(-1);
+    const std::string log = sendAndDrain(cheat(3, "abc"));
+    EXPECT_EQ(std::string::npos, log.find("===abc==="));
+    EXPECT_EQ("", mClient->receive(100));
+}
+
 }  // namespace

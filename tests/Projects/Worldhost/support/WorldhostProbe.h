@@ -7,6 +7,7 @@
 
 #include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/FrameClock.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/ShutdownWorld.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -69,6 +70,34 @@ public:
     }
     bool waitForLoad(const char* what, const std::function<bool()>& loading) {
         return mApp.waitForLoad(what, loading);
+    }
+
+    Engine::DBLogger& dbLogger() { return mApp.mDBLogger; }
+
+    // Debug console
+    bool openDebugConsole(Engine::Int32 openDebug, Engine::Int32 port, Engine::Int32 maxClients,
+                          const std::string& secret) {
+        return mApp.openDebugConsole(openDebug, port, maxClients, secret);
+    }
+    void closeStaleDebugClients(Engine::Int64 now) { mApp.closeStaleDebugClients(now); }
+    bool hasDebugServer() const { return mApp.mDebugServer != nullptr; }
+    Engine::UInt16 debugPort() const {
+        return mApp.mDebugServer ? mApp.mDebugServer->getListenPort() : 0;
+    }
+    size_t debugClientCount() {
+        Engine::ScopedLock lock(mApp.mDebugClientsMutex);
+        return mApp.mAvaliableDebugClients.size();
+    }
+    Engine::Mutex& worldMutex() { return mApp.mPythonMutex; }
+    // The frame's console pass, under the frame's locks (and the interpreter's, when it runs).
+    void drainDebugClients() {
+        Engine::ScopedLock clients(mApp.mClientsMutex);
+        PythonEngine::Lock world(mApp.mPythonMutex);
+        mApp.processDebugClientProtocols();
+    }
+    void setDebugConnectTime(Engine::Int32 time) {
+        Engine::ScopedLock lock(mApp.mDebugClientsMutex);
+        for (auto& entry : mApp.mAvaliableDebugClients) entry.second = time;
     }
 
 private:
