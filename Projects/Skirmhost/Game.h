@@ -136,6 +136,7 @@ public:
     void processContest();
     // The contest-status document as it is sent to the world server (ends with a line feed).
     std::string buildStatusDocument();
+    void appendStatusDocument(std::string& out);
     Engine::Int32 getCurContestCampID() const { return mCurContestCampID; }
     Engine::Int32 getCurContestProgress() const { return mCurContestProgress; }
     Engine::Int32 getCurOccupationalCampID() const { return mCurOccupationalCampID; }

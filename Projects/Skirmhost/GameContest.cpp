@@ -1,5 +1,7 @@
 #include <json/writer.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@ using Engine::Int32;
 namespace {
 
 constexpr const char* kMapSettingsPattern = "settings/Battle/BattleMap/map_%d.json";
+constexpr char kFirstPrintable = 0x20;
+constexpr char kLastPrintable = 0x7e;
 
 // An integer member, whatever it holds: a number is truncated into the Int32 range, anything
 // else (text, array, missing) reads as 0.
@@ -41,6 +45,44 @@ bool readPoint(const Json::Value& value, Vector2& point) {
     point =
         Vector2(static_cast<float>(value[0].asDouble()), static_cast<float>(value[1].asDouble()));
     return true;
+}
+
+// The status text of the battle being synchronised, kept so that its storage is allocated once.
+// Main thread only.
+std::string& statusText() {
+    static std::string text;
+    return text;
+}
+
+void appendInteger(std::string& out, Int32 value) {
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof(digits), value);
+    out.append(digits, r.ptr);
+}
+
+// A text as the compact writer quotes it. Printable ASCII other than the quote and the
+// backslash stands as it is; any other text (escapes, control or non-ASCII bytes) is quoted by
+// the JSON library itself, so the bytes stay those of its writer.
+void appendQuoted(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= kFirstPrintable && c <= kLastPrintable && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    try {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        std::ostringstream quoted;
+        std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+        writer->write(Json::Value(text), &quoted);
+        out += quoted.str();
+    } catch (const std::exception&) {
+        out += "\"\"";
+    }
 }
 
 }  // namespace
@@ -120,9 +162,11 @@ void Game::processContest() {
             mCurContestProgress = static_cast<Int32>(sum);
         }
     }
-    const std::string document = buildStatusDocument();
     BattleOutbox* outbox = BattleOutbox::getInstance();
-    if (!document.empty() && outbox != nullptr) {
+    if (outbox != nullptr) {
+        std::string& document = statusText();
+        document.clear();
+        appendStatusDocument(document);
         outbox->sendDataForSync(mWorldhostID, mGameIndex, document.data(),
                                 static_cast<Int32>(document.size()));
     }
@@ -130,45 +174,51 @@ void Game::processContest() {
 }
 
 std::string Game::buildStatusDocument() {
-    Json::Value root(Json::objectValue);
-    root["CurContestCampID"] = mCurContestCampID;
-    root["CurContestProgress"] = mCurContestProgress;
-    root["CurOccupationalCampID"] = mCurOccupationalCampID;
-    root["MaxContestPoint"] = mMaxContestPoint;
-    Json::Value players(Json::arrayValue);
+    std::string out;
+    appendStatusDocument(out);
+    return out;
+}
+
+// Written by hand in the compact writer's exact form (members in byte order of their names,
+// no spaces, a closing line feed): a generic JSON tree for every battle each second costs
+// more than the rest of the once-a-second step together.
+void Game::appendStatusDocument(std::string& out) {
+    out += "{\"CurContestCampID\":";
+    appendInteger(out, mCurContestCampID);
+    out += ",\"CurContestProgress\":";
+    appendInteger(out, mCurContestProgress);
+    out += ",\"CurOccupationalCampID\":";
+    appendInteger(out, mCurOccupationalCampID);
+    out += ",\"MaxContestPoint\":";
+    appendInteger(out, mMaxContestPoint);
+    out += ",\"Players\":[";
+    bool firstPlayer = true;
     for (auto& entry : mPlayers) {
         Player& player = entry.second;
-        Json::Value item(Json::objectValue);
+        if (!firstPlayer) out += ',';
+        firstPlayer = false;
+        out += '{';
         if (!player.isAllActorDead()) {
-            Json::Value actors(Json::arrayValue);
+            out += "\"Actors\":[";
+            bool firstActor = true;
             for (const auto& hero : player.getAllActors()) {
                 Actor* actor = getActor(hero.second);
                 if (actor == nullptr) continue;
-                Json::Value pair(Json::arrayValue);
-                pair.append(hero.first);
-                pair.append(actor->isDeath() ? 0 : actor->getCurHP());
-                actors.append(pair);
+                if (!firstActor) out += ',';
+                firstActor = false;
+                out += '[';
+                appendInteger(out, hero.first);
+                out += ',';
+                appendInteger(out, actor->isDeath() ? 0 : actor->getCurHP());
+                out += ']';
             }
-            item["Actors"] = actors;
-            item["Status"] = 0;
+            out += "],\"Status\":0,";
         } else if (isPlayerWaitingRevive(player.getUUID())) {
-            item["Actors"] = Json::Value(Json::arrayValue);
-            item["Status"] = 1;
+            out += "\"Actors\":[],\"Status\":1,";
         }
-        item["UUID"] = player.getUUID();
-        players.append(item);
+        out += "\"UUID\":";
+        appendQuoted(out, player.getUUID());
+        out += '}';
     }
-    root["Players"] = players;
-    try {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        std::ostringstream out;
-        std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
-        writer->write(root, &out);
-        out << '\n';
-        return out.str();
-    } catch (const std::exception& e) {
-        mLogger.error("Status document of game %d not written: %s", mGameIndex, e.what());
-        return std::string();
-    }
+    out += "]}\n";
 }

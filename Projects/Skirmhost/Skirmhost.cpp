@@ -439,11 +439,13 @@ bool Skirmhost::sendDataToManager(const char* data, Int32 length) {
 
 bool Skirmhost::sendDataForSync(Int32 worldhostID, Int32 gameIndex, const char* data,
                                 Int32 length) {
-    std::vector<char> buffer(BattleProtocol::kBuildBufferSize);
+    // Every battle sends one each second: the buffer is allocated once, not zeroed per send.
+    if (mSyncBuffer.empty()) mSyncBuffer.resize(BattleProtocol::kBuildBufferSize);
     const BC2SGameDataSync header{BC2S_GameDataSync, worldhostID, gameIndex, length};
-    const Int32 n = BattleProtocol::compose(buffer.data(), buffer.size(), header, data, length);
+    const Int32 n =
+        BattleProtocol::compose(mSyncBuffer.data(), mSyncBuffer.size(), header, data, length);
     if (n < 0) return false;
-    return sendDataToManager(buffer.data(), n);
+    return sendDataToManager(mSyncBuffer.data(), n);
 }
 
 void Skirmhost::shutdownClient(Int32 clientID) {

@@ -186,6 +186,7 @@ private:
     Engine::Int64 mLastRecvDataSize = 0;
     Engine::Int64 mSendDataSize = 0;
     Engine::Int64 mRecvDataSize = 0;
+    std::vector<char> mSyncBuffer;  // status documents to the broker, sized at first use
 
     // Set at construction
     std::map<Engine::Int32, HandleTimeEvent> mHandleTimeEvent;

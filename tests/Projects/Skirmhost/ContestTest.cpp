@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <json/writer.h>
 
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,39 @@ TEST_F(ContestTest, EverySecondTheWorldAndTheClientsHearTheContest) {
     // Dead and not yet waiting (it died since the last frame): the uuid alone.
     mGame.getActor(mGame.getPlayerByUUID("b1")->getCurActor())->setCurHP(0);
     EXPECT_NE(std::string::npos, mGame.buildStatusDocument().find("{\"UUID\":\"b1\"}]}\n"));
+}
+
+// The document is written by hand: texts that need escaping come out as the JSON library's
+// compact writer quotes them, and negative values as plain integers.
+TEST_F(ContestTest, StatusDocumentQuotesUuidsAsTheJsonWriterDoes) {
+    const auto quotedByWriter = [](const std::string& text) {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        std::ostringstream out;
+        std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+        writer->write(Json::Value(text), &out);
+        return out.str();
+    };
+    const struct {
+        const char* name;
+        std::string uuid;
+    } cases[] = {
+        {"plain", "a-0_Z~ /x"},
+        {"quote and backslash", "a\"b\\c"},
+        {"control bytes", std::string("t\tn\nu\x01\x7f", 8)},
+        {"utf-8", "h\xc3\xa9ros \xf0\x9f\x98\x80"},
+        {"broken utf-8", "x\xc3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mGame.clear();
+        start(kit::game(kMap, -1, {{kit::player(c.uuid, 0, {kit::role(1, 100)})}}));
+        EXPECT_EQ(
+            "{\"CurContestCampID\":-1,\"CurContestProgress\":0,\"CurOccupationalCampID\":-1,"
+            "\"MaxContestPoint\":0,\"Players\":[{\"Actors\":[[1,100]],\"Status\":0,\"UUID\":" +
+                quotedByWriter(c.uuid) + "}]}\n",
+            mGame.buildStatusDocument());
+    }
 }
 
 TEST_F(ContestTest, SettingsFileVariants) {

@@ -16,13 +16,12 @@ bool HostProcess::start(int brokerPort, int maxGames, int maxClients,
         const char* source = std::getenv("GS_SOURCE_DIR");
         const std::filesystem::path from = std::filesystem::path(source != nullptr ? source : ".") /
                                            "sample/Skirmhost/settings/Battle";
+        // The map grids and their settings under BattleMap/ come too.
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
-            if (!entry.is_regular_file()) continue;
-            std::filesystem::copy_file(
-                entry.path(), mDir.file("settings/Battle/" + entry.path().filename().string()),
-                std::filesystem::copy_options::overwrite_existing, error);
-        }
+        std::filesystem::copy(from, mDir.file("settings/Battle"),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
         if (error) return false;
     }
     // A free port can be taken by a parallel test before the program binds it: try again on

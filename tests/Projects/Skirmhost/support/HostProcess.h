@@ -19,8 +19,8 @@ public:
     bool waitReady(int timeoutMs = 10000) const {
         return waitForLog("Skirmhost startup ok.", timeoutMs);
     }
-    // Before start: the program gets the repository's sample battle tables and class timelines
-    // instead of the least tables.
+    // Before start: the program gets the repository's sample battle tables, class timelines
+    // and map grids instead of the least tables.
     void useSampleBattleTables() { mSampleTables = true; }
     // Writes a map settings file for the battles of that map.
     void writeMap(int mapID, const std::string& json);
