@@ -109,6 +109,7 @@ void Player::clear() {
     mItemsByIndex.clear();
     mArenaPoint = 0;
     mSingleBossPoint = 0;
+    mBuyNumInfo.clear();
     mForbiddenLogin = 0;
     mForbiddenChat = 0;
     mRandomCount.clear();

@@ -80,7 +80,19 @@ public:
     Engine::Int32 getCurRole() const { return mCurRoleIndex; }
     void setCurRole(Engine::Int32 roleIndex) { mCurRoleIndex = roleIndex; }
     Engine::Int32 getVipLevel() const { return mVipLevel; }
-    void setVipLevel(Engine::Int32 vipLevel) { mVipLevel = vipLevel; }
+    // Clamped to the top VIP level (no lower bound); shifts every purchase counter by the
+    // difference of the two levels' allowances, also while loading. Without the VIP tables
+    // a plain store.
+    void setVipLevel(Engine::Int32 vipLevel);
+    void addVipLevel(Engine::Int32 value);
+
+    // Purchases left today by VipManager::BuyNumType (0 when absent).
+    bool hasBuyNum(Engine::Int32 buyType) const { return mBuyNumInfo.count(buyType) != 0; }
+    Engine::Int32 getBuyNum(Engine::Int32 buyType) const;
+    void setBuyNum(Engine::Int32 buyType, Engine::Int32 value) { mBuyNumInfo[buyType] = value; }
+    // Adds the value; a result below 0 becomes 0.
+    void addBuyNum(Engine::Int32 buyType, Engine::Int32 value);
+    const std::map<Engine::Int32, Engine::Int32>& getAllBuyNum() const { return mBuyNumInfo; }
 
     // Bounded values: setters clamp; adders sum in 64 bits, clamp, then (unless loading)
     // raise the value's script event and notification with the delta and the new value.
@@ -303,6 +315,7 @@ private:
     std::map<Engine::Int32, Engine::Int32> mItemsByIndex;  // item pool index -> slot
     Engine::Int32 mArenaPoint;
     Engine::Int32 mSingleBossPoint;
+    std::map<Engine::Int32, Engine::Int32> mBuyNumInfo;  // purchase type -> left today
     Engine::Int32 mForbiddenLogin;
     Engine::Int32 mForbiddenChat;
     std::map<Engine::Int32, Engine::Int32> mRandomCount;  // lottery kind -> free draws left
