@@ -1,12 +1,14 @@
 #include "Projects/Worldhost/Character/Player.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "Projects/Worldhost/Character/CharacterMath.h"
 #include "Projects/Worldhost/Character/PlayerEvents.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
+#include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
@@ -15,13 +17,17 @@
 
 Player::Player()
     : mLoading(false),
+      mFighting(false),
       mHash(0),
       mIndex(-1),
       mOldServerID(0),
       mUUID(),
       mAccount(),
       mName(),
+      mGuildName(),
+      mChannel(0),
       mClientID(-1),
+      mIcon(0),
       mVitality(0),
       mVigor(0),
       mExperience(0),
@@ -36,9 +42,17 @@ Player::Player()
       mLoginTime(0),
       mLogoutTime(0),
       mPlayedTime(0),
+      mSceneID(0),
+      mSceneTime(0),
+      mMapPosX(0),
+      mMapPosY(0),
+      mBattleID(1),
       mCurRoleIndex(-1),
+      mTopRoleJob(0),
       mArenaPoint(0),
       mSingleBossPoint(0),
+      mForbiddenLogin(0),
+      mForbiddenChat(0),
       mTitleBuff(10),
       mTitleBuffPPH(10) {}
 
@@ -46,12 +60,16 @@ Player::~Player() { clear(); }
 
 void Player::clear() {
     mLoading = false;
+    mFighting = false;
     mHash = 0;
     mIndex = -1;
     mUUID[0] = '\0';
     mAccount[0] = '\0';
     mName[0] = '\0';
+    mGuildName[0] = '\0';
+    mChannel = 0;
     mClientID = -1;
+    mIcon = 0;
     mVitality = 0;
     mVigor = 0;
     mExperience = 0;
@@ -66,7 +84,11 @@ void Player::clear() {
     mLoginTime = 0;
     mLogoutTime = 0;
     mPlayedTime = 0;
+    mSceneID = 0;
+    mSceneTime = 0;
+    mBattleID = 1;
     mCurRoleIndex = -1;
+    mTopRoleJob = 0;
 
     if (RoleSet* roles = RoleSet::getInstance()) {
         for (const auto& entry : mRoles) roles->removeRole(entry.second);
@@ -87,6 +109,11 @@ void Player::clear() {
     mItemsByIndex.clear();
     mArenaPoint = 0;
     mSingleBossPoint = 0;
+    mBuyNumInfo.clear();
+    mForbiddenLogin = 0;
+    mForbiddenChat = 0;
+    mRandomCount.clear();
+    mRandomCD.clear();
     mScienceBuff.clear();
     mTitleBuff.clear();
     mTitleBuffPPH.clear();
@@ -96,6 +123,70 @@ void Player::clear() {
 void Player::setUUID(const char* uuid) { copyTextField(mUUID, sizeof(mUUID), uuid); }
 void Player::setAccount(const char* account) { copyTextField(mAccount, sizeof(mAccount), account); }
 void Player::setName(const char* name) { copyTextField(mName, sizeof(mName), name); }
+void Player::setGuildName(const char* guildName) {
+    copyTextField(mGuildName, sizeof(mGuildName), guildName);
+}
+
+bool Player::isForbiddenLogin() const {
+    return isForbiddenLogin(static_cast<Engine::Int32>(std::time(nullptr)));
+}
+bool Player::isForbiddenChat() const {
+    return isForbiddenChat(static_cast<Engine::Int32>(std::time(nullptr)));
+}
+
+namespace {
+
+// Lottery kinds and their free draws.
+const Engine::Int32 kRandomKindCount = 4;
+const Engine::Int32 kInitialDraws[kRandomKindCount] = {5, 3, 5, 5};
+// The kinds refilled at each day change, and their refill.
+const Engine::Int32 kDailyKinds[] = {1, 3};
+const Engine::Int32 kDailyDraws = 5;
+
+Engine::Int32 valueOf(const std::map<Engine::Int32, Engine::Int32>& map, Engine::Int32 key) {
+    auto found = map.find(key);
+    return found != map.end() ? found->second : 0;
+}
+
+std::string pairsText(const std::map<Engine::Int32, Engine::Int32>& map) {
+    std::string text;
+    for (const auto& entry : map) {
+        text += std::to_string(entry.first) + "," + std::to_string(entry.second) + ";";
+    }
+    return text;
+}
+
+}  // namespace
+
+Engine::Int32 Player::getRandomCount(Engine::Int32 type) const {
+    return valueOf(mRandomCount, type);
+}
+Engine::Int32 Player::getRandomCD(Engine::Int32 type) const { return valueOf(mRandomCD, type); }
+
+void Player::initRandom() {
+    for (Engine::Int32 kind = 1; kind <= kRandomKindCount; ++kind) {
+        mRandomCount[kind] = kInitialDraws[kind - 1];
+        mRandomCD[kind] = 0;
+    }
+}
+
+void Player::resetRandom() {
+    for (Engine::Int32 kind : kDailyKinds) {
+        mRandomCount[kind] = kDailyDraws;
+        mRandomCD[kind] = 0;
+    }
+}
+
+std::string Player::getRandomCountStr() const { return pairsText(mRandomCount); }
+std::string Player::getRandomCDStr() const { return pairsText(mRandomCD); }
+
+void Player::saveToDB() {
+    if (GameDB* db = GameDB::getInstance()) (void)db->savePlayerOnly(mClientID, this);
+}
+
+void Player::saveAllToDB() {
+    if (GameDB* db = GameDB::getInstance()) (void)db->savePlayer(mClientID, this);
+}
 
 // Bounded values. The sums are taken in 64 bits so that a large delta neither wraps nor
 // loses the value.

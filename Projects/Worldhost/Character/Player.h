@@ -39,6 +39,8 @@ public:
     // Identity
     bool isLoading() const { return mLoading; }
     void setLoading(bool loading) { mLoading = loading; }
+    bool isFighting() const { return mFighting; }
+    void setFighting(bool fighting) { mFighting = fighting; }
     Engine::UInt32 getHash() const { return mHash; }
     void setHash(Engine::UInt32 hash) { mHash = hash; }
     Engine::Int32 getIndex() const { return mIndex; }
@@ -51,6 +53,26 @@ public:
     void setAccount(const char* account);
     const char* getName() const { return mName; }
     void setName(const char* name);
+    const char* getGuildName() const { return mGuildName; }
+    void setGuildName(const char* guildName);
+    // Login channel (an AuthType id).
+    Engine::Int32 getChannel() const { return mChannel; }
+    void setChannel(Engine::Int32 channel) { mChannel = channel; }
+    Engine::Int32 getIcon() const { return mIcon; }
+    void setIcon(Engine::Int32 icon) { mIcon = icon; }
+    Engine::Int32 getSceneID() const { return mSceneID; }
+    void setSceneID(Engine::Int32 sceneID) { mSceneID = sceneID; }
+    // Unix seconds.
+    Engine::Int32 getSceneTime() const { return mSceneTime; }
+    void setSceneTime(Engine::Int32 sceneTime) { mSceneTime = sceneTime; }
+    Engine::Int32 getMapPosX() const { return mMapPosX; }
+    void setMapPosX(Engine::Int32 x) { mMapPosX = x; }
+    Engine::Int32 getMapPosY() const { return mMapPosY; }
+    void setMapPosY(Engine::Int32 y) { mMapPosY = y; }
+    Engine::Int32 getBattleID() const { return mBattleID; }
+    void setBattleID(Engine::Int32 battleID) { mBattleID = battleID; }
+    // Job of the strongest role; 0 until the battle point has been computed.
+    Engine::Int32 getTopRoleJob() const { return mTopRoleJob; }
     // Connection id of the bound client; -1 while off line.
     Engine::Int32 getClientID() const { return mClientID; }
     void setClientID(Engine::Int32 clientID) { mClientID = clientID; }
@@ -58,7 +80,19 @@ public:
     Engine::Int32 getCurRole() const { return mCurRoleIndex; }
     void setCurRole(Engine::Int32 roleIndex) { mCurRoleIndex = roleIndex; }
     Engine::Int32 getVipLevel() const { return mVipLevel; }
-    void setVipLevel(Engine::Int32 vipLevel) { mVipLevel = vipLevel; }
+    // Clamped to the top VIP level (no lower bound); shifts every purchase counter by the
+    // difference of the two levels' allowances, also while loading. Without the VIP tables
+    // a plain store.
+    void setVipLevel(Engine::Int32 vipLevel);
+    void addVipLevel(Engine::Int32 value);
+
+    // Purchases left today by VipManager::BuyNumType (0 when absent).
+    bool hasBuyNum(Engine::Int32 buyType) const { return mBuyNumInfo.count(buyType) != 0; }
+    Engine::Int32 getBuyNum(Engine::Int32 buyType) const;
+    void setBuyNum(Engine::Int32 buyType, Engine::Int32 value) { mBuyNumInfo[buyType] = value; }
+    // Adds the value; a result below 0 becomes 0.
+    void addBuyNum(Engine::Int32 buyType, Engine::Int32 value);
+    const std::map<Engine::Int32, Engine::Int32>& getAllBuyNum() const { return mBuyNumInfo; }
 
     // Bounded values: setters clamp; adders sum in 64 bits, clamp, then (unless loading)
     // raise the value's script event and notification with the delta and the new value.
@@ -109,6 +143,34 @@ public:
     void setPlayedTime(Engine::Int32 value);
     void addPlayedTime(Engine::Int32 delta);
 
+    // Bans: end times in Unix seconds, 0 none; a ban holds while its end lies after now.
+    Engine::Int32 getForbiddenLogin() const { return mForbiddenLogin; }
+    void setForbiddenLogin(Engine::Int32 value) { mForbiddenLogin = value; }
+    Engine::Int32 getForbiddenChat() const { return mForbiddenChat; }
+    void setForbiddenChat(Engine::Int32 value) { mForbiddenChat = value; }
+    bool isForbiddenLogin() const;
+    bool isForbiddenLogin(Engine::Int32 now) const { return mForbiddenLogin > now; }
+    bool isForbiddenChat() const;
+    bool isForbiddenChat(Engine::Int32 now) const { return mForbiddenChat > now; }
+
+    // Lottery counters by lottery kind: free draws left and cool-down time (0 when absent).
+    Engine::Int32 getRandomCount(Engine::Int32 type) const;
+    void setRandomCount(Engine::Int32 type, Engine::Int32 count) { mRandomCount[type] = count; }
+    Engine::Int32 getRandomCD(Engine::Int32 type) const;
+    void setRandomCD(Engine::Int32 type, Engine::Int32 cd) { mRandomCD[type] = cd; }
+    // The free draws of a new character.
+    void initRandom();
+    // The daily refill of the kinds that refill daily; the others keep their counts.
+    void resetRandom();
+    // The stored form: "kind,value;" per entry in ascending kind order.
+    std::string getRandomCountStr() const;
+    std::string getRandomCDStr() const;
+
+    // Queue a save of the player row alone / with everything it owns; nothing without the
+    // game database.
+    void saveToDB();
+    void saveAllToDB();
+
     // Buffs. The science map (attribute -> amount) is filled by the scripts and read by the
     // roles' science layer; setScienceBuff adds to an entry.
     const std::map<Engine::Int32, Engine::Int32>& getScienceBuff() const { return mScienceBuff; }
@@ -155,6 +217,9 @@ public:
     // Bag: 300 slots of item pool indexes; locked slots cannot be used.
     bool hasItem(Engine::Int32 itemIndex) const { return mItemsByIndex.count(itemIndex) != 0; }
     bool hasItemByType(Engine::Int32 itemType, Engine::Int32 itemID) const;
+    // Template id / 1000 equals the prefix.
+    bool hasItemByIDPrefix(Engine::Int32 itemType, Engine::Int32 itemIDPrefix) const;
+    bool hasItemByUUID(const char* uuid) const;
     bool isBagLocked(Engine::Int32 bagIndex) const;
     void setBagLocked(Engine::Int32 bagIndex, bool isLocked);
     Engine::Int32 getBagFreeSpace() const;
@@ -162,10 +227,13 @@ public:
     Engine::Int32 getItem(Engine::Int32 bagIndex) const;
     // The first matching item of an unlocked slot, -1 none.
     Engine::Int32 getItemByType(Engine::Int32 itemType, Engine::Int32 itemID) const;
+    Engine::Int32 getItemByIDPrefix(Engine::Int32 itemType, Engine::Int32 itemIDPrefix) const;
     // The units of an item over all unlocked slots.
     Engine::Int32 getItemNum(Engine::Int32 itemType, Engine::Int32 itemID) const;
     Engine::Int32 getItemNumAndIndex(Engine::Int32 itemType, Engine::Int32 itemID,
                                      std::vector<Engine::Int32>& itemIndexList) const;
+    Engine::Int32 getItemNumAndIndexByIDPrefix(Engine::Int32 itemType, Engine::Int32 itemIDPrefix,
+                                               std::vector<Engine::Int32>& itemIndexList) const;
     // Puts an item into the bag, onto stacks when the whole count fits there, else into the
     // first free slot; combinedItemIndex (optional) names the item that now holds the units.
     bool addItem(Engine::Int32 itemIndex, Engine::Int32* combinedItemIndex = nullptr,
@@ -177,9 +245,23 @@ public:
     bool addItemByBagIndex(Engine::Int32 itemIndex, Engine::Int32 bagIndex);
     // Out of the bag; the item stays in the pool.
     bool removeItemOnly(Engine::Int32 itemIndex);
+    bool removeItemOnlyByUUID(const char* uuid);
     // Consumes units across stacks in slot order; a count below 0 is refused, 0 changes
     // nothing.
     bool removeItemAndDestroy(Engine::Int32 itemType, Engine::Int32 itemID, Engine::Int32 itemNum);
+    // Moves the stack of one unlocked slot onto another: into an empty slot, onto a stack of
+    // the same item as far as it has room, else swapping the two. A slot onto itself changes
+    // nothing.
+    bool moveItem(Engine::Int32 srcBagIndex, Engine::Int32 dstBagIndex);
+    // Groups the items of the unlocked slots by type, then by template id and use-from time,
+    // merges each group into full stacks and lays them out over the unlocked slots from the
+    // first one on; locked slots stay empty. No notification.
+    void sortBag();
+    // Whether the items (type -> template id -> count) would fit, counting the room of partly
+    // filled stacks and the free slots.
+    bool canAddToBag(
+        const std::map<Engine::Int32, std::map<Engine::Int32, Engine::Int32>>& items) const;
+    bool canAddToBag(Engine::Int32 itemType, Engine::Int32 itemID, Engine::Int32 itemNum) const;
     // The bag side of equipping and unequipping.
     bool notifyRoleEquipped(Role* role, Item* item);
     bool notifyRoleUnequipped(Role* role, Item* item);
@@ -193,13 +275,17 @@ private:
     void notifyBagFull(bool full);
 
     bool mLoading;
+    bool mFighting;
     Engine::UInt32 mHash;
     Engine::Int32 mIndex;
     Engine::Int32 mOldServerID;
     char mUUID[kTextSize];
     char mAccount[kTextSize];
     char mName[kTextSize];
+    char mGuildName[kTextSize];
+    Engine::Int32 mChannel;
     Engine::Int32 mClientID;
+    Engine::Int32 mIcon;
     Engine::Int32 mVitality;
     Engine::Int32 mVigor;
     Engine::Int32 mExperience;
@@ -214,7 +300,13 @@ private:
     Engine::Int32 mLoginTime;
     Engine::Int32 mLogoutTime;
     Engine::Int32 mPlayedTime;
+    Engine::Int32 mSceneID;
+    Engine::Int32 mSceneTime;
+    Engine::Int32 mMapPosX;
+    Engine::Int32 mMapPosY;
+    Engine::Int32 mBattleID;
     Engine::Int32 mCurRoleIndex;
+    Engine::Int32 mTopRoleJob;
     std::map<Engine::Int32, Engine::Int32> mRoles;         // template id -> pool index
     std::map<Engine::Int32, Engine::Int32> mRolesByIndex;  // pool index -> template id
     std::map<std::string, Engine::Int32> mRolesByUUID;     // UUID -> pool index
@@ -223,6 +315,11 @@ private:
     std::map<Engine::Int32, Engine::Int32> mItemsByIndex;  // item pool index -> slot
     Engine::Int32 mArenaPoint;
     Engine::Int32 mSingleBossPoint;
+    std::map<Engine::Int32, Engine::Int32> mBuyNumInfo;  // purchase type -> left today
+    Engine::Int32 mForbiddenLogin;
+    Engine::Int32 mForbiddenChat;
+    std::map<Engine::Int32, Engine::Int32> mRandomCount;  // lottery kind -> free draws left
+    std::map<Engine::Int32, Engine::Int32> mRandomCD;     // lottery kind -> cool-down time
     std::map<Engine::Int32, Engine::Int32> mScienceBuff;
     std::unordered_map<Engine::Int32, Engine::Int32> mTitleBuff;
     std::unordered_map<Engine::Int32, Engine::Int32> mTitleBuffPPH;

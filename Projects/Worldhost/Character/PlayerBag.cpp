@@ -1,12 +1,17 @@
 // The player's bag: 300 slots of item pool indexes, with stacking and the moves between the
 // bag and a role's equipment.
 
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
+#include "Projects/Worldhost/Items/ItemTemplate.h"
+#include "Projects/Worldhost/Items/ItemTemplateSet.h"
 
 namespace {
 
@@ -14,7 +19,215 @@ bool sameItem(const Item* item, Engine::Int32 itemType, Engine::Int32 itemID) {
     return item->getItemType() == itemType && item->getID() == itemID;
 }
 
+const Engine::Int32 kIDPrefixDivisor = 1000;
+
+bool samePrefix(const Item* item, Engine::Int32 itemType, Engine::Int32 prefix) {
+    return item->getItemType() == itemType && item->getID() / kIDPrefixDivisor == prefix;
+}
+
 }  // namespace
+
+bool Player::hasItemByIDPrefix(Engine::Int32 itemType, Engine::Int32 itemIDPrefix) const {
+    ItemSet* items = ItemSet::getInstance();
+    if (items == nullptr) return false;
+    for (const BagItem& slot : mBagItems) {
+        Item* item = items->getItem(slot.mItemIndex);
+        if (item != nullptr && samePrefix(item, itemType, itemIDPrefix)) return true;
+    }
+    return false;
+}
+
+bool Player::hasItemByUUID(const char* uuid) const {
+    ItemSet* items = ItemSet::getInstance();
+    Item* item = items != nullptr ? items->getItemByUUID(uuid) : nullptr;
+    return item != nullptr && hasItem(item->getIndex());
+}
+
+Engine::Int32 Player::getItemByIDPrefix(Engine::Int32 itemType, Engine::Int32 itemIDPrefix) const {
+    ItemSet* items = ItemSet::getInstance();
+    if (items == nullptr) return -1;
+    for (const BagItem& slot : mBagItems) {
+        if (slot.mLocked) continue;
+        Item* item = items->getItem(slot.mItemIndex);
+        if (item != nullptr && samePrefix(item, itemType, itemIDPrefix)) return slot.mItemIndex;
+    }
+    return -1;
+}
+
+Engine::Int32 Player::getItemNumAndIndexByIDPrefix(
+    Engine::Int32 itemType, Engine::Int32 itemIDPrefix,
+    std::vector<Engine::Int32>& itemIndexList) const {
+    ItemSet* items = ItemSet::getInstance();
+    if (items == nullptr) return 0;
+    Engine::Int64 total = 0;
+    for (const BagItem& slot : mBagItems) {
+        if (slot.mLocked) continue;
+        Item* item = items->getItem(slot.mItemIndex);
+        if (item == nullptr || !samePrefix(item, itemType, itemIDPrefix)) continue;
+        total += item->getNum();
+        itemIndexList.push_back(slot.mItemIndex);
+    }
+    return total > INT32_MAX ? INT32_MAX : static_cast<Engine::Int32>(total);
+}
+
+bool Player::removeItemOnlyByUUID(const char* uuid) {
+    ItemSet* items = ItemSet::getInstance();
+    Item* item = items != nullptr ? items->getItemByUUID(uuid) : nullptr;
+    return item != nullptr && removeItemOnly(item->getIndex());
+}
+
+bool Player::moveItem(Engine::Int32 srcBagIndex, Engine::Int32 dstBagIndex) {
+    ItemSet* items = ItemSet::getInstance();
+    if (isBagLocked(srcBagIndex) || isBagLocked(dstBagIndex) || items == nullptr) return false;
+    Item* from = items->getItem(mBagItems[srcBagIndex].mItemIndex);
+    if (from == nullptr) return false;
+    // Onto itself: merging would count the stack twice and destroy it.
+    if (srcBagIndex == dstBagIndex) return true;
+    Item* to = items->getItem(mBagItems[dstBagIndex].mItemIndex);
+    const Engine::Int32 fromIndex = from->getIndex();
+    if (to == nullptr) {
+        if (!removeItemOnly(fromIndex) || !addItemByBagIndex(fromIndex, dstBagIndex)) return false;
+        from->saveToDB();
+        return true;
+    }
+    if (sameItem(to, from->getItemType(), from->getID())) {
+        const Engine::Int32 room = static_cast<Engine::Int32>(to->getMaxNum()) - to->getNum();
+        if (room >= from->getNum()) {
+            to->changeNum(from->getNum());
+            from->changeNum(-from->getNum());
+            to->saveToDB();
+            return true;
+        }
+        if (room >= 0) {
+            to->changeNum(room);
+            from->changeNum(-room);
+            to->saveToDB();
+            from->saveToDB();
+            return true;
+        }
+    }
+    const Engine::Int32 toIndex = to->getIndex();
+    if (!removeItemOnly(fromIndex) || !removeItemOnly(toIndex)) return false;
+    (void)addItemByBagIndex(fromIndex, dstBagIndex);
+    (void)addItemByBagIndex(toIndex, srcBagIndex);
+    from->saveToDB();
+    to->saveToDB();
+    return true;
+}
+
+void Player::sortBag() {
+    ItemSet* items = ItemSet::getInstance();
+    if (items == nullptr) return;
+    // type -> "id_availableTime" (ordered as text) -> items in slot order
+    std::map<Engine::Int32, std::map<std::string, std::vector<Item*>>> groups;
+    for (const BagItem& slot : mBagItems) {
+        if (slot.mLocked) continue;
+        Item* item = items->getItem(slot.mItemIndex);
+        if (item == nullptr) continue;
+        char key[32];
+        std::snprintf(key, sizeof(key), "%d_%d", item->getID(), item->getAvailableTime());
+        groups[item->getItemType()][key].push_back(item);
+    }
+    for (BagItem& slot : mBagItems) slot.mItemIndex = -1;
+    mItemsByIndex.clear();
+
+    // Stacks go only into unlocked slots: a stack in a locked one would be out of view and
+    // never saved.
+    Engine::Int32 pos = 0;
+    auto nextUnlocked = [this](Engine::Int32 from) {
+        while (from < MaxBagSize && mBagItems[from].mLocked) ++from;
+        return from;
+    };
+    auto place = [this](Item* item, Engine::Int32 slot) {
+        mBagItems[slot].mItemIndex = item->getIndex();
+        mItemsByIndex[item->getIndex()] = slot;
+        item->setPosition(slot);
+    };
+    for (auto& type : groups) {
+        for (auto& key : type.second) {
+            Item* head = nullptr;
+            for (Item* item : key.second) {
+                if (head == nullptr) {
+                    pos = nextUnlocked(pos);
+                    place(item, pos);
+                    head = item;
+                    continue;
+                }
+                Engine::Int32 room = static_cast<Engine::Int32>(head->getMaxNum()) - head->getNum();
+                if (room < 0) room = 0;
+                if (item->getNum() > room) {
+                    head->changeNum(room);
+                    item->changeNum(-room);
+                    pos = nextUnlocked(pos + 1);
+                    place(item, pos);
+                    head = item;
+                } else {
+                    const Engine::Int32 units = item->getNum();
+                    head->changeNum(units);
+                    // Out of the bag already: the destroyed item leaves only the pool.
+                    item->changeNum(-units);
+                }
+            }
+            pos += 1;
+        }
+    }
+    for (const BagItem& slot : mBagItems) {
+        if (slot.mLocked) continue;
+        if (Item* item = items->getItem(slot.mItemIndex)) item->saveToDB();
+    }
+}
+
+bool Player::canAddToBag(Engine::Int32 itemType, Engine::Int32 itemID,
+                         Engine::Int32 itemNum) const {
+    return canAddToBag({{itemType, {{itemID, itemNum}}}});
+}
+
+bool Player::canAddToBag(
+    const std::map<Engine::Int32, std::map<Engine::Int32, Engine::Int32>>& wanted) const {
+    ItemSet* items = ItemSet::getInstance();
+    ItemTemplateSet* templates = ItemTemplateSet::getInstance();
+    if (items == nullptr || templates == nullptr) return false;
+    Engine::Int64 free = 0;
+    std::map<Engine::Int32, std::map<Engine::Int32, Engine::Int64>> room;
+    for (const BagItem& slot : mBagItems) {
+        if (slot.mLocked) continue;
+        Item* item = items->getItem(slot.mItemIndex);
+        if (item == nullptr) {
+            ++free;
+            continue;
+        }
+        const Engine::Int32 left = static_cast<Engine::Int32>(item->getMaxNum()) - item->getNum();
+        if (left > 0) room[item->getItemType()][item->getID()] += left;
+    }
+    for (const auto& type : wanted) {
+        for (const auto& entry : type.second) {
+            Engine::Int64 count = entry.second;
+            auto typeRoom = room.find(type.first);
+            if (typeRoom != room.end()) {
+                auto stack = typeRoom->second.find(entry.first);
+                if (stack != typeRoom->second.end()) {
+                    if (stack->second >= count) {
+                        stack->second -= count;
+                        continue;
+                    }
+                    count -= stack->second;
+                    stack->second = 0;
+                }
+            }
+            if (free < 1) return false;
+            const ItemTemplate* entryTemplate =
+                templates->getTemplate(static_cast<Item::ItemType>(type.first), entry.first);
+            if (entryTemplate == nullptr) continue;
+            const Engine::Int64 size = entryTemplate->getMaxNum();
+            if (size <= 0) return false;
+            const Engine::Int64 need = (count + size - 1) / size;
+            if (need > free) return false;
+            free -= need;
+            room[type.first][entry.first] = size * need - count;
+        }
+    }
+    return true;
+}
 
 bool Player::hasItemByType(Engine::Int32 itemType, Engine::Int32 itemID) const {
     ItemSet* items = ItemSet::getInstance();

@@ -113,7 +113,8 @@ protected:
     Player* addPlayer(const char* name) {
         PlayerSet* players = PlayerSet::getInstance();
         const std::string uuid = std::string("uuid-") + name;
-        return players->getPlayer(players->addBlankPlayer(1, uuid.c_str(), "account", name));
+        const std::string account = std::string("account-") + name;
+        return players->getPlayer(players->addBlankPlayer(1, uuid.c_str(), account.c_str(), name));
     }
     // Runs the next frame.
     void frame() {

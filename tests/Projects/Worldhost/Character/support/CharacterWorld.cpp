@@ -23,8 +23,9 @@ std::string CharacterWorld::writeTable(const std::string& name, const std::strin
 Player* CharacterWorld::makePlayer(const std::string& name, Engine::Int32 level,
                                    Engine::Int32 unlockedSlots) {
     const std::string uuid = "player-uuid-" + std::to_string(mNextPlayer++);
+    const std::string account = "account-" + name;
     Player* player =
-        mPlayers.getPlayer(mPlayers.addBlankPlayer(1, uuid.c_str(), "account", name.c_str()));
+        mPlayers.getPlayer(mPlayers.addBlankPlayer(1, uuid.c_str(), account.c_str(), name.c_str()));
     EXPECT_NE(nullptr, player);
     if (player == nullptr) return nullptr;
     player->setLevel(level);
