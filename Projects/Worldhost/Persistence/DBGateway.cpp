@@ -1,7 +1,9 @@
 #include "Projects/Worldhost/Persistence/DBGateway.h"
 
+#include <cstring>
 #include <string>
 
+#include "Engine/Database/DBPacket.h"
 #include "Engine/StringUtils.h"
 
 DBGateway::DBGateway(const char* loggerName, const char* what, Engine::Int32 paramBufferSize,
@@ -54,4 +56,27 @@ bool DBGateway::beginQuery(Engine::Int32 statementID, Engine::UInt64 customParam
                            Engine::DB::DBSystemCallback callback, Engine::Int32 workerID) {
     if (!mStarted) return false;
     return mDBSystem.beginQuery(statementID, customParam, callback, workerID);
+}
+
+void DBGateway::registerStatements(const StatementRow* rows, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        (void)mDBSystem.registerStatement(rows[i].mID, rows[i].mHasResult, rows[i].mSql);
+    }
+}
+
+std::string DBGateway::readText(Engine::DB::DBPacket& packet) {
+    const char* text = packet.readString(nullptr);
+    return text ? std::string(text) : std::string();
+}
+
+void DBGateway::readText(Engine::DB::DBPacket& packet, char* out, size_t size) {
+    const char* text = packet.readString(nullptr);
+    std::strncpy(out, text ? text : "", size - 1);
+    out[size - 1] = '\0';
+}
+
+Engine::Int32 DBGateway::readInt(Engine::DB::DBPacket& packet) {
+    Engine::Int32 value = 0;
+    packet >> value;
+    return value;
 }

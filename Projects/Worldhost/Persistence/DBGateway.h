@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Database/DBSystem.h"
 #include "Engine/Types.h"
@@ -10,6 +13,13 @@
 // inside update().
 class DBGateway {
 public:
+    // One row of a gateway's statement table.
+    struct StatementRow {
+        Engine::Int32 mID;
+        bool mHasResult;
+        const char* mSql;
+    };
+
     DBGateway(const DBGateway&) = delete;
     DBGateway& operator=(const DBGateway&) = delete;
 
@@ -34,6 +44,15 @@ public:
     Engine::Int32 hashUUIDForDBSystem(const char* uuid) const;
 
 protected:
+    // Registers a statement table in its order; after startup.
+    void registerStatements(const StatementRow* rows, size_t count);
+
+    // Readers of result columns. A NULL text reads as empty; the fixed-array form cuts the
+    // text to the array less one and always ends it.
+    static std::string readText(Engine::DB::DBPacket& packet);
+    static void readText(Engine::DB::DBPacket& packet, char* out, size_t size);
+    static Engine::Int32 readInt(Engine::DB::DBPacket& packet);
+
     // loggerName names the logger; what names the database in the log ("game"); the sizes are
     // the initial sizes of the executor's request queues and result stream, in bytes.
     DBGateway(const char* loggerName, const char* what, Engine::Int32 paramBufferSize,

@@ -11,15 +11,9 @@ GameDB* GameDB::mInstance = nullptr;
 
 namespace {
 
-struct StatementRow {
-    GameDB::SqlType mID;
-    bool mHasResult;
-    const char* mSql;
-};
-
 // Every statement of the game database, in the order it is registered. The texts are kept
 // exactly as the stored procedures are called.
-const StatementRow kStatements[] = {
+const DBGateway::StatementRow kStatements[] = {
     {GameDB::ST_LoadAccAndName, true, "call loadAccAndName(?);"},
     {GameDB::ST_LoadPlayer, true, "call loadPlayer(?, ?);"},
     {GameDB::ST_SavePlayerBuyNum, false, "call saveBuyNum(?, ?, ?);"},
@@ -52,24 +46,6 @@ const StatementRow kStatements[] = {
     {GameDB::ST_SaveGlobalData, false, "call saveGlobalData(?, ?, ?, ?, ?);"},
 };
 
-std::string readText(Engine::DB::DBPacket& packet) {
-    const char* text = packet.readString(nullptr);
-    return text ? std::string(text) : std::string();
-}
-
-// Copies a text column into a fixed array, cut to the array less one and always ended.
-void readText(Engine::DB::DBPacket& packet, char* out, size_t size) {
-    const char* text = packet.readString(nullptr);
-    std::strncpy(out, text ? text : "", size - 1);
-    out[size - 1] = '\0';
-}
-
-Engine::Int32 readInt(Engine::DB::DBPacket& packet) {
-    Engine::Int32 value = 0;
-    packet >> value;
-    return value;
-}
-
 }  // namespace
 
 GameDB::GameDB()
@@ -91,9 +67,7 @@ bool GameDB::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const char
                             hostport)) {
         return false;
     }
-    for (const StatementRow& row : kStatements) {
-        (void)mDBSystem.registerStatement(row.mID, row.mHasResult, row.mSql);
-    }
+    registerStatements(kStatements, sizeof(kStatements) / sizeof(kStatements[0]));
     return true;
 }
 

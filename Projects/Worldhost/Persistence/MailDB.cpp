@@ -6,13 +6,7 @@ MailDB* MailDB::mInstance = nullptr;
 
 namespace {
 
-struct StatementRow {
-    MailDB::SqlType mID;
-    bool mHasResult;
-    const char* mSql;
-};
-
-const StatementRow kStatements[] = {
+const DBGateway::StatementRow kStatements[] = {
     {MailDB::ST_SaveMail, false, "call saveMail(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
     {MailDB::ST_SaveMailAll, false, "call saveMailAll(?, ?, ?, ?, ?, ?, ?);"},
     {MailDB::ST_CheckMail, true, "call checkMail(?);"},
@@ -21,11 +15,6 @@ const StatementRow kStatements[] = {
     {MailDB::ST_DeleteMail, false, "call deleteMail(?, ?);"},
     {MailDB::ST_ClearMail, false, "call clearMail(?);"},
 };
-
-std::string readText(Engine::DB::DBPacket& packet) {
-    const char* text = packet.readString(nullptr);
-    return text ? std::string(text) : std::string();
-}
 
 }  // namespace
 
@@ -47,9 +36,7 @@ bool MailDB::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const char
                             hostport)) {
         return false;
     }
-    for (const StatementRow& row : kStatements) {
-        (void)mDBSystem.registerStatement(row.mID, row.mHasResult, row.mSql);
-    }
+    registerStatements(kStatements, sizeof(kStatements) / sizeof(kStatements[0]));
     return true;
 }
 
