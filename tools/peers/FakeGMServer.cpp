@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
     fake::installStopSignals();
     const long port = fake::argNumber(argc, argv, 1, 9393);
     const long heartbeatSeconds = fake::argNumber(argc, argv, 2, 30);
-    Engine::Net::Server server(kMaxPeers, kBufferSize, kBufferSize, kBufferSize, false, true);
+    // The peer set outlives the server: closing the server reports its last connections.
     fake::PeerSet peers;
+    Engine::Net::Server server(kMaxPeers, kBufferSize, kBufferSize, kBufferSize, false, true);
     server.setCallback(&peers, &fake::PeerSet::onEvent);
     if (!server.startService(static_cast<Engine::UInt16>(port))) {
         fake::say("FakeGMServer cannot listen on " + std::to_string(port));

@@ -46,8 +46,9 @@ std::string loginAnswer() {
 int main(int argc, char** argv) {
     fake::installStopSignals();
     const long port = fake::argNumber(argc, argv, 1, 9191);
-    Engine::Net::Server server(kMaxPeers, kBufferSize, kBufferSize, kBufferSize, false, true);
+    // The peer set outlives the server: closing the server reports its last connections.
     fake::PeerSet peers;
+    Engine::Net::Server server(kMaxPeers, kBufferSize, kBufferSize, kBufferSize, false, true);
     server.setCallback(&peers, &fake::PeerSet::onEvent);
     if (!server.startService(static_cast<Engine::UInt16>(port))) {
         fake::say("FakePayServer cannot listen on " + std::to_string(port));
