@@ -7,14 +7,17 @@
 #include "Engine/StringUtils.h"
 
 DBGateway::DBGateway(const char* loggerName, const char* what, Engine::Int32 paramBufferSize,
-                     Engine::Int32 resultBufferSize)
+                     Engine::Int32 resultBufferSize, const StatementRow* statements,
+                     size_t statementCount)
     : mLogger(loggerName),
       mServerID(0),
       mWorkerNum(0),
       mStarted(false),
       mWhat(what),
       mParamBufferSize(paramBufferSize),
-      mResultBufferSize(resultBufferSize) {}
+      mResultBufferSize(resultBufferSize),
+      mStatements(statements),
+      mStatementCount(statementCount) {}
 
 DBGateway::~DBGateway() { shutdown(); }
 
@@ -30,6 +33,10 @@ bool DBGateway::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const c
     }
     mStarted = true;
     mLogger.log("Connected to %s database.", mWhat);
+    for (size_t i = 0; i < mStatementCount; ++i) {
+        const StatementRow& row = mStatements[i];
+        (void)mDBSystem.registerStatement(row.mID, row.mHasResult, row.mSql);
+    }
     return true;
 }
 
@@ -56,12 +63,6 @@ bool DBGateway::beginQuery(Engine::Int32 statementID, Engine::UInt64 customParam
                            Engine::DB::DBSystemCallback callback, Engine::Int32 workerID) {
     if (!mStarted) return false;
     return mDBSystem.beginQuery(statementID, customParam, callback, workerID);
-}
-
-void DBGateway::registerStatements(const StatementRow* rows, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        (void)mDBSystem.registerStatement(rows[i].mID, rows[i].mHasResult, rows[i].mSql);
-    }
 }
 
 std::string DBGateway::readText(Engine::DB::DBPacket& packet) {

@@ -24,8 +24,9 @@ public:
     DBGateway& operator=(const DBGateway&) = delete;
 
     // Starts the executor with workerNum workers between the log lines "Connecting to <what>
-    // database..." and "Connected to <what> database."; false, with nothing further logged
-    // here, when it cannot start.
+    // database..." and "Connected to <what> database.", then registers the gateway's
+    // statement table in its order; false, with nothing further logged here, when it cannot
+    // start.
     [[nodiscard]] bool startup(Engine::Int32 serverID, Engine::Int32 workerNum,
                                const char* hostname, const char* username, const char* password,
                                const char* database, Engine::Int32 hostport);
@@ -44,9 +45,6 @@ public:
     Engine::Int32 hashUUIDForDBSystem(const char* uuid) const;
 
 protected:
-    // Registers a statement table in its order; after startup.
-    void registerStatements(const StatementRow* rows, size_t count);
-
     // Readers of result columns. A NULL text reads as empty; the fixed-array form cuts the
     // text to the array less one and always ends it.
     static std::string readText(Engine::DB::DBPacket& packet);
@@ -54,9 +52,11 @@ protected:
     static Engine::Int32 readInt(Engine::DB::DBPacket& packet);
 
     // loggerName names the logger; what names the database in the log ("game"); the sizes are
-    // the initial sizes of the executor's request queues and result stream, in bytes.
+    // the initial sizes of the executor's request queues and result stream, in bytes; the
+    // statement table (statementCount rows) outlives the gateway.
     DBGateway(const char* loggerName, const char* what, Engine::Int32 paramBufferSize,
-              Engine::Int32 resultBufferSize);
+              Engine::Int32 resultBufferSize, const StatementRow* statements,
+              size_t statementCount);
     ~DBGateway();
 
     // Opens a request (workerID -1: the next worker in turn); false, with nothing queued and
@@ -75,4 +75,6 @@ private:
     const char* mWhat;
     Engine::Int32 mParamBufferSize;
     Engine::Int32 mResultBufferSize;
+    const StatementRow* mStatements;
+    size_t mStatementCount;
 };

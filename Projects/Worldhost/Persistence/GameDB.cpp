@@ -49,7 +49,9 @@ const DBGateway::StatementRow kStatements[] = {
 }  // namespace
 
 GameDB::GameDB()
-    : DBGateway("GameDB", "game", kParamBufferSize, kResultBufferSize), mAccAndNameLoaded(false) {
+    : DBGateway("GameDB", "game", kParamBufferSize, kResultBufferSize, kStatements,
+                sizeof(kStatements) / sizeof(kStatements[0])),
+      mAccAndNameLoaded(false) {
     mInstance = this;
 }
 
@@ -59,17 +61,6 @@ GameDB::~GameDB() {
 }
 
 GameDB* GameDB::getInstance() { return mInstance; }
-
-bool GameDB::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const char* hostname,
-                     const char* username, const char* password, const char* database,
-                     Engine::Int32 hostport) {
-    if (!DBGateway::startup(serverID, workerNum, hostname, username, password, database,
-                            hostport)) {
-        return false;
-    }
-    registerStatements(kStatements, sizeof(kStatements) / sizeof(kStatements[0]));
-    return true;
-}
 
 bool GameDB::beginQuery(SqlType statementID, Engine::UInt64 customParam,
                         Engine::DB::DBSystemCallback callback, Engine::Int32 workerID) {

@@ -63,11 +63,6 @@ public:
 
     static GameDB* getInstance();
 
-    // Connects the workers and registers every statement of the game database.
-    [[nodiscard]] bool startup(Engine::Int32 serverID, Engine::Int32 workerNum,
-                               const char* hostname, const char* username, const char* password,
-                               const char* database, Engine::Int32 hostport);
-
     // Opens a request for one of the statements above (workerID -1: the next worker in
     // turn); false, with nothing queued and no callback to come, for an id that is not
     // registered or a worker out of range. After true: the parameters in placeholder order,

@@ -18,7 +18,9 @@ const DBGateway::StatementRow kStatements[] = {
 
 }  // namespace
 
-MailDB::MailDB() : DBGateway("MailDB", "mail", kParamBufferSize, kResultBufferSize) {
+MailDB::MailDB()
+    : DBGateway("MailDB", "mail", kParamBufferSize, kResultBufferSize, kStatements,
+                sizeof(kStatements) / sizeof(kStatements[0])) {
     mInstance = this;
 }
 
@@ -28,17 +30,6 @@ MailDB::~MailDB() {
 }
 
 MailDB* MailDB::getInstance() { return mInstance; }
-
-bool MailDB::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const char* hostname,
-                     const char* username, const char* password, const char* database,
-                     Engine::Int32 hostport) {
-    if (!DBGateway::startup(serverID, workerNum, hostname, username, password, database,
-                            hostport)) {
-        return false;
-    }
-    registerStatements(kStatements, sizeof(kStatements) / sizeof(kStatements[0]));
-    return true;
-}
 
 Engine::Int32 MailDB::workerOf(const char* recverUUID) const {
     if (!recverUUID || recverUUID[0] == '\0') return -1;

@@ -29,11 +29,6 @@ public:
 
     static MailDB* getInstance();
 
-    // Connects the workers and registers the mail statements.
-    [[nodiscard]] bool startup(Engine::Int32 serverID, Engine::Int32 workerNum,
-                               const char* hostname, const char* username, const char* password,
-                               const char* database, Engine::Int32 hostport);
-
     // Each queues one request; false when it could not be opened or queued.
     bool saveMail(const MailSystem::Mail& mail);
     bool saveMailAll(const MailSystem::Mail& mail);

@@ -3,7 +3,7 @@
 ActiveKeyManager* ActiveKeyManager::mInstance = nullptr;
 
 ActiveKeyManager::ActiveKeyManager()
-    : DBGateway("ActiveKeyManager", "activekey", kParamBufferSize, kResultBufferSize),
+    : DBGateway("ActiveKeyManager", "activekey", kParamBufferSize, kResultBufferSize, nullptr, 0),
       mIsOpen(false) {
     mInstance = this;
 }
