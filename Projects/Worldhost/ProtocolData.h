@@ -88,3 +88,119 @@ struct S2CKick {
 static_assert(sizeof(S2CKick) == 1, "S2CKick is 1 byte");
 
 #pragma pack(pop)
+
+// ---- Player information ----
+#pragma pack(push, 1)
+
+// Requests naming a player in memory (read up to the first NUL, never past 64 bytes).
+struct C2SGetPlayerInfo {
+    Engine::UInt8 mProtocol;  // C2S_GetPlayerInfo
+    char mName[64];
+};
+static_assert(sizeof(C2SGetPlayerInfo) == 65, "C2SGetPlayerInfo is 65 bytes");
+
+struct C2SViewPlayerInfo {
+    Engine::UInt8 mProtocol;  // C2S_ViewPlayerInfo
+    char mName[64];
+};
+static_assert(sizeof(C2SViewPlayerInfo) == 65, "C2SViewPlayerInfo is 65 bytes");
+
+struct C2SGetRoleInfo {
+    Engine::UInt8 mProtocol;   // C2S_GetRoleInfo
+    Engine::Int32 mRoleIndex;  // role pool index
+};
+static_assert(sizeof(C2SGetRoleInfo) == 5, "C2SGetRoleInfo is 5 bytes");
+
+struct C2SGetPetInfo {
+    Engine::UInt8 mProtocol;  // C2S_GetPetInfo
+    Engine::Int32 mPetIndex;  // pet pool index
+};
+static_assert(sizeof(C2SGetPetInfo) == 5, "C2SGetPetInfo is 5 bytes");
+
+// A player looked up for an activity: by name (activities 9 and 50), or a member of the
+// named guild other than the requester (activity 44).
+struct C2SFindPlayerInfo {
+    Engine::UInt8 mProtocol;  // C2S_FindPlayerInfo
+    Engine::Int8 ActivityId;
+    char mName[64];
+};
+static_assert(sizeof(C2SFindPlayerInfo) == 66, "C2SFindPlayerInfo is 66 bytes");
+
+// The player's values shared by the full and the view record.
+struct PlayerInfoValues {
+    char mUUID[64];
+    char mAccount[64];
+    char mName[64];
+    char mGuildName[64];
+    Engine::Int32 mIndex;
+    Engine::Int32 mIcon;
+    Engine::Int32 mVitality;
+    Engine::Int32 mExperience;
+    Engine::Int32 mMaxExperience;  // needed at his level, -1 without a row
+    Engine::Int32 mLevel;
+    Engine::Int32 mVipLevel;
+    Engine::Int32 mMoney;
+    Engine::Int32 mGoldMoney;
+    Engine::Int32 mGoldMoneyPurchased;
+    Engine::Int32 mEnergy;
+    Engine::Int32 mSpar;
+    Engine::Int32 mMapID;
+    Engine::Int32 mBattleID;
+    Engine::Int32 mBattlePoint;
+    Engine::Int32 mCurTitle;
+    Engine::Int32 mVigor;
+};
+static_assert(sizeof(PlayerInfoValues) == 324, "PlayerInfoValues is 324 bytes");
+
+// Followed by mRoleNum role records, mPetNum pet records and the 17 purchase pairs.
+struct S2CGetPlayerInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetPlayerInfo
+    PlayerInfoValues mValues;
+    Engine::Int8 mRoleNum;
+    Engine::Int8 mPetNum;
+    Engine::Int8 mBuyNum;  // always 0: the pairs follow regardless
+};
+static_assert(sizeof(S2CGetPlayerInfo) == 328, "S2CGetPlayerInfo is a 328-byte header");
+
+// Followed by mRoleNum role records and the 17 purchase pairs.
+struct S2CViewPlayerInfo {
+    Engine::UInt8 mProtocol;  // S2C_ViewPlayerInfo
+    PlayerInfoValues mValues;
+    Engine::Int8 mRoleNum;
+    Engine::Int8 mBuyNum;  // always 0
+};
+static_assert(sizeof(S2CViewPlayerInfo) == 327, "S2CViewPlayerInfo is a 327-byte header");
+
+// One purchase kind (VipManager::BuyNumType) and the purchases left today.
+struct PlayerBuyNumInfo {
+    Engine::Int32 mType;
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(PlayerBuyNumInfo) == 8, "PlayerBuyNumInfo is 8 bytes");
+
+// Followed by one PlayerBaseInfo.
+struct S2CFindPlayerInfo {
+    Engine::UInt8 mProtocol;  // S2C_FindPlayerInfo
+    Engine::Int8 mActivityId;
+};
+static_assert(sizeof(S2CFindPlayerInfo) == 2, "S2CFindPlayerInfo is 2 bytes");
+
+// Followed by mRoleNum role records and mPetNum pet records.
+struct PlayerBaseInfo {
+    Engine::Int32 mIndex;
+    char mName[64];  // at most 63 bytes, the last always 0
+    Engine::Int32 mIcon;
+    Engine::Int32 mLevel;
+    Engine::Int32 mCurRoleIndex;
+    Engine::Int32 mRoleNum;
+    Engine::Int32 mPetNum;
+};
+static_assert(sizeof(PlayerBaseInfo) == 88, "PlayerBaseInfo is 88 bytes");
+
+// Followed by one role record.
+struct S2CGetRoleInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetRoleInfo
+};
+static_assert(sizeof(S2CGetRoleInfo) == 1, "S2CGetRoleInfo is 1 byte");
+
+#pragma pack(pop)

@@ -84,6 +84,7 @@ class Item;
 class OfflinePlayerLoads;
 class Pet;
 class Player;
+class Role;
 class ScriptClients;
 class ShutdownWorld;
 
@@ -276,6 +277,18 @@ public:
     bool isNameUsed(const char* name) const { return mAllNames.count(name) > 0; }
     void checkHasNewMail(Player* player);
 
+    // ---- Player information ----
+    // The full record of a player in memory (roles, pets, purchase counters), the view
+    // record (no pets), and a player found for an activity, to the client's connection.
+    void sendPlayerInfo(GameClient* client, Player* player);
+    void sendViewPlayerInfo(GameClient* client, Player* player);
+    void sendFindPlayerInfo(GameClient* client, Player* target, Engine::Int8 activityId);
+    // Recomputes the player's battle point, then sends each of his roles.
+    void sendPlayerInfo(int clientID, Player* player);
+    // One role's record (S2C_GetRoleInfo).
+    void sendRoleInfo(GameClient* client, Player* player, Role* role);
+    void sendRoleInfo(int clientID, Player* player, Role* role);
+
     // ---- Text protocol, script menus and script-requested player loads ----
     // Sends the scripts' text message (8): the name and the values of data; false when
     // nothing was sent (a script error, a message longer than a frame takes, a failed send).
@@ -381,6 +394,12 @@ private:
     // The minute event: closes console connections older than ten minutes.
     void closeStaleDebugClients(Engine::Int64 now);
     bool processProtocol_Cheat(GameClient* client, const char* data, int length);
+    // Player information requests (Playing); a malformed or unanswerable one gets no reply.
+    bool processProtocol_GetPlayerInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_GetRoleInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_GetPetInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_ViewPlayerInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_FindPlayerInfo(GameClient* client, const char* data, int length);
     void processLoadPlayerForPython();
     void processActiveKey();
     void processInvitation();

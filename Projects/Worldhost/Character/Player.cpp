@@ -308,6 +308,20 @@ bool Player::addPet(Engine::Int32 petIndex) {
     return true;
 }
 
+void Player::getPetList(std::vector<Engine::Int32>& petIndexList) const {
+    for (Engine::Int32 index : mPets) petIndexList.push_back(index);
+}
+
+Engine::Int32 Player::getBattlePoint(bool needCal) {
+    RoleSet* roles = RoleSet::getInstance();
+    if (roles == nullptr) return 0;
+    Engine::Int64 total = 0;
+    for (const auto& entry : mRoles) {
+        if (Role* role = roles->getRole(entry.second)) total += role->getBattlePoint(needCal);
+    }
+    return saturateInt32(total);
+}
+
 bool Player::savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity) {
     return savePyState(buffer, length, capacity, (std::string("player ") + mUUID).c_str());
 }

@@ -17,6 +17,11 @@ void Worldhost::initProtocolHandlers() {
         {C2S_Create, nullptr},
         {C2S_SelectPlayer, nullptr},
         {C2S_Cheat, &Worldhost::processProtocol_Cheat},
+        {C2S_GetPlayerInfo, &Worldhost::processProtocol_GetPlayerInfo},
+        {C2S_GetRoleInfo, &Worldhost::processProtocol_GetRoleInfo},
+        {C2S_GetPetInfo, &Worldhost::processProtocol_GetPetInfo},
+        {C2S_ViewPlayerInfo, &Worldhost::processProtocol_ViewPlayerInfo},
+        {C2S_FindPlayerInfo, &Worldhost::processProtocol_FindPlayerInfo},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

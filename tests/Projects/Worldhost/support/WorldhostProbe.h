@@ -100,6 +100,17 @@ public:
         for (auto& entry : mApp.mAvaliableDebugClients) entry.second = time;
     }
 
+    // Playing-state dispatch: the handler the table holds for data[0], as a frame calls it;
+    // false when the id has no row.
+    bool dispatchPlaying(GameClient* client, const char* data, int length) {
+        const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
+        if (id >= Worldhost::kProtocolCount) return false;
+        const Worldhost::HandleProtocol handler = mApp.mHandleProtocol[id];
+        if (handler == nullptr) return false;
+        (void)(mApp.*handler)(client, data, length);
+        return true;
+    }
+
 private:
     Worldhost& mApp;
 };
