@@ -97,9 +97,12 @@ void Player::clear() {
     mRolesByIndex.clear();
     mRolesByUUID.clear();
     if (PetSet* pets = PetSet::getInstance()) {
-        for (Engine::Int32 index : mPets) pets->removePet(index);
+        for (const auto& entry : mPets) pets->removePet(entry.second);
     }
     mPets.clear();
+    mPetsByIndex.clear();
+    mPetsByUUID.clear();
+    mPetsOrder.clear();
     ItemSet* items = ItemSet::getInstance();
     for (BagItem& slot : mBagItems) {
         if (items != nullptr && slot.mItemIndex != -1) items->removeItem(slot.mItemIndex);
@@ -297,14 +300,12 @@ void Player::getRoleList(std::vector<Engine::Int32>& roleIndexList) const {
 bool Player::addPet(Engine::Int32 petIndex) {
     PetSet* pets = PetSet::getInstance();
     Pet* pet = pets != nullptr ? pets->getPet(petIndex) : nullptr;
-    if (pet == nullptr) return false;
-    for (Engine::Int32 index : mPets) {
-        Pet* owned = pets->getPet(index);
-        if (owned != nullptr && owned->getID() == pet->getID()) return false;
-    }
+    if (pet == nullptr || mPets.count(pet->getID()) != 0) return false;
     pet->setPlayerUUID(mUUID);
     pet->setHash(mHash);
-    mPets.insert(petIndex);
+    mPets[pet->getID()] = petIndex;
+    mPetsByIndex[petIndex] = pet->getID();
+    mPetsByUUID[pet->getUUID()] = petIndex;
     return true;
 }
 
