@@ -276,6 +276,15 @@ public:
     bool isNameUsed(const char* name) const { return mAllNames.count(name) > 0; }
     void checkHasNewMail(Player* player);
 
+    // ---- Roles: role info records and role grants ----
+    // Sends S2CGetRoleInfo (37) about one role to the connection; nothing for a null client,
+    // player or role, or without a listener.
+    void sendRoleInfo(GameClient* client, Player* player, Role* role);
+    void sendRoleInfo(Engine::Int32 clientID, Player* player, Role* role);
+    // The scripts give the player a role of the job, unless he has one: his client gets the
+    // role's info, then the notices MAT_InvokeRole and MAT_BattlePoint.
+    void invokeRole(Player* player, Engine::Int32 job);
+
     // ---- Text protocol, script menus and script-requested player loads ----
     // Sends the scripts' text message (8): the name and the values of data; false when
     // nothing was sent (a script error, a message longer than a frame takes, a failed send).
@@ -381,6 +390,26 @@ private:
     // The minute event: closes console connections older than ten minutes.
     void closeStaleDebugClients(Engine::Int64 now);
     bool processProtocol_Cheat(GameClient* client, const char* data, int length);
+
+    // Role messages (Playing state): the current role, skills, talents and training. Each
+    // checks the exact length, the bound player and the role; a bad request is dropped
+    // without a reply.
+    bool processProtocol_UseRole(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradeSkill(GameClient* client, const char* data, int length);
+    bool processProtocol_AdvanceSkill(GameClient* client, const char* data, int length);
+    bool processProtocol_InvokeTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_EquipTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_UnequipTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradeTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_GetRoleTrainInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_TrainRole(GameClient* client, const char* data, int length);
+    // Shared steps of the role messages.
+    bool changeRoleSkill(GameClient* client, const char* data, int length, bool advance);
+    bool sendToConnection(Engine::Int32 clientID, const void* data, Engine::Int32 length);
+    void sendRoleTrainInfo(Engine::Int32 clientID, Role* role);
+    void refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
+                                Engine::Int32 after);
+    void sendRolePresence(Player* player, Role* role);
     void processLoadPlayerForPython();
     void processActiveKey();
     void processInvitation();

@@ -17,6 +17,15 @@ void Worldhost::initProtocolHandlers() {
         {C2S_Create, nullptr},
         {C2S_SelectPlayer, nullptr},
         {C2S_Cheat, &Worldhost::processProtocol_Cheat},
+        {C2S_UseRole, &Worldhost::processProtocol_UseRole},
+        {C2S_UpgradeSkill, &Worldhost::processProtocol_UpgradeSkill},
+        {C2S_AdvanceSkill, &Worldhost::processProtocol_AdvanceSkill},
+        {C2S_InvokeTalent, &Worldhost::processProtocol_InvokeTalent},
+        {C2S_EquipTalent, &Worldhost::processProtocol_EquipTalent},
+        {C2S_UnequipTalent, &Worldhost::processProtocol_UnequipTalent},
+        {C2S_UpgradeTalent, &Worldhost::processProtocol_UpgradeTalent},
+        {C2S_GetRoleTrainInfo, &Worldhost::processProtocol_GetRoleTrainInfo},
+        {C2S_TrainRole, &Worldhost::processProtocol_TrainRole},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {
