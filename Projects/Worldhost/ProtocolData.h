@@ -202,5 +202,282 @@ struct S2CGetRoleInfo {
     Engine::UInt8 mProtocol;  // S2C_GetRoleInfo
 };
 static_assert(sizeof(S2CGetRoleInfo) == 1, "S2CGetRoleInfo is 1 byte");
+// ---- Roles: the current role, skills, talents and training ----
+#pragma pack(push, 1)
+
+struct SkillInfo {
+    Engine::Int32 mID;
+    Engine::Int32 mLevel;
+};
+static_assert(sizeof(SkillInfo) == 8, "SkillInfo is 8 bytes");
+
+// mStatus is a Role::TalentStatus.
+struct TalentInfo {
+    Engine::Int32 mID;
+    Engine::Int32 mStatus;
+};
+static_assert(sizeof(TalentInfo) == 8, "TalentInfo is 8 bytes");
+
+// mAttr is an attribute 0..6 in the training list, a training track 0..4 in a training answer.
+struct RoleTrainAttrInfo {
+    Engine::Int8 mAttr;
+    Engine::Int32 mLevel;
+    Engine::Int32 mValue;
+    Engine::Int32 mExp;
+    Engine::Int32 mFullExp;
+};
+static_assert(sizeof(RoleTrainAttrInfo) == 17, "RoleTrainAttrInfo is 17 bytes");
+
+// One casket; mSlotNum StoneInfo follow.
+struct CasketInfo {
+    Engine::Int32 mPos;
+    Engine::Int32 mLevel;
+    Engine::Int32 mQuality;
+    Engine::Int8 mSlotNum;
+};
+static_assert(sizeof(CasketInfo) == 13, "CasketInfo is 13 bytes");
+
+// One stone slot; a RoleEquipmentInfo of the stone follows when mHasItem is 1.
+struct StoneInfo {
+    Engine::Int8 mIsValid;
+    Engine::Int8 mOrder;
+    Engine::Int8 mHasItem;
+};
+static_assert(sizeof(StoneInfo) == 3, "StoneInfo is 3 bytes");
+
+// An item as a role wears it; mAttrNum ItemAttribute follow.
+struct ItemInfo {
+    Engine::Int32 mItemIndex;
+    Engine::Int32 mType;
+    Engine::Int32 mID;
+    Engine::Int32 mQuality;
+    Engine::Int32 mSpar;
+    Engine::Int32 mSuitID;
+    Engine::Int32 mSpecialID;
+    Engine::Int32 mAvailableTime;
+    Engine::UInt16 mItemNum;
+    Engine::UInt16 mPosition;
+    Engine::Int8 mAttrNum;
+};
+static_assert(sizeof(ItemInfo) == 37, "ItemInfo is 37 bytes");
+
+struct RoleEquipmentInfo {
+    Engine::Int8 mPosition;
+    ItemInfo mItem;
+};
+static_assert(sizeof(RoleEquipmentInfo) == 38, "RoleEquipmentInfo is 38 bytes");
+
+struct ItemAttribute {
+    Engine::Int8 mAttrType;
+    Engine::Int32 mBase;
+    Engine::Int32 mAdd;
+    Engine::Int32 mPercent;
+};
+static_assert(sizeof(ItemAttribute) == 13, "ItemAttribute is 13 bytes");
+
+// A role's full data; then mSkillNum SkillInfo, mTalentNum TalentInfo, mCasketNum caskets
+// (each with its stone slots), mEquipmentNum RoleEquipmentInfo and mSignLength sign bytes.
+struct RoleInfo {
+    Engine::Int32 mIndex;
+    Engine::Int32 mID;
+    Engine::Int8 mJob;
+    Engine::Int32 mLevel;
+    Engine::Int32 mLife;
+    Engine::Int32 mAttack;
+    Engine::Int32 mDefence;
+    Engine::Int32 mCritical;
+    Engine::Int32 mAntiCritical;
+    Engine::Int32 mHit;
+    Engine::Int32 mDodge;
+    Engine::Int32 mStrike;
+    Engine::Int32 mAntiStrike;
+    Engine::Int32 mShieldRecover;
+    Engine::Int32 mShieldCD;
+    Engine::Int32 mTrainLife;
+    Engine::Int32 mTrainAttack;
+    Engine::Int32 mTrainDefence;
+    Engine::Int32 mTrainCritical;
+    Engine::Int32 mTrainAntiCritical;
+    Engine::Int32 mTrainHit;
+    Engine::Int32 mTrainDodge;
+    Engine::Int32 mSharedLife;
+    Engine::Int32 mSharedAttack;
+    Engine::Int32 mSharedDefence;
+    Engine::Int32 mShared_QUALITIY;
+    Engine::Int32 mShared_STRENGTHEN;
+    Engine::Int32 mShared_UPGRADE;
+    Engine::Int32 mBattlePoint;
+    Engine::Int8 mSkillNum;
+    Engine::Int8 mTalentNum;
+    Engine::Int8 mCasketNum;
+    Engine::Int8 mEquipmentNum;
+    Engine::Int32 mSignLength;
+};
+static_assert(sizeof(RoleInfo) == 121, "RoleInfo is a 121-byte header");
+
+// A player as the others on his map line see him.
+struct MapPlayerInfo {
+    Engine::Int32 mIndex;
+    char mName[64];
+    char mGuildName[64];
+    Engine::Int8 mStatus;
+    Engine::Int8 mJob;
+    Engine::Int32 mTitle;
+    Engine::Int32 mWeaponID;
+    Engine::Int32 mWrapID;
+    Engine::Int32 mClothesID;
+    Engine::Int32 mMapX;
+    Engine::Int32 mMapY;
+};
+static_assert(sizeof(MapPlayerInfo) == 158, "MapPlayerInfo is 158 bytes");
+
+struct S2CPlayerMoveIn {
+    Engine::UInt8 mProtocol;  // S2C_PlayerMoveIn
+    MapPlayerInfo mInfo;
+};
+static_assert(sizeof(S2CPlayerMoveIn) == 159, "S2CPlayerMoveIn is 159 bytes");
+
+// Then one RoleInfo.
+struct S2CGetRoleInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetRoleInfo
+};
+static_assert(sizeof(S2CGetRoleInfo) == 1, "S2CGetRoleInfo is a 1-byte header");
+
+struct C2SUseRole {
+    Engine::UInt8 mProtocol;  // C2S_UseRole
+    Engine::Int32 mIndex;     // role pool index
+};
+static_assert(sizeof(C2SUseRole) == 5, "C2SUseRole is 5 bytes");
+
+struct S2CUseRole {
+    Engine::UInt8 mProtocol;  // S2C_UseRole
+    Engine::Int32 mIndex;     // the current role after the request
+};
+static_assert(sizeof(S2CUseRole) == 5, "S2CUseRole is 5 bytes");
+
+struct C2SUpgradeSkill {
+    Engine::UInt8 mProtocol;  // C2S_UpgradeSkill
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mSkillID;
+};
+static_assert(sizeof(C2SUpgradeSkill) == 9, "C2SUpgradeSkill is 9 bytes");
+
+// Then one SkillInfo when mResult is Err_Ok.
+struct S2CUpgradeSkill {
+    Engine::UInt8 mProtocol;  // S2C_UpgradeSkill
+    Engine::Int8 mResult;     // Error
+    Engine::Int32 mID;        // the requested skill
+};
+static_assert(sizeof(S2CUpgradeSkill) == 6, "S2CUpgradeSkill is a 6-byte header");
+
+struct C2SAdvanceSkill {
+    Engine::UInt8 mProtocol;  // C2S_AdvanceSkill
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mSkillID;
+};
+static_assert(sizeof(C2SAdvanceSkill) == 9, "C2SAdvanceSkill is 9 bytes");
+
+// Then one SkillInfo (the successor) when mResult is Err_Ok.
+struct S2CAdvanceSkill {
+    Engine::UInt8 mProtocol;  // S2C_AdvanceSkill
+    Engine::Int8 mResult;     // Error
+    Engine::Int32 mID;        // the requested skill
+};
+static_assert(sizeof(S2CAdvanceSkill) == 6, "S2CAdvanceSkill is a 6-byte header");
+
+struct C2SInvokeTalent {
+    Engine::UInt8 mProtocol;  // C2S_InvokeTalent
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mID;    // talent
+    Engine::Int32 mType;  // payment: 1 bag item, 2 gold money
+};
+static_assert(sizeof(C2SInvokeTalent) == 13, "C2SInvokeTalent is 13 bytes");
+
+struct S2CInvokeTalent {
+    Engine::UInt8 mProtocol;  // S2C_InvokeTalent
+    Engine::Int8 mResult;     // Error
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mID;
+    Engine::Int32 mStatus;
+};
+static_assert(sizeof(S2CInvokeTalent) == 14, "S2CInvokeTalent is 14 bytes");
+
+struct C2SEquipTalent {
+    Engine::UInt8 mProtocol;  // C2S_EquipTalent
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mID;  // talent
+};
+static_assert(sizeof(C2SEquipTalent) == 9, "C2SEquipTalent is 9 bytes");
+
+struct S2CEquipTalent {
+    Engine::UInt8 mProtocol;  // S2C_EquipTalent
+    Engine::Int8 mResult;     // Error
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mTalentID;
+    Engine::Int32 mStatus;  // Role::TalentStatus
+};
+static_assert(sizeof(S2CEquipTalent) == 14, "S2CEquipTalent is 14 bytes");
+
+struct C2SUnequipTalent {
+    Engine::UInt8 mProtocol;  // C2S_UnequipTalent
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mID;  // talent
+};
+static_assert(sizeof(C2SUnequipTalent) == 9, "C2SUnequipTalent is 9 bytes");
+
+struct S2CUnequipTalent {
+    Engine::UInt8 mProtocol;  // S2C_UnequipTalent
+    Engine::Int8 mResult;     // Error
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mTalentID;
+    Engine::Int32 mStatus;  // Role::TalentStatus
+};
+static_assert(sizeof(S2CUnequipTalent) == 14, "S2CUnequipTalent is 14 bytes");
+
+struct C2SUpgradeTalent {
+    Engine::UInt8 mProtocol;  // C2S_UpgradeTalent
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mID;  // talent
+};
+static_assert(sizeof(C2SUpgradeTalent) == 9, "C2SUpgradeTalent is 9 bytes");
+
+struct S2CUpgradeTalent {
+    Engine::UInt8 mProtocol;  // S2C_UpgradeTalent
+    Engine::Int8 mResult;     // Error
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mTalentID;
+    Engine::Int32 mStatus;  // Role::TalentStatus
+};
+static_assert(sizeof(S2CUpgradeTalent) == 14, "S2CUpgradeTalent is 14 bytes");
+
+struct C2SGetRoleTrainInfo {
+    Engine::UInt8 mProtocol;  // C2S_GetRoleTrainInfo
+    Engine::Int32 mRoleIndex;
+};
+static_assert(sizeof(C2SGetRoleTrainInfo) == 5, "C2SGetRoleTrainInfo is 5 bytes");
+
+// Then mRoleAtrrNum RoleTrainAttrInfo.
+struct S2CGetRoleTrainInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetRoleTrainInfo
+    Engine::Int32 mRoleIndex;
+    Engine::Int8 mRoleAtrrNum;
+};
+static_assert(sizeof(S2CGetRoleTrainInfo) == 6, "S2CGetRoleTrainInfo is a 6-byte header");
+
+struct C2STrainRole {
+    Engine::UInt8 mProtocol;  // C2S_TrainRole
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mMaterialIndex;  // item pool index of the training item
+    Engine::Int8 mAttribute;       // training track 0..4
+};
+static_assert(sizeof(C2STrainRole) == 10, "C2STrainRole is 10 bytes");
+
+// Then one RoleTrainAttrInfo when mResult is Err_Ok.
+struct S2CTrainRole {
+    Engine::UInt8 mProtocol;  // S2C_TrainRole
+    Engine::Int32 mRoleIndex;
+    Engine::Int8 mResult;  // Error
+};
+static_assert(sizeof(S2CTrainRole) == 6, "S2CTrainRole is a 6-byte header");
 
 #pragma pack(pop)

@@ -285,9 +285,14 @@ public:
     void sendFindPlayerInfo(GameClient* client, Player* target, Engine::Int8 activityId);
     // Recomputes the player's battle point, then sends each of his roles.
     void sendPlayerInfo(int clientID, Player* player);
-    // One role's record (S2C_GetRoleInfo).
+    // ---- Roles: role info records and role grants ----
+    // Sends S2CGetRoleInfo (37) about one role to the connection; nothing for a null client,
+    // player or role, or without a listener.
     void sendRoleInfo(GameClient* client, Player* player, Role* role);
-    void sendRoleInfo(int clientID, Player* player, Role* role);
+    void sendRoleInfo(Engine::Int32 clientID, Player* player, Role* role);
+    // The scripts give the player a role of the job, unless he has one: his client gets the
+    // role's info, then the notices MAT_InvokeRole and MAT_BattlePoint.
+    void invokeRole(Player* player, Engine::Int32 job);
 
     // ---- Text protocol, script menus and script-requested player loads ----
     // Sends the scripts' text message (8): the name and the values of data; false when
@@ -400,6 +405,26 @@ private:
     bool processProtocol_GetPetInfo(GameClient* client, const char* data, int length);
     bool processProtocol_ViewPlayerInfo(GameClient* client, const char* data, int length);
     bool processProtocol_FindPlayerInfo(GameClient* client, const char* data, int length);
+
+    // Role messages (Playing state): the current role, skills, talents and training. Each
+    // checks the exact length, the bound player and the role; a bad request is dropped
+    // without a reply.
+    bool processProtocol_UseRole(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradeSkill(GameClient* client, const char* data, int length);
+    bool processProtocol_AdvanceSkill(GameClient* client, const char* data, int length);
+    bool processProtocol_InvokeTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_EquipTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_UnequipTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradeTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_GetRoleTrainInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_TrainRole(GameClient* client, const char* data, int length);
+    // Shared steps of the role messages.
+    bool changeRoleSkill(GameClient* client, const char* data, int length, bool advance);
+    bool sendToConnection(Engine::Int32 clientID, const void* data, Engine::Int32 length);
+    void sendRoleTrainInfo(Engine::Int32 clientID, Role* role);
+    void refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
+                                Engine::Int32 after);
+    void sendRolePresence(Player* player, Role* role);
     void processLoadPlayerForPython();
     void processActiveKey();
     void processInvitation();

@@ -97,9 +97,12 @@ void Player::clear() {
     mRolesByIndex.clear();
     mRolesByUUID.clear();
     if (PetSet* pets = PetSet::getInstance()) {
-        for (Engine::Int32 index : mPets) pets->removePet(index);
+        for (const auto& entry : mPets) pets->removePet(entry.second);
     }
     mPets.clear();
+    mPetsByIndex.clear();
+    mPetsByUUID.clear();
+    mPetsOrder.clear();
     ItemSet* items = ItemSet::getInstance();
     for (BagItem& slot : mBagItems) {
         if (items != nullptr && slot.mItemIndex != -1) items->removeItem(slot.mItemIndex);
@@ -297,29 +300,13 @@ void Player::getRoleList(std::vector<Engine::Int32>& roleIndexList) const {
 bool Player::addPet(Engine::Int32 petIndex) {
     PetSet* pets = PetSet::getInstance();
     Pet* pet = pets != nullptr ? pets->getPet(petIndex) : nullptr;
-    if (pet == nullptr) return false;
-    for (Engine::Int32 index : mPets) {
-        Pet* owned = pets->getPet(index);
-        if (owned != nullptr && owned->getID() == pet->getID()) return false;
-    }
+    if (pet == nullptr || mPets.count(pet->getID()) != 0) return false;
     pet->setPlayerUUID(mUUID);
     pet->setHash(mHash);
-    mPets.insert(petIndex);
+    mPets[pet->getID()] = petIndex;
+    mPetsByIndex[petIndex] = pet->getID();
+    mPetsByUUID[pet->getUUID()] = petIndex;
     return true;
-}
-
-void Player::getPetList(std::vector<Engine::Int32>& petIndexList) const {
-    for (Engine::Int32 index : mPets) petIndexList.push_back(index);
-}
-
-Engine::Int32 Player::getBattlePoint(bool needCal) {
-    RoleSet* roles = RoleSet::getInstance();
-    if (roles == nullptr) return 0;
-    Engine::Int64 total = 0;
-    for (const auto& entry : mRoles) {
-        if (Role* role = roles->getRole(entry.second)) total += role->getBattlePoint(needCal);
-    }
-    return saturateInt32(total);
 }
 
 bool Player::savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity) {

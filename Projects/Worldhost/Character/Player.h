@@ -219,13 +219,35 @@ public:
     // Appends the role pool indexes in ascending template id order.
     void getRoleList(std::vector<Engine::Int32>& roleIndexList) const;
 
-    // Pets (the pet feature builds the rest of their operations).
+    // Pets, keyed by template id, pool index and UUID (one pet per template id). Attaching
+    // gives the pet the player's UUID and name hash; nothing is saved.
     bool addPet(Engine::Int32 petIndex);
-    bool hasPet(Engine::Int32 petIndex) const { return mPets.count(petIndex) != 0; }
-    // Appends the pet pool indexes.
+    bool hasPet(Engine::Int32 petIndex) const { return mPetsByIndex.count(petIndex) != 0; }
+    bool hasPetByID(Engine::Int32 petID) const { return mPets.count(petID) != 0; }
+    bool hasPetByUUID(const char* uuid) const;
+    bool hasPetByJob(Engine::Int32 job) const;
+    Engine::Int32 getPetByID(Engine::Int32 petID) const;
+    Engine::Int32 getPetByUUID(const char* uuid) const;
+    // Appends the pet pool indexes in ascending template id order.
     void getPetList(std::vector<Engine::Int32>& petIndexList) const;
-    // The battle point of the roles (recomputed when needCal).
+    // Battle slots 1..kPetSlots. equipPet empties the slot, and the pet's former slot, before
+    // placing the pet; it does not check that the pet is the player's (its callers do). An
+    // index that does not resolve leaves the slot empty and answers false.
+    static const Engine::Int32 kPetSlots = 4;
+    bool equipPet(Engine::Int32 petIndex, Engine::Int32 order);
+    bool unequipPet(Engine::Int32 order);
+    // Appends the pool indexes of the slotted pets in slot order.
+    void getEquipPetList(std::vector<Engine::Int32>& petIndexList) const;
+
+    // Battle point: every role (ascending template id) plus the slotted pets, recomputed
+    // when needCal is set, else from their own caches; the player keeps no total. Sets the
+    // job of the strongest role (of equal ones the higher template id).
     Engine::Int32 getBattlePoint(bool needCal);
+    // The job of the strongest role; computes the battle point first while still unknown.
+    Engine::Int32 getTopRole();
+    // The bonus the slotted pets give in battle, from the battle-broker client, as a new
+    // script list (needs the interpreter).
+    boost::python::list getPetBattleBuf();
 
     // Shared attributes of the roles (from player level 20 on).
     void UpdateAllRolesSharedAttr();
@@ -347,7 +369,10 @@ private:
     std::map<Engine::Int32, Engine::Int32> mRoles;         // template id -> pool index
     std::map<Engine::Int32, Engine::Int32> mRolesByIndex;  // pool index -> template id
     std::map<std::string, Engine::Int32> mRolesByUUID;     // UUID -> pool index
-    std::set<Engine::Int32> mPets;
+    std::map<Engine::Int32, Engine::Int32> mPets;          // template id -> pool index
+    std::map<Engine::Int32, Engine::Int32> mPetsByIndex;   // pool index -> template id
+    std::map<std::string, Engine::Int32> mPetsByUUID;      // UUID -> pool index
+    std::map<Engine::Int32, Engine::Int32> mPetsOrder;     // battle slot -> pool index
     BagItem mBagItems[MaxBagSize];
     std::map<Engine::Int32, Engine::Int32> mItemsByIndex;  // item pool index -> slot
     Engine::Int32 mArenaPoint;

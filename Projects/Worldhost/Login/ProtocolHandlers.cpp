@@ -22,6 +22,15 @@ void Worldhost::initProtocolHandlers() {
         {C2S_GetPetInfo, &Worldhost::processProtocol_GetPetInfo},
         {C2S_ViewPlayerInfo, &Worldhost::processProtocol_ViewPlayerInfo},
         {C2S_FindPlayerInfo, &Worldhost::processProtocol_FindPlayerInfo},
+        {C2S_UseRole, &Worldhost::processProtocol_UseRole},
+        {C2S_UpgradeSkill, &Worldhost::processProtocol_UpgradeSkill},
+        {C2S_AdvanceSkill, &Worldhost::processProtocol_AdvanceSkill},
+        {C2S_InvokeTalent, &Worldhost::processProtocol_InvokeTalent},
+        {C2S_EquipTalent, &Worldhost::processProtocol_EquipTalent},
+        {C2S_UnequipTalent, &Worldhost::processProtocol_UnequipTalent},
+        {C2S_UpgradeTalent, &Worldhost::processProtocol_UpgradeTalent},
+        {C2S_GetRoleTrainInfo, &Worldhost::processProtocol_GetRoleTrainInfo},
+        {C2S_TrainRole, &Worldhost::processProtocol_TrainRole},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

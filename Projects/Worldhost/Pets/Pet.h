@@ -35,6 +35,8 @@ public:
         (void)needCal;
         return mBattlePoint;
     }
+    // Stores a battle point computed elsewhere (the pet feature, a loader).
+    void setBattlePoint(Engine::Int32 battlePoint) { mBattlePoint = battlePoint; }
     // Queues the pet row save; the statement comes with the persistence feature.
     void saveToDB() {}
 

@@ -24,3 +24,9 @@ void Map::getLinePlayers(Engine::Int32 line, std::list<Engine::Int32>& indices) 
 }
 
 void Map::removePlayer(Engine::Int32 playerIndex) { mPlayerLines.erase(playerIndex); }
+
+bool Map::addPlayer(Engine::Int32 playerIndex, Engine::Int32, Engine::Int32, Engine::Int32 line) {
+    if (playerIndex == -1) return false;
+    mPlayerLines[playerIndex] = line == -1 ? 1 : line;
+    return true;
+}

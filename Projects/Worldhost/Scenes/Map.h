@@ -23,6 +23,9 @@ public:
     Engine::Int32 getPlayerLine(Engine::Int32 playerIndex) const;
     // Fills indices with the pool indices of the players on that line.
     void getLinePlayers(Engine::Int32 line, std::list<Engine::Int32>& indices) const;
+    // Puts the player (pool index, not -1) onto a line of the map: the given one, or line 1
+    // for -1. The position is not stored.
+    bool addPlayer(Engine::Int32 playerIndex, Engine::Int32 x, Engine::Int32 y, Engine::Int32 line);
     // Takes a player out of the map; nothing when he is not in it.
     void removePlayer(Engine::Int32 playerIndex);
 

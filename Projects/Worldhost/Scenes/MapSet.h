@@ -21,6 +21,8 @@ public:
     [[nodiscard]] bool loadMaps(const char* path);
     // Null for an unknown scene.
     Map* getMap(Engine::Int32 sceneID);
+    // The table map id -> map.
+    std::map<Engine::Int32, std::unique_ptr<Map>>& getAllMaps() { return mMaps; }
     void clearAllMaps();
 
 private:

@@ -63,6 +63,13 @@ public:
         return mApp.mLoadingClients;
     }
     bool hasProtocolHandler(Engine::Int32 id) const { return mApp.mHandleProtocol[id] != nullptr; }
+    // Runs the Playing-state handler registered for the message's id; false when none is or
+    // when the handler drops the message.
+    bool handle(GameClient* client, const char* data, int length) {
+        const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
+        if (id >= Worldhost::kProtocolCount || mApp.mHandleProtocol[id] == nullptr) return false;
+        return (mApp.*mApp.mHandleProtocol[id])(client, data, length);
+    }
 
     // Start-up waits
     void waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
