@@ -63,6 +63,11 @@ public:
         return mApp.mLoadingClients;
     }
     bool hasProtocolHandler(Engine::Int32 id) const { return mApp.mHandleProtocol[id] != nullptr; }
+    // One message of a playing client through the Playing-state dispatch table.
+    void dispatchPlaying(GameClient* client, const std::string& message) {
+        mApp.processClientProtocols_Playing(client, message.data(),
+                                            static_cast<int>(message.size()));
+    }
 
     // Start-up waits
     void waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
