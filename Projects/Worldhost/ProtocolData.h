@@ -87,6 +87,89 @@ struct S2CKick {
 };
 static_assert(sizeof(S2CKick) == 1, "S2CKick is 1 byte");
 
+// ---- Tasks and achievements ----
+// The scripts hold tasks and achievements; these records only carry them.
+
+struct C2SGetTaskList {
+    Engine::UInt8 mProtocol;  // C2S_GetTaskList
+};
+static_assert(sizeof(C2SGetTaskList) == 1, "C2SGetTaskList is 1 byte");
+
+struct C2SCompleteTask {
+    Engine::UInt8 mProtocol;  // C2S_CompleteTask
+    Engine::Int32 mTaskID;
+};
+static_assert(sizeof(C2SCompleteTask) == 5, "C2SCompleteTask is 5 bytes");
+
+struct C2SGetAchievementList {
+    Engine::UInt8 mProtocol;  // C2S_GetAchievementList
+};
+static_assert(sizeof(C2SGetAchievementList) == 1, "C2SGetAchievementList is 1 byte");
+
+struct C2SGetAchievementReward {
+    Engine::UInt8 mProtocol;  // C2S_GetAchievementReward
+    Engine::Int32 mStageID;
+};
+static_assert(sizeof(C2SGetAchievementReward) == 5, "C2SGetAchievementReward is 5 bytes");
+
+// One task as the scripts report it.
+struct TaskInfo {
+    Engine::Int32 mTaskID;
+    Engine::Int8 mValid;
+    Engine::Int8 mCompleted;
+    Engine::Int32 mCount;
+};
+static_assert(sizeof(TaskInfo) == 10, "TaskInfo is 10 bytes");
+
+// A change of one task, pushed by the scripts.
+struct S2CNotifyTask {
+    Engine::UInt8 mProtocol;  // S2C_NotifyTask
+    TaskInfo mTaskInfo;
+};
+static_assert(sizeof(S2CNotifyTask) == 11, "S2CNotifyTask is 11 bytes");
+
+// The task list; followed by mTaskNum TaskInfo records.
+struct S2CGetTaskList {
+    Engine::UInt8 mProtocol;  // S2C_GetTaskList
+    Engine::Int16 mTaskNum;
+};
+static_assert(sizeof(S2CGetTaskList) == 3, "S2CGetTaskList is a 3-byte header");
+
+// The scripts' verdict on a task completion.
+struct S2CCompleteTask {
+    Engine::UInt8 mProtocol;  // S2C_CompleteTask
+    Engine::Int32 mTaskID;
+    Engine::Int8 mResult;  // 1 done, 0 not done
+};
+static_assert(sizeof(S2CCompleteTask) == 6, "S2CCompleteTask is 6 bytes");
+
+// One achievement; followed by mDescriptionLength bytes of description (no terminator).
+struct AchievementInfo {
+    Engine::Int32 mAchiID;
+    Engine::Int8 mIsFinished;  // 1 or 0
+    Engine::Int32 mStage;
+    Engine::Int32 mDescriptionLength;
+};
+static_assert(sizeof(AchievementInfo) == 13, "AchievementInfo is 13 bytes");
+
+// The achievement list; followed by mAchiNum entries, each an AchievementInfo and its
+// description.
+struct S2CGetAchievementList {
+    Engine::UInt8 mProtocol;  // S2C_GetAchievementList
+    Engine::Int32 mAchiNum;
+};
+static_assert(sizeof(S2CGetAchievementList) == 5, "S2CGetAchievementList is a 5-byte header");
+
+// The answer to a stage claim; mResID and mNum are 0 unless mResult is Err_Ok.
+struct S2CGetAchievementReward {
+    Engine::UInt8 mProtocol;  // S2C_GetAchievementReward
+    Engine::Int8 mResult;     // Error
+    Engine::Int32 mStageID;
+    Engine::Int32 mResID;
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CGetAchievementReward) == 14, "S2CGetAchievementReward is 14 bytes");
+
 #pragma pack(pop)
 
 // ---- Player information ----

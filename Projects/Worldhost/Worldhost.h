@@ -233,6 +233,25 @@ public:
     // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
     void handlePlayerOffline(Player* player);
 
+    // Sets up a player that an off-line load brought into memory, before any other use of
+    // him: purchase counters he has none of get his VIP level's allowance.
+    void handlePlayerLoaded(Player* player);
+
+    // Gives the player a role of the job when he has none, and tells his client.
+    void invokeRole(Player* player, Engine::Int32 job);
+
+    // ---- Task and achievement messages ----
+    // The scripts' task list (a list of (task id, valid, completed, count) sequences) as
+    // S2CGetTaskList to the connection; valid and completed go as their low byte. A list
+    // that cannot be read goes as an empty one; one too long for a message is cut (logged).
+    void sendTaskList(Engine::Int32 clientID, const boost::python::object& taskList);
+    // One task's change (S2CNotifyTask) to the connection.
+    void notifyTask(Engine::Int32 clientID, Engine::Int32 taskID, Engine::Int32 valid,
+                    Engine::Int32 completed, Engine::Int32 count);
+    // The scripts' verdict on a task completion (S2CCompleteTask) to an on-line player;
+    // nothing for a player off line or null.
+    void handlePlayerCompleteTask(Player* player, Engine::Int32 taskID, bool done);
+
     // The one entry of attribute notifications: the type's hook first, then the 11-byte
     // notice {41, type as Int16, value, absValue} to the player's connection when he is on
     // line (any type value goes out; the range guards only the hook). Null: nothing.
@@ -318,7 +337,8 @@ public:
     // The connection id of an on-line player, -1 otherwise (and for null).
     Engine::Int32 getScriptClientID(Player* player);
     // Seams, set before run(): the client connections and the player loads of the script
-    // bridge (null: the listener without players on line, and the game database).
+    // bridge (null: the players' own connection ids with the game listener, and the game
+    // database).
     void setScriptClients(ScriptClients* clients) { mScriptClients = clients; }
     void setOfflinePlayerLoads(OfflinePlayerLoads* loads) { mOfflinePlayerLoads = loads; }
 
@@ -425,6 +445,12 @@ private:
     void refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
                                 Engine::Int32 after);
     void sendRolePresence(Player* player, Role* role);
+    // Client messages of the script bridge and of tasks and achievements (Playing state).
+    bool processProtocol_TextProtocol(GameClient* client, const char* data, int length);
+    bool processProtocol_GetTaskList(GameClient* client, const char* data, int length);
+    bool processProtocol_CompleteTask(GameClient* client, const char* data, int length);
+    bool processProtocol_GetAchievementList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetAchievementReward(GameClient* client, const char* data, int length);
     void processLoadPlayerForPython();
     void processActiveKey();
     void processInvitation();

@@ -31,6 +31,11 @@ void Worldhost::initProtocolHandlers() {
         {C2S_UpgradeTalent, &Worldhost::processProtocol_UpgradeTalent},
         {C2S_GetRoleTrainInfo, &Worldhost::processProtocol_GetRoleTrainInfo},
         {C2S_TrainRole, &Worldhost::processProtocol_TrainRole},
+        {C2S_TextProtocol, &Worldhost::processProtocol_TextProtocol},
+        {C2S_GetTaskList, &Worldhost::processProtocol_GetTaskList},
+        {C2S_CompleteTask, &Worldhost::processProtocol_CompleteTask},
+        {C2S_GetAchievementList, &Worldhost::processProtocol_GetAchievementList},
+        {C2S_GetAchievementReward, &Worldhost::processProtocol_GetAchievementReward},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

@@ -70,6 +70,11 @@ public:
         if (id >= Worldhost::kProtocolCount || mApp.mHandleProtocol[id] == nullptr) return false;
         return (mApp.*mApp.mHandleProtocol[id])(client, data, length);
     }
+    // One message of a playing client through the Playing-state dispatch table.
+    void dispatchPlaying(GameClient* client, const std::string& message) {
+        mApp.processClientProtocols_Playing(client, message.data(),
+                                            static_cast<int>(message.size()));
+    }
 
     // Start-up waits
     void waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
