@@ -1,8 +1,11 @@
 #include "Projects/Worldhost/Character/Player.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Projects/Worldhost/Character/CharacterMath.h"
 #include "Projects/Worldhost/Character/PlayerEvents.h"
@@ -292,6 +295,17 @@ Engine::Int32 Player::getRoleByUUID(const char* uuid) const {
 
 void Player::getRoleList(std::vector<Engine::Int32>& roleIndexList) const {
     for (const auto& entry : mRoles) roleIndexList.push_back(entry.second);
+}
+
+void Player::getPetList(std::vector<Engine::Int32>& petIndexList) const {
+    PetSet* pets = PetSet::getInstance();
+    if (pets == nullptr) return;
+    std::vector<std::pair<Engine::Int32, Engine::Int32>> byTemplate;
+    for (Engine::Int32 index : mPets) {
+        if (const Pet* pet = pets->getPet(index)) byTemplate.emplace_back(pet->getID(), index);
+    }
+    std::sort(byTemplate.begin(), byTemplate.end());
+    for (const auto& entry : byTemplate) petIndexList.push_back(entry.second);
 }
 
 bool Player::addPet(Engine::Int32 petIndex) {

@@ -207,6 +207,8 @@ public:
     // Pets (the pet feature builds the rest of their operations).
     bool addPet(Engine::Int32 petIndex);
     bool hasPet(Engine::Int32 petIndex) const { return mPets.count(petIndex) != 0; }
+    // Appends the pet pool indexes in ascending template id order.
+    void getPetList(std::vector<Engine::Int32>& petIndexList) const;
 
     // Shared attributes of the roles (from player level 20 on).
     void UpdateAllRolesSharedAttr();
