@@ -17,6 +17,8 @@ void Worldhost::initProtocolHandlers() {
         {C2S_Create, nullptr},
         {C2S_SelectPlayer, nullptr},
         {C2S_Cheat, &Worldhost::processProtocol_Cheat},
+        {C2S_ReLogin, &Worldhost::processProtocol_ReLogin},
+        {C2S_ShowInitAnimation, &Worldhost::processProtocol_ShowInitAnimation},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {
