@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <boost/python.hpp>
+#include <ctime>
 #include <functional>
 #include <list>
 #include <map>
@@ -233,10 +234,6 @@ public:
     // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
     void handlePlayerOffline(Player* player);
 
-    // Sets up a player that an off-line load brought into memory, before any other use of
-    // him: purchase counters he has none of get his VIP level's allowance.
-    void handlePlayerLoaded(Player* player);
-
     // Gives the player a role of the job when he has none, and tells his client.
     void invokeRole(Player* player, Engine::Int32 job);
 
@@ -251,6 +248,36 @@ public:
     // The scripts' verdict on a task completion (S2CCompleteTask) to an on-line player;
     // nothing for a player off line or null.
     void handlePlayerCompleteTask(Player* player, Engine::Int32 taskID, bool done);
+    // ---- Player lifecycle ----
+    // First-time set-up of a new character (scene, daily counters, creation log and report).
+    void handlePlayerCreated(Player* player);
+    // Fix-up of a player an off-line load produced, before any other use of him.
+    void handlePlayerLoaded(Player* player);
+    // A player in memory comes on line: the on-line notifications, in their order, go to his
+    // connection when he has one; the day change and off-line regeneration are caught up.
+    void handlePlayerOnline(Player* player);
+    // The daily reset of one player; an on-line one is told (S2C_DayChanged).
+    void handlePlayerDayChanged(Player* player);
+    // The MAT_BattlePoint hook: rank report, friend card, script event.
+    void handleModifiedAttribute_BattlePoint(Player* player, Engine::Int32 type, int value,
+                                             int absValue);
+    // Login answers: S2CLogin (result 1 logined, else 2 forbidden, else 0; with the extra
+    // login data and the session id when logined) and S2CCreate.
+    void sendPlayerLoginResult(GameClient* client, bool logined, bool created, bool forbidden);
+    void sendPlayerCreateResult(GameClient* client, int result);
+    // S2CCreate results.
+    static constexpr int kCreateNoSlot = 0;
+    static constexpr int kCreateOk = 1;
+    static constexpr int kCreateNameTaken = 2;
+    static constexpr int kCreateNameRefused = 3;
+    bool isNameExists(const char* name) const { return mAllNames.count(name) > 0; }
+    // The UI-closed list to a client's connection.
+    void notifyPlayerUIClosed(GameClient* client);
+    // A web-centre request; answers its request id (-1 when it was not queued).
+    int sendRequest(const std::string& uri, std::map<std::string, std::string>& params, bool isPost,
+                    Engine::UInt64 customData, HttpQueueType queueType);
+    // Test seam: calendar time in seconds (the wall clock when empty).
+    void setWallClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
 
     // The one entry of attribute notifications: the type's hook first, then the 11-byte
     // notice {41, type as Int16, value, absValue} to the player's connection when he is on
@@ -477,6 +504,34 @@ private:
     void processClientProtocols_Logined(GameClient* client, const char* data, int length);
     void processClientProtocols_Playing(GameClient* client, const char* data, int length);
     void processLoginRequest(GameClient* client, const char* data, int length);
+    // ---- Login, creation and re-login ----
+    void applyAuthResponse(const AuthClient::Response& response);
+    void processReLoginRequest(GameClient* client, const char* data, int length);
+    bool processProtocol_ReLogin(GameClient* client, const char* data, int length);
+    void processCreateRequest(GameClient* client, const char* data, int length);
+    bool processProtocol_ShowInitAnimation(GameClient* client, const char* data, int length);
+    // Takes the player from his connection for client: the old connection is told (kick), the
+    // player goes off line, the old slot is emptied and its connection closed.
+    void takeOverPlayer(Player* player, GameClient* client, bool kick);
+    // Binds an in-memory player to client (Playing), answers the login, brings him on line.
+    void bindPlayer(GameClient* client, Player* player);
+    // Queues the client's player load under that name and tells the client its place.
+    void queueForLoad(GameClient* client, const char* name);
+    void applyLoginLoad(const GameDB::OfflinePlayerInfo& info);
+    bool isNameAcceptable(const char* name);
+    // The uid of an account: the part after ';' of "channel;uid", else the whole account.
+    static std::string accountUid(const std::string& account);
+    // The registered name of the account on that server id; null when none.
+    const char* getAccountName(const char* account, Engine::Int32 serverID) const;
+    void sendWaiting(Engine::Int32 clientID, Engine::Int32 position);
+    // Off-line regeneration of vitality and vigor since lastLogout (seconds).
+    void regenerate(Player* player, Engine::Int32 now, Engine::Int32 lastLogout);
+    // The "DeviceId" of a device description, empty when it has none.
+    std::string playerUdid(const char* description);
+    void reportPlayer(const char* uri, Player* player, GameClient* client, bool withVip);
+    Engine::Int32 wallNow() const;
+    // The level work of a MAT_Level notification: friends' index and guild member level.
+    void refreshLevel(Player* player);
     void traceProtocol(GameClient* client, const char* data, int length);
     void sendKeepAlivePings(Engine::UInt64 elapseTime);
     void checkKeepAlive(Engine::UInt64 elapseTime);
@@ -543,6 +598,8 @@ private:
     Engine::Int64 mRecvDataSize;
     Engine::Int32 mTotalLoginCount;
     Engine::Int32 mTotalProtocolCallCount;
+    // Taken-over connections -> ms since server start from which the drain closes them
+    std::unordered_map<Engine::Int32, Engine::UInt64> mClosingClients;
     std::list<Engine::Int32> mWaitingClients;
     std::unordered_map<Engine::Int32, Engine::Int32> mLoadingClients;
     Engine::Int32 mMaxLoading;
@@ -691,4 +748,5 @@ private:
     std::function<void(Engine::Int32, const char*)> mFrameObserver;
     std::function<void(const char*)> mShutdownObserver;
     ShutdownWorld* mShutdownWorld;
+    std::function<std::time_t()> mWallClock;
 };

@@ -36,6 +36,8 @@ void Worldhost::initProtocolHandlers() {
         {C2S_CompleteTask, &Worldhost::processProtocol_CompleteTask},
         {C2S_GetAchievementList, &Worldhost::processProtocol_GetAchievementList},
         {C2S_GetAchievementReward, &Worldhost::processProtocol_GetAchievementReward},
+        {C2S_ReLogin, &Worldhost::processProtocol_ReLogin},
+        {C2S_ShowInitAnimation, &Worldhost::processProtocol_ShowInitAnimation},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

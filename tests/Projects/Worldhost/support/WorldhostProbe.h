@@ -76,6 +76,36 @@ public:
                                             static_cast<int>(message.size()));
     }
 
+    // Login road
+    // The world pools a login needs (players, roles, items, pets), count slots each.
+    bool initWorldPools(Engine::Int32 count) {
+        return mApp.mItemSet.initItems(count) && mApp.mRoleSet.initRoles(count) &&
+               mApp.mPetSet.initPets(count) && mApp.mPlayerSet.initPlayers(count);
+    }
+    // The login steps of a frame, in frame order, under the frame's two locks.
+    void loginFrame() {
+        Engine::ScopedLock clients(mApp.mClientsMutex);
+        PythonEngine::Lock world(mApp.mPythonMutex);
+        mApp.mAuthClient.update();
+        mApp.processDB_LoadOfflinePlayer();
+        mApp.processWaiting();
+        mApp.processAuth();
+        mApp.processClientProtocols();
+    }
+    void processWaiting() { mApp.processWaiting(); }
+    void setMaxLoading(Engine::Int32 maxLoading) { mApp.mMaxLoading = maxLoading; }
+    void setSingleBossPoint(Engine::Int32 points) { mApp.mSingleBossPoint = points; }
+    void setRegeneration(Engine::Int32 stepMinutes, Engine::Int32 perStep,
+                         Engine::Int32 maxVitality, Engine::Int32 maxVigor) {
+        mApp.mPlayerOnlineTime = stepMinutes;
+        mApp.mVitalityPerTime = perStep;
+        mApp.mMaxVitality = maxVitality;
+        mApp.mMaxVigor = maxVigor;
+    }
+    SessionManager& sessions() { return mApp.mSessionManager; }
+    Arena& arena() { return mApp.mArena; }
+    bool isNameExists(const char* name) const { return mApp.isNameExists(name); }
+
     // Start-up waits
     void waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
         mApp.waitForWholeMinute(noWaitTime, second);
