@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <ctime>
 
 #include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -102,6 +103,11 @@ void Worldhost::processDB_LoadOfflinePlayer() {
         switch (info.mOpType) {
             case OPLO_ForPython:
                 applyPlayerLoadForPython(info);
+                break;
+            case OPLO_ForArena:
+                // The start-up preload waits for these; each answer restarts its time bound.
+                --mArenaLoadingCount;
+                mArenaLoadingTime = static_cast<Engine::Int32>(std::time(nullptr));
                 break;
             default:
                 // The other kinds are applied by the features that queue them.

@@ -54,7 +54,9 @@ Player::Player()
       mForbiddenLogin(0),
       mForbiddenChat(0),
       mTitleBuff(10),
-      mTitleBuffPPH(10) {}
+      mTitleBuffPPH(10) {
+    for (Engine::Int32& pet : mBattlePets) pet = -1;
+}
 
 Player::~Player() { clear(); }
 
@@ -100,6 +102,7 @@ void Player::clear() {
         for (Engine::Int32 index : mPets) pets->removePet(index);
     }
     mPets.clear();
+    for (Engine::Int32& pet : mBattlePets) pet = -1;
     ItemSet* items = ItemSet::getInstance();
     for (BagItem& slot : mBagItems) {
         if (items != nullptr && slot.mItemIndex != -1) items->removeItem(slot.mItemIndex);
@@ -306,6 +309,36 @@ bool Player::addPet(Engine::Int32 petIndex) {
     pet->setHash(mHash);
     mPets.insert(petIndex);
     return true;
+}
+
+void Player::getPetList(std::vector<Engine::Int32>& petIndexList) const {
+    PetSet* pets = PetSet::getInstance();
+    if (pets == nullptr) return;
+    std::map<Engine::Int32, Engine::Int32> byTemplate;
+    for (Engine::Int32 index : mPets) {
+        if (Pet* pet = pets->getPet(index)) byTemplate[pet->getID()] = index;
+    }
+    for (const auto& entry : byTemplate) petIndexList.push_back(entry.second);
+}
+
+bool Player::equipPet(Engine::Int32 petIndex, Engine::Int32 slot) {
+    PetSet* pets = PetSet::getInstance();
+    Pet* pet = pets != nullptr ? pets->getPet(petIndex) : nullptr;
+    if (pet == nullptr || slot < 1 || slot > kBattlePetSlots) return false;
+    Engine::Int32& holder = mBattlePets[slot - 1];
+    if (holder != petIndex) {
+        if (Pet* previous = pets->getPet(holder)) previous->setOrder(0);
+    }
+    for (Engine::Int32& held : mBattlePets) {
+        if (held == petIndex) held = -1;
+    }
+    holder = petIndex;
+    pet->setOrder(slot);
+    return true;
+}
+
+Engine::Int32 Player::getBattlePet(Engine::Int32 slot) const {
+    return slot >= 1 && slot <= kBattlePetSlots ? mBattlePets[slot - 1] : -1;
 }
 
 bool Player::savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity) {

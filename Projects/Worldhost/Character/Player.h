@@ -22,6 +22,7 @@ class Player : public Engine::PyBase<Player, PlayerProxy> {
 public:
     static const Engine::Int32 kTextSize = 64;
     static const Engine::Int32 MaxBagSize = 300;
+    static const Engine::Int32 kBattlePetSlots = 4;
 
     // One bag slot.
     struct BagItem {
@@ -207,6 +208,14 @@ public:
     // Pets (the pet feature builds the rest of their operations).
     bool addPet(Engine::Int32 petIndex);
     bool hasPet(Engine::Int32 petIndex) const { return mPets.count(petIndex) != 0; }
+    // Appends the pet pool indexes in ascending template id order.
+    void getPetList(std::vector<Engine::Int32>& petIndexList) const;
+    // Puts a pet into battle slot 1..kBattlePetSlots: the pet that held the slot leaves
+    // battle (order 0), the pet leaves its previous slot. False for another slot or a pet
+    // that is not in use.
+    bool equipPet(Engine::Int32 petIndex, Engine::Int32 slot);
+    // The pet pool index in a battle slot 1..kBattlePetSlots, -1 when empty.
+    Engine::Int32 getBattlePet(Engine::Int32 slot) const;
 
     // Shared attributes of the roles (from player level 20 on).
     void UpdateAllRolesSharedAttr();
@@ -311,6 +320,7 @@ private:
     std::map<Engine::Int32, Engine::Int32> mRolesByIndex;  // pool index -> template id
     std::map<std::string, Engine::Int32> mRolesByUUID;     // UUID -> pool index
     std::set<Engine::Int32> mPets;
+    Engine::Int32 mBattlePets[kBattlePetSlots];  // slot - 1 -> pet pool index, -1 empty
     BagItem mBagItems[MaxBagSize];
     std::map<Engine::Int32, Engine::Int32> mItemsByIndex;  // item pool index -> slot
     Engine::Int32 mArenaPoint;

@@ -90,5 +90,6 @@ void Item::clear() {
     mSuitID = 0;
     mQuality = 0;
     mSpar = 0;
+    mSpecialID = 0;
     mAttributes.clear();
 }

@@ -162,6 +162,13 @@ public:
     // A copy of the attribute table.
     AttributeTable getItemAttribute() const { return mAttributes; }
     void setItemAttribute(const AttributeTable& attributes) { mAttributes = attributes; }
+    // Stores one attribute (replacing one of the same id).
+    void setItemAttribute(Engine::Int32 attributeID, const AttributeValue& value) {
+        mAttributes[attributeID] = value;
+    }
+    // The rolled special effect id; 0: none.
+    Engine::Int32 getSpecialID() const { return mSpecialID; }
+    void setSpecialID(Engine::Int32 specialID) { mSpecialID = specialID; }
 
     // Queues the item row save unless the item is loading.
     void saveToDB();
@@ -187,4 +194,5 @@ private:
     Engine::Int32 mQuality;
     Engine::Int32 mSpar;
     AttributeTable mAttributes;
+    Engine::Int32 mSpecialID = 0;
 };

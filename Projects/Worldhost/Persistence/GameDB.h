@@ -2,11 +2,14 @@
 
 #include <deque>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "Engine/Types.h"
 #include "Projects/Worldhost/Persistence/DBGateway.h"
 #include "Projects/Worldhost/Persistence/OfflinePlayerLoadOp.h"
 #include "Projects/Worldhost/Scenes/Arena.h"
+#include "Projects/Worldhost/Social/Guild.h"
 
 class Player;
 class Role;
@@ -102,12 +105,23 @@ public:
                                    Engine::DB::DBPacket& packet);
     static void onLoadAllFriends(bool isOk, unsigned long customParam, int statementID,
                                  Engine::DB::DBPacket& packet);
+    // Guilds with their members, events and applications go to the guild set, whose loading
+    // flag is cleared once the answer is handled.
     [[nodiscard]] bool loadAllGuilds();
+    static void onLoadAllGuilds(bool isOk, unsigned long customParam, int statementID,
+                                Engine::DB::DBPacket& packet);
+
+    // Queues the load of the player of that name (one query per name: a request made while
+    // that name's query runs joins it). Each request gets one result record, in request
+    // order: mIsOk false when the query failed or the stored player could not be built;
+    // mIsOk true with mPlayerIndex -1 only when no such player is stored. False when the
+    // query could not be queued; then no result comes. Request ids count from 1.
     [[nodiscard]] bool loadOfflinePlayer(const char* name, OfflinePlayerLoadOp opType,
                                          Engine::Int32 param0, Engine::Int32 param1,
                                          Engine::Int32 param2, Engine::Int32 param3);
-    // Hands finished results to their owners (DBGateway::update), then reports the
-    // start-up loads queued since the last call as finished.
+    static void onLoadOfflinePlayer(bool isOk, unsigned long customParam, int statementID,
+                                    Engine::DB::DBPacket& packet);
+    // Hands finished results to their owners.
     void update();
     // Moves the oldest finished off-line load into info; false when none waits.
     bool hasLoadOfflinePlayerResult(OfflinePlayerInfo& info);
@@ -117,11 +131,30 @@ public:
     [[nodiscard]] bool saveRoleOnly(Engine::Int32 userData, Role* role);
     void saveArenaInfoOnly(Arena::Info& info);
 
+    // Guild rows a guild queues as its events and applications change; next worker in turn.
+    bool saveGuildEventOnly(Guild* guild, Guild::Event* event);
+    bool saveGuildApplicationOnly(Guild* guild, Guild::Application* application);
+    bool deleteGuild(Guild* guild);
+    bool deleteGuildEvent(Guild::Event* event);
+
     // Initial sizes of the executor's request queues and result stream, in bytes.
     static constexpr Engine::Int32 kParamBufferSize = 1048576;
     static constexpr Engine::Int32 kResultBufferSize = 4194304;
 
 private:
+    // How a stored player record turned out.
+    enum PlayerLoadOutcome {
+        PLO_Built,     // the player is in memory
+        PLO_NotFound,  // no such player is stored
+        PLO_Failed,    // a stored player that could not be built; nothing is left behind
+    };
+
+    // Builds the player of a loadPlayer answer into the pools; its pool index, or -1 with
+    // the reason in outcome.
+    Engine::Int32 _onLoadPlayer(Engine::DB::DBPacket& packet, PlayerLoadOutcome& outcome);
+    // Queues the delete of one item row on the worker of its owner's hash.
+    bool deleteItemRow(const char* uuid, Engine::UInt32 hash);
+
     // Queues a start-up load of this server's rows.
     bool loadServerRows(SqlType statementID, Engine::DB::DBSystemCallback callback);
     void failLoad(const char* what);
@@ -130,9 +163,16 @@ private:
 
     bool mAccAndNameLoaded;
     std::string mLoadFailure;
+    // Off-line player loads. Finished results, oldest first.
     std::deque<OfflinePlayerInfo> mOfflineResults;
-
-    // Start-up loads asked for and not yet reported (the stored rows come with the
-    // persistence feature; until then each load finds no rows).
-    bool mGuildsPending = false;
+    // Requested name (in full) -> the ids waiting for its running query, the id that started
+    // it first.
+    std::unordered_map<std::string, std::vector<Engine::Int32>> mOfflineLoading;
+    // Id that started a query -> the name it asked for, as requested: the answer is matched
+    // by it, whatever the stored name's case or length.
+    std::unordered_map<Engine::Int32, std::string> mOfflineQueryNames;
+    // Request id -> request without a result yet.
+    std::unordered_map<Engine::Int32, OfflinePlayerInfo> mOfflinePlayerInfoRequest;
+    // The last request id given out.
+    Engine::Int32 mOfflinePlayerOpCounter = 0;
 };
