@@ -212,6 +212,7 @@ bool gatewayRun(GameDB& db, PlayerSet& players, std::vector<double>& latencies) 
     }
     const Clock::time_point until = start + std::chrono::seconds(kTimeoutSeconds);
     bool allBuilt = true;
+    std::vector<Engine::Int32> built;
     while (static_cast<int>(latencies.size()) < kPlayers && Clock::now() < until) {
         db.update();
         GameDB::OfflinePlayerInfo info;
@@ -219,10 +220,11 @@ bool gatewayRun(GameDB& db, PlayerSet& players, std::vector<double>& latencies) 
             latencies.push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             allBuilt = allBuilt && info.mIsOk && info.mPlayerIndex >= 0;
+            built.push_back(info.mPlayerIndex);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    players.clearPlayers();
+    for (Engine::Int32 index : built) players.removePlayer(index);
     return allBuilt && static_cast<int>(latencies.size()) == kPlayers;
 }
 
@@ -254,8 +256,12 @@ void BM_PlayerLoads(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> gateway;
         std::vector<double> plain;
-        if (!gatewayRun(db, players, gateway) || !plainRun(workers, plain)) {
-            state.SkipWithError("a load failed");
+        if (!gatewayRun(db, players, gateway)) {
+            state.SkipWithError("a gateway load failed");
+            break;
+        }
+        if (!plainRun(workers, plain)) {
+            state.SkipWithError("a plain load failed");
             break;
         }
         gatewayAll.insert(gatewayAll.end(), gateway.begin(), gateway.end());
