@@ -261,7 +261,7 @@ END //
 
 -- Answers a status (BIGINT 1 when found, 0 otherwise); when found, the player row, its roles,
 -- pets, items and buy counts follow.
-CREATE OR REPLACE PROCEDURE loadPlayer(IN pServerID INT, IN pName VARCHAR(64))
+CREATE OR REPLACE PROCEDURE loadPlayer(IN pServerID INT, IN pName VARCHAR(255))
 BEGIN
     DECLARE vUUID VARCHAR(64) DEFAULT NULL;
     DECLARE vHasData BIGINT DEFAULT 0;

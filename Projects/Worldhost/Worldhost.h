@@ -409,7 +409,8 @@ private:
     // the reason logged, when one cannot be queued or does not finish in kPreloadWaitMs.
     [[nodiscard]] bool preloadSharedState();
     // Runs GameDB::update() and sleeps 1 ms while loading() holds, at most kPreloadWaitMs
-    // by clockNow(); false, with what named, when the time runs out.
+    // by clockNow(); false, with what named, when the time runs out or a start-up load has
+    // failed (GameDB::getLoadFailure).
     [[nodiscard]] bool waitForLoad(const char* what, const std::function<bool()>& loading);
     // Loads the players of the arena ranks, waiting until all came back or none came back
     // for 300 s.

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <ctime>
 
 #include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"

@@ -311,7 +311,14 @@ bool Worldhost::loadPlayerLevelUpInfo() { return Player::loadLevelUpInfo("settin
 
 bool Worldhost::waitForLoad(const char* what, const std::function<bool()>& loading) {
     const Engine::UInt64 start = clockNow();
-    while (loading()) {
+    for (;;) {
+        // A failed query ends the load with an empty set, which later saves would write over
+        // the stored rows: start-up stops instead.
+        if (!mGameDB.getLoadFailure().empty()) {
+            mLogger.error("Start-up load failed: %s", mGameDB.getLoadFailure().c_str());
+            return false;
+        }
+        if (!loading()) return true;
         if (clockNow() - start >= kPreloadWaitMs) {
             mLogger.error("Loading %s took longer than %llu ms.", what,
                           static_cast<unsigned long long>(kPreloadWaitMs));
@@ -320,7 +327,6 @@ bool Worldhost::waitForLoad(const char* what, const std::function<bool()>& loadi
         mGameDB.update();
         clockSleep(1);
     }
-    return true;
 }
 
 bool Worldhost::preloadSharedState() {

@@ -163,6 +163,13 @@ public:
     // A copy of the attribute table.
     AttributeTable getItemAttribute() const { return mAttributes; }
     void setItemAttribute(const AttributeTable& attributes) { mAttributes = attributes; }
+    // Stores one attribute (replacing one of the same id).
+    void setItemAttribute(Engine::Int32 attributeID, const AttributeValue& value) {
+        mAttributes[attributeID] = value;
+    }
+    // The rolled special effect id; 0: none.
+    Engine::Int32 getSpecialID() const { return mSpecialID; }
+    void setSpecialID(Engine::Int32 specialID) { mSpecialID = specialID; }
 
     // Rolled special attribute id; 0: none.
     Engine::Int32 getSpecialID() const { return mSpecialID; }
@@ -198,4 +205,5 @@ private:
     Engine::Int32 mSpar;
     Engine::Int32 mSpecialID;
     AttributeTable mAttributes;
+    Engine::Int32 mSpecialID = 0;
 };

@@ -182,27 +182,7 @@ void GameDB::onLoadAllFriends(bool isOk, unsigned long, int, Engine::DB::DBPacke
     friends->setLoading(false);
 }
 
-// ---- Guild load without stored rows ----
-// The guild rows come with the guild model. Until then the guild load queues nothing and
-// reports at the next update() that it finished with no rows.
-bool GameDB::loadAllGuilds() {
-    mGuildsPending = true;
-    return true;
-}
-
-void GameDB::update() {
-    DBGateway::update();
-    if (mGuildsPending) {
-        mGuildsPending = false;
-        if (GuildSet* guilds = GuildSet::getInstance()) guilds->setLoading(false);
-    }
-}
-// ---- End of the guild load without stored rows ----
-
-bool GameDB::loadOfflinePlayer(const char*, OfflinePlayerLoadOp, Engine::Int32, Engine::Int32,
-                               Engine::Int32, Engine::Int32) {
-    return false;
-}
+void GameDB::update() { DBGateway::update(); }
 
 bool GameDB::hasLoadOfflinePlayerResult(OfflinePlayerInfo& info) {
     if (mOfflineResults.empty()) return false;

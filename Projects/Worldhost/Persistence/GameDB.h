@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/Types.h"
@@ -109,12 +110,23 @@ public:
                                    Engine::DB::DBPacket& packet);
     static void onLoadAllFriends(bool isOk, unsigned long customParam, int statementID,
                                  Engine::DB::DBPacket& packet);
+    // Guilds with their members, events and applications go to the guild set, whose loading
+    // flag is cleared once the answer is handled.
     [[nodiscard]] bool loadAllGuilds();
+    static void onLoadAllGuilds(bool isOk, unsigned long customParam, int statementID,
+                                Engine::DB::DBPacket& packet);
+
+    // Queues the load of the player of that name (one query per name: a request made while
+    // that name's query runs joins it). Each request gets one result record, in request
+    // order: mIsOk false when the query failed or the stored player could not be built;
+    // mIsOk true with mPlayerIndex -1 only when no such player is stored. False when the
+    // query could not be queued; then no result comes. Request ids count from 1.
     [[nodiscard]] bool loadOfflinePlayer(const char* name, OfflinePlayerLoadOp opType,
                                          Engine::Int32 param0, Engine::Int32 param1,
                                          Engine::Int32 param2, Engine::Int32 param3);
-    // Hands finished results to their owners (DBGateway::update), then reports the
-    // start-up loads queued since the last call as finished.
+    static void onLoadOfflinePlayer(bool isOk, unsigned long customParam, int statementID,
+                                    Engine::DB::DBPacket& packet);
+    // Hands finished results to their owners.
     void update();
     // Moves the oldest finished off-line load into info; false when none waits.
     bool hasLoadOfflinePlayerResult(OfflinePlayerInfo& info);
@@ -171,6 +183,19 @@ public:
     static constexpr Engine::Int32 kResultBufferSize = 4194304;
 
 private:
+    // How a stored player record turned out.
+    enum PlayerLoadOutcome {
+        PLO_Built,     // the player is in memory
+        PLO_NotFound,  // no such player is stored
+        PLO_Failed,    // a stored player that could not be built; nothing is left behind
+    };
+
+    // Builds the player of a loadPlayer answer into the pools; its pool index, or -1 with
+    // the reason in outcome.
+    Engine::Int32 _onLoadPlayer(Engine::DB::DBPacket& packet, PlayerLoadOutcome& outcome);
+    // Queues the delete of one item row on the worker of its owner's hash.
+    bool deleteItemRow(const char* uuid, Engine::UInt32 hash);
+
     // Queues a start-up load of this server's rows.
     bool loadServerRows(SqlType statementID, Engine::DB::DBSystemCallback callback);
     void failLoad(const char* what);
@@ -187,9 +212,16 @@ private:
 
     bool mAccAndNameLoaded;
     std::string mLoadFailure;
+    // Off-line player loads. Finished results, oldest first.
     std::deque<OfflinePlayerInfo> mOfflineResults;
-
-    // Start-up loads asked for and not yet reported (the stored rows come with the
-    // persistence feature; until then each load finds no rows).
-    bool mGuildsPending = false;
+    // Requested name (in full) -> the ids waiting for its running query, the id that started
+    // it first.
+    std::unordered_map<std::string, std::vector<Engine::Int32>> mOfflineLoading;
+    // Id that started a query -> the name it asked for, as requested: the answer is matched
+    // by it, whatever the stored name's case or length.
+    std::unordered_map<Engine::Int32, std::string> mOfflineQueryNames;
+    // Request id -> request without a result yet.
+    std::unordered_map<Engine::Int32, OfflinePlayerInfo> mOfflinePlayerInfoRequest;
+    // The last request id given out.
+    Engine::Int32 mOfflinePlayerOpCounter = 0;
 };

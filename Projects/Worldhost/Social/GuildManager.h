@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
@@ -34,6 +36,11 @@ public:
     bool hasApplication(Player* player);
     // The member still has free guild builds today.
     bool isCanBuidGuild(Player* player);
+    // Notes that the player applied to the guild, unless already noted or the player's list
+    // has reached the application maximum.
+    void addGuildApplication(const char* playerName, const char* guildName);
+    // The guilds the player applied to, oldest first (empty when none).
+    std::vector<std::string> getGuildApplications(const char* playerName) const;
     // The daily guild pass of each day change.
     void destroyGuild();
     static constexpr const char* kBuildRewardFile = "buildguildreward.txt";
@@ -47,4 +54,6 @@ private:
     Engine::Int32 mLevelLimitation = 0;
     Engine::Int32 mApplicationMaxNum = 0;
     Engine::Int32 mGuildApplicationMaxNum = 0;
+    // player name -> guilds applied to
+    std::map<std::string, std::vector<std::string>> mApplications;
 };

@@ -1,5 +1,7 @@
 #include "Projects/Worldhost/Social/GuildSet.h"
 
+#include "Projects/Worldhost/Script/GuildProxy.h"
+
 GuildSet* GuildSet::mInstance = nullptr;
 
 GuildSet::GuildSet() : mApplicationExpireTime(kDefaultApplicationExpireTime), mLoading(false) {
@@ -24,6 +26,30 @@ bool GuildSet::initData(Engine::Int32 maxGuild) {
 void GuildSet::loadConfig(Engine::ConfigFile& cfg) {
     mApplicationExpireTime =
         cfg.getInteger("Game", "GuildApplicationExpireTime", kDefaultApplicationExpireTime);
+}
+
+Engine::Int32 GuildSet::addGuild(const char* guildName) {
+    if (guildName == nullptr || guildName[0] == '\0' || mGuilds.count(guildName) != 0) return -1;
+    for (size_t slot = 0; slot < mPool.size(); ++slot) {
+        Guild* guild = mPool[slot].get();
+        if (guild->getIndex() != -1) continue;
+        guild->setName(guildName);
+        if (Py_IsInitialized() && !guild->tryCreatePyObject("guild", "Guild")) {
+            guild->clear();
+            return -1;
+        }
+        guild->setIndex(static_cast<Engine::Int32>(slot));
+        mGuilds[guild->getName()] = guild->getIndex();
+        return guild->getIndex();
+    }
+    return -1;
+}
+
+void GuildSet::removeGuild(Engine::Int32 slot) {
+    Guild* guild = getGuild(slot);
+    if (guild == nullptr) return;
+    mGuilds.erase(guild->getName());
+    guild->clear();
 }
 
 Guild* GuildSet::getGuildByName(const char* name) {

@@ -26,6 +26,12 @@ public:
     void loadConfig(Engine::ConfigFile& cfg);
     Engine::Int32 getApplicationExpireTime() const { return mApplicationExpireTime; }
 
+    // Takes a free slot for a new guild of that name with its twin; -1 for an empty or used
+    // name, a full pool or a twin that cannot be made.
+    Engine::Int32 addGuild(const char* guildName);
+    // Forgets the guild's name, clears it (members and twin released) and frees the slot.
+    void removeGuild(Engine::Int32 slot);
+
     // Null when no guild has that name.
     Guild* getGuildByName(const char* name);
     // Null for a free slot or a slot outside the pool.

@@ -5,20 +5,7 @@
 
 namespace {
 
-// Until the guild rows exist, the guild load is queued and finishes, with no guilds, at the
-// next update() and not before: the start-up wait sees one pass of "still loading".
-TEST(GameDBStartupLoads, TheGuildLoadFinishesAtTheNextUpdateWithNoGuilds) {
-    GameDB db;
-    GuildSet guilds;
-    guilds.setLoading(true);
-    ASSERT_TRUE(db.loadAllGuilds());
-    EXPECT_TRUE(guilds.isLoading());
-    db.update();
-    EXPECT_FALSE(guilds.isLoading());
-    GameDB::OfflinePlayerInfo info;
-    EXPECT_FALSE(db.hasLoadOfflinePlayerResult(info));
-}
-
+// Without a load nothing reports finished.
 TEST(GameDBStartupLoads, AnUpdateWithoutALoadChangesNothing) {
     GameDB db;
     GuildSet guilds;

@@ -3,10 +3,14 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Scenes/Arena.h"
 #include "Projects/Worldhost/Social/FriendManager.h"
+#include "Projects/Worldhost/Social/GuildManager.h"
+#include "Projects/Worldhost/Social/GuildMember.h"
+#include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "support/PrivateGameDatabase.h"
 
@@ -153,11 +157,89 @@ TEST_F(StartupLoadsTest, FriendsRoundTrip) {
     EXPECT_EQ("b", friends->getNameByUUID("u2"));
 }
 
+// Guilds come back with their members, latest 30 events and applications; a guild without a
+// master is deleted with what names it, and rows of guilds not loaded are dropped.
+TEST_F(StartupLoadsTest, GuildsRoundTrip) {
+    seed("call saveGuild(1, 'G', 'Abc', 3, 40, 'hello', 500, 600, 7, 8, '')");
+    seed("call saveGuild(1, 'Gone', '', 1, 0, '', 0, 0, 0, 0, '')");
+    seed("call saveGuild(2, 'Elsewhere', 'X', 1, 0, '', 0, 0, 0, 0, '')");
+    seed("call saveGuildMember(1, 'Abc', 'G', 4, 20, 2, 3, 11, 12, 13, 14, 15, 16, '')");
+    seed("call saveGuildMember(1, 'Bob', 'G', 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, '')");
+    seed("call saveGuildMember(1, 'Ghost', 'Gone', 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, '')");
+    for (int i = 0; i < 35; ++i) {
+        const std::string event = "call saveGuildEvent(1, 'ev" + std::to_string(i) +
+                                  "', 'G', 'acc', 'Abc', 70000, 2, 1, 4, " + std::to_string(i) +
+                                  ", 6, 7, 'desc')";
+        seed(event.c_str());
+    }
+    seed("call saveGuildApplication(1, 'G', 'Carl', 9, 1, 1, 1, 99, 'hi')");
+    seed("call saveGuildApplication(1, 'Gone', 'Dan', 9, 1, 1, 1, 99, '')");
+    GuildSet* guilds = GuildSet::getInstance();
+    GuildManager* manager = GuildManager::getInstance();
+    ASSERT_TRUE(guilds != nullptr && manager != nullptr);
+    ASSERT_TRUE(guilds->initData(4));
+    manager->setApplicationMaxNum(3);
+    EXPECT_FALSE(mDB->loadAllGuilds());  // not started
+    ASSERT_TRUE(start());
+    guilds->setLoading(true);
+    ASSERT_TRUE(mDB->loadAllGuilds());
+    ASSERT_TRUE(waitFor([&] { return !guilds->isLoading(); }));
+    EXPECT_TRUE(mDB->getLoadFailure().empty());
+
+    EXPECT_EQ(1u, guilds->getAllGuilds().size());
+    Guild* guild = guilds->getGuildByName("G");
+    ASSERT_NE(nullptr, guild);
+    EXPECT_STREQ("Abc", guild->getMasterName());
+    EXPECT_EQ(3, guild->getLevel());
+    EXPECT_EQ(40, guild->getExperience());
+    EXPECT_STREQ("hello", guild->getAnnouncement());
+    EXPECT_EQ(500, guild->getGuildMoney());
+    EXPECT_EQ(600, guild->getGuildActiveTime());
+    EXPECT_EQ(7, guild->getBattle());
+    EXPECT_EQ(8, guild->getBattleAuc());
+    ASSERT_EQ(2, guild->getAllMembersNum());
+    GuildMember* master = guild->getMember("Abc");
+    ASSERT_NE(nullptr, master);
+    EXPECT_STREQ("G", master->getGuildName());
+    const Engine::Int32 fields[] = {master->getPost(),        master->getLevel(),
+                                    master->getVipLevel(),    master->getIcon(),
+                                    master->getMeritorious(), master->getTotalMeritorious(),
+                                    master->getJoinTime(),    master->getLogoutTime(),
+                                    master->getGotReward(),   master->getGotRewardTime()};
+    const Engine::Int32 expected[] = {4, 20, 2, 3, 11, 12, 13, 14, 15, 16};
+    for (size_t i = 0; i < sizeof(fields) / sizeof(fields[0]); ++i) {
+        EXPECT_EQ(expected[i], fields[i]) << "field " << i;
+    }
+
+    const Guild::EventList& events = guild->getAllEvents();
+    ASSERT_EQ(static_cast<size_t>(Guild::kMaxEvents), events.size());
+    EXPECT_STREQ("ev5", events.front().mUUID);
+    EXPECT_EQ(5, events.front().mParams[0]);
+    EXPECT_EQ(static_cast<Engine::Int16>(70000), events.front().mLevel);
+    EXPECT_EQ(4, events.front().mType);
+    EXPECT_STREQ("desc", events.front().mParamDescription);
+    EXPECT_STREQ("ev34", events.back().mUUID);
+
+    ASSERT_EQ(1u, guild->getAllApplications().size());
+    const Guild::Application& application = guild->getAllApplications().at("Carl");
+    EXPECT_EQ(9, application.mLevel);
+    EXPECT_EQ(99, application.mApplyTime);
+    EXPECT_EQ(std::vector<std::string>{"G"}, manager->getGuildApplications("Carl"));
+    EXPECT_TRUE(manager->getGuildApplications("Dan").empty());
+
+    // The deletes run before the gateway stops.
+    mDB->shutdown();
+    EXPECT_EQ(0, mDatabase.number("SELECT COUNT(*) FROM Guild WHERE name = 'Gone'"));
+    EXPECT_EQ(30, mDatabase.number("SELECT COUNT(*) FROM GuildEvent"));
+    EXPECT_EQ(0, mDatabase.number("SELECT COUNT(*) FROM GuildEvent WHERE uuid = 'ev4'"));
+}
+
 // A start-up load whose query fails is recorded with its reason; the arena and friend manager
 // still leave their loading state, and the accounts are never marked loaded.
 TEST_F(StartupLoadsTest, FailedLoadsAreRecorded) {
     ASSERT_TRUE(start());
-    for (const char* procedure : {"loadAccAndName", "loadAllArenaData", "loadAllFriends"}) {
+    for (const char* procedure :
+         {"loadAccAndName", "loadAllArenaData", "loadAllFriends", "loadAllGuilds"}) {
         ASSERT_TRUE(mDatabase.execute(std::string("DROP PROCEDURE ") + procedure));
     }
     ASSERT_TRUE(mDB->loadAccountsAndNames());
@@ -173,6 +255,13 @@ TEST_F(StartupLoadsTest, FailedLoadsAreRecorded) {
     ASSERT_TRUE(mDB->loadAllFriends());
     EXPECT_TRUE(waitFor([&] { return !arena->isLoading() && !friends->isLoading(); }));
     EXPECT_EQ("Loading accounts and names failed.", mDB->getLoadFailure());
+
+    GuildSet* guilds = GuildSet::getInstance();
+    ASSERT_TRUE(guilds->initData(4));
+    guilds->setLoading(true);
+    ASSERT_TRUE(mDB->loadAllGuilds());
+    EXPECT_TRUE(waitFor([&] { return !guilds->isLoading(); }));
+    EXPECT_TRUE(guilds->getAllGuilds().empty());
 }
 
 }  // namespace
