@@ -280,11 +280,6 @@ struct PlayerBaseInfo {
 };
 static_assert(sizeof(PlayerBaseInfo) == 88, "PlayerBaseInfo is 88 bytes");
 
-// Followed by one role record.
-struct S2CGetRoleInfo {
-    Engine::UInt8 mProtocol;  // S2C_GetRoleInfo
-};
-static_assert(sizeof(S2CGetRoleInfo) == 1, "S2CGetRoleInfo is 1 byte");
 // ---- Roles: the current role, skills, talents and training ----
 #pragma pack(push, 1)
 

@@ -234,9 +234,6 @@ public:
     // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
     void handlePlayerOffline(Player* player);
 
-    // Gives the player a role of the job when he has none, and tells his client.
-    void invokeRole(Player* player, Engine::Int32 job);
-
     // ---- Task and achievement messages ----
     // The scripts' task list (a list of (task id, valid, completed, count) sequences) as
     // S2CGetTaskList to the connection; valid and completed go as their low byte. A list

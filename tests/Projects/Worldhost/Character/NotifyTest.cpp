@@ -1,87 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <memory>
-#include <string>
-#include <thread>
-
-#include "Engine/Net/Client.h"
-#include "Engine/Net/Server.h"
-#include "Projects/Worldhost/Worldhost.h"
-#include "Projects/Worldhost/support/WorldhostProbe.h"
-#include "support/CharacterWorld.h"
+#include "support/OnlineWorld.h"
 
 namespace {
 
-constexpr int kWaitMs = 5000;
-constexpr int kPollMs = 5;
-constexpr int kQuietMs = 200;
-constexpr Engine::Int32 kMaxPackSize = 204800;
-constexpr Engine::Int32 kMaxSendSize = 102400;
-constexpr Engine::Int32 kMaxRecvSize = 10240;
-constexpr Engine::Int32 kClientBufferSize = 65536;
-
-std::atomic<Engine::Int32> gConnectionID{-1};
-
-void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
-    if (event == Engine::Net::SE_Connected) gConnectionID = connectionID;
-}
-
-std::string notice(Engine::Int32 type, Engine::Int32 value, Engine::Int32 absValue) {
-    std::string bytes(1, static_cast<char>(41));
-    auto put = [&bytes](Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-    };
-    put(static_cast<Engine::UInt32>(type), 2);
-    put(static_cast<Engine::UInt32>(value), 4);
-    put(static_cast<Engine::UInt32>(absValue), 4);
-    return bytes;
-}
-
-// The world server comes first: its own components register as singletons, and the test's
-// pools and tables, made after it, take their place.
-class WorldServer {
-protected:
-    Worldhost mApp;
-};
-
-// The character model beside a world server whose game listener (127.0.0.1, ephemeral port)
-// has one client connected, bound to a player.
-class Notify : public WorldServer, public CharacterWorld {
+// The character model beside a world server with one client connected, bound to a player.
+class Notify : public OnlineWorld {
 protected:
     void SetUp() override {
-        gConnectionID = -1;
-        std::unique_ptr<Engine::Net::Server> server(
-            new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(nullptr, onServerEvent);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        WorldhostProbe(mApp).setServer(std::move(server));
-        mClient.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
-        ASSERT_TRUE(mClient->connectTo("127.0.0.1", port));
-        for (int waited = 0; gConnectionID < 0 && waited < kWaitMs; waited += kPollMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        ASSERT_GE(gConnectionID.load(), 0);
+        OnlineWorld::SetUp();
         mPlayer = makePlayer("Online", 30, 2);
-        mPlayer->setClientID(gConnectionID);
+        bindPlayer(mPlayer);
     }
 
-    void TearDown() override { mApp.onShutdown(); }
-
-    // The next message, empty when none comes within waitMs.
-    std::string receive(int waitMs = kWaitMs) {
-        for (int waited = 0; waited < waitMs; waited += kPollMs) {
-            Engine::Int32 length = 0;
-            const char* data = mClient->recvData(length);
-            if (data != nullptr && length > 0)
-                return std::string(data, static_cast<size_t>(length));
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return std::string();
-    }
-
-    std::unique_ptr<Engine::Net::Client> mClient;
     Player* mPlayer = nullptr;
 };
 
