@@ -167,9 +167,6 @@ public:
     void setItemAttribute(Engine::Int32 attributeID, const AttributeValue& value) {
         mAttributes[attributeID] = value;
     }
-    // The rolled special effect id; 0: none.
-    Engine::Int32 getSpecialID() const { return mSpecialID; }
-    void setSpecialID(Engine::Int32 specialID) { mSpecialID = specialID; }
 
     // Rolled special attribute id; 0: none.
     Engine::Int32 getSpecialID() const { return mSpecialID; }
@@ -205,5 +202,4 @@ private:
     Engine::Int32 mSpar;
     Engine::Int32 mSpecialID;
     AttributeTable mAttributes;
-    Engine::Int32 mSpecialID = 0;
 };

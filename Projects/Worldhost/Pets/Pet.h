@@ -35,14 +35,6 @@ public:
     // Battle slot; 0: none.
     Engine::Int32 getOrder() const { return mOrder; }
     void setOrder(Engine::Int32 order) { mOrder = order; }
-    Engine::Int32 getStage() const { return mStage; }
-    // The stage templates come with the pet feature; until then the stage is only stored.
-    void setStage(Engine::Int32 stage) { mStage = stage; }
-    // Set while the pet is rebuilt from the database: its saves do nothing.
-    bool isLoading() const { return mLoading; }
-    void setLoading(bool loading) { mLoading = loading; }
-    PetTalentTree& getTalentTree() { return mTalentTree; }
-    const PetTalentTree& getTalentTree() const { return mTalentTree; }
     // The cached battle point (0: not computed); the computation from the pet's attributes
     // comes with the pet feature and refreshes it when needCal is set or the cache is 0.
     Engine::Int32 getBattlePoint(bool needCal) {

@@ -6,7 +6,6 @@ Engine::Int32 PetSet::addPet(Engine::Int32 templateID, const char* uuid) {
     Engine::Int32 index = takeSlot(uuid, Pet::kScriptClass);
     if (index >= 0) {
         getPet(index)->setID(templateID);
-        getPet(index)->setStage(kFirstStage);
     }
     return index;
 }

@@ -9,9 +9,6 @@
 // and freeing slots creates and releases twins).
 class PetSet : public LoosePool<Pet> {
 public:
-    // The stage of a new pet.
-    static constexpr Engine::Int32 kFirstStage = 1;
-
     PetSet() : LoosePool("PetSet", "pet") {}
 
     static PetSet* getInstance() { return static_cast<PetSet*>(instance()); }

@@ -128,45 +128,6 @@ void Guild::setAnnouncement(const char* text) {
 
 void Guild::setName(const char* name) { copyTextField(mName, sizeof(mName), name); }
 
-void Guild::setMasterName(const char* name) {
-    copyTextField(mMasterName, sizeof(mMasterName), name);
-}
-
-void Guild::setAnnouncement(const char* text) {
-    copyTextField(mAnnouncement, sizeof(mAnnouncement), text);
-}
-
-bool Guild::addMember(GuildMember* member) {
-    if (member == nullptr || mMembers.count(member->getName()) != 0) return false;
-    mMembers[member->getName()] = member;
-    return true;
-}
-
-bool Guild::addEvent(const Event& event, bool needSave) {
-    GameDB* db = GameDB::getInstance();
-    mEvents.push_back(event);
-    if (needSave && db != nullptr) (void)db->saveGuildEventOnly(this, &mEvents.back());
-    while (static_cast<Engine::Int32>(mEvents.size()) > kMaxEvents) {
-        if (db != nullptr) (void)db->deleteGuildEvent(&mEvents.front());
-        mEvents.pop_front();
-    }
-    return true;
-}
-
-bool Guild::addApplication(const Application& application, bool needSave) {
-    if (mApplications.count(application.mName) != 0) return false;
-    Application& stored = mApplications[application.mName];
-    stored = application;
-    GameDB* db = GameDB::getInstance();
-    if (needSave && db != nullptr) (void)db->saveGuildApplicationOnly(this, &stored);
-    return true;
-}
-
-bool Guild::deleteFromDB() {
-    GameDB* db = GameDB::getInstance();
-    return db != nullptr && db->deleteGuild(this);
-}
-
 bool Guild::save(char* buffer, Engine::Int32& length, Engine::Int32 capacity) {
     return savePyState(buffer, length, capacity, (std::string("guild ") + mName).c_str());
 }

@@ -17,32 +17,6 @@ class GuildProxy;
 class Guild : public Engine::PyBase<Guild, GuildProxy> {
 public:
     static const Engine::Int32 kTextSize = 64;
-    static const Engine::Int32 kAnnouncementSize = 1024;
-    static const Engine::Int32 kEventDescriptionSize = 512;
-    static const Engine::Int32 kEventParamCount = 3;
-    // The guild keeps its latest events only.
-    static const Engine::Int32 kMaxEvents = 30;
-
-    // One entry of the guild's event list.
-    struct Event {
-        char mUUID[kTextSize] = {};  // the event's own UUID
-        char mAccount[kTextSize] = {};
-        char mName[kTextSize] = {};
-        Engine::Int16 mLevel = 0;
-        Engine::Int16 mVipLevel = 0;
-        Engine::Int32 mJob = 0;   // Role::Job
-        Engine::Int32 mType = 0;  // the event kind
-        Engine::Int32 mParams[kEventParamCount] = {};
-        char mParamDescription[kEventDescriptionSize] = {};
-    };
-    // A pending application to join.
-    struct Application {
-        char mName[kTextSize] = {};
-        Engine::Int16 mLevel = 0;
-        Engine::Int32 mApplyTime = 0;
-    };
-    typedef std::list<Event> EventList;
-    typedef std::map<std::string, Application> ApplicationMap;
 
     Guild();
     ~Guild() override;
@@ -76,31 +50,6 @@ public:
     // Calendar time (seconds) of the guild's last activity.
     Engine::Int32 getGuildActiveTime() const { return mActiveTime; }
     void setGuildActiveTime(Engine::Int32 time) { mActiveTime = time; }
-
-    const char* getMasterName() const { return mMasterName; }
-    void setMasterName(const char* name);
-    const char* getAnnouncement() const { return mAnnouncement; }
-    void setAnnouncement(const char* text);
-    Engine::Int32 getExperience() const { return mExperience; }
-    void setExperience(Engine::Int32 experience) { mExperience = experience; }
-    Engine::Int32 getGuildMoney() const { return mGuildMoney; }
-    void setGuildMoney(Engine::Int32 money) { mGuildMoney = money; }
-    Engine::Int32 getBattle() const { return mBattle; }
-    void setBattle(Engine::Int32 battle) { mBattle = battle; }
-    Engine::Int32 getBattleAuc() const { return mBattleAuc; }
-    void setBattleAuc(Engine::Int32 battleAuc) { mBattleAuc = battleAuc; }
-
-    // Takes ownership of the member unless the guild already has one of that name (false:
-    // the caller keeps it). False for none.
-    [[nodiscard]] bool addMember(GuildMember* member);
-    // Appends an event (saved with needSave); beyond kMaxEvents the oldest are dropped and
-    // their rows deleted.
-    bool addEvent(const Event& event, bool needSave);
-    const EventList& getAllEvents() const { return mEvents; }
-    // False when the applicant already has an application here; otherwise records it (saved
-    // with needSave).
-    bool addApplication(const Application& application, bool needSave);
-    const ApplicationMap& getAllApplications() const { return mApplications; }
 
     // The member of that name, null when he is not one.
     GuildMember* getMember(const char* name);
