@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr int kStartMs = 15000;
+// Gatehost's start on a loaded machine.
+constexpr int kStartMs = 60000;
 constexpr int kWaitMs = 5000;
 constexpr Engine::Int32 kServerID = 7;
 constexpr Engine::Int32 kSlots = 256;
@@ -151,6 +152,7 @@ protected:
         sGatehost = new GatehostProcess;
         ASSERT_TRUE(sGatehost->start(sGatehostDir->path()));
         ASSERT_TRUE(sGatehost->waitForOutput("Startup ok.", kStartMs)) << sGatehost->output();
+        sGatehostReady = true;
     }
     static void TearDownTestSuite() {
         delete sGatehost;
@@ -162,7 +164,8 @@ protected:
     LoginTest() : mProbe(mApp) {}
 
     void SetUp() override {
-        ASSERT_NE(nullptr, sGatehost);
+        // A Gatehost that did not start fails every test (it would only skip them).
+        ASSERT_TRUE(sGatehostReady) << (sGatehost ? sGatehost->output() : std::string());
         ASSERT_TRUE(mProbe.clients().startup(kSlots));
         ASSERT_TRUE(mProbe.initWorldPools(kSlots));
         mProbe.setMaxClients(kSlots);
@@ -269,6 +272,7 @@ protected:
 
     static ScratchDir* sGatehostDir;
     static GatehostProcess* sGatehost;
+    static bool sGatehostReady;
     static int sGatehostPort;
 
     Worldhost mApp;
@@ -279,6 +283,7 @@ protected:
 
 ScratchDir* LoginTest::sGatehostDir = nullptr;
 GatehostProcess* LoginTest::sGatehost = nullptr;
+bool LoginTest::sGatehostReady = false;
 int LoginTest::sGatehostPort = 0;
 
 TEST_F(LoginTest, FirstLoginMustCreateAndCreationBindsThePlayer) {
@@ -641,6 +646,17 @@ TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
     EXPECT_EQ(expected, burst);
     EXPECT_EQ(now, player->getCreateTime());
     EXPECT_EQ(now, player->getLoginTime());
+}
+
+TEST_F(LoginTest, NotificationOfATypeWithoutHookStillGoesOutAndVipExperienceReachesAll) {
+    std::unique_ptr<ClientEnd> first = created("ivan", "Ivan");
+    std::unique_ptr<ClientEnd> second = created("judy", "Judy");
+    Player* player = mProbe.players().getPlayerByName("Ivan");
+    mApp.notifyModified(player, static_cast<ModifiedAttributeType>(40), 5, -6);
+    EXPECT_EQ(notice(40, 5, -6), first->receive());
+    mApp.showVipExperience(false);
+    EXPECT_EQ(notice(23, 0, 0), first->receive());
+    EXPECT_EQ(notice(23, 0, 0), second->receive());
 }
 
 TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
