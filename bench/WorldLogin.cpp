@@ -196,7 +196,8 @@ void BM_WorldLogin(benchmark::State& state) {
     // The world folder; the sample settings and scripts; no script events recorded.
     ScratchDir worldDir;
     worldDir.write("tlog.xml", kTlogXml);
-    const std::string limits = "[Main]\nMaxClients = " + std::to_string(bots + 64) +
+    // Room for a phase's new connections while the last phase's are still being closed.
+    const std::string limits = "[Main]\nMaxClients = " + std::to_string(2 * bots + 64) +
                                "\n[Game]\nMaxPlayers = " + std::to_string(bots + 64) +
                                "\nMaxRoles = " + std::to_string(3 * bots + 64) +
                                "\nMaxItems = " + std::to_string(40 * bots + 1000) +

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -622,6 +623,17 @@ std::string notice(int type, Engine::Int32 value, Engine::Int32 absValue) {
     return out;
 }
 
+// The player information goes out between the waiting notice and the notifications, at
+// position at of a burst, when its sender sends one; it is checked there and taken out.
+void dropPlayerInfo(std::vector<std::string>& burst, size_t at) {
+    const auto found = std::find_if(burst.begin(), burst.end(), [](const std::string& m) {
+        return !m.empty() && static_cast<unsigned char>(m[0]) == S2C_GetPlayerInfo;
+    });
+    if (found == burst.end()) return;
+    EXPECT_EQ(at, static_cast<size_t>(found - burst.begin()));
+    burst.erase(found);
+}
+
 TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
     const std::time_t now = 1700000000;
     mApp.setWallClock([&] { return now; });
@@ -634,6 +646,7 @@ TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
     ASSERT_NE(nullptr, player);
     const Engine::Int32 bagFull = player->getBagFreeSpace() > 0 ? 0 : 1;
     const Engine::Int32 maxRank = mProbe.arena().getMaxRank();
+    dropPlayerInfo(burst, 2);
     const std::vector<std::string> expected = {
         bytes({S2C_DayChanged}),  // a new character starts with fresh daily counters
         kWaitingFirst,
@@ -688,6 +701,7 @@ TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
     }
     ASSERT_FALSE(burst.empty());
     EXPECT_EQ(1, readLogin(burst.front()).mResult);
+    dropPlayerInfo(burst, 2);
     const Engine::Int32 bagFull = player->getBagFreeSpace() > 0 ? 0 : 1;
     const Engine::Int32 maxRank = mProbe.arena().getMaxRank();
     const std::vector<std::string> expected = {
