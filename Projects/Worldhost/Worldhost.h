@@ -273,6 +273,9 @@ public:
     // A web-centre request; answers its request id (-1 when it was not queued).
     int sendRequest(const std::string& uri, std::map<std::string, std::string>& params, bool isPost,
                     Engine::UInt64 customData, HttpQueueType queueType);
+    // Sets whether VIP experience is shown and tells every connected player
+    // (MAT_ShowVipExperience).
+    void showVipExperience(bool show);
     // Test seam: calendar time in seconds (the wall clock when empty).
     void setWallClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
 
@@ -516,6 +519,8 @@ private:
     // Queues the client's player load under that name and tells the client its place.
     void queueForLoad(GameClient* client, const char* name);
     void applyLoginLoad(const GameDB::OfflinePlayerInfo& info);
+    // A finished load of a guild operation's target (p0: the operating player's index).
+    void applyGuildMemberLoad(const GameDB::OfflinePlayerInfo& info);
     bool isNameAcceptable(const char* name);
     // The uid of an account: the part after ';' of "channel;uid", else the whole account.
     static std::string accountUid(const std::string& account);

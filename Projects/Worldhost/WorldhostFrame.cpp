@@ -112,6 +112,11 @@ void Worldhost::processDB_LoadOfflinePlayer() {
                 --mArenaLoadingCount;
                 mArenaLoadingTime = wallNow();
                 break;
+            case OPLO_ForDismissGuildMember:
+            case OPLO_ForChangeGuildMaster:
+            case OPLO_ForApprovalGuildApplication:
+                applyGuildMemberLoad(info);
+                break;
             case OPLO_ForForbiddenChat:
                 if (Player* player = mPlayerSet.getPlayer(info.mPlayerIndex)) {
                     handlePlayerLoaded(player);
@@ -125,6 +130,21 @@ void Worldhost::processDB_LoadOfflinePlayer() {
         }
     }
 }
+void Worldhost::applyGuildMemberLoad(const GameDB::OfflinePlayerInfo& info) {
+    Player* guildOperator = mPlayerSet.getPlayer(info.mParams[0]);
+    Player* target = mPlayerSet.getPlayer(info.mPlayerIndex);
+    if (guildOperator == nullptr || target == nullptr) return;
+    handlePlayerLoaded(target);
+    if (info.mOpType == OPLO_ForDismissGuildMember) {
+        handleDismissGuildMember(guildOperator, target);
+    } else if (info.mOpType == OPLO_ForChangeGuildMaster) {
+        handleChangeGuildMaster(guildOperator, target);
+    } else {
+        handleApprovalGuildApplication(guildOperator, target, info.mParams[1] == 1);
+    }
+    mOfflinePlayers[target->getUUID()] = target->getIndex();
+}
+
 void Worldhost::processDB_LoadMailInfo() {}
 void Worldhost::processPvPQueue() {}
 void Worldhost::processPvEQueue() {}

@@ -166,7 +166,7 @@ void Worldhost::takeOverPlayer(Player* player, GameClient* client, bool kick) {
         }
     }
     if (!mServer) return;
-    if (kick) {
+    if (kick && old != nullptr) {
         // Closing at once would drop the notice still on its way out: the frame's drain
         // closes the connection once it has had kKickLingerMs to leave.
         mClosingClients[oldID] = clockNow() - mServerStartTime + kKickLingerMs;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr int kStartMs = 15000;
+// Gatehost's start on a loaded machine.
+constexpr int kStartMs = 60000;
 constexpr int kWaitMs = 5000;
 constexpr Engine::Int32 kServerID = 7;
 constexpr Engine::Int32 kSlots = 256;
@@ -151,6 +153,7 @@ protected:
         sGatehost = new GatehostProcess;
         ASSERT_TRUE(sGatehost->start(sGatehostDir->path()));
         ASSERT_TRUE(sGatehost->waitForOutput("Startup ok.", kStartMs)) << sGatehost->output();
+        sGatehostReady = true;
     }
     static void TearDownTestSuite() {
         delete sGatehost;
@@ -162,7 +165,8 @@ protected:
     LoginTest() : mProbe(mApp) {}
 
     void SetUp() override {
-        ASSERT_NE(nullptr, sGatehost);
+        // A Gatehost that did not start fails every test (it would only skip them).
+        ASSERT_TRUE(sGatehostReady) << (sGatehost ? sGatehost->output() : std::string());
         ASSERT_TRUE(mProbe.clients().startup(kSlots));
         ASSERT_TRUE(mProbe.initWorldPools(kSlots));
         mProbe.setMaxClients(kSlots);
@@ -269,6 +273,7 @@ protected:
 
     static ScratchDir* sGatehostDir;
     static GatehostProcess* sGatehost;
+    static bool sGatehostReady;
     static int sGatehostPort;
 
     Worldhost mApp;
@@ -279,6 +284,7 @@ protected:
 
 ScratchDir* LoginTest::sGatehostDir = nullptr;
 GatehostProcess* LoginTest::sGatehost = nullptr;
+bool LoginTest::sGatehostReady = false;
 int LoginTest::sGatehostPort = 0;
 
 TEST_F(LoginTest, FirstLoginMustCreateAndCreationBindsThePlayer) {
@@ -617,6 +623,17 @@ std::string notice(int type, Engine::Int32 value, Engine::Int32 absValue) {
     return out;
 }
 
+// The player information goes out between the waiting notice and the notifications, at
+// position at of a burst, when its sender sends one; it is checked there and taken out.
+void dropPlayerInfo(std::vector<std::string>& burst, size_t at) {
+    const auto found = std::find_if(burst.begin(), burst.end(), [](const std::string& m) {
+        return !m.empty() && static_cast<unsigned char>(m[0]) == S2C_GetPlayerInfo;
+    });
+    if (found == burst.end()) return;
+    EXPECT_EQ(at, static_cast<size_t>(found - burst.begin()));
+    burst.erase(found);
+}
+
 TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
     const std::time_t now = 1700000000;
     mApp.setWallClock([&] { return now; });
@@ -629,6 +646,7 @@ TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
     ASSERT_NE(nullptr, player);
     const Engine::Int32 bagFull = player->getBagFreeSpace() > 0 ? 0 : 1;
     const Engine::Int32 maxRank = mProbe.arena().getMaxRank();
+    dropPlayerInfo(burst, 2);
     const std::vector<std::string> expected = {
         bytes({S2C_DayChanged}),  // a new character starts with fresh daily counters
         kWaitingFirst,
@@ -641,6 +659,17 @@ TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
     EXPECT_EQ(expected, burst);
     EXPECT_EQ(now, player->getCreateTime());
     EXPECT_EQ(now, player->getLoginTime());
+}
+
+TEST_F(LoginTest, NotificationOfATypeWithoutHookStillGoesOutAndVipExperienceReachesAll) {
+    std::unique_ptr<ClientEnd> first = created("ivan", "Ivan");
+    std::unique_ptr<ClientEnd> second = created("judy", "Judy");
+    Player* player = mProbe.players().getPlayerByName("Ivan");
+    mApp.notifyModified(player, static_cast<ModifiedAttributeType>(40), 5, -6);
+    EXPECT_EQ(notice(40, 5, -6), first->receive());
+    mApp.showVipExperience(false);
+    EXPECT_EQ(notice(23, 0, 0), first->receive());
+    EXPECT_EQ(notice(23, 0, 0), second->receive());
 }
 
 TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
@@ -672,6 +701,7 @@ TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
     }
     ASSERT_FALSE(burst.empty());
     EXPECT_EQ(1, readLogin(burst.front()).mResult);
+    dropPlayerInfo(burst, 2);
     const Engine::Int32 bagFull = player->getBagFreeSpace() > 0 ? 0 : 1;
     const Engine::Int32 maxRank = mProbe.arena().getMaxRank();
     const std::vector<std::string> expected = {

@@ -12,7 +12,7 @@
 
 // Start-up builds the room and dungeon index pools (ten million slots), which takes seconds
 // under the sanitizers on a busy machine.
-inline constexpr int kWaitMs = 120000;
+inline constexpr int kWorldhostWaitMs = 120000;
 
 inline const char* const kTlogXml =
     "<TLOGConf>\n"
@@ -52,10 +52,10 @@ public:
     }
 
     // True once the output holds text (bounded wait).
-    bool waitForOutput(const char* text) { return mProcess.waitForOutput(text, kWaitMs); }
+    bool waitForOutput(const char* text) { return mProcess.waitForOutput(text, kWorldhostWaitMs); }
 
     // The exit status, -100 - the signal that ended it, or ProgramProcess::kStillRunning.
-    int waitExit() { return mProcess.waitExit(kWaitMs); }
+    int waitExit() { return mProcess.waitExit(kWorldhostWaitMs); }
 
     void signal(int signo) { mProcess.signal(signo); }
     std::string output() const { return mProcess.output(); }

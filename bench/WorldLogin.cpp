@@ -1,0 +1,301 @@
+// The world server's login road with bots: the world runs in this process as main runs it
+// (frames timed by its frame observer) against the tests' MariaDB, a real Gatehost over the
+// local channels (HM, GI, YYB), the real Skirmbroker and the fake payment and GM servers.
+// Measured: creations per second, logins per second of characters in memory (C2S_Login to
+// bound), frame p50/p99 while the bots log in and while they idle answering pings.
+// References in the same run, ratios printed: the Gatehost round trip alone over the same
+// channels (the world's own verification link), and the loopback echo (bench/LoopbackEcho.h)
+// with the same connections and message count.
+// Bots: GS_BENCH_BOTS (default 2000). Needs GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Timer.h"
+#include "LoopbackEcho.h"
+#include "Projects/Gatehost/support/GatehostProcess.h"
+#include "Projects/Worldhost/Links/AuthClient.h"
+#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/WorldPeers.h"
+#include "Projects/Worldhost/support/WorldhostProcess.h"
+#include "support/FreePort.h"
+#include "support/ScratchDir.h"
+#include "tools/botclient/BotPool.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kBotsPerPool = 500;
+constexpr double kPhaseSeconds = 120;
+constexpr double kIdleSeconds = 5;
+constexpr int kFirstFrameCall = 1;
+constexpr int kLastFrameCall = 21;
+const char* const kHMKey = "benchkey";
+// Local channels of Gatehost (AuthType): HM checks a signature, GI and YYB take the code.
+const Engine::Int32 kChannels[] = {8, 12, 14};
+const char* const kChannelNames = "AT_HM,AT_GI,AT_YYB";
+
+int botCount() {
+    const char* text = std::getenv("GS_BENCH_BOTS");
+    const int bots = text != nullptr ? std::atoi(text) : 2000;
+    return std::max(1, bots);
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+// Frame durations (ms) from the frame observer, collected while a phase records.
+class FrameTimes {
+public:
+    void observe(Engine::Int32 number) {
+        if (number == kFirstFrameCall) {
+            mStart = Clock::now();
+        } else if (number == kLastFrameCall && mRecording) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - mStart).count();
+            std::lock_guard<std::mutex> lock(mMutex);
+            mTimes.push_back(ms);
+        }
+    }
+    void record() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mTimes.clear();
+        mRecording = true;
+    }
+    std::vector<double> take() {
+        mRecording = false;
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mTimes;
+    }
+
+private:
+    Clock::time_point mStart;  // main thread only
+    std::atomic<bool> mRecording{false};
+    std::mutex mMutex;
+    std::vector<double> mTimes;
+};
+
+struct Pools {
+    std::vector<std::unique_ptr<BotPool>> mPools;
+
+    // bots bots in pools of kBotsPerPool, spread over the channels; the same prefix gives
+    // the same accounts.
+    bool open(int bots, Engine::UInt16 port, const std::string& prefix) {
+        for (int made = 0, index = 0; made < bots; made += kBotsPerPool, ++index) {
+            BotConfig config;
+            config.mPort = port;
+            config.mHMKey = kHMKey;
+            config.mServerID = 3;
+            config.mAuthType = kChannels[static_cast<size_t>(index) % std::size(kChannels)];
+            config.mAccountPrefix = prefix + std::to_string(index) + "_";
+            mPools.emplace_back(new BotPool(config));
+            if (!mPools.back()->connect(std::min(kBotsPerPool, bots - made)) ||
+                !mPools.back()->start())
+                return false;
+        }
+        return true;
+    }
+    BotStats total() const {
+        BotStats sum;
+        for (const auto& pool : mPools) {
+            const BotStats s = pool->stats();
+            sum.mGreeted += s.mGreeted;
+            sum.mLoggedIn += s.mLoggedIn;
+            sum.mMustCreate += s.mMustCreate;
+            sum.mRefused += s.mRefused;
+            sum.mCreated += s.mCreated;
+            sum.mCreateRefused += s.mCreateRefused;
+            sum.mPingsAnswered += s.mPingsAnswered;
+        }
+        return sum;
+    }
+    void each(void (BotPool::*operation)()) {
+        for (auto& pool : mPools) (pool.get()->*operation)();
+    }
+};
+
+// Seconds until done() holds, or -1 when kPhaseSeconds pass first.
+template <typename Done>
+double timed(Done done) {
+    const Clock::time_point start = Clock::now();
+    while (!done()) {
+        if (std::chrono::duration<double>(Clock::now() - start).count() > kPhaseSeconds) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The Gatehost round trip alone: count verifications over one link, spread over the channels.
+double gatehostRoundTrips(int gatehostPort, int count) {
+    AuthClient link;
+    if (!link.startup("127.0.0.1", gatehostPort)) return 0;
+    BotConfig signer;
+    signer.mHMKey = kHMKey;
+    BotPool codes(signer);
+    for (int i = 0; i < count; ++i) {
+        const Engine::Int32 channel = kChannels[static_cast<size_t>(i) % std::size(kChannels)];
+        const std::string account = "ref" + std::to_string(i);
+        link.requestAuth(i, channel,
+                         (channel == 8 ? codes.identifyCode(account) : account).c_str());
+    }
+    int answered = 0;
+    const double seconds = timed([&] {
+        link.update();
+        AuthClient::Response response;
+        while (link.hasResponse(response)) ++answered;
+        return answered >= count;
+    });
+    link.shutdown();
+    return seconds > 0 ? count / seconds : 0;
+}
+
+void BM_WorldLogin(benchmark::State& state) {
+    if (!WorldPeers::hasDatabase()) {
+        state.SkipWithError("GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER are not set");
+        return;
+    }
+    const int bots = botCount();
+    // The programs and the sample folders of this build unless the environment names others.
+    setenv("GS_SOURCE_DIR", GS_SOURCE_DIR, 0);
+    setenv("GS_BINARY_DIR", GS_BINARY_DIR, 0);
+    WorldPeers peers;
+    ScratchDir gatehostDir;
+    GatehostProcess gatehost;
+    const int gatehostPort = pickFreePort();
+    gatehostDir.write("gh.config",
+                      "[Main]\nServicePort = " + std::to_string(gatehostPort) +
+                          "\nAuthWorkerNum = 3\nOptions = " + gatehostDir.path() +
+                          "/gh.json\nAuthHandlerName = " + kChannelNames +
+                          "\nAllowUnverified = 1\n[VerifyUrl]\nVerifyUrl_AT_HM = "
+                          "local\nVerifyUrl_AT_GI = local\nVerifyUrl_AT_YYB = local\n");
+    gatehostDir.write("gh.json", std::string("{ \"HM_AppKey\": \"") + kHMKey + "\" }");
+    if (!peers.start() || !gatehost.start(gatehostDir.path()) ||
+        !gatehost.waitForOutput("Startup ok.", WorldPeers::kStartMs)) {
+        state.SkipWithError("the peers did not start");
+        return;
+    }
+
+    // The world folder; the sample settings and scripts; no script events recorded.
+    ScratchDir worldDir;
+    worldDir.write("tlog.xml", kTlogXml);
+    // Room for a phase's new connections while the last phase's are still being closed.
+    const std::string limits = "[Main]\nMaxClients = " + std::to_string(2 * bots + 64) +
+                               "\n[Game]\nMaxPlayers = " + std::to_string(bots + 64) +
+                               "\nMaxRoles = " + std::to_string(3 * bots + 64) +
+                               "\nMaxItems = " + std::to_string(40 * bots + 1000) +
+                               "\n[AuthClient]\nHostport = " + std::to_string(gatehostPort) + "\n";
+    worldDir.write("wh.config", peers.config(limits));
+    for (const char* folder : {"settings", "pyscripts"})
+        fs::create_directory_symlink(sampleFolder(folder), worldDir.file(folder));
+    const fs::path old = fs::current_path();
+    fs::current_path(worldDir.path());
+
+    FrameTimes frames;
+    Worldhost world;
+    world.setFrameObserver(
+        [&frames](Engine::Int32 number, const char*) { frames.observe(number); });
+    char arg0[] = "Worldhost";
+    char arg1[] = "wh.config";
+    char* argv[] = {arg0, arg1, nullptr};
+    if (!world.startup(2, argv)) {
+        world.onShutdown();
+        fs::current_path(old);
+        state.SkipWithError("the world did not start");
+        return;
+    }
+    std::thread loop([&world] { world.run(); });
+    const auto port = static_cast<Engine::UInt16>(peers.servicePort());
+
+    double createRate = 0;
+    double loginRate = 0;
+    std::vector<double> loginFrames;
+    std::vector<double> idleFrames;
+    for (auto _ : state) {
+        // Creation: the first login finds no character; then all create at once.
+        Pools makers;
+        if (!makers.open(bots, port, "b")) break;
+        timed([&] { return makers.total().mGreeted >= bots; });
+        makers.each(&BotPool::login);
+        timed([&] { return makers.total().mMustCreate + makers.total().mRefused >= bots; });
+        makers.each(&BotPool::create);
+        const double createSeconds = timed([&] {
+            const BotStats s = makers.total();
+            return s.mCreated + s.mCreateRefused >= bots;
+        });
+        createRate = createSeconds > 0 ? makers.total().mCreated / createSeconds : 0;
+        makers.each(&BotPool::stop);
+
+        // Logins of characters in memory, from new connections.
+        Pools players;
+        if (!players.open(bots, port, "b")) break;
+        timed([&] { return players.total().mGreeted >= bots; });
+        frames.record();
+        players.each(&BotPool::login);
+        const double loginSeconds = timed([&] {
+            const BotStats s = players.total();
+            return s.mLoggedIn + s.mRefused >= bots;
+        });
+        loginFrames = frames.take();
+        const BotStats afterLogin = players.total();
+        loginRate =
+            loginSeconds > 0 ? (afterLogin.mLoggedIn - afterLogin.mMustCreate) / loginSeconds : 0;
+
+        // Idle: every bot on line answers the pings.
+        frames.record();
+        std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+        idleFrames = frames.take();
+        players.each(&BotPool::stop);
+    }
+    world.shutdown();
+    loop.join();
+    fs::current_path(old);
+
+    // References, the same run: the Gatehost round trip alone, and the loopback echo.
+    const double gatehostRate = gatehostRoundTrips(gatehostPort, bots);
+    LoopbackEcho::EngineEcho echo(bots);
+    const LoopbackEcho::Stats echoStats =
+        LoopbackEcho::drive(echo.port(), bots, bots, sizeof(C2SLogin) + 48, true);
+
+    std::printf("\nWorld login road, %d bots over %zu local channels\n", bots,
+                std::size(kChannels));
+    std::printf("  creations/s %10.0f\n", createRate);
+    std::printf("  logins/s    %10.0f (characters in memory, C2S_Login to bound)\n", loginRate);
+    std::printf("  frame ms during logins p50 %.3f p99 %.3f (%zu frames)\n",
+                percentile(loginFrames, 0.5), percentile(loginFrames, 0.99), loginFrames.size());
+    std::printf("  frame ms idle, %d on line p50 %.3f p99 %.3f (%zu frames)\n", bots,
+                percentile(idleFrames, 0.5), percentile(idleFrames, 0.99), idleFrames.size());
+    std::printf("  Gatehost round trips/s alone %10.0f   logins / Gatehost = %.2f\n", gatehostRate,
+                gatehostRate > 0 ? loginRate / gatehostRate : 0);
+    std::printf("  loopback echo frames/s       %10.0f   logins / echo     = %.3f\n",
+                echoStats.framesPerSecond,
+                echoStats.framesPerSecond > 0 ? loginRate / echoStats.framesPerSecond : 0);
+    state.counters["creations_per_s"] = createRate;
+    state.counters["logins_per_s"] = loginRate;
+    state.counters["login_frame_p99_ms"] = percentile(loginFrames, 0.99);
+    state.counters["idle_frame_p50_ms"] = percentile(idleFrames, 0.5);
+    state.counters["idle_frame_p99_ms"] = percentile(idleFrames, 0.99);
+    state.counters["gatehost_per_s"] = gatehostRate;
+    state.counters["echo_per_s"] = echoStats.framesPerSecond;
+}
+
+}  // namespace
+
+BENCHMARK(BM_WorldLogin)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
