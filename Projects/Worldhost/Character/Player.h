@@ -79,6 +79,10 @@ public:
     // Role pool index of the current (shown) role; -1 none.
     Engine::Int32 getCurRole() const { return mCurRoleIndex; }
     void setCurRole(Engine::Int32 roleIndex) { mCurRoleIndex = roleIndex; }
+
+    // The player's battle point: his roles and his pets in battle slots, recomputed when
+    // needCal is set.
+    Engine::Int32 getBattlePoint(bool needCal);
     Engine::Int32 getVipLevel() const { return mVipLevel; }
     // Clamped to the top VIP level (no lower bound); shifts every purchase counter by the
     // difference of the two levels' allowances, also while loading. Without the VIP tables
