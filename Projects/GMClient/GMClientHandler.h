@@ -28,3 +28,16 @@ public:
     virtual ~GMClientHandlerCreator() = default;
     virtual GMClientHandler* create() = 0;
 };
+
+// The creator of one handler class, registered under its action from its construction to its
+// destruction. Each handler source keeps one static instance, so the factory knows the action
+// before the program's main work starts.
+template <typename Handler, GMAction kAction>
+class GMRegisteredCreator : public GMClientHandlerCreator {
+public:
+    GMRegisteredCreator();
+    ~GMRegisteredCreator() override;
+    GMRegisteredCreator(const GMRegisteredCreator&) = delete;
+    GMRegisteredCreator& operator=(const GMRegisteredCreator&) = delete;
+    GMClientHandler* create() override { return new Handler; }
+};

@@ -24,3 +24,13 @@ private:
     Engine::Mutex mMutex;
     std::map<GMAction, GMClientHandlerCreator*> mCreators;
 };
+
+template <typename Handler, GMAction kAction>
+GMRegisteredCreator<Handler, kAction>::GMRegisteredCreator() {
+    GMClientHandlerFactory::getInstance().registerCreator(kAction, this);
+}
+
+template <typename Handler, GMAction kAction>
+GMRegisteredCreator<Handler, kAction>::~GMRegisteredCreator() {
+    GMClientHandlerFactory::getInstance().unregisterCreator(kAction);
+}

@@ -151,9 +151,15 @@ public:
         Engine::Int32 mClientID = -1;
     };
 
-    // One GM notice.
+    // One board notice as the scripts keep it.
     struct Notice {
-        std::string mText;
+        std::string mUUID;
+        Engine::Int32 mIndex = 0;
+        Engine::Int8 mValid = 0;
+        std::string mHead;
+        std::string mBody;
+        Engine::Int32 mStartTime = 0;  // seconds since the epoch
+        Engine::Int32 mStopTime = 0;
     };
 
     typedef bool (Worldhost::*HandleProtocol)(GameClient* client, const char* data, int length);
@@ -339,6 +345,35 @@ public:
     // The scripts give the player a role of the job, unless he has one: his client gets the
     // role's info, then the notices MAT_InvokeRole and MAT_BattlePoint.
     void invokeRole(Player* player, Engine::Int32 job);
+    // ---- Admin services: the GM actions and the scripts use them (main thread, or the GM
+    // thread under the world lock) ----
+    // Saves the named player in memory with all he owns and closes his connection when he is
+    // on line; the closing connection takes him off line later. Unknown names: nothing.
+    void kickPlayer(const char* name);
+    // Closes the connection of every player on line; saves nothing.
+    void kickAllPlayers();
+    // Sets the login (chat) ban end time of the named player, in seconds since the epoch, and
+    // saves his row; a player not in memory is loaded for it first. A player on line keeps
+    // playing until his next login.
+    void forbidLogin(const char* name, int forbiddenTime);
+    void forbidChat(const char* name, int forbiddenTime);
+    // Board notices and LED messages live in the scripts.
+    void modifyNotice(std::string uuid, int index, Engine::Int8 valid, int startTime, int stopTime,
+                      std::string head, std::string body);
+    // Appends the board's notices in the scripts' order; reading stops at the first element
+    // that is not a notice (the error is printed), keeping those read before it.
+    void getAllNotice(std::vector<Notice>& notices);
+    void addLed(const char* uuid, int loopTime, int bTime, int eTime, const char* msg);
+    boost::python::list getLed();
+    // The client features switched off: entered and removed one by one; the text sent to
+    // clients is rebuilt only by updateUIClosedCachedString.
+    void addUIClosed(const char* uiName);
+    void removeUIClosed(const char* uiName);
+    void updateUIClosedCachedString();
+    const std::string& getUIClosedCachedString() const { return mUIClosedCacheString; }
+    static constexpr Engine::UInt8 kUIClosedId = 120;
+    // The scripts' debug entry: the player's day change at once, outside the schedule.
+    void handlePlayerDayChangeForDebug(Player* player);
 
     // ---- Text protocol, script menus and script-requested player loads ----
     // Sends the scripts' text message (8): the name and the values of data; false when
@@ -417,6 +452,8 @@ private:
     void preloadArenaPlayers();
     // Unless noWaitTime is set, sleeps until the next whole minute from second (0-59).
     void waitForWholeMinute(Engine::Int32 noWaitTime, int second);
+    // Replaces the switched-off features with column 0 of every row of the table; false,
+    // changing nothing, when the table does not load.
     [[nodiscard]] bool loadUIClosed(const char* path);
     void processStatusLog();
     void onReloadConfigModified(const std::string& path);

@@ -1,3 +1,5 @@
+#include <ctime>
+
 #include "Projects/Worldhost/Worldhost.h"
 
 // What the world core offers the item, scene and social features. Those features give the
@@ -29,7 +31,20 @@ void Worldhost::handleApprovalGuildApplication(Player*, Player*, bool) {}
 void Worldhost::sendGuildNotice(Player*, Engine::Int32, const char*, const char*) {}
 void Worldhost::sendChat(Engine::Int32, Engine::Int32, Engine::Int32, Engine::Int32, const char*,
                          const char*) {}
-void Worldhost::addMail(MailSystem::Mail) {}
+// Stores the mail; a mail already valid tips its receiver in memory, or every player in
+// memory when it goes to all.
+void Worldhost::addMail(MailSystem::Mail mail) {
+    mMailSystem.addMail(mail);
+    if (static_cast<std::time_t>(mail.mCreateTime) > std::time(nullptr)) return;
+    if (!mail.mRecverName.empty()) {
+        if (Player* player = mPlayerSet.getPlayerByName(mail.mRecverName.c_str()))
+            checkHasNewMail(player);
+        return;
+    }
+    for (const auto& entry : mPlayerSet.getAllPlayersByName()) {
+        if (Player* player = mPlayerSet.getPlayer(entry.second)) checkHasNewMail(player);
+    }
+}
 
 void Worldhost::addAccount(const char* account, const char* name, Engine::Int32 oldServerID) {
     mAllAccounts[account].mNames[oldServerID] = name;

@@ -4,8 +4,6 @@
 #include "Projects/Worldhost/Links/PayClient.h"
 #include "Projects/Worldhost/Worldhost.h"
 
-void Worldhost::notifyPlayerUIClosed(GameClient*) {}
-
 int Worldhost::sendRequest(const std::string&, std::map<std::string, std::string>&, bool,
                            Engine::UInt64, HttpQueueType) {
     return -1;

@@ -397,9 +397,6 @@ void Worldhost::waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
 
 // ---- Least bodies until the features that own them arrive ----
 
-// Reads the closed interface list; the GM actions fill it.
-bool Worldhost::loadUIClosed(const char*) { return true; }
-
 // The first status report to the web centre; the status feature fills it.
 void Worldhost::processStatusLog() {}
 

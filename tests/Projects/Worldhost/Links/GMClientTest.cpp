@@ -65,12 +65,29 @@ TEST_F(GMClientLink, LoginNamesTheServer) {
 }
 
 TEST_F(GMClientLink, CommandWithoutHandlerIsAnsweredOnceWithNoHandler) {
-    // Body of 10 bytes: a frame of 83 bytes is dropped, one of 82 bytes answered.
-    ASSERT_TRUE(mPeer.send(command("serial-1", GMA_ItemCheck, "{\"a\":1234}", 1)));
-    ASSERT_TRUE(mPeer.send(command("serial-2", GMA_ItemCheck, "{\"a\":1234}")));
+    // A body of 10 bytes makes a frame of 73 + 10 = 83 bytes; a frame one byte short or long
+    // of that, or with a negative length, is dropped without an answer.
+    struct Case {
+        const char* mSerial;
+        std::string mFrame;
+    };
+    const std::string body = "{\"a\":1234}";
+    std::string negative = command("negative", GMA_ItemCheck, "");
+    const Engine::Int32 minusOne = -1;
+    std::memcpy(&negative[69], &minusOne, sizeof(minusOne));
+    const Case dropped[] = {
+        {"short", command("short", GMA_ItemCheck, body).substr(0, 82)},
+        {"long", command("long", GMA_ItemCheck, body, 1)},
+        {"negative", negative},
+        {"header only", command("header only", GMA_ItemCheck, body).substr(0, 72)},
+    };
+    for (const Case& c : dropped) ASSERT_TRUE(mPeer.send(c.mFrame)) << c.mSerial;
+    const std::string exact = command("serial-2", GMA_ItemCheck, body);
+    ASSERT_EQ(83u, exact.size());
+    ASSERT_TRUE(mPeer.send(exact));
     ASSERT_TRUE(mPeer.waitReceived(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(kSilenceMs));
-    ASSERT_EQ(2u, mPeer.received().size()) << "the long frame got an answer";
+    ASSERT_EQ(2u, mPeer.received().size()) << "a dropped frame got an answer";
     const std::string answer = mPeer.received()[1];
     ASSERT_EQ(sizeof(GMC2SCommand) + 2, answer.size());
     GMC2SCommand record;

@@ -116,6 +116,10 @@ public:
 
     Engine::DBLogger& dbLogger() { return mApp.mDBLogger; }
 
+    // GM actions
+    VipManager& vipManager() { return mApp.mVipManager; }
+    bool loadUIClosed(const char* path) { return mApp.loadUIClosed(path); }
+
     // Debug console
     bool openDebugConsole(Engine::Int32 openDebug, Engine::Int32 port, Engine::Int32 maxClients,
                           const std::string& secret) {
