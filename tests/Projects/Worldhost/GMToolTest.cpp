@@ -37,7 +37,7 @@ protected:
         mDir.write("gm/inbox/.keep", "");
         ASSERT_TRUE(mTool.start(mDir.path() + "/gm", {"0", "3600", inbox()}));
         const std::string listening = "listening on ";
-        ASSERT_TRUE(mTool.waitForOutput(listening, WorldhostProcess::kWaitMs)) << mTool.output();
+        ASSERT_TRUE(mTool.waitForOutput(listening, kWorldhostWaitMs)) << mTool.output();
         const std::string out = mTool.output();
         const int port = std::stoi(out.substr(out.find(listening) + listening.size()));
         ASSERT_GT(port, 0);
