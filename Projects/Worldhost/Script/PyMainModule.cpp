@@ -58,6 +58,12 @@ boost::python::object PyMainModule::createRole(Engine::Int32 roleID) {
     return twin;
 }
 
+void PyMainModule::invokeRole(const bp::object& player, Engine::Int32 job) {
+    Player* target = playerArgument(player);
+    Worldhost* world = Worldhost::getInstance();
+    if (target != nullptr && world != nullptr) world->invokeRole(target, job);
+}
+
 boost::python::object PyMainModule::createItem(Engine::Int32 type, Engine::Int32 id,
                                                Engine::Int32 num) {
     ItemSet* items = ItemSet::getInstance();
@@ -140,6 +146,7 @@ BOOST_PYTHON_MODULE(MMain) {
     using namespace boost::python;
     def("createItem", &PyMainModule::createItem);
     def("createRole", &PyMainModule::createRole);
+    def("invokeRole", &PyMainModule::invokeRole);
     def("sendTextProtocol", &PyMainModule::sendTextProtocol);
     def("getSetting", &PyMainModule::getSetting);
     def("setSetting", &PyMainModule::setSetting);

@@ -15,6 +15,9 @@ public:
     // A loose role of that template id: the role lives in the role pool but only the
     // scripts hold its twin (None when the pool refuses).
     static boost::python::object createRole(Engine::Int32 roleID);
+    // Gives a bound player a role of the job unless he has one (Worldhost::invokeRole);
+    // nothing for None or an unbound twin.
+    static void invokeRole(const boost::python::object& player, Engine::Int32 job);
 
     // A loose item of that type and id with count num: only the scripts hold its twin. None,
     // creating nothing, when num <= 0 or the pool refuses.
