@@ -53,7 +53,7 @@ public:
 
     // Largest text or blob parameter: what fits in a connection's parameter area behind its
     // 8-byte length word.
-    static constexpr Int32 kMaxParamBytes = 1048576 - 8;
+    static constexpr Int32 kMaxParamBytes = static_cast<Int32>(kParamAreaBytes) - 8;
     // Statement id, customParam and callback after the length field.
     static constexpr Int32 kHeaderSize = 4 + 8 + 8;
     // How long shutdown keeps trying to reach an unreachable database by default, in ms.

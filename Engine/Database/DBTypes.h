@@ -5,6 +5,10 @@ namespace DB {
 
 class DBPacket;
 
+// The parameter area of a connection, in bytes: room for a 2 MiB blob (an object's script
+// state) with the rest of its row beside it.
+constexpr unsigned int kParamAreaBytes = 2097152 + 262144;
+
 // Type tag of a statement parameter, as written onto a request frame.
 enum ParamType {
     PT_Unknown = 0,

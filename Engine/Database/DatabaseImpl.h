@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine/ConsoleLogger.h"
+#include "Engine/Database/DBTypes.h"
 #include "Engine/Types.h"
 
 namespace Engine {
@@ -58,7 +59,7 @@ public:
     // isConnected() pings the server once per this many calls.
     static constexpr Int32 kPingInterval = 1000;
     // The parameter area shared by the statements of a connection, in bytes.
-    static constexpr UInt32 kParamAreaSize = 1048576;
+    static constexpr UInt32 kParamAreaSize = kParamAreaBytes;
     // How long after a successful preparation closedByServer() takes the connection as open.
     static constexpr std::chrono::microseconds kFreshPrepare{1000};
     // Seconds a connection attempt to one address may take.

@@ -87,6 +87,205 @@ struct S2CKick {
 };
 static_assert(sizeof(S2CKick) == 1, "S2CKick is 1 byte");
 
+// ---- Tasks and achievements ----
+// The scripts hold tasks and achievements; these records only carry them.
+
+struct C2SGetTaskList {
+    Engine::UInt8 mProtocol;  // C2S_GetTaskList
+};
+static_assert(sizeof(C2SGetTaskList) == 1, "C2SGetTaskList is 1 byte");
+
+struct C2SCompleteTask {
+    Engine::UInt8 mProtocol;  // C2S_CompleteTask
+    Engine::Int32 mTaskID;
+};
+static_assert(sizeof(C2SCompleteTask) == 5, "C2SCompleteTask is 5 bytes");
+
+struct C2SGetAchievementList {
+    Engine::UInt8 mProtocol;  // C2S_GetAchievementList
+};
+static_assert(sizeof(C2SGetAchievementList) == 1, "C2SGetAchievementList is 1 byte");
+
+struct C2SGetAchievementReward {
+    Engine::UInt8 mProtocol;  // C2S_GetAchievementReward
+    Engine::Int32 mStageID;
+};
+static_assert(sizeof(C2SGetAchievementReward) == 5, "C2SGetAchievementReward is 5 bytes");
+
+// One task as the scripts report it.
+struct TaskInfo {
+    Engine::Int32 mTaskID;
+    Engine::Int8 mValid;
+    Engine::Int8 mCompleted;
+    Engine::Int32 mCount;
+};
+static_assert(sizeof(TaskInfo) == 10, "TaskInfo is 10 bytes");
+
+// A change of one task, pushed by the scripts.
+struct S2CNotifyTask {
+    Engine::UInt8 mProtocol;  // S2C_NotifyTask
+    TaskInfo mTaskInfo;
+};
+static_assert(sizeof(S2CNotifyTask) == 11, "S2CNotifyTask is 11 bytes");
+
+// The task list; followed by mTaskNum TaskInfo records.
+struct S2CGetTaskList {
+    Engine::UInt8 mProtocol;  // S2C_GetTaskList
+    Engine::Int16 mTaskNum;
+};
+static_assert(sizeof(S2CGetTaskList) == 3, "S2CGetTaskList is a 3-byte header");
+
+// The scripts' verdict on a task completion.
+struct S2CCompleteTask {
+    Engine::UInt8 mProtocol;  // S2C_CompleteTask
+    Engine::Int32 mTaskID;
+    Engine::Int8 mResult;  // 1 done, 0 not done
+};
+static_assert(sizeof(S2CCompleteTask) == 6, "S2CCompleteTask is 6 bytes");
+
+// One achievement; followed by mDescriptionLength bytes of description (no terminator).
+struct AchievementInfo {
+    Engine::Int32 mAchiID;
+    Engine::Int8 mIsFinished;  // 1 or 0
+    Engine::Int32 mStage;
+    Engine::Int32 mDescriptionLength;
+};
+static_assert(sizeof(AchievementInfo) == 13, "AchievementInfo is 13 bytes");
+
+// The achievement list; followed by mAchiNum entries, each an AchievementInfo and its
+// description.
+struct S2CGetAchievementList {
+    Engine::UInt8 mProtocol;  // S2C_GetAchievementList
+    Engine::Int32 mAchiNum;
+};
+static_assert(sizeof(S2CGetAchievementList) == 5, "S2CGetAchievementList is a 5-byte header");
+
+// The answer to a stage claim; mResID and mNum are 0 unless mResult is Err_Ok.
+struct S2CGetAchievementReward {
+    Engine::UInt8 mProtocol;  // S2C_GetAchievementReward
+    Engine::Int8 mResult;     // Error
+    Engine::Int32 mStageID;
+    Engine::Int32 mResID;
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CGetAchievementReward) == 14, "S2CGetAchievementReward is 14 bytes");
+
+#pragma pack(pop)
+
+// ---- Player information ----
+#pragma pack(push, 1)
+
+// Requests naming a player in memory (read up to the first NUL, never past 64 bytes).
+struct C2SGetPlayerInfo {
+    Engine::UInt8 mProtocol;  // C2S_GetPlayerInfo
+    char mName[64];
+};
+static_assert(sizeof(C2SGetPlayerInfo) == 65, "C2SGetPlayerInfo is 65 bytes");
+
+struct C2SViewPlayerInfo {
+    Engine::UInt8 mProtocol;  // C2S_ViewPlayerInfo
+    char mName[64];
+};
+static_assert(sizeof(C2SViewPlayerInfo) == 65, "C2SViewPlayerInfo is 65 bytes");
+
+struct C2SGetRoleInfo {
+    Engine::UInt8 mProtocol;   // C2S_GetRoleInfo
+    Engine::Int32 mRoleIndex;  // role pool index
+};
+static_assert(sizeof(C2SGetRoleInfo) == 5, "C2SGetRoleInfo is 5 bytes");
+
+struct C2SGetPetInfo {
+    Engine::UInt8 mProtocol;  // C2S_GetPetInfo
+    Engine::Int32 mPetIndex;  // pet pool index
+};
+static_assert(sizeof(C2SGetPetInfo) == 5, "C2SGetPetInfo is 5 bytes");
+
+// A player looked up for an activity: by name (activities 9 and 50), or a member of the
+// named guild other than the requester (activity 44).
+struct C2SFindPlayerInfo {
+    Engine::UInt8 mProtocol;  // C2S_FindPlayerInfo
+    Engine::Int8 ActivityId;
+    char mName[64];
+};
+static_assert(sizeof(C2SFindPlayerInfo) == 66, "C2SFindPlayerInfo is 66 bytes");
+
+// The player's values shared by the full and the view record.
+struct PlayerInfoValues {
+    char mUUID[64];
+    char mAccount[64];
+    char mName[64];
+    char mGuildName[64];
+    Engine::Int32 mIndex;
+    Engine::Int32 mIcon;
+    Engine::Int32 mVitality;
+    Engine::Int32 mExperience;
+    Engine::Int32 mMaxExperience;  // needed at his level, -1 without a row
+    Engine::Int32 mLevel;
+    Engine::Int32 mVipLevel;
+    Engine::Int32 mMoney;
+    Engine::Int32 mGoldMoney;
+    Engine::Int32 mGoldMoneyPurchased;
+    Engine::Int32 mEnergy;
+    Engine::Int32 mSpar;
+    Engine::Int32 mMapID;
+    Engine::Int32 mBattleID;
+    Engine::Int32 mBattlePoint;
+    Engine::Int32 mCurTitle;
+    Engine::Int32 mVigor;
+};
+static_assert(sizeof(PlayerInfoValues) == 324, "PlayerInfoValues is 324 bytes");
+
+// Followed by mRoleNum role records, mPetNum pet records and the 17 purchase pairs.
+struct S2CGetPlayerInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetPlayerInfo
+    PlayerInfoValues mValues;
+    Engine::Int8 mRoleNum;
+    Engine::Int8 mPetNum;
+    Engine::Int8 mBuyNum;  // always 0: the pairs follow regardless
+};
+static_assert(sizeof(S2CGetPlayerInfo) == 328, "S2CGetPlayerInfo is a 328-byte header");
+
+// Followed by mRoleNum role records and the 17 purchase pairs.
+struct S2CViewPlayerInfo {
+    Engine::UInt8 mProtocol;  // S2C_ViewPlayerInfo
+    PlayerInfoValues mValues;
+    Engine::Int8 mRoleNum;
+    Engine::Int8 mBuyNum;  // always 0
+};
+static_assert(sizeof(S2CViewPlayerInfo) == 327, "S2CViewPlayerInfo is a 327-byte header");
+
+// One purchase kind (VipManager::BuyNumType) and the purchases left today.
+struct PlayerBuyNumInfo {
+    Engine::Int32 mType;
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(PlayerBuyNumInfo) == 8, "PlayerBuyNumInfo is 8 bytes");
+
+// Followed by one PlayerBaseInfo.
+struct S2CFindPlayerInfo {
+    Engine::UInt8 mProtocol;  // S2C_FindPlayerInfo
+    Engine::Int8 mActivityId;
+};
+static_assert(sizeof(S2CFindPlayerInfo) == 2, "S2CFindPlayerInfo is 2 bytes");
+
+// Followed by mRoleNum role records and mPetNum pet records.
+struct PlayerBaseInfo {
+    Engine::Int32 mIndex;
+    char mName[64];  // at most 63 bytes, the last always 0
+    Engine::Int32 mIcon;
+    Engine::Int32 mLevel;
+    Engine::Int32 mCurRoleIndex;
+    Engine::Int32 mRoleNum;
+    Engine::Int32 mPetNum;
+};
+static_assert(sizeof(PlayerBaseInfo) == 88, "PlayerBaseInfo is 88 bytes");
+
+// Followed by one role record.
+struct S2CGetRoleInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetRoleInfo
+};
+static_assert(sizeof(S2CGetRoleInfo) == 1, "S2CGetRoleInfo is 1 byte");
+
 #pragma pack(pop)
 
 // ---- Roles: the current role, skills, talents and training ----
@@ -223,12 +422,6 @@ struct S2CPlayerMoveIn {
     MapPlayerInfo mInfo;
 };
 static_assert(sizeof(S2CPlayerMoveIn) == 159, "S2CPlayerMoveIn is 159 bytes");
-
-// Then one RoleInfo.
-struct S2CGetRoleInfo {
-    Engine::UInt8 mProtocol;  // S2C_GetRoleInfo
-};
-static_assert(sizeof(S2CGetRoleInfo) == 1, "S2CGetRoleInfo is a 1-byte header");
 
 struct C2SUseRole {
     Engine::UInt8 mProtocol;  // C2S_UseRole

@@ -80,8 +80,10 @@ Worldhost::~Worldhost() {
     mDungeonIndex.reset();
 }
 
-// Filled by the notification feature.
-void Worldhost::initModifiedAttributeHandlers() {}
+// Only the battle point has a hook.
+void Worldhost::initModifiedAttributeHandlers() {
+    mHandleModifiedAttribute[MAT_BattlePoint] = &Worldhost::handleModifiedAttribute_BattlePoint;
+}
 
 bool Worldhost::loadConfig(int argc, char** argv) {
     const char* path = WorldhostConfig::pathFromArgs(argc, argv);
@@ -142,8 +144,6 @@ void Worldhost::logToDB(const char* account, const char* name, Engine::Int32 lev
     Tlog(mServerID, account, name, level, vipLevel, type, param0, param1, param2, param3,
          paramDescription, extraString);
 }
-
-void Worldhost::handlePlayerOffline(Player*) {}
 
 void Worldhost::onResponse(bool, Engine::Int32, Engine::UInt64, std::string&) {}
 

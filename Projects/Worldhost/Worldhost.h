@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <boost/python.hpp>
+#include <ctime>
 #include <functional>
 #include <list>
 #include <map>
@@ -84,6 +85,7 @@ class Item;
 class OfflinePlayerLoads;
 class Pet;
 class Player;
+class Role;
 class ScriptClients;
 class ShutdownWorld;
 
@@ -232,6 +234,48 @@ public:
     // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
     void handlePlayerOffline(Player* player);
 
+    // ---- Task and achievement messages ----
+    // The scripts' task list (a list of (task id, valid, completed, count) sequences) as
+    // S2CGetTaskList to the connection; valid and completed go as their low byte. A list
+    // that cannot be read goes as an empty one; one too long for a message is cut (logged).
+    void sendTaskList(Engine::Int32 clientID, const boost::python::object& taskList);
+    // One task's change (S2CNotifyTask) to the connection.
+    void notifyTask(Engine::Int32 clientID, Engine::Int32 taskID, Engine::Int32 valid,
+                    Engine::Int32 completed, Engine::Int32 count);
+    // The scripts' verdict on a task completion (S2CCompleteTask) to an on-line player;
+    // nothing for a player off line or null.
+    void handlePlayerCompleteTask(Player* player, Engine::Int32 taskID, bool done);
+    // ---- Player lifecycle ----
+    // First-time set-up of a new character (scene, daily counters, creation log and report).
+    void handlePlayerCreated(Player* player);
+    // Fix-up of a player an off-line load produced, before any other use of him.
+    void handlePlayerLoaded(Player* player);
+    // A player in memory comes on line: the on-line notifications, in their order, go to his
+    // connection when he has one; the day change and off-line regeneration are caught up.
+    void handlePlayerOnline(Player* player);
+    // The daily reset of one player; an on-line one is told (S2C_DayChanged).
+    void handlePlayerDayChanged(Player* player);
+    // The MAT_BattlePoint hook: rank report, friend card, script event.
+    void handleModifiedAttribute_BattlePoint(Player* player, Engine::Int32 type, int value,
+                                             int absValue);
+    // Login answers: S2CLogin (result 1 logined, else 2 forbidden, else 0; with the extra
+    // login data and the session id when logined) and S2CCreate.
+    void sendPlayerLoginResult(GameClient* client, bool logined, bool created, bool forbidden);
+    void sendPlayerCreateResult(GameClient* client, int result);
+    // S2CCreate results.
+    static constexpr int kCreateNoSlot = 0;
+    static constexpr int kCreateOk = 1;
+    static constexpr int kCreateNameTaken = 2;
+    static constexpr int kCreateNameRefused = 3;
+    bool isNameExists(const char* name) const { return mAllNames.count(name) > 0; }
+    // The UI-closed list to a client's connection.
+    void notifyPlayerUIClosed(GameClient* client);
+    // A web-centre request; answers its request id (-1 when it was not queued).
+    int sendRequest(const std::string& uri, std::map<std::string, std::string>& params, bool isPost,
+                    Engine::UInt64 customData, HttpQueueType queueType);
+    // Test seam: calendar time in seconds (the wall clock when empty).
+    void setWallClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
+
     // The one entry of attribute notifications: the type's hook first, then the 11-byte
     // notice {41, type as Int16, value, absValue} to the player's connection when he is on
     // line (any type value goes out; the range guards only the hook). Null: nothing.
@@ -276,6 +320,14 @@ public:
     bool isNameUsed(const char* name) const { return mAllNames.count(name) > 0; }
     void checkHasNewMail(Player* player);
 
+    // ---- Player information ----
+    // The full record of a player in memory (roles, pets, purchase counters), the view
+    // record (no pets), and a player found for an activity, to the client's connection.
+    void sendPlayerInfo(GameClient* client, Player* player);
+    void sendViewPlayerInfo(GameClient* client, Player* player);
+    void sendFindPlayerInfo(GameClient* client, Player* target, Engine::Int8 activityId);
+    // Recomputes the player's battle point, then sends each of his roles.
+    void sendPlayerInfo(int clientID, Player* player);
     // ---- Roles: role info records and role grants ----
     // Sends S2CGetRoleInfo (37) about one role to the connection; nothing for a null client,
     // player or role, or without a listener.
@@ -309,7 +361,8 @@ public:
     // The connection id of an on-line player, -1 otherwise (and for null).
     Engine::Int32 getScriptClientID(Player* player);
     // Seams, set before run(): the client connections and the player loads of the script
-    // bridge (null: the listener without players on line, and the game database).
+    // bridge (null: the players' own connection ids with the game listener, and the game
+    // database).
     void setScriptClients(ScriptClients* clients) { mScriptClients = clients; }
     void setOfflinePlayerLoads(OfflinePlayerLoads* loads) { mOfflinePlayerLoads = loads; }
 
@@ -390,6 +443,12 @@ private:
     // The minute event: closes console connections older than ten minutes.
     void closeStaleDebugClients(Engine::Int64 now);
     bool processProtocol_Cheat(GameClient* client, const char* data, int length);
+    // Player information requests (Playing); a malformed or unanswerable one gets no reply.
+    bool processProtocol_GetPlayerInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_GetRoleInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_GetPetInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_ViewPlayerInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_FindPlayerInfo(GameClient* client, const char* data, int length);
 
     // Role messages (Playing state): the current role, skills, talents and training. Each
     // checks the exact length, the bound player and the role; a bad request is dropped
@@ -410,6 +469,12 @@ private:
     void refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
                                 Engine::Int32 after);
     void sendRolePresence(Player* player, Role* role);
+    // Client messages of the script bridge and of tasks and achievements (Playing state).
+    bool processProtocol_TextProtocol(GameClient* client, const char* data, int length);
+    bool processProtocol_GetTaskList(GameClient* client, const char* data, int length);
+    bool processProtocol_CompleteTask(GameClient* client, const char* data, int length);
+    bool processProtocol_GetAchievementList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetAchievementReward(GameClient* client, const char* data, int length);
     void processLoadPlayerForPython();
     void processActiveKey();
     void processInvitation();
@@ -436,6 +501,34 @@ private:
     void processClientProtocols_Logined(GameClient* client, const char* data, int length);
     void processClientProtocols_Playing(GameClient* client, const char* data, int length);
     void processLoginRequest(GameClient* client, const char* data, int length);
+    // ---- Login, creation and re-login ----
+    void applyAuthResponse(const AuthClient::Response& response);
+    void processReLoginRequest(GameClient* client, const char* data, int length);
+    bool processProtocol_ReLogin(GameClient* client, const char* data, int length);
+    void processCreateRequest(GameClient* client, const char* data, int length);
+    bool processProtocol_ShowInitAnimation(GameClient* client, const char* data, int length);
+    // Takes the player from his connection for client: the old connection is told (kick), the
+    // player goes off line, the old slot is emptied and its connection closed.
+    void takeOverPlayer(Player* player, GameClient* client, bool kick);
+    // Binds an in-memory player to client (Playing), answers the login, brings him on line.
+    void bindPlayer(GameClient* client, Player* player);
+    // Queues the client's player load under that name and tells the client its place.
+    void queueForLoad(GameClient* client, const char* name);
+    void applyLoginLoad(const GameDB::OfflinePlayerInfo& info);
+    bool isNameAcceptable(const char* name);
+    // The uid of an account: the part after ';' of "channel;uid", else the whole account.
+    static std::string accountUid(const std::string& account);
+    // The registered name of the account on that server id; null when none.
+    const char* getAccountName(const char* account, Engine::Int32 serverID) const;
+    void sendWaiting(Engine::Int32 clientID, Engine::Int32 position);
+    // Off-line regeneration of vitality and vigor since lastLogout (seconds).
+    void regenerate(Player* player, Engine::Int32 now, Engine::Int32 lastLogout);
+    // The "DeviceId" of a device description, empty when it has none.
+    std::string playerUdid(const char* description);
+    void reportPlayer(const char* uri, Player* player, GameClient* client, bool withVip);
+    Engine::Int32 wallNow() const;
+    // The level work of a MAT_Level notification: friends' index and guild member level.
+    void refreshLevel(Player* player);
     void traceProtocol(GameClient* client, const char* data, int length);
     void sendKeepAlivePings(Engine::UInt64 elapseTime);
     void checkKeepAlive(Engine::UInt64 elapseTime);
@@ -502,6 +595,8 @@ private:
     Engine::Int64 mRecvDataSize;
     Engine::Int32 mTotalLoginCount;
     Engine::Int32 mTotalProtocolCallCount;
+    // Taken-over connections -> ms since server start from which the drain closes them
+    std::unordered_map<Engine::Int32, Engine::UInt64> mClosingClients;
     std::list<Engine::Int32> mWaitingClients;
     std::unordered_map<Engine::Int32, Engine::Int32> mLoadingClients;
     Engine::Int32 mMaxLoading;
@@ -650,4 +745,5 @@ private:
     std::function<void(Engine::Int32, const char*)> mFrameObserver;
     std::function<void(const char*)> mShutdownObserver;
     ShutdownWorld* mShutdownWorld;
+    std::function<std::time_t()> mWallClock;
 };

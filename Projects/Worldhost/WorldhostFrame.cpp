@@ -100,8 +100,23 @@ void Worldhost::processDB_LoadOfflinePlayer() {
     GameDB::OfflinePlayerInfo info;
     while (nextOfflinePlayerResult(info)) {
         switch (info.mOpType) {
+            case OPLO_ForLogin:
+                applyLoginLoad(info);
+                break;
             case OPLO_ForPython:
                 applyPlayerLoadForPython(info);
+                break;
+            case OPLO_ForArena:
+                handlePlayerLoaded(mPlayerSet.getPlayer(info.mPlayerIndex));
+                --mArenaLoadingCount;
+                mArenaLoadingTime = wallNow();
+                break;
+            case OPLO_ForForbiddenChat:
+                if (Player* player = mPlayerSet.getPlayer(info.mPlayerIndex)) {
+                    handlePlayerLoaded(player);
+                    player->setForbiddenChat(info.mParams[0]);
+                    mOfflinePlayers[player->getUUID()] = player->getIndex();
+                }
                 break;
             default:
                 // The other kinds are applied by the features that queue them.
@@ -110,11 +125,9 @@ void Worldhost::processDB_LoadOfflinePlayer() {
     }
 }
 void Worldhost::processDB_LoadMailInfo() {}
-void Worldhost::processWaiting() {}
 void Worldhost::processPvPQueue() {}
 void Worldhost::processPvEQueue() {}
 void Worldhost::processPay() {}
-void Worldhost::processAuth() {}
 void Worldhost::processChat() {}
 void Worldhost::processActiveKey() {}
 void Worldhost::processInvitation() {}

@@ -3,6 +3,10 @@
 
 #include <vector>
 
+#include "Projects/Worldhost/Character/PlayerEvents.h"
+#include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Social/Guild.h"
+#include "Projects/Worldhost/Social/GuildMember.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -21,18 +25,28 @@ void putLE(Engine::UInt8* out, Engine::UInt32 bits, size_t bytes) {
 void Worldhost::notifyModified(Player* player, ModifiedAttributeType modifiedType, int value,
                                int absValue) {
     if (player == nullptr) return;
-    if (modifiedType >= 0 && modifiedType < kModifiedAttributeCount &&
-        mHandleModifiedAttribute[modifiedType] != nullptr) {
-        (this->*mHandleModifiedAttribute[modifiedType])(player, modifiedType, value, absValue);
+    const ModifiedAttribute hook = modifiedType >= 0 && modifiedType < kModifiedAttributeCount
+                                       ? mHandleModifiedAttribute[modifiedType]
+                                       : nullptr;
+    if (hook != nullptr) (this->*hook)(player, modifiedType, value, absValue);
+    if (player->getClientID() != -1 && mServer) {
+        Engine::UInt8 notice[11];
+        notice[0] = kNotifyModifiedId;
+        putLE(notice + 1, static_cast<Engine::UInt16>(modifiedType), 2);
+        putLE(notice + 3, static_cast<Engine::UInt32>(value), 4);
+        putLE(notice + 7, static_cast<Engine::UInt32>(absValue), 4);
+        if (mServer->sendDataDirect(player->getClientID(), notice, sizeof(notice)) != 0)
+            mLogger.error("NotifyModified send failed!!!");
     }
-    if (player->getClientID() == -1 || !mServer) return;
-    Engine::UInt8 notice[11];
-    notice[0] = kNotifyModifiedId;
-    putLE(notice + 1, static_cast<Engine::UInt16>(modifiedType), 2);
-    putLE(notice + 3, static_cast<Engine::UInt32>(value), 4);
-    putLE(notice + 7, static_cast<Engine::UInt32>(absValue), 4);
-    if (mServer->sendDataDirect(player->getClientID(), notice, sizeof(notice)) != 0)
-        mLogger.error("NotifyModified send failed!!!");
+    if (modifiedType == MAT_Level) refreshLevel(player);
+}
+
+void Worldhost::handleModifiedAttribute_BattlePoint(Player* player, Engine::Int32, int,
+                                                    int absValue) {
+    if (player == nullptr) return;
+    mRankSystem.logBattlePoint(player);
+    mFriendManager.handlePlayerUpdated(player);
+    PlayerEvents::raise(MSG_PLAYER_BATTLEPOINT_CHANGED, player, absValue);
 }
 
 void Worldhost::notifySharedAttr(Player* player) {
@@ -46,4 +60,12 @@ void Worldhost::notifySharedAttr(Player* player) {
           4);
     if (mServer->sendDataDirect(player->getClientID(), buffer.data(), offset) != 0)
         mLogger.error("NotifyModified send failed!!!");
+}
+
+void Worldhost::refreshLevel(Player* player) {
+    mFriendManager.updateOnline(player);
+    if (Guild* guild = mGuildSet.getGuildByName(player->getGuildName())) {
+        if (GuildMember* member = guild->getMember(player->getName()))
+            member->setLevel(player->getLevel());
+    }
 }

@@ -34,6 +34,7 @@ void Worldhost::addMail(MailSystem::Mail) {}
 void Worldhost::addAccount(const char* account, const char* name, Engine::Int32 oldServerID) {
     mAllAccounts[account].mNames[oldServerID] = name;
     mAllNames.insert(name);
+    addServerID(oldServerID);
 }
 
 const Worldhost::AccountInfo* Worldhost::getAccount(const char* account) const {

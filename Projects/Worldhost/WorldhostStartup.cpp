@@ -307,11 +307,7 @@ bool Worldhost::loadSettingsTables(Engine::ConfigFile& cfg, Engine::ConfigFile& 
     return true;
 }
 
-bool Worldhost::loadPlayerLevelUpInfo() {
-    // The player model keeps no level-up rows of its own yet; the table must be readable.
-    Engine::TabFile table;
-    return SettingsLoader::loadTable(table, mLogger, "settings/levelup.txt");
-}
+bool Worldhost::loadPlayerLevelUpInfo() { return Player::loadLevelUpInfo("settings/levelup.txt"); }
 
 bool Worldhost::waitForLoad(const char* what, const std::function<bool()>& loading) {
     const Engine::UInt64 start = clockNow();

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,22 +24,50 @@ constexpr int kWaitMs = 5;
 constexpr size_t kLengthWidth = 2;
 constexpr Engine::Int32 kDecodedSize = 262143;
 constexpr size_t kReadChunk = 65536;
+constexpr Engine::Int32 kAuthInternal = 1;
+constexpr Engine::Int8 kDeviceLinux = 6;
+constexpr Engine::Int8 kIcon = 1;
+// Ids the bots read besides the login ones, with their lengths.
+constexpr Engine::UInt8 kDayChangedId = 4;
+constexpr Engine::UInt8 kNotifyModifiedId = 41;
+constexpr Engine::Int32 kNotifyModifiedSize = 11;
+// A token lives this long in the store (s): long enough for a loaded world to verify it.
+constexpr int kTokenSeconds = 300;
+// Longest wait for the store's answer to one command (s).
+constexpr int kRedisTimeoutSeconds = 2;
 
 using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 }  // namespace
 
 // One bot: its socket, the bytes read and not yet framed, and its own decoder.
 class BotConnection {
 public:
-    enum State { B_Connected, B_Greeted, B_LoginSent, B_LoggedIn, B_MustCreate, B_Closed };
+    enum State {
+        B_Connected,
+        B_Greeted,
+        B_LoginSent,
+        B_LoggedIn,
+        B_MustCreate,
+        B_CreateSent,
+        B_ReLoginSent,
+        B_Closed
+    };
 
     int mFd = -1;
+    size_t mIndex = 0;  // in the pool
     std::string mAccount;
     std::string mInput;
-    Engine::Compress mDecoder;
+    std::unique_ptr<Engine::Compress> mDecoder{new Engine::Compress};
     State mState = B_Connected;
-    Clock::time_point mLoginSentAt;
+    Clock::time_point mSentAt;
+    std::string mSession;
+    // Set by a reconnect: the greeting is answered with a re-login (or a login).
+    bool mComingBack = false;
 };
 
 BotPool::BotPool(BotConfig config)
@@ -47,45 +76,61 @@ BotPool::BotPool(BotConfig config)
       mDecoded(new char[kDecodedSize]),
       mInFlight(0),
       mLoginWanted(false),
-      mStop(false) {}
+      mCreateWanted(false),
+      mReconnectWanted(false),
+      mStop(false),
+      mRedis(-1),
+      mTokenCounter(0) {}
 
 BotPool::~BotPool() {
     stop();
     if (mEpoll >= 0) close(mEpoll);
+    if (mRedis >= 0) close(mRedis);
 }
 
 std::string BotPool::identifyCode(const std::string& account) const {
     return account + ":" + Engine::StringUtils::calMD5(account + "|" + mConfig.mHMKey);
 }
 
-bool BotPool::connect(Engine::Int32 count) {
-    if (mEpoll < 0 || mThread.joinable()) return false;
+bool BotPool::openSocket(BotConnection& bot, size_t index) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(mConfig.mPort);
     if (inet_pton(AF_INET, mConfig.mHost.c_str(), &addr.sin_addr) != 1) return false;
+    bot.mFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bot.mFd < 0 || ::connect(bot.mFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        if (bot.mFd >= 0) close(bot.mFd);
+        bot.mFd = -1;
+        return false;
+    }
+    const int on = 1;
+    setsockopt(bot.mFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    fcntl(bot.mFd, F_SETFL, fcntl(bot.mFd, F_GETFL) | O_NONBLOCK);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.u64 = index;
+    if (epoll_ctl(mEpoll, EPOLL_CTL_ADD, bot.mFd, &event) != 0) {
+        close(bot.mFd);
+        bot.mFd = -1;
+        return false;
+    }
+    bot.mInput.clear();
+    bot.mDecoder.reset(new Engine::Compress);
+    bot.mState = BotConnection::B_Connected;
+    return true;
+}
+
+bool BotPool::connect(Engine::Int32 count) {
+    if (mEpoll < 0 || mThread.joinable()) return false;
     for (Engine::Int32 i = 0; i < count; ++i) {
         std::unique_ptr<BotConnection> bot(new BotConnection);
-        bot->mFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bot->mFd < 0 ||
-            ::connect(bot->mFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-            if (bot->mFd >= 0) close(bot->mFd);
-            return false;
-        }
-        const int on = 1;
-        setsockopt(bot->mFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-        fcntl(bot->mFd, F_SETFL, fcntl(bot->mFd, F_GETFL) | O_NONBLOCK);
+        bot->mIndex = mBots.size();
         bot->mAccount = mConfig.mAccountPrefix + std::to_string(mBots.size());
-        epoll_event event{};
-        event.events = EPOLLIN | EPOLLRDHUP;
-        event.data.u64 = mBots.size();
-        if (epoll_ctl(mEpoll, EPOLL_CTL_ADD, bot->mFd, &event) != 0) {
-            close(bot->mFd);
-            return false;
-        }
+        if (!openSocket(*bot, mBots.size())) return false;
         mBots.push_back(std::move(bot));
         std::lock_guard<std::mutex> lock(mStatsMutex);
         ++mStats.mConnected;
+        mSessions.emplace_back();
     }
     return true;
 }
@@ -108,9 +153,19 @@ BotStats BotPool::stats() const {
     return mStats;
 }
 
-std::vector<double> BotPool::loginLatencies() const {
+std::vector<double> BotPool::latencies(BotLatency kind) const {
     std::lock_guard<std::mutex> lock(mStatsMutex);
-    return mLatencies;
+    return mLatencies[kind];
+}
+
+std::vector<std::string> BotPool::sessions() const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    return mSessions;
+}
+
+void BotPool::record(BotLatency kind, double ms) {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    mLatencies[kind].push_back(ms);
 }
 
 void BotPool::loop() {
@@ -121,7 +176,9 @@ void BotPool::loop() {
             BotConnection& bot = *mBots[static_cast<size_t>(events[i].data.u64)];
             if (bot.mState != BotConnection::B_Closed) onReadable(bot);
         }
+        if (mReconnectWanted.exchange(false)) reconnectAll();
         if (mLoginWanted) sendLogins();
+        if (mCreateWanted) sendCreates();
     }
 }
 
@@ -140,7 +197,7 @@ void BotPool::onReadable(BotConnection& bot) {
         if (errno != EINTR) break;
     }
     char* const decoded = mDecoded.get();
-    while (bot.mInput.size() >= kLengthWidth) {
+    while (bot.mInput.size() >= kLengthWidth && bot.mState != BotConnection::B_Closed) {
         const size_t frameLength =
             static_cast<unsigned char>(bot.mInput[0]) |
             (static_cast<size_t>(static_cast<unsigned char>(bot.mInput[1])) << 8);
@@ -149,7 +206,7 @@ void BotPool::onReadable(BotConnection& bot) {
             return;
         }
         if (bot.mInput.size() < frameLength) break;
-        const Engine::Int32 out = bot.mDecoder.decompress(
+        const Engine::Int32 out = bot.mDecoder->decompress(
             bot.mInput.data() + kLengthWidth,
             static_cast<Engine::Int32>(frameLength - kLengthWidth), decoded, kDecodedSize);
         bot.mInput.erase(0, frameLength);
@@ -188,6 +245,12 @@ void BotPool::onReadable(BotConnection& bot) {
                 case S2C_Kick:
                     length = sizeof(S2CKick);
                     break;
+                case kDayChangedId:
+                    length = 1;
+                    break;
+                case kNotifyModifiedId:
+                    length = kNotifyModifiedSize;
+                    break;
                 default:
                     break;
             }
@@ -215,20 +278,50 @@ void BotPool::onMessage(BotConnection& bot, const char* data, Engine::Int32 leng
                 std::lock_guard<std::mutex> lock(mStatsMutex);
                 ++mStats.mPingsAnswered;
             }
+            if (bot.mComingBack && bot.mState == BotConnection::B_Greeted) {
+                bot.mComingBack = false;
+                if (bot.mSession.empty()) {
+                    sendLogin(bot);
+                } else {
+                    C2SReLogin request{};
+                    request.mProtocol = C2S_ReLogin;
+                    std::memcpy(request.mSessionID, bot.mSession.data(),
+                                std::min(bot.mSession.size(), sizeof(request.mSessionID)));
+                    if (sendMessage(bot, std::string(reinterpret_cast<const char*>(&request),
+                                                     sizeof(request)))) {
+                        bot.mState = BotConnection::B_ReLoginSent;
+                        bot.mSentAt = Clock::now();
+                        std::lock_guard<std::mutex> lock(mStatsMutex);
+                        ++mStats.mReLoginsSent;
+                    }
+                }
+            }
             break;
         }
         case S2C_Login: {
             if (length < static_cast<Engine::Int32>(sizeof(S2CLogin))) break;
             S2CLogin answer;
             std::memcpy(&answer, data, sizeof(answer));
-            const double ms =
-                std::chrono::duration<double, std::milli>(Clock::now() - bot.mLoginSentAt).count();
+            const double ms = msSince(bot.mSentAt);
+            const bool reLogin = bot.mState == BotConnection::B_ReLoginSent;
             if (bot.mState == BotConnection::B_LoginSent) --mInFlight;
+            if (answer.mResult == 1 && answer.mSessionIDLength > 0 &&
+                static_cast<Engine::Int64>(sizeof(answer)) + answer.mExtraDataLength +
+                        answer.mSessionIDLength ==
+                    length) {
+                bot.mSession.assign(data + sizeof(answer) + answer.mExtraDataLength,
+                                    static_cast<size_t>(answer.mSessionIDLength));
+            }
+            record(reLogin ? BL_ReLogin : BL_Login, ms);
             std::lock_guard<std::mutex> lock(mStatsMutex);
-            mLatencies.push_back(ms);
+            mSessions[bot.mIndex] = bot.mSession;
             if (answer.mResult == 1) {
-                ++mStats.mLoggedIn;
-                if (answer.mCreated == 0) ++mStats.mMustCreate;
+                if (reLogin) {
+                    ++mStats.mReLoggedIn;
+                } else {
+                    ++mStats.mLoggedIn;
+                    if (answer.mCreated == 0) ++mStats.mMustCreate;
+                }
                 bot.mState =
                     answer.mCreated ? BotConnection::B_LoggedIn : BotConnection::B_MustCreate;
             } else {
@@ -237,36 +330,148 @@ void BotPool::onMessage(BotConnection& bot, const char* data, Engine::Int32 leng
             }
             break;
         }
-        case S2C_Kick:
+        case S2C_Create: {
+            if (length != static_cast<Engine::Int32>(sizeof(S2CCreate))) break;
+            if (bot.mState != BotConnection::B_CreateSent) break;
+            --mInFlight;
+            record(BL_Create, msSince(bot.mSentAt));
+            std::lock_guard<std::mutex> lock(mStatsMutex);
+            if (data[1] == 1) {
+                ++mStats.mCreated;
+                bot.mState = BotConnection::B_LoggedIn;
+            } else {
+                ++mStats.mCreateRefused;
+                bot.mState = BotConnection::B_MustCreate;
+            }
+            break;
+        }
+        case S2C_Kick: {
+            {
+                std::lock_guard<std::mutex> lock(mStatsMutex);
+                ++mStats.mKicked;
+            }
             closeBot(bot);
             break;
+        }
         default:
             break;
     }
 }
 
+void BotPool::sendLogin(BotConnection& bot) {
+    std::string code = identifyCode(bot.mAccount);
+    if (mConfig.mAuthType == kAuthInternal) {
+        code = "tok-" + bot.mAccount + "-" + std::to_string(++mTokenCounter) + "-" +
+               Engine::StringUtils::genUUID();
+        if (!storeToken(code, bot.mAccount)) {
+            std::lock_guard<std::mutex> lock(mStatsMutex);
+            ++mStats.mTokenErrors;
+            return;
+        }
+    }
+    const std::string description = "{\"DeviceId\":\"" + bot.mAccount + "\"}";
+    const C2SLogin header{C2S_Login,
+                          static_cast<Engine::Int8>(mConfig.mAuthType),
+                          kDeviceLinux,
+                          mConfig.mServerID,
+                          static_cast<Engine::Int32>(code.size()),
+                          static_cast<Engine::Int32>(description.size())};
+    std::string message(reinterpret_cast<const char*>(&header), sizeof(header));
+    message += code;
+    message += description;
+    if (!sendMessage(bot, message)) return;
+    bot.mState = BotConnection::B_LoginSent;
+    bot.mSentAt = Clock::now();
+    ++mInFlight;
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    ++mStats.mLoginsSent;
+}
+
 void BotPool::sendLogins() {
     for (std::unique_ptr<BotConnection>& bot : mBots) {
         if (mInFlight >= mConfig.mMaxInFlight) return;
-        if (bot->mState != BotConnection::B_Greeted) continue;
-        const std::string code = identifyCode(bot->mAccount);
-        const std::string description = "{\"DeviceId\":\"" + bot->mAccount + "\"}";
-        const C2SLogin header{C2S_Login,
-                              static_cast<Engine::Int8>(mConfig.mAuthType),
-                              static_cast<Engine::Int8>(6),  // Linux
-                              mConfig.mServerID,
-                              static_cast<Engine::Int32>(code.size()),
-                              static_cast<Engine::Int32>(description.size())};
-        std::string message(reinterpret_cast<const char*>(&header), sizeof(header));
-        message += code;
-        message += description;
-        if (!sendMessage(*bot, message)) continue;
-        bot->mState = BotConnection::B_LoginSent;
-        bot->mLoginSentAt = Clock::now();
+        if (bot->mState == BotConnection::B_Greeted && !bot->mComingBack) sendLogin(*bot);
+    }
+}
+
+void BotPool::sendCreates() {
+    for (std::unique_ptr<BotConnection>& bot : mBots) {
+        if (mInFlight >= mConfig.mMaxInFlight) return;
+        if (bot->mState != BotConnection::B_MustCreate) continue;
+        C2SCreate request{};
+        request.mProtocol = C2S_Create;
+        std::memcpy(request.mName, bot->mAccount.data(),
+                    std::min(bot->mAccount.size(), sizeof(request.mName) - 1));
+        request.mIcon = kIcon;
+        if (!sendMessage(*bot,
+                         std::string(reinterpret_cast<const char*>(&request), sizeof(request))))
+            continue;
+        bot->mState = BotConnection::B_CreateSent;
+        bot->mSentAt = Clock::now();
         ++mInFlight;
         std::lock_guard<std::mutex> lock(mStatsMutex);
-        ++mStats.mLoginsSent;
+        ++mStats.mCreatesSent;
     }
+}
+
+void BotPool::reconnectAll() {
+    for (size_t index = 0; index < mBots.size(); ++index) {
+        BotConnection& bot = *mBots[index];
+        if (bot.mState != BotConnection::B_LoggedIn) continue;
+        epoll_ctl(mEpoll, EPOLL_CTL_DEL, bot.mFd, nullptr);
+        close(bot.mFd);
+        bot.mFd = -1;
+        bot.mComingBack = openSocket(bot, index);
+        if (!bot.mComingBack) {
+            bot.mState = BotConnection::B_Closed;
+            std::lock_guard<std::mutex> lock(mStatsMutex);
+            ++mStats.mClosed;
+        }
+    }
+}
+
+bool BotPool::storeToken(const std::string& token, const std::string& account) {
+    if (mRedis < 0) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(mConfig.mRedisPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        mRedis = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const timeval timeout{kRedisTimeoutSeconds, 0};
+        if (mRedis < 0 ||
+            setsockopt(mRedis, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout)) != 0 ||
+            ::connect(mRedis, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            if (mRedis >= 0) close(mRedis);
+            mRedis = -1;
+            return false;
+        }
+    }
+    // SET token account EX seconds, in the store's own request form.
+    const std::string seconds = std::to_string(kTokenSeconds);
+    std::string command = "*5\r\n$3\r\nSET\r\n";
+    for (const std::string* part : {&token, &account}) {
+        command += "$" + std::to_string(part->size()) + "\r\n" + *part + "\r\n";
+    }
+    command += "$2\r\nEX\r\n$" + std::to_string(seconds.size()) + "\r\n" + seconds + "\r\n";
+    if (send(mRedis, command.data(), command.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(command.size())) {
+        close(mRedis);
+        mRedis = -1;
+        return false;
+    }
+    char reply[5];
+    size_t got = 0;
+    while (got < sizeof(reply)) {
+        const ssize_t n = recv(mRedis, reply + got, sizeof(reply) - got, 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got != sizeof(reply) || std::memcmp(reply, "+OK\r\n", sizeof(reply)) != 0) {
+        close(mRedis);
+        mRedis = -1;
+        return false;
+    }
+    return true;
 }
 
 bool BotPool::sendMessage(BotConnection& bot, const std::string& message) {
@@ -287,7 +492,8 @@ bool BotPool::sendMessage(BotConnection& bot, const std::string& message) {
 
 void BotPool::closeBot(BotConnection& bot) {
     if (bot.mState == BotConnection::B_Closed) return;
-    if (bot.mState == BotConnection::B_LoginSent) --mInFlight;
+    if (bot.mState == BotConnection::B_LoginSent || bot.mState == BotConnection::B_CreateSent)
+        --mInFlight;
     bot.mState = BotConnection::B_Closed;
     if (bot.mFd >= 0) {
         epoll_ctl(mEpoll, EPOLL_CTL_DEL, bot.mFd, nullptr);

@@ -20,6 +20,9 @@ struct BotConfig {
     Engine::Int32 mAuthType = 8;
     std::string mHMKey = "local-hm-key";
     std::string mAccountPrefix = "bot";
+    // AT_Internal (1): the code is a one-time token the pool stores in Redis (key = token,
+    // value = account) just before it logs in; the Redis server listens on 127.0.0.1.
+    Engine::UInt16 mRedisPort = 6379;
     // Logins sent and not yet answered, at most.
     Engine::Int32 mMaxInFlight = 256;
 };
@@ -35,7 +38,17 @@ struct BotStats {
     Engine::Int64 mRefused = 0;     // S2CLogin result 0 or 2
     Engine::Int64 mClosed = 0;
     Engine::Int64 mBadFrames = 0;  // frames that did not decode
+    Engine::Int64 mCreatesSent = 0;
+    Engine::Int64 mCreated = 0;        // S2CCreate 1
+    Engine::Int64 mCreateRefused = 0;  // S2CCreate 0, 2 or 3
+    Engine::Int64 mKicked = 0;         // S2C_Kick received
+    Engine::Int64 mReLoginsSent = 0;
+    Engine::Int64 mReLoggedIn = 0;   // S2CLogin result 1 to a re-login
+    Engine::Int64 mTokenErrors = 0;  // tokens Redis did not store
 };
+
+// The latencies of one kind of request, in ms from sending to its answer.
+enum BotLatency { BL_Login, BL_Create, BL_ReLogin, BL_Count };
 
 // Many bot game clients on one epoll thread. Each connection sends plain frames, decodes
 // every received frame with its own LZW decoder, splits it into messages by the lengths of
@@ -55,12 +68,21 @@ public:
     bool start();
     // From now on every greeted bot logs in (at most mMaxInFlight unanswered at once).
     void login() { mLoginWanted = true; }
+    // From now on every bot told to create a character creates one named after its account
+    // (accounts of at most 18 bytes make acceptable names).
+    void create() { mCreateWanted = true; }
+    // Every bot bound to a character drops its connection and comes back on a new one: by
+    // its session id when its last login gave it one, else by a new login.
+    void reconnect() { mReconnectWanted = true; }
     // Stops the thread and closes every connection.
     void stop();
 
     BotStats stats() const;
     // Milliseconds from each login sent to its answer.
-    std::vector<double> loginLatencies() const;
+    std::vector<double> loginLatencies() const { return latencies(BL_Login); }
+    std::vector<double> latencies(BotLatency kind) const;
+    // The session ids the bots hold, by bot (empty: none yet).
+    std::vector<std::string> sessions() const;
     // The identify code the pool sends for an account.
     std::string identifyCode(const std::string& account) const;
 
@@ -69,8 +91,14 @@ private:
     void onReadable(BotConnection& bot);
     void onMessage(BotConnection& bot, const char* data, Engine::Int32 length);
     void sendLogins();
+    void sendLogin(BotConnection& bot);
+    void sendCreates();
+    void reconnectAll();
+    bool openSocket(BotConnection& bot, size_t index);
+    bool storeToken(const std::string& token, const std::string& account);
     bool sendMessage(BotConnection& bot, const std::string& message);
     void closeBot(BotConnection& bot);
+    void record(BotLatency kind, double ms);
 
     // Set at construction
     const BotConfig mConfig;
@@ -81,9 +109,14 @@ private:
     Engine::Int32 mInFlight;
     // Shared with the owner
     std::atomic<bool> mLoginWanted;
+    std::atomic<bool> mCreateWanted;
+    std::atomic<bool> mReconnectWanted;
     std::atomic<bool> mStop;
+    int mRedis;  // pool thread: the token store connection, -1 until first used
+    Engine::Int64 mTokenCounter;
     std::thread mThread;
     mutable std::mutex mStatsMutex;
     BotStats mStats;
-    std::vector<double> mLatencies;
+    std::vector<double> mLatencies[BL_Count];
+    std::vector<std::string> mSessions;
 };

@@ -1,12 +1,17 @@
 // bot: runs N bot game clients against a world server and prints what they saw.
 // Usage: bot [port (8888)] [bots (100)] [bots per thread (500)] [idle seconds (5)]
-//            [HM key (local-hm-key)] [server id (1)]
-// Phases: connect, greeting, login (verification through Gatehost), idle with pings.
+//            [HM key (local-hm-key)] [server id (1)] [channel (8 AT_HM, 1 AT_Internal)]
+//            [Redis port of the Internal tokens (6379)]
+// Phases: connect, greeting, login (verification through Gatehost), create (the bots told to
+// create a character), idle with pings, relogin (each bot comes back on a new connection:
+// by a new login when it holds no session, which gives it one), resume (again, now by
+// session). Each phase prints its time, rate and latency percentiles.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,12 +22,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Pools = std::vector<std::unique_ptr<BotPool>>;
 
 long arg(int argc, char** argv, int index, long fallback) {
     return index < argc ? std::strtol(argv[index], nullptr, 10) : fallback;
 }
 
-BotStats total(const std::vector<std::unique_ptr<BotPool>>& pools) {
+BotStats total(const Pools& pools) {
     BotStats sum;
     for (const std::unique_ptr<BotPool>& pool : pools) {
         const BotStats s = pool->stats();
@@ -35,19 +41,24 @@ BotStats total(const std::vector<std::unique_ptr<BotPool>>& pools) {
         sum.mRefused += s.mRefused;
         sum.mClosed += s.mClosed;
         sum.mBadFrames += s.mBadFrames;
+        sum.mCreatesSent += s.mCreatesSent;
+        sum.mCreated += s.mCreated;
+        sum.mCreateRefused += s.mCreateRefused;
+        sum.mKicked += s.mKicked;
+        sum.mReLoginsSent += s.mReLoginsSent;
+        sum.mReLoggedIn += s.mReLoggedIn;
+        sum.mTokenErrors += s.mTokenErrors;
     }
     return sum;
 }
 
-// Waits until done() or the phase's time is up; returns the seconds it took.
-template <typename Done>
-double phase(const char* name, double limitSeconds, Done done) {
-    const Clock::time_point start = Clock::now();
-    while (!done() && std::chrono::duration<double>(Clock::now() - start).count() < limitSeconds)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%-10s %.3f s\n", name, seconds);
-    return seconds;
+std::vector<double> latencies(const Pools& pools, BotLatency kind) {
+    std::vector<double> all;
+    for (const std::unique_ptr<BotPool>& pool : pools) {
+        const std::vector<double> some = pool->latencies(kind);
+        all.insert(all.end(), some.begin(), some.end());
+    }
+    return all;
 }
 
 double percentile(std::vector<double> values, double p) {
@@ -55,6 +66,30 @@ double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const size_t at = static_cast<size_t>(p * static_cast<double>(values.size() - 1));
     return values[at];
+}
+
+// Waits until done() or the phase's time is up; prints the phase with count answers per
+// second and, when kind names one, the latencies of the answers of this phase (those after
+// the first `skip`). Returns the seconds it took.
+double phase(const char* name, double limitSeconds, const Pools& pools, int kind, size_t skip,
+             const std::function<Engine::Int64()>& count, Engine::Int64 target) {
+    const Clock::time_point start = Clock::now();
+    while (count() < target &&
+           std::chrono::duration<double>(Clock::now() - start).count() < limitSeconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const Engine::Int64 done = count();
+    std::printf("%-10s %8.3f s  %6lld done  %9.0f /s", name, seconds, static_cast<long long>(done),
+                static_cast<double>(done) / std::max(seconds, 1e-9));
+    if (kind >= 0) {
+        std::vector<double> all = latencies(pools, static_cast<BotLatency>(kind));
+        std::vector<double> mine(all.begin() + static_cast<long>(std::min(skip, all.size())),
+                                 all.end());
+        std::printf("  latency ms p50 %.2f p90 %.2f p99 %.2f", percentile(mine, 0.5),
+                    percentile(mine, 0.9), percentile(mine, 0.99));
+    }
+    std::printf("\n");
+    return seconds;
 }
 
 }  // namespace
@@ -67,8 +102,10 @@ int main(int argc, char** argv) {
     const long idleSeconds = arg(argc, argv, 4, 5);
     if (argc > 5) config.mHMKey = argv[5];
     config.mServerID = static_cast<Engine::Int32>(arg(argc, argv, 6, 1));
+    config.mAuthType = static_cast<Engine::Int32>(arg(argc, argv, 7, 8));
+    config.mRedisPort = static_cast<Engine::UInt16>(arg(argc, argv, 8, 6379));
 
-    std::vector<std::unique_ptr<BotPool>> pools;
+    Pools pools;
     const Clock::time_point start = Clock::now();
     for (long made = 0; made < bots; made += perThread) {
         BotConfig poolConfig = config;
@@ -81,34 +118,69 @@ int main(int argc, char** argv) {
         }
     }
     const double connectSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%-10s %.3f s (%.0f connections/s)\n", "connect", connectSeconds,
+    std::printf("%-10s %8.3f s  %6ld done  %9.0f /s\n", "connect", connectSeconds, bots,
                 static_cast<double>(bots) / std::max(connectSeconds, 1e-9));
-    phase("greeting", 30, [&] { return total(pools).mGreeted >= bots; });
-    for (std::unique_ptr<BotPool>& pool : pools) pool->login();
-    const double loginSeconds = phase("login", 60, [&] {
-        const BotStats s = total(pools);
-        return s.mLoggedIn + s.mRefused >= bots;
-    });
-    phase("idle", static_cast<double>(idleSeconds), [] { return false; });
+    phase(
+        "greeting", 30, pools, -1, 0, [&] { return total(pools).mGreeted; }, bots);
 
-    std::vector<double> latencies;
-    for (const std::unique_ptr<BotPool>& pool : pools) {
-        const std::vector<double> l = pool->loginLatencies();
-        latencies.insert(latencies.end(), l.begin(), l.end());
+    for (std::unique_ptr<BotPool>& pool : pools) pool->login();
+    phase(
+        "login", 60, pools, BL_Login, 0,
+        [&] {
+            const BotStats s = total(pools);
+            return s.mLoggedIn + s.mRefused;
+        },
+        bots);
+
+    const Engine::Int64 toCreate = total(pools).mMustCreate;
+    for (std::unique_ptr<BotPool>& pool : pools) pool->create();
+    phase(
+        "create", 60, pools, BL_Create, 0,
+        [&] {
+            const BotStats s = total(pools);
+            return s.mCreated + s.mCreateRefused;
+        },
+        toCreate);
+
+    const Engine::Int64 pingsBefore = total(pools).mPingsAnswered;
+    phase(
+        "idle", static_cast<double>(idleSeconds), pools, -1, 0,
+        [&] { return total(pools).mPingsAnswered - pingsBefore; }, bots * (idleSeconds + 1));
+
+    // Back on new connections: by login first (which gives a session), then by session.
+    const BotStats afterCreate = total(pools);
+    const Engine::Int64 bound =
+        afterCreate.mCreated + afterCreate.mLoggedIn - afterCreate.mMustCreate;
+    for (const char* name : {"relogin", "resume"}) {
+        const BotStats before = total(pools);
+        const size_t loginsBefore = latencies(pools, BL_Login).size();
+        const size_t reLoginsBefore = latencies(pools, BL_ReLogin).size();
+        for (std::unique_ptr<BotPool>& pool : pools) pool->reconnect();
+        const bool bySession = before.mReLoggedIn > 0 || std::string(name) == "resume";
+        phase(
+            name, 60, pools, bySession ? BL_ReLogin : BL_Login,
+            bySession ? reLoginsBefore : loginsBefore,
+            [&] {
+                const BotStats s = total(pools);
+                return (s.mLoggedIn - before.mLoggedIn) + (s.mReLoggedIn - before.mReLoggedIn) +
+                       (s.mRefused - before.mRefused);
+            },
+            bound);
     }
+
     const BotStats s = total(pools);
     std::printf(
-        "bots %lld greeted %lld logins sent %lld logged in %lld (to create %lld) refused "
-        "%lld closed %lld pings answered %lld bad frames %lld\n",
+        "bots %lld greeted %lld logins sent %lld logged in %lld (to create %lld) created %lld "
+        "(refused %lld) re-logins %lld/%lld refused %lld kicked %lld closed %lld pings "
+        "answered %lld bad frames %lld token errors %lld\n",
         static_cast<long long>(s.mConnected), static_cast<long long>(s.mGreeted),
         static_cast<long long>(s.mLoginsSent), static_cast<long long>(s.mLoggedIn),
-        static_cast<long long>(s.mMustCreate), static_cast<long long>(s.mRefused),
-        static_cast<long long>(s.mClosed), static_cast<long long>(s.mPingsAnswered),
-        static_cast<long long>(s.mBadFrames));
-    std::printf("logins/s %.0f; login latency ms p50 %.2f p90 %.2f p99 %.2f\n",
-                static_cast<double>(s.mLoggedIn) / std::max(loginSeconds, 1e-9),
-                percentile(latencies, 0.5), percentile(latencies, 0.9),
-                percentile(latencies, 0.99));
+        static_cast<long long>(s.mMustCreate), static_cast<long long>(s.mCreated),
+        static_cast<long long>(s.mCreateRefused), static_cast<long long>(s.mReLoggedIn),
+        static_cast<long long>(s.mReLoginsSent), static_cast<long long>(s.mRefused),
+        static_cast<long long>(s.mKicked), static_cast<long long>(s.mClosed),
+        static_cast<long long>(s.mPingsAnswered), static_cast<long long>(s.mBadFrames),
+        static_cast<long long>(s.mTokenErrors));
     for (std::unique_ptr<BotPool>& pool : pools) pool->stop();
     return 0;
 }

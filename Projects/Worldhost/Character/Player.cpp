@@ -1,8 +1,11 @@
 #include "Projects/Worldhost/Character/Player.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Projects/Worldhost/Character/CharacterMath.h"
 #include "Projects/Worldhost/Character/PlayerEvents.h"

@@ -129,7 +129,22 @@ public:
     void setLevel(Engine::Int32 value);
     void addLevel(Engine::Int32 delta);
     Engine::Int32 getExperience() const { return mExperience; }
+    // Stores the clamped value without levelling (the loader and the scripts).
     void setExperience(Engine::Int32 value);
+    // Adds experience and gains every level it pays for: each level moves the roles to the
+    // templates of the new level and saves the player row; a player at the top level keeps
+    // at most that level's requirement. The client hears of each level, the battle point
+    // and the experience (not while loading), then gets every role and the shared
+    // attributes again.
+    void addExperience(Engine::Int32 exp);
+
+    // The level table of every player: level -> experience needed at that level to reach
+    // the next. A file that cannot be read leaves the table as it is (true); a repeated
+    // level is refused (false, the rows before it kept). A load replaces the table held.
+    [[nodiscard]] static bool loadLevelUpInfo(const char* path);
+    static void clearLevelUpInfo();
+    // -1 when the table has no row for the level.
+    static Engine::Int32 getLevelUpExperience(Engine::Int32 level);
     Engine::Int32 getCreateTime() const { return mCreateTime; }
     void setCreateTime(Engine::Int32 value);
     void addCreateTime(Engine::Int32 delta);
@@ -296,9 +311,27 @@ public:
     [[nodiscard]] bool savePythonData(char* buffer, Engine::Int32& length, Engine::Int32 capacity);
     [[nodiscard]] bool loadPythonData(const char* data, Engine::Int32 length);
 
+    // State the scripts keep on the twin ("s_" attributes, saved with its state). Without a
+    // twin, or on a script error (printed), the getters give -1 and the others false.
+    // The best arena rank ever reached; -1 when never set.
+    Engine::Int32 getHistoryMaxRank();
+    void setHistoryMaxRank(Engine::Int32 rank);
+    // Waiting gifts, first in first out: addGift appends and tells an on-line client;
+    // getGift reads the oldest (-1 none); clearLastGift drops it (true also when none).
+    bool addGift(Engine::Int32 giftID);
+    Engine::Int32 getGift();
+    bool hasGift() { return getGift() > 0; }
+    bool clearLastGift();
+    // The scripts' dungeon reset and best star rating for the player.
+    bool resetDungeon(Engine::Int32 id);
+    Engine::Int32 getDungeonStarNum(Engine::Int32 dungeonID);
+
 private:
     // Tells the client whether the bag is full (after a change, unless loading).
     void notifyBagFull(bool full);
+    // Moves every role to the template of the current level; a role whose template is
+    // missing, and the roles after it, keep theirs.
+    void moveRolesToLevel();
 
     bool mLoading;
     bool mFighting;
@@ -352,4 +385,6 @@ private:
     std::map<Engine::Int32, Engine::Int32> mScienceBuff;
     std::unordered_map<Engine::Int32, Engine::Int32> mTitleBuff;
     std::unordered_map<Engine::Int32, Engine::Int32> mTitleBuffPPH;
+
+    static std::map<Engine::Int32, Engine::Int32> mLevelUpInfo;
 };

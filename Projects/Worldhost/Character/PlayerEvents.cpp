@@ -15,6 +15,11 @@ void raise(Engine::Int32 message, Player* player, Engine::Int32 value) {
     PythonEngine::invoke(message, player->getPyObject(), boost::python::object(value));
 }
 
+void raise(Engine::Int32 message, Player* player) {
+    if (player == nullptr || !PythonEngine::isRunning()) return;
+    PythonEngine::invoke(message, player->getPyObject(), boost::python::object());
+}
+
 void raiseWithRole(Engine::Int32 message, Player* player, Role* role) {
     if (player == nullptr || role == nullptr || !PythonEngine::isRunning()) return;
     PythonEngine::invoke(message, player->getPyObject(), role->getPyObject());

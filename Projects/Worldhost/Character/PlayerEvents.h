@@ -12,6 +12,8 @@ namespace PlayerEvents {
 
 // (player twin, value)
 void raise(Engine::Int32 message, Player* player, Engine::Int32 value);
+// (player twin, None)
+void raise(Engine::Int32 message, Player* player);
 // (player twin, role twin)
 void raiseWithRole(Engine::Int32 message, Player* player, Role* role);
 // MSG_PLAYER_GOLDMONEY_CHANGED with (player twin, (delta, GMCW_GoldMoneyUse, "use")).

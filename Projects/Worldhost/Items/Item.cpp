@@ -1,10 +1,12 @@
 #include "Projects/Worldhost/Items/Item.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
+#include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Script/PyText.h"
 
 namespace {
@@ -31,7 +33,8 @@ Item::Item()
       mJobLimitation(0),
       mSuitID(0),
       mQuality(0),
-      mSpar(0) {}
+      mSpar(0),
+      mSpecialID(0) {}
 
 // The table's rows come with the item feature; an unreadable file leaves it empty.
 bool Item::loadAttrPercentInfo(const char* path) {
@@ -42,8 +45,25 @@ bool Item::loadAttrPercentInfo(const char* path) {
 
 void Item::setRoleUUID(const char* uuid) { copyTextField(mRoleUUID, sizeof(mRoleUUID), uuid); }
 
-// The item row statement comes with the persistence feature.
-void Item::saveToDB() {}
+std::string Item::getAttrStr() const {
+    std::string text;
+    char entry[64];
+    for (const auto& attribute : mAttributes) {
+        std::snprintf(entry, sizeof(entry), "%d,%d,%d,%d;", attribute.first, attribute.second.mBase,
+                      attribute.second.mAdd, attribute.second.mPercent);
+        text += entry;
+    }
+    return text;
+}
+
+void Item::saveToDB() {
+    if (mLoading) return;
+    if (GameDB* db = GameDB::getInstance()) (void)db->saveItemOnly(-1, this);
+}
+
+void Item::deleteFromDB() {
+    if (GameDB* db = GameDB::getInstance()) (void)db->deleteItem(-1, this);
+}
 
 void Item::changeNum(Engine::Int32 delta) {
     if (mStatus != S_InBag) return;
@@ -90,5 +110,6 @@ void Item::clear() {
     mSuitID = 0;
     mQuality = 0;
     mSpar = 0;
+    mSpecialID = 0;
     mAttributes.clear();
 }

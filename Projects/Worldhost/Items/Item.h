@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "Engine/Types.h"
 #include "Projects/Worldhost/PoolObject.h"
@@ -163,8 +164,17 @@ public:
     AttributeTable getItemAttribute() const { return mAttributes; }
     void setItemAttribute(const AttributeTable& attributes) { mAttributes = attributes; }
 
+    // Rolled special attribute id; 0: none.
+    Engine::Int32 getSpecialID() const { return mSpecialID; }
+    void setSpecialID(Engine::Int32 specialID) { mSpecialID = specialID; }
+    // The attribute table as stored: one "id,base,add,percent;" entry per attribute,
+    // ascending by attribute id; "" without attributes.
+    std::string getAttrStr() const;
+
     // Queues the item row save unless the item is loading.
     void saveToDB();
+    // Queues the delete of the item's row (also while loading).
+    void deleteFromDB();
     // Only for an item in a bag: count += delta, capped at the stack size; an owner's client
     // hears of the new count. At 0 or below the count becomes 0, the item leaves its owner's
     // bag and its pool slot is released. Any other status: nothing.
@@ -186,5 +196,6 @@ private:
     Engine::Int32 mSuitID;
     Engine::Int32 mQuality;
     Engine::Int32 mSpar;
+    Engine::Int32 mSpecialID;
     AttributeTable mAttributes;
 };

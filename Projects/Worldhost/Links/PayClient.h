@@ -52,6 +52,9 @@ public:
     // The products of a payment channel; empty for an unknown one.
     const std::vector<ProductInfo>& getProductInfo(Engine::Int32 payType) const;
 
+    // Asks the payment server for the account's orders not yet finished.
+    void requestCheckUnfinished(const char* account, const char* name);
+
     // Test seam: the longest wait for the login answer (ms).
     void setLoginWait(Engine::UInt64 ms) { mLoginWaitMs = ms; }
 

@@ -82,6 +82,8 @@ void Worldhost::processClientProtocols() {
         // message changes it.
         const GameClient::Status status = client->getStatus();
         if (status == GameClient::S_Disconnected) {
+            const auto closing = mClosingClients.find(clientID);
+            if (closing != mClosingClients.end() && elapseTime < closing->second) continue;
             closed.push_back(clientID);
             continue;
         }
@@ -109,6 +111,7 @@ void Worldhost::processClientProtocols() {
         }
         mProtocolTrace.forget(clientID);
         mAvaliableClients.erase(clientID);
+        mClosingClients.erase(clientID);
     }
 }
 

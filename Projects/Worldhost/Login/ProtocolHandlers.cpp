@@ -17,6 +17,11 @@ void Worldhost::initProtocolHandlers() {
         {C2S_Create, nullptr},
         {C2S_SelectPlayer, nullptr},
         {C2S_Cheat, &Worldhost::processProtocol_Cheat},
+        {C2S_GetPlayerInfo, &Worldhost::processProtocol_GetPlayerInfo},
+        {C2S_GetRoleInfo, &Worldhost::processProtocol_GetRoleInfo},
+        {C2S_GetPetInfo, &Worldhost::processProtocol_GetPetInfo},
+        {C2S_ViewPlayerInfo, &Worldhost::processProtocol_ViewPlayerInfo},
+        {C2S_FindPlayerInfo, &Worldhost::processProtocol_FindPlayerInfo},
         {C2S_UseRole, &Worldhost::processProtocol_UseRole},
         {C2S_UpgradeSkill, &Worldhost::processProtocol_UpgradeSkill},
         {C2S_AdvanceSkill, &Worldhost::processProtocol_AdvanceSkill},
@@ -26,6 +31,13 @@ void Worldhost::initProtocolHandlers() {
         {C2S_UpgradeTalent, &Worldhost::processProtocol_UpgradeTalent},
         {C2S_GetRoleTrainInfo, &Worldhost::processProtocol_GetRoleTrainInfo},
         {C2S_TrainRole, &Worldhost::processProtocol_TrainRole},
+        {C2S_TextProtocol, &Worldhost::processProtocol_TextProtocol},
+        {C2S_GetTaskList, &Worldhost::processProtocol_GetTaskList},
+        {C2S_CompleteTask, &Worldhost::processProtocol_CompleteTask},
+        {C2S_GetAchievementList, &Worldhost::processProtocol_GetAchievementList},
+        {C2S_GetAchievementReward, &Worldhost::processProtocol_GetAchievementReward},
+        {C2S_ReLogin, &Worldhost::processProtocol_ReLogin},
+        {C2S_ShowInitAnimation, &Worldhost::processProtocol_ShowInitAnimation},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

@@ -35,7 +35,7 @@ bool DBGateway::startup(Engine::Int32 serverID, Engine::Int32 workerNum, const c
     mLogger.log("Connected to %s database.", mWhat);
     for (size_t i = 0; i < mStatementCount; ++i) {
         const StatementRow& row = mStatements[i];
-        (void)mDBSystem.registerStatement(row.mID, row.mHasResult, row.mSql);
+        (void)mDBSystem.registerStatement(row.mID, row.mHasResult, row.mSql, row.mRepeat);
     }
     return true;
 }

@@ -18,6 +18,8 @@ public:
         Engine::Int32 mID;
         bool mHasResult;
         const char* mSql;
+        // Whether a request cut off by a lost connection runs again once it is back.
+        Engine::DB::StatementRepeat mRepeat = Engine::DB::SR_Once;
     };
 
     DBGateway(const DBGateway&) = delete;

@@ -13,37 +13,44 @@ namespace {
 
 // Every statement of the game database, in the order it is registered. The texts are kept
 // exactly as the stored procedures are called.
+// The writes are upserts and deletes by row identity: one cut off by a lost connection runs
+// again once the connection is back, so that a database restart loses no save.
+constexpr Engine::DB::StatementRepeat kUpsert = Engine::DB::SR_SafeToRepeat;
 const DBGateway::StatementRow kStatements[] = {
     {GameDB::ST_LoadAccAndName, true, "call loadAccAndName(?);"},
     {GameDB::ST_LoadPlayer, true, "call loadPlayer(?, ?);"},
-    {GameDB::ST_SavePlayerBuyNum, false, "call saveBuyNum(?, ?, ?);"},
+    {GameDB::ST_SavePlayerBuyNum, false, "call saveBuyNum(?, ?, ?);", kUpsert},
     {GameDB::ST_SavePlayer, false,
      "call savePlayerData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-     "?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+     "?, ?, ?, ?, ?, ?, ?, ?, ?);",
+     kUpsert},
     {GameDB::ST_SaveRole, false,
-     "call saveRoleData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
-    {GameDB::ST_SavePet, false, "call savePetData(?, ?, ?, ?, ?, ?, ?);"},
-    {GameDB::ST_SaveItem, false, "call saveItemData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
-    {GameDB::ST_DeleteItem, false, "delete from `Item` where `UUID` = ?;"},
-    {GameDB::ST_SaveArenaInfo, false, "call saveArenaInfoData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+     "call saveRoleData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+     kUpsert},
+    {GameDB::ST_SavePet, false, "call savePetData(?, ?, ?, ?, ?, ?, ?);", kUpsert},
+    {GameDB::ST_SaveItem, false, "call saveItemData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+     kUpsert},
+    {GameDB::ST_DeleteItem, false, "delete from `Item` where `UUID` = ?;", kUpsert},
+    {GameDB::ST_SaveArenaInfo, false, "call saveArenaInfoData(?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+     kUpsert},
     {GameDB::ST_LoadAllArenaData, true, "call loadAllArenaData(?);"},
     {GameDB::ST_LoadAllFriends, true, "call loadAllFriends(?);"},
-    {GameDB::ST_AddFriend, false, "call addFriend(?, ?, ?, ?, ?);"},
-    {GameDB::ST_RemoveFriend, false, "call removeFriend(?, ?, ?);"},
+    {GameDB::ST_AddFriend, false, "call addFriend(?, ?, ?, ?, ?);", kUpsert},
+    {GameDB::ST_RemoveFriend, false, "call removeFriend(?, ?, ?);", kUpsert},
     {GameDB::ST_LoadAllGuilds, true, "call loadAllGuilds(?);"},
-    {GameDB::ST_SaveGuild, false, "call saveGuild(?, ?, ?, ?, ?, ?, ?, ?, ?,?, ?);"},
+    {GameDB::ST_SaveGuild, false, "call saveGuild(?, ?, ?, ?, ?, ?, ?, ?, ?,?, ?);", kUpsert},
     {GameDB::ST_SaveGuildEvent, false,
-     "call saveGuildEvent(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+     "call saveGuildEvent(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", kUpsert},
     {GameDB::ST_SaveGuildApplication, false,
-     "call saveGuildApplication(?, ?, ?, ?, ?, ?, ?, ?, ?);"},
+     "call saveGuildApplication(?, ?, ?, ?, ?, ?, ?, ?, ?);", kUpsert},
     {GameDB::ST_SaveGuildMember, false,
-     "call saveGuildMember(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"},
-    {GameDB::ST_DeleteGuild, false, "call deleteGuild(?, ?);"},
-    {GameDB::ST_DeleteGuildEvent, false, "call deleteGuildEvent(?, ?);"},
-    {GameDB::ST_DeleteGuildApplication, false, "call deleteGuildApplication(?, ?, ?);"},
-    {GameDB::ST_DeleteGuildMember, false, "call deleteGuildMember(?, ?);"},
+     "call saveGuildMember(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", kUpsert},
+    {GameDB::ST_DeleteGuild, false, "call deleteGuild(?, ?);", kUpsert},
+    {GameDB::ST_DeleteGuildEvent, false, "call deleteGuildEvent(?, ?);", kUpsert},
+    {GameDB::ST_DeleteGuildApplication, false, "call deleteGuildApplication(?, ?, ?);", kUpsert},
+    {GameDB::ST_DeleteGuildMember, false, "call deleteGuildMember(?, ?);", kUpsert},
     {GameDB::ST_SelectGlobalData, true, "select * from `GlobalData`"},
-    {GameDB::ST_SaveGlobalData, false, "call saveGlobalData(?, ?, ?, ?, ?);"},
+    {GameDB::ST_SaveGlobalData, false, "call saveGlobalData(?, ?, ?, ?, ?);", kUpsert},
 };
 
 }  // namespace
@@ -203,8 +210,3 @@ bool GameDB::hasLoadOfflinePlayerResult(OfflinePlayerInfo& info) {
     mOfflineResults.pop_front();
     return true;
 }
-
-bool GameDB::savePlayer(Engine::Int32, Player*) { return false; }
-bool GameDB::savePlayerOnly(Engine::Int32, Player*) { return false; }
-bool GameDB::saveRoleOnly(Engine::Int32, Role*) { return false; }
-void GameDB::saveArenaInfoOnly(Arena::Info&) {}

@@ -2,14 +2,21 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "Engine/Types.h"
 #include "Projects/Worldhost/Persistence/DBGateway.h"
 #include "Projects/Worldhost/Persistence/OfflinePlayerLoadOp.h"
 #include "Projects/Worldhost/Scenes/Arena.h"
 
+class Guild;
+class GuildMember;
+class Item;
+class Pet;
 class Player;
 class Role;
+struct GuildApplication;
+struct GuildEvent;
 
 // The game database gateway: loads and saves world objects through the asynchronous query
 // executor. Main thread only: results reach their callbacks only inside update().
@@ -112,10 +119,52 @@ public:
     // Moves the oldest finished off-line load into info; false when none waits.
     bool hasLoadOfflinePlayerResult(OfflinePlayerInfo& info);
 
+    // ---- World-object savers ----
+    // Each reads the object at once and queues one request per row; nothing waits for the
+    // database. True when every request was queued and, for rows with script state, the
+    // state was produced. A state that cannot be produced (a script error, or more than
+    // kScriptStateCapacity bytes) is logged with the object's kind and UUID and sent empty,
+    // which keeps the stored state; the rest of the row is saved. clientID comes back to the
+    // completion unchanged (-1: no client).
+
+    // The player row, its 17 buy counts, its roles, pets and items (bag items in slot order
+    // up to the first locked slot, then per role the worn items and their casket stones
+    // position by position), all on the player's worker, every row whatever became of the
+    // ones before; false without the item, role or pet pool (nothing queued).
     [[nodiscard]] bool savePlayer(Engine::Int32 clientID, Player* player);
     [[nodiscard]] bool savePlayerOnly(Engine::Int32 clientID, Player* player);
+    [[nodiscard]] bool savePlayerBuyNumOnly(Engine::Int32 clientID, Player* player,
+                                            Engine::Int32 buyType);
     [[nodiscard]] bool saveRoleOnly(Engine::Int32 userData, Role* role);
-    void saveArenaInfoOnly(Arena::Info& info);
+    [[nodiscard]] bool savePetOnly(Engine::Int32 clientID, Pet* pet);
+    [[nodiscard]] bool saveItemOnly(Engine::Int32 clientID, Item* item);
+    // False for no item.
+    [[nodiscard]] bool deleteItem(Engine::Int32 clientID, Item* item);
+    // Clears the entry's mModified once its row is queued.
+    bool saveArenaInfoOnly(Arena::Info& info);
+    // One direction of a friendship (name has otherName as a friend), on the worker of name.
+    [[nodiscard]] bool addFriend(const char* name, const char* otherName);
+    [[nodiscard]] bool removeFriend(const char* name, const char* otherName);
+    // The guild row, then its members, applications and events (oldest first); nothing more
+    // when the guild row cannot be queued (a failed script state does not stop the rest).
+    // Every row of a guild goes to the worker of the guild's name, so that they run in the
+    // order they were queued and the events keep the guild's order when stored.
+    [[nodiscard]] bool saveGuild(Guild* guild);
+    [[nodiscard]] bool saveGuildOnly(Guild* guild);
+    [[nodiscard]] bool saveGuildMemberOnly(GuildMember* member);
+    [[nodiscard]] bool saveGuildEventOnly(Guild* guild, const GuildEvent* event);
+    [[nodiscard]] bool saveGuildApplicationOnly(Guild* guild, const GuildApplication* application);
+    [[nodiscard]] bool deleteGuild(Guild* guild);
+    [[nodiscard]] bool deleteGuildMember(GuildMember* member);
+    // With the event's guild, on the guild's worker (after the event's own save).
+    [[nodiscard]] bool deleteGuildEvent(const GuildEvent* event, const Guild* guild = nullptr);
+    [[nodiscard]] bool deleteGuildApplication(Guild* guild, const GuildApplication* application);
+
+    // The largest script state of one object, in bytes.
+    static constexpr Engine::Int32 kScriptStateCapacity = 2097152;
+    // Rows bagSize counts and savePlayer walks at most.
+    static constexpr Engine::Int32 kBagSlots = 300;
+    // ---- End of the world-object savers ----
 
     // Initial sizes of the executor's request queues and result stream, in bytes.
     static constexpr Engine::Int32 kParamBufferSize = 1048576;
@@ -127,6 +176,14 @@ private:
     void failLoad(const char* what);
 
     static GameDB* mInstance;
+
+    // The guild row; queued tells whether it went into the queue.
+    bool saveGuildRow(Guild* guild, bool& queued);
+    // Savers: the script-state buffer, all zeros beyond mScriptStateUsed.
+    template <typename SaveState>
+    Engine::Int32 produceScriptState(const char* kind, const char* key, SaveState save, bool& ok);
+    std::vector<char> mScriptState;
+    Engine::Int32 mScriptStateUsed = 0;
 
     bool mAccAndNameLoaded;
     std::string mLoadFailure;

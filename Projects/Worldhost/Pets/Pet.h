@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Projects/Worldhost/Pets/PetTalentTree.h"
 #include "Projects/Worldhost/PoolObject.h"
 
 class PetProxy;
@@ -13,6 +14,8 @@ public:
     static constexpr char kScriptClass[] = "Pet";
     // Template id = job * kJobFactor + level.
     static constexpr Engine::Int32 kJobFactor = 1000;
+    // The stage of a new pet.
+    static constexpr Engine::Int32 kFirstStage = 1;
 
     // Resets every field and releases the twin (the pool slot is then free).
     void clear() {
@@ -20,6 +23,9 @@ public:
         mHash = 0;
         mOrder = 0;
         mBattlePoint = 0;
+        mStage = kFirstStage;
+        mTalentTree.clear();
+        mLoading = false;
     }
 
     Engine::Int32 getJob() const { return getID() / kJobFactor; }
@@ -37,11 +43,22 @@ public:
     }
     // Stores a battle point computed elsewhere (the pet feature, a loader).
     void setBattlePoint(Engine::Int32 battlePoint) { mBattlePoint = battlePoint; }
-    // Queues the pet row save; the statement comes with the persistence feature.
-    void saveToDB() {}
+    Engine::Int32 getStage() const { return mStage; }
+    void setStage(Engine::Int32 stage) { mStage = stage; }
+    const PetTalentTree& getTalentTree() const { return mTalentTree; }
+    PetTalentTree& getTalentTree() { return mTalentTree; }
+    // Set while the pet is rebuilt from the database: saves do nothing.
+    bool isLoading() const { return mLoading; }
+    void setLoading(bool loading) { mLoading = loading; }
+
+    // Queues the pet row save unless the pet is loading.
+    void saveToDB();
 
 private:
     Engine::UInt32 mHash = 0;
     Engine::Int32 mOrder = 0;
     Engine::Int32 mBattlePoint = 0;
+    Engine::Int32 mStage = kFirstStage;
+    bool mLoading = false;
+    PetTalentTree mTalentTree;
 };

@@ -58,12 +58,6 @@ boost::python::object PyMainModule::createRole(Engine::Int32 roleID) {
     return twin;
 }
 
-void PyMainModule::invokeRole(const bp::object& player, Engine::Int32 job) {
-    Player* target = playerArgument(player);
-    Worldhost* world = Worldhost::getInstance();
-    if (target != nullptr && world != nullptr) world->invokeRole(target, job);
-}
-
 boost::python::object PyMainModule::createItem(Engine::Int32 type, Engine::Int32 id,
                                                Engine::Int32 num) {
     ItemSet* items = ItemSet::getInstance();
@@ -138,6 +132,39 @@ void PyMainModule::loadOfflinePlayer(const bp::object& name, const bp::object& c
     }
 }
 
+void PyMainModule::invokeRole(const bp::object& player, Engine::Int32 job) {
+    Player* target = playerArgument(player);
+    Worldhost* world = Worldhost::getInstance();
+    if (target != nullptr && world != nullptr) {
+        world->invokeRole(target, job);
+    }
+}
+
+void PyMainModule::sendTaskList(const bp::object& player, const bp::object& taskList) {
+    const Engine::Int32 clientID = clientOf(playerArgument(player));
+    if (clientID != -1) {
+        Worldhost::getInstance()->sendTaskList(clientID, taskList);
+    }
+}
+
+void PyMainModule::sendTaskNotify(const bp::object& player, Engine::Int32 taskID,
+                                  Engine::Int32 valid, Engine::Int32 completed,
+                                  Engine::Int32 count) {
+    const Engine::Int32 clientID = clientOf(playerArgument(player));
+    if (clientID != -1) {
+        Worldhost::getInstance()->notifyTask(clientID, taskID, valid, completed, count);
+    }
+}
+
+void PyMainModule::completeTask(const bp::object& player, Engine::Int32 taskID,
+                                Engine::Int32 success) {
+    Player* target = playerArgument(player);
+    Worldhost* world = Worldhost::getInstance();
+    if (target != nullptr && world != nullptr) {
+        world->handlePlayerCompleteTask(target, taskID, success != 0);
+    }
+}
+
 Engine::Int32 PyMainModule::convertMagicAttributePy(const std::string& name) {
     return convertMagicAttribute(name.c_str());
 }
@@ -146,11 +173,14 @@ BOOST_PYTHON_MODULE(MMain) {
     using namespace boost::python;
     def("createItem", &PyMainModule::createItem);
     def("createRole", &PyMainModule::createRole);
-    def("invokeRole", &PyMainModule::invokeRole);
     def("sendTextProtocol", &PyMainModule::sendTextProtocol);
     def("getSetting", &PyMainModule::getSetting);
     def("setSetting", &PyMainModule::setSetting);
     def("openMenu", &PyMainModule::openMenu);
     def("loadOfflinePlayer", &PyMainModule::loadOfflinePlayer);
+    def("invokeRole", &PyMainModule::invokeRole);
+    def("sendTaskList", &PyMainModule::sendTaskList);
+    def("sendTaskNotify", &PyMainModule::sendTaskNotify);
+    def("completeTask", &PyMainModule::completeTask);
     def("convertMagicAttributePy", &PyMainModule::convertMagicAttributePy);
 }

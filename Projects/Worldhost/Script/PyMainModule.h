@@ -15,9 +15,6 @@ public:
     // A loose role of that template id: the role lives in the role pool but only the
     // scripts hold its twin (None when the pool refuses).
     static boost::python::object createRole(Engine::Int32 roleID);
-    // Gives a bound player a role of the job unless he has one (Worldhost::invokeRole);
-    // nothing for None or an unbound twin.
-    static void invokeRole(const boost::python::object& player, Engine::Int32 job);
 
     // A loose item of that type and id with count num: only the scripts hold its twin. None,
     // creating nothing, when num <= 0 or the pool refuses.
@@ -48,4 +45,21 @@ public:
     static void loadOfflinePlayer(const boost::python::object& name,
                                   const boost::python::object& callback,
                                   const boost::python::object& extraParam);
+
+    // ---- Roles and tasks ----
+    // Player arguments as above.
+
+    // Gives a bound player a role of the job when he has none.
+    static void invokeRole(const boost::python::object& player, Engine::Int32 job);
+    // Sends the task list (a list of (task id, valid, completed, count)) to the player's
+    // client.
+    static void sendTaskList(const boost::python::object& player,
+                             const boost::python::object& taskList);
+    // Sends one task's change to the player's client.
+    static void sendTaskNotify(const boost::python::object& player, Engine::Int32 taskID,
+                               Engine::Int32 valid, Engine::Int32 completed, Engine::Int32 count);
+    // The scripts' verdict on a task completion (success other than 0: done) for a bound
+    // player; his client hears of it when he is on line.
+    static void completeTask(const boost::python::object& player, Engine::Int32 taskID,
+                             Engine::Int32 success);
 };

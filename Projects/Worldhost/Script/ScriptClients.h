@@ -5,9 +5,9 @@
 class Player;
 
 // The game-client connections as the script bridge needs them: a player's connection, one
-// message sent at once, a connection closed. The connection code implements it and hands it
-// to Worldhost::setScriptClients; until then players count as off line and messages go
-// straight to the listener. Main thread only.
+// message sent at once, a connection closed. Without one handed to
+// Worldhost::setScriptClients the world uses the player's own connection id and the game
+// listener. Main thread only.
 class ScriptClients {
 public:
     virtual ~ScriptClients() = default;

@@ -12,26 +12,11 @@
 
 namespace bp = boost::python;
 
-namespace {
-
-// The player of that name among the players in memory, null when there is none.
-Player* findPlayerByName(PlayerSet& players, const std::string& name) {
-    for (Engine::Int32 index = 0; index < players.getTotal(); ++index) {
-        Player* player = players.getPlayer(index);
-        if (player != nullptr && name == player->getName()) {
-            return player;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 Engine::Int32 Worldhost::getScriptClientID(Player* player) {
-    if (player == nullptr || mScriptClients == nullptr) {
+    if (player == nullptr) {
         return -1;
     }
-    return mScriptClients->getClientID(*player);
+    return mScriptClients != nullptr ? mScriptClients->getClientID(*player) : player->getClientID();
 }
 
 bool Worldhost::sendToClient(Engine::Int32 clientID, const std::string& message) {
@@ -87,6 +72,10 @@ bool Worldhost::handleTextProtocol(Engine::Int32 clientID, Engine::Int32 playerI
     return true;
 }
 
+bool Worldhost::processProtocol_TextProtocol(GameClient* client, const char* data, int length) {
+    return handleTextProtocol(client->getClientID(), client->getPlayerIndex(), data, length);
+}
+
 bool Worldhost::openMenu(Engine::Int32 clientID, Engine::Int32 npcID, const char* message,
                          const bp::object& menuItems) {
     if (clientID == -1 || npcID == -1 || message == nullptr) {
@@ -123,7 +112,7 @@ void Worldhost::processLoadPlayerForPython() {
     std::vector<LoadPlayerForPythonInfo> requests;
     requests.swap(mLoadPlayerForPythonRequest);
     for (const LoadPlayerForPythonInfo& request : requests) {
-        Player* player = findPlayerByName(mPlayerSet, request.mName);
+        Player* player = mPlayerSet.getPlayerByName(request.mName.c_str());
         if (player != nullptr) {
             answerPlayerForPython(request, player->getPyObject());
             continue;
@@ -150,6 +139,7 @@ void Worldhost::applyPlayerLoadForPython(const GameDB::OfflinePlayerInfo& info) 
         answerPlayerForPython(request, bp::object());
         return;
     }
+    handlePlayerLoaded(player);
     // Registered first, so that the offline clear releases him whatever the callback does.
     mOfflinePlayers[player->getUUID()] = player->getIndex();
     answerPlayerForPython(request, player->getPyObject());

@@ -4,12 +4,23 @@
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/TabFile.h"
+#include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Script/GuildProxy.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/SettingsLoader.h"
 #include "Projects/Worldhost/Social/GuildMember.h"
 
-Guild::Guild() : mIndex(-1), mName(), mLevel(0), mActiveTime(0) {}
+Guild::Guild()
+    : mIndex(-1),
+      mName(),
+      mLevel(0),
+      mActiveTime(0),
+      mMasterName(),
+      mAnnouncement(),
+      mExperience(0),
+      mGuildMoney(0),
+      mBattle(0),
+      mBattleAuc(0) {}
 
 Guild::~Guild() {
     releaseMembers();
@@ -36,6 +47,14 @@ void Guild::clear() {
     mName[0] = '\0';
     mLevel = 0;
     mActiveTime = 0;
+    mMasterName[0] = '\0';
+    mAnnouncement[0] = '\0';
+    mExperience = 0;
+    mGuildMoney = 0;
+    mBattle = 0;
+    mBattleAuc = 0;
+    mEvents.clear();
+    mApplications.clear();
 }
 
 void Guild::releaseMembers() {
@@ -49,9 +68,63 @@ GuildMember* Guild::getMember(const char* name) {
     return found != mMembers.end() ? found->second : nullptr;
 }
 
-void Guild::saveToDB() {}
+bool Guild::addMember(GuildMember* member) {
+    if (member == nullptr || mMembers.count(member->getName()) != 0) return false;
+    mMembers[member->getName()] = member;
+    return true;
+}
 
-void Guild::saveAllToDB() {}
+bool Guild::addEvent(const Event& event, bool needSave) {
+    GameDB* db = GameDB::getInstance();
+    mEvents.push_back(event);
+    if (needSave && db != nullptr) (void)db->saveGuildEventOnly(this, &mEvents.back());
+    while (mEvents.size() > kMaxEvents) {
+        if (db != nullptr) (void)db->deleteGuildEvent(&mEvents.front(), this);
+        mEvents.pop_front();
+    }
+    return true;
+}
+
+bool Guild::addApplication(const Application& application, bool needSave) {
+    if (mApplications.count(application.mName) != 0) return false;
+    Application& stored = mApplications[application.mName];
+    stored = application;
+    GameDB* db = GameDB::getInstance();
+    if (needSave && db != nullptr) (void)db->saveGuildApplicationOnly(this, &stored);
+    return true;
+}
+
+bool Guild::removeApplication(const char* name) {
+    if (name == nullptr) return false;
+    auto found = mApplications.find(name);
+    if (found == mApplications.end()) return false;
+    if (GameDB* db = GameDB::getInstance()) (void)db->deleteGuildApplication(this, &found->second);
+    mApplications.erase(found);
+    return true;
+}
+
+bool Guild::saveToDB() {
+    GameDB* db = GameDB::getInstance();
+    return db != nullptr && db->saveGuildOnly(this);
+}
+
+bool Guild::saveAllToDB() {
+    GameDB* db = GameDB::getInstance();
+    return db != nullptr && db->saveGuild(this);
+}
+
+bool Guild::deleteFromDB() {
+    GameDB* db = GameDB::getInstance();
+    return db != nullptr && db->deleteGuild(this);
+}
+
+void Guild::setMasterName(const char* name) {
+    copyTextField(mMasterName, sizeof(mMasterName), name);
+}
+
+void Guild::setAnnouncement(const char* text) {
+    copyTextField(mAnnouncement, sizeof(mAnnouncement), text);
+}
 
 void Guild::setName(const char* name) { copyTextField(mName, sizeof(mName), name); }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Engine/ConsoleLogger.h"
+#include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Script/GuildMemberProxy.h"
 #include "Projects/Worldhost/Script/PyText.h"
 
@@ -26,3 +27,13 @@ bool GuildMember::save(char* buffer, Engine::Int32& length, Engine::Int32 capaci
 }
 
 bool GuildMember::load(const char* data, Engine::Int32 length) { return loadPyState(data, length); }
+
+bool GuildMember::saveToDB() {
+    GameDB* db = GameDB::getInstance();
+    return db != nullptr && db->saveGuildMemberOnly(this);
+}
+
+bool GuildMember::deleteFromDB() {
+    GameDB* db = GameDB::getInstance();
+    return db != nullptr && db->deleteGuildMember(this);
+}

@@ -33,8 +33,23 @@ public:
     void setPost(Engine::Int32 post) { mPost = post; }
     Engine::Int32 getMeritorious() const { return mMeritorious; }
     void setMeritorious(Engine::Int32 meritorious) { mMeritorious = meritorious; }
-    // Writes the member row; the statement comes with the persistence feature.
-    void saveToDB() {}
+    Engine::Int32 getVipLevel() const { return mVipLevel; }
+    void setVipLevel(Engine::Int32 vipLevel) { mVipLevel = vipLevel; }
+    Engine::Int32 getIcon() const { return mIcon; }
+    void setIcon(Engine::Int32 icon) { mIcon = icon; }
+    Engine::Int32 getTotalMeritorious() const { return mTotalMeritorious; }
+    void setTotalMeritorious(Engine::Int32 meritorious) { mTotalMeritorious = meritorious; }
+    // Calendar time (seconds) the member joined.
+    Engine::Int32 getJoinTime() const { return mJoinTime; }
+    void setJoinTime(Engine::Int32 time) { mJoinTime = time; }
+    // Calendar time (seconds) of the last build reward.
+    Engine::Int32 getGotRewardTime() const { return mGotRewardTime; }
+    void setGotRewardTime(Engine::Int32 time) { mGotRewardTime = time; }
+
+    // Queue the member row or its delete; false without the game database or when the
+    // request cannot be queued.
+    bool saveToDB();
+    bool deleteFromDB();
 
     // The save and load steps of the twin state (see Role).
     [[nodiscard]] bool save(char* buffer, Engine::Int32& length, Engine::Int32 capacity);
@@ -48,4 +63,9 @@ private:
     Engine::Int32 mGotReward = 0;
     Engine::Int32 mPost = 0;
     Engine::Int32 mMeritorious = 0;
+    Engine::Int32 mVipLevel = 0;
+    Engine::Int32 mIcon = 0;
+    Engine::Int32 mTotalMeritorious = 0;
+    Engine::Int32 mJoinTime = 0;
+    Engine::Int32 mGotRewardTime = 0;
 };

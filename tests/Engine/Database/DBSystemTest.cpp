@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Engine/Database/DBSystem.h"
+#include "Engine/Database/DBTypes.h"
 #include "support/ResultLog.h"
 #include "support/TestServer.h"
 
@@ -282,7 +283,7 @@ TEST_F(DBSystemTest, FailuresAreAnsweredOnceAndTheWorkerGoesOn) {
     mSystem.addParamInteger(1);
     ASSERT_TRUE(mSystem.endQuery());
     // A text larger than any statement can take.
-    std::string huge(1048576, 'h');
+    std::string huge(Engine::DB::kParamAreaBytes, 'h');
     ASSERT_TRUE(mSystem.beginQuery(kEcho, 7, DBTest::recordOnly, 0));
     mSystem.addParamInteger(1);
     mSystem.addParamBigInteger(1);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/Database/DBTypes.h"
 #include "Engine/Database/Database.h"
 #include "Engine/Database/ResultSet.h"
 #include "Engine/Database/Statement.h"
@@ -250,10 +251,13 @@ TEST_F(DatabaseTest, PlaceholdersAreFilledInOrderAndCounted) {
 TEST_F(DatabaseTest, ParameterAreaBoundsOneValue) {
     StatementPtr statement = prepare("SELECT LENGTH(?)");
     ASSERT_TRUE(statement);
-    // The area holds an 8-byte length word in front of every value.
-    std::vector<char> big(1048576 - 8, 'a');
-    EXPECT_FALSE(statement->addParamBlob(big.data(), 1048576 - 7));
-    EXPECT_TRUE(statement->addParamBlob(big.data(), 1048576 - 8));
+    // The area holds an 8-byte length word in front of every value; a 2 MiB script state
+    // fits.
+    const Int32 area = static_cast<Int32>(Engine::DB::kParamAreaBytes);
+    ASSERT_GE(area, 2097152 + 8);
+    std::vector<char> big(static_cast<size_t>(area), 'a');
+    EXPECT_FALSE(statement->addParamBlob(big.data(), area - 7));
+    EXPECT_TRUE(statement->addParamBlob(big.data(), area - 8));
     statement->clearParams();
     EXPECT_FALSE(statement->addParamBlob(nullptr, 3));
     EXPECT_FALSE(statement->addParamBlob(big.data(), -1));

@@ -10,7 +10,15 @@ class Player(MPlayer.PlayerProxy):
         self.attrs = {}
 
     def onSave(self):
-        return self.attrs
+        state = dict(self.attrs)
+        # The server keeps some values of its own on the twin under "s_" names.
+        for name, value in vars(self).items():
+            if name.startswith('s_'):
+                state[name] = value
+        return state
 
     def onLoad(self, state):
-        self.attrs = dict(state)
+        state = dict(state)
+        for name in [key for key in state if isinstance(key, str) and key.startswith('s_')]:
+            setattr(self, name, state.pop(name))
+        self.attrs = state

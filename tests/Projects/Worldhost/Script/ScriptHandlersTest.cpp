@@ -270,8 +270,15 @@ TEST_F(ScriptHandlersTest, OtherPlayersAreAnsweredWhenTheDatabaseReplies) {
     Player* bob = addPlayer("Bob");
     mLoads.finish(mLoads.mQueued[1], bob->getIndex());
     mLoads.finish(mLoads.mQueued[0], -1);
+    testing::internal::CaptureStdout();
     frame();
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(answers(), "[('Bob', 2), (None, 1)]");
+    // Set up as a loaded player: his missing purchase counters get their allowance.
+    EXPECT_NE(log.find("Player [account-Bob:Bob] loaded."), std::string::npos) << log;
+    for (Engine::Int32 type = 0; type < VipManager::BNT_Count; ++type) {
+        EXPECT_TRUE(bob->hasBuyNum(type)) << type;
+    }
     EXPECT_EQ(mProbe->offlinePlayers().count("uuid-Bob"), 1u);
     EXPECT_EQ(mProbe->offlinePlayers().count("uuid-Nobody"), 0u);
 

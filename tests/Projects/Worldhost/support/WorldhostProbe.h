@@ -70,6 +70,41 @@ public:
         if (id >= Worldhost::kProtocolCount || mApp.mHandleProtocol[id] == nullptr) return false;
         return (mApp.*mApp.mHandleProtocol[id])(client, data, length);
     }
+    // One message of a playing client through the Playing-state dispatch table.
+    void dispatchPlaying(GameClient* client, const std::string& message) {
+        mApp.processClientProtocols_Playing(client, message.data(),
+                                            static_cast<int>(message.size()));
+    }
+
+    // Login road
+    // The world pools a login needs (players, roles, items, pets), count slots each.
+    bool initWorldPools(Engine::Int32 count) {
+        return mApp.mItemSet.initItems(count) && mApp.mRoleSet.initRoles(count) &&
+               mApp.mPetSet.initPets(count) && mApp.mPlayerSet.initPlayers(count);
+    }
+    // The login steps of a frame, in frame order, under the frame's two locks.
+    void loginFrame() {
+        Engine::ScopedLock clients(mApp.mClientsMutex);
+        PythonEngine::Lock world(mApp.mPythonMutex);
+        mApp.mAuthClient.update();
+        mApp.processDB_LoadOfflinePlayer();
+        mApp.processWaiting();
+        mApp.processAuth();
+        mApp.processClientProtocols();
+    }
+    void processWaiting() { mApp.processWaiting(); }
+    void setMaxLoading(Engine::Int32 maxLoading) { mApp.mMaxLoading = maxLoading; }
+    void setSingleBossPoint(Engine::Int32 points) { mApp.mSingleBossPoint = points; }
+    void setRegeneration(Engine::Int32 stepMinutes, Engine::Int32 perStep,
+                         Engine::Int32 maxVitality, Engine::Int32 maxVigor) {
+        mApp.mPlayerOnlineTime = stepMinutes;
+        mApp.mVitalityPerTime = perStep;
+        mApp.mMaxVitality = maxVitality;
+        mApp.mMaxVigor = maxVigor;
+    }
+    SessionManager& sessions() { return mApp.mSessionManager; }
+    Arena& arena() { return mApp.mArena; }
+    bool isNameExists(const char* name) const { return mApp.isNameExists(name); }
 
     // Start-up waits
     void waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
@@ -105,6 +140,17 @@ public:
     void setDebugConnectTime(Engine::Int32 time) {
         Engine::ScopedLock lock(mApp.mDebugClientsMutex);
         for (auto& entry : mApp.mAvaliableDebugClients) entry.second = time;
+    }
+
+    // Playing-state dispatch: the handler the table holds for data[0], as a frame calls it;
+    // false when the id has no row.
+    bool dispatchPlaying(GameClient* client, const char* data, int length) {
+        const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
+        if (id >= Worldhost::kProtocolCount) return false;
+        const Worldhost::HandleProtocol handler = mApp.mHandleProtocol[id];
+        if (handler == nullptr) return false;
+        (void)(mApp.*handler)(client, data, length);
+        return true;
     }
 
 private:

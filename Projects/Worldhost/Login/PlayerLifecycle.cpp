@@ -1,0 +1,251 @@
+// What happens to a player record in memory: first-time set-up, coming on line, going off
+// line, the daily reset, the fix-up of loaded players, and the login loads' results.
+
+#include <json/json.h>
+
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "Projects/Worldhost/Character/PlayerEvents.h"
+#include "Projects/Worldhost/Character/VipManager.h"
+#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/Social/Guild.h"
+#include "Projects/Worldhost/Social/GuildMember.h"
+#include "Projects/Worldhost/Worldhost.h"
+
+namespace {
+
+constexpr Engine::Int32 kSecondsPerMinute = 60;
+// Operation-log types of the lifecycle.
+constexpr Engine::Int32 kLogCreate = 3;
+constexpr Engine::Int32 kLogOnline = 4;
+constexpr Engine::Int32 kLogOffline = 5;
+constexpr Engine::Int32 kLogGuildMemberOnline = 62;
+// Guild notices sent on coming on line.
+constexpr Engine::Int32 kGuildNoticeBuild = 8;
+constexpr Engine::Int32 kGuildNoticeApply = 9;
+// Daily purchase counters, BNT_Vitality .. BNT_GuildBattle.
+constexpr Engine::Int32 kBuyNumTypes = 17;
+// The default line of a map entered on line.
+constexpr Engine::Int32 kDefaultLine = -1;
+
+bool sameLocalDay(std::time_t a, std::time_t b) {
+    std::tm first{};
+    std::tm second{};
+    localtime_r(&a, &first);
+    localtime_r(&b, &second);
+    return first.tm_year == second.tm_year && first.tm_mon == second.tm_mon &&
+           first.tm_mday == second.tm_mday;
+}
+
+}  // namespace
+
+Engine::Int32 Worldhost::wallNow() const {
+    return static_cast<Engine::Int32>(mWallClock ? mWallClock() : std::time(nullptr));
+}
+
+std::string Worldhost::playerUdid(const char* description) {
+    std::string udid;
+    try {
+        Json::Value root;
+        Json::Reader reader;
+        if (!reader.parse(description, root, false)) return udid;
+        if (!root.isObject()) {
+            mLogger.error("Parse device description failed.");
+            return udid;
+        }
+        const Json::Value& id = root["DeviceId"];
+        if (id.isString()) udid = id.asString();
+    } catch (const std::exception&) {
+        mLogger.error("get player udid error.");
+    }
+    return udid;
+}
+
+void Worldhost::reportPlayer(const char* uri, Player* player, GameClient* client, bool withVip) {
+    std::map<std::string, std::string> form;
+    form["s"] = std::to_string(mServerID);
+    form["u"] = playerUdid(client->getDeviceDescription());
+    form["t"] = std::to_string(client->getAccountType());
+    form["a"] = client->getAccount();
+    form["l"] = std::to_string(player->getLevel());
+    if (withVip) form["vl"] = std::to_string(player->getVipLevel());
+    form["n"] = player->getName();
+    form["ct"] = std::to_string(player->getCreateTime());
+    (void)sendRequest(uri, form, false, 0, HQT_None);
+}
+
+void Worldhost::handlePlayerCreated(Player* player) {
+    if (player == nullptr) return;
+    PlayerEvents::raise(MSG_PLAYER_CREATED, player, 0);
+    player->setSceneID(mInitSceneID);
+    handlePlayerEnterScene(player, mInitSceneID, kDefaultLine);
+    handlePlayerDayChanged(player);
+    GameClient* client = mGameClientSet.getClientByClientID(player->getClientID());
+    if (client != nullptr) {
+        logToDB(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
+                kLogCreate, 0, 0, 0, 0, client->getDeviceDescription(), "NULL");
+        reportPlayer("private/player_create", player, client, false);
+    }
+    mLogger.log("Player [%s:%s] created.", player->getAccount(), player->getName());
+}
+
+void Worldhost::handlePlayerLoaded(Player* player) {
+    if (player == nullptr) return;
+    for (Engine::Int32 type = 0; type < kBuyNumTypes; ++type) {
+        if (!player->hasBuyNum(type))
+            player->setBuyNum(type, mVipManager.getBuyNum(type, player->getVipLevel()));
+    }
+    mLogger.log("Player [%s:%s] loaded.", player->getAccount(), player->getName());
+}
+
+void Worldhost::handlePlayerOnline(Player* player) {
+    if (player == nullptr) return;
+    const Engine::Int32 now = wallNow();
+    const Engine::Int32 lastLogout = player->getLogoutTime();
+    player->setLoginTime(now);
+    player->UpdateAllRolesSharedAttr();
+    handlePlayerEnterScene(player, player->getSceneID(), kDefaultLine);
+    mArena.addPlayer(player);
+    mFriendManager.addOnline(player);
+
+    if (Guild* guild = mGuildSet.getGuildByName(player->getGuildName())) {
+        guild->setGuildActiveTime(now);
+        guild->saveToDB();
+        if (GuildMember* member = guild->getMember(player->getName())) {
+            logToDB(player->getAccount(), player->getName(), player->getLevel(),
+                    player->getVipLevel(), kLogGuildMemberOnline, guild->getLevel(),
+                    member->getPost(), member->getMeritorious(), 0, guild->getName(), "NULL");
+        }
+    } else {
+        player->setGuildName("");
+        player->saveToDB();
+    }
+
+    const Engine::Int32 clientID = player->getClientID();
+    if (GameClient* client = mGameClientSet.getClientByClientID(clientID)) {
+        notifyPlayerUIClosed(client);
+        sendWaiting(clientID, kWaitingLoading);
+        sendPlayerInfo(client, player);
+        sendPlayerInfoInMap(player);
+        sendPlayerBag(player);
+        reportPlayer("private/player_online", player, client, true);
+        checkHasFreeRandom(player);
+        checkHasNewMail(player);
+        mLoadingClients.erase(clientID);
+        const char* ip = mServer ? mServer->getClientIP(clientID) : nullptr;
+        logToDB(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
+                kLogOnline, 0, 0, 0, 0, client->getDeviceDescription(), ip != nullptr ? ip : "");
+    }
+
+    if (!sameLocalDay(now, lastLogout)) handlePlayerDayChanged(player);
+    regenerate(player, now, lastLogout);
+
+    notifyModified(player, MAT_BagIsMax, 0, player->getBagFreeSpace() > 0 ? 0 : 1);
+    mOfflinePlayers.erase(player->getUUID());
+    mRankSystem.logLevel(player);
+    mRankSystem.logBattlePoint(player);
+    mRankSystem.logVipLevel(player);
+    mFriendManager.handlePlayerUpdated(player);
+    if (mFriendManager.haveMessage(player->getName()) && PythonEngine::isRunning())
+        PythonEngine::notifyAddFriend(player);
+    mPayClient.requestCheckUnfinished(player->getAccount(), player->getName());
+    PlayerEvents::raise(MSG_PLAYER_ONLINE, player, 0);
+    mLogger.log("Player [%s:%s] online.", player->getAccount(), player->getName());
+
+    const Engine::Int32 rank = mArena.getRankByAccount(player->getAccount());
+    const Engine::Int32 shownRank = rank >= 0 ? rank : mArena.getMaxRank();
+    notifyModified(player, MAT_ArenaRank, shownRank, shownRank);
+    // Without scripts nobody has purchased anything.
+    const Engine::Int32 purchased =
+        PythonEngine::isRunning() && PythonEngine::isPlayerPurchased(player) ? 1 : 0;
+    notifyModified(player, MAT_Purchased, purchased, purchased);
+    if (mGuildManager.isCanBuidGuild(player)) sendGuildNotice(player, kGuildNoticeBuild, "", "");
+    if (mGuildManager.hasApplication(player)) sendGuildNotice(player, kGuildNoticeApply, "", "");
+    const Engine::Int32 show = mShowVipExperience ? 1 : 0;
+    notifyModified(player, MAT_ShowVipExperience, show, show);
+    notifyModified(player, MAT_CurTime, now, now);
+    mUseActiveKeys.erase(player->getUUID());
+    mUseActiveKeysCooldown.erase(player->getUUID());
+    handlePlayerCheckBattleGame(player);
+}
+
+void Worldhost::regenerate(Player* player, Engine::Int32 now, Engine::Int32 lastLogout) {
+    // A step length below one minute has no meaning; configuration validation keeps it >= 1.
+    if (mPlayerOnlineTime <= 0) return;
+    const Engine::Int32 minutes = (now - lastLogout) / kSecondsPerMinute;
+    if (minutes <= 0) return;
+    const Engine::Int32 steps = minutes / mPlayerOnlineTime;
+    if (player->getVitality() < mMaxVitality) {
+        Engine::Int64 add = static_cast<Engine::Int64>(steps) * mVitalityPerTime;
+        if (player->getVitality() + add >= mMaxVitality) add = mMaxVitality - player->getVitality();
+        player->addVitality(static_cast<Engine::Int32>(add));
+    }
+    if (player->getVigor() < mMaxVigor) {
+        Engine::Int64 add = static_cast<Engine::Int64>(steps) * mVitalityPerTime;
+        if (player->getVigor() + add >= mMaxVigor) add = mMaxVigor - player->getVigor();
+        player->addVigor(static_cast<Engine::Int32>(add));
+    }
+}
+
+void Worldhost::handlePlayerOffline(Player* player) {
+    if (player == nullptr) return;
+    PlayerEvents::raise(MSG_PLAYER_OFFLINE, player, 0);
+    const Engine::Int32 now = wallNow();
+    const Engine::Int32 played = now - player->getLoginTime();
+    handlePlayerLeaveScene(player, player->getSceneID());
+    const Engine::Int32 clientID = player->getClientID();
+    if (GameClient* client = mGameClientSet.getClientByClientID(clientID)) {
+        logToDB(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
+                kLogOffline, 0, 0, 0, 0, client->getDeviceDescription(), "NULL");
+    }
+    endSyn(player);
+    cancelPvPQueue(player);
+    cancelPvEQueue(player);
+    mLoadingClients.erase(clientID);
+    player->setLogoutTime(now);
+    player->addPlayedTime(played);
+    player->setClientID(-1);
+    if (Guild* guild = mGuildSet.getGuildByName(player->getGuildName())) {
+        if (GuildMember* member = guild->getMember(player->getName()))
+            member->setLogoutTime(player->getLogoutTime());
+    }
+    mOfflinePlayers[player->getUUID()] = player->getIndex();
+    mFriendManager.removeOnline(player);
+    mUseActiveKeys.erase(player->getUUID());
+    mUseActiveKeysCooldown.erase(player->getUUID());
+    mLogger.log("Player [%s:%s] offline.", player->getAccount(), player->getName());
+}
+
+void Worldhost::handlePlayerDayChanged(Player* player) {
+    if (player == nullptr) return;
+    PlayerEvents::raise(MSG_PLAYER_DAY_CHANGED, player, 0);
+    if (PythonEngine::isRunning()) (void)PythonEngine::resetDungeon(player, 0);
+    player->resetRandom();
+    player->setArenaPoint(mArena.getMaxPoint());
+    player->setSingleBossPoint(mSingleBossPoint);
+    mVipManager.resetBuyNum(player);
+    if (Guild* guild = mGuildSet.getGuildByName(player->getGuildName())) {
+        if (GuildMember* member = guild->getMember(player->getName())) {
+            member->setGotReward(0);
+            member->saveToDB();
+        }
+    }
+    if (player->getClientID() != -1 && mServer) {
+        const Engine::UInt8 notice = S2C_DayChanged;
+        (void)mServer->sendDataDirect(player->getClientID(), &notice, sizeof(notice));
+    }
+}
+
+bool Worldhost::processProtocol_ShowInitAnimation(GameClient* client, const char*, int length) {
+    if (length != 1) return false;
+    Player* player = mPlayerSet.getPlayer(client->getPlayerIndex());
+    if (player == nullptr || player->getSceneID() != -1) return false;
+    if (PythonEngine::isRunning()) PythonEngine::setInitAnimationShowed(player, true);
+    handlePlayerCreated(player);
+    handlePlayerOnline(player);
+    return true;
+}

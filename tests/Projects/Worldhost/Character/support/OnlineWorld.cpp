@@ -1,0 +1,121 @@
+#include "OnlineWorld.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Engine/Net/Server.h"
+#include "Projects/Worldhost/support/WorldhostProbe.h"
+
+namespace {
+
+constexpr int kPollMs = 5;
+constexpr Engine::Int32 kMaxPackSize = 204800;
+constexpr Engine::Int32 kMaxSendSize = 1048576;
+constexpr Engine::Int32 kMaxRecvSize = 10240;
+constexpr Engine::Int32 kClientBufferSize = 1048576;
+
+std::atomic<Engine::Int32> gConnectionID{-1};
+
+void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
+    if (event == Engine::Net::SE_Connected) gConnectionID = connectionID;
+}
+
+}  // namespace
+
+void OnlineWorld::SetUp() {
+    gConnectionID = -1;
+    std::unique_ptr<Engine::Net::Server> server(
+        new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
+    server->setCallback(nullptr, onServerEvent);
+    ASSERT_TRUE(server->startService(0));
+    const Engine::UInt16 port = server->getListenPort();
+    WorldhostProbe(mApp).setServer(std::move(server));
+    mClient.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
+    ASSERT_TRUE(mClient->connectTo("127.0.0.1", port));
+    for (int waited = 0; gConnectionID < 0 && waited < kWaitMs; waited += kPollMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    ASSERT_GE(gConnectionID.load(), 0);
+    mGameClient.setClientID(gConnectionID);
+}
+
+void OnlineWorld::TearDown() { mApp.onShutdown(); }
+
+void OnlineWorld::bindPlayer(Player* player) {
+    player->setClientID(mGameClient.getClientID());
+    mGameClient.setPlayerIndex(player->getIndex());
+}
+
+void OnlineWorld::writeRoleTemplates(const std::vector<std::vector<Engine::Int32>>& levelsByJob) {
+    const char* header =
+        "id\tjob\tlevel\tlife\tattack\tdefence\tcritical\tanticritical\thit\tdodge\tstrike\t"
+        "antistrike\tshieldrecover\tshieldcd";
+    for (size_t j = 0; j < 3; ++j) {
+        const Engine::Int32 job = static_cast<Engine::Int32>(j + 1);
+        std::vector<std::string> rows;
+        if (j < levelsByJob.size()) {
+            for (Engine::Int32 level : levelsByJob[j]) {
+                std::string row = std::to_string(job * 1000 + level) + "\t" + std::to_string(job) +
+                                  "\t" + std::to_string(level);
+                for (int column = 0; column < 11; ++column)
+                    row += "\t" + std::to_string(level * 10);
+                rows.push_back(row);
+            }
+        }
+        writeTable("templates/role" + std::to_string(job) + ".txt", header, rows);
+    }
+    ASSERT_TRUE(mTemplates.loadTemplates((mDir.path() + "/templates/").c_str()));
+}
+
+std::string OnlineWorld::receive(int waitMs) {
+    for (int waited = 0; waited < waitMs; waited += kPollMs) {
+        Engine::Int32 length = 0;
+        const char* data = mClient->recvData(length);
+        if (data != nullptr && length > 0) return std::string(data, static_cast<size_t>(length));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return std::string();
+}
+
+std::vector<std::string> OnlineWorld::receiveAll() {
+    std::vector<std::string> messages;
+    for (std::string message = receive(kQuietMs); !message.empty(); message = receive(kQuietMs))
+        messages.push_back(message);
+    return messages;
+}
+
+void OnlineWorld::dispatch(const std::string& message) {
+    ASSERT_FALSE(message.empty());
+    ASSERT_TRUE(WorldhostProbe(mApp).dispatchPlaying(&mGameClient, message.data(),
+                                                     static_cast<int>(message.size())))
+        << "no handler for " << static_cast<int>(static_cast<unsigned char>(message[0]));
+}
+
+std::string OnlineWorld::notice(Engine::Int32 type, Engine::Int32 value, Engine::Int32 absValue) {
+    Bytes bytes;
+    bytes.u8(41).u8(static_cast<Engine::UInt32>(type) & 0xFF).u8((type >> 8) & 0xFF);
+    return bytes.i32(value).i32(absValue).str();
+}
+
+Bytes& Bytes::u8(Engine::UInt32 value) {
+    mBytes += static_cast<char>(value & 0xFF);
+    return *this;
+}
+
+Bytes& Bytes::i32(Engine::Int32 value) {
+    const Engine::UInt32 bits = static_cast<Engine::UInt32>(value);
+    for (int i = 0; i < 4; ++i) u8(bits >> (8 * i));
+    return *this;
+}
+
+Bytes& Bytes::text(const std::string& value, size_t size) {
+    std::string field = value.substr(0, size);
+    field.resize(size, '\0');
+    mBytes += field;
+    return *this;
+}
+
+Bytes& Bytes::raw(const std::string& value) {
+    mBytes += value;
+    return *this;
+}

@@ -1,0 +1,686 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Engine/Net/Server.h"
+#include "Engine/StringUtils.h"
+#include "Projects/Gatehost/support/GatehostProcess.h"
+#include "Projects/Worldhost/Login/support/ClientEnd.h"
+#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
+#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/FreePort.h"
+#include "support/ScratchDir.h"
+
+namespace {
+
+constexpr int kStartMs = 15000;
+constexpr int kWaitMs = 5000;
+constexpr Engine::Int32 kServerID = 7;
+constexpr Engine::Int32 kSlots = 256;
+constexpr Engine::Int32 kSessionValidTime = 43200;
+constexpr Engine::Int8 kAuthHM = 8;
+const char* const kHMKey = "login-test-key";
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+template <typename T>
+std::string bytesOf(const T& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof(record));
+}
+
+const std::string kWaitingFirst = bytes({1, 0, 0, 0, 0});
+const std::string kKick = bytes({145});
+
+// A login of the account on the HM channel, its code signed with key.
+std::string loginMessage(const std::string& account, Engine::Int32 serverID,
+                         const std::string& key = kHMKey) {
+    const std::string code = account + ":" + Engine::StringUtils::calMD5(account + "|" + key);
+    const std::string description = "{\"DeviceId\":\"dev-" + account + "\"}";
+    const C2SLogin header{C2S_Login,
+                          kAuthHM,
+                          GameClient::DT_Android,
+                          serverID,
+                          static_cast<Engine::Int32>(code.size()),
+                          static_cast<Engine::Int32>(description.size())};
+    return bytesOf(header) + code + description;
+}
+
+std::string createMessage(const std::string& name) {
+    C2SCreate request{};
+    request.mProtocol = C2S_Create;
+    std::memcpy(request.mName, name.data(), std::min(name.size(), sizeof(request.mName)));
+    request.mIcon = 3;
+    return bytesOf(request);
+}
+
+std::string reloginMessage(const std::string& session) {
+    C2SReLogin request{};
+    request.mProtocol = C2S_ReLogin;
+    std::memcpy(request.mSessionID, session.data(), std::min(session.size(), size_t(40)));
+    return bytesOf(request);
+}
+
+struct LoginAnswer {
+    int mResult = -1;
+    int mCreated = -1;
+    std::string mSession;
+};
+
+LoginAnswer readLogin(const std::string& message) {
+    LoginAnswer answer;
+    S2CLogin header;
+    if (message.size() < sizeof(header) || message[0] != S2C_Login) return answer;
+    std::memcpy(&header, message.data(), sizeof(header));
+    answer.mResult = header.mResult;
+    answer.mCreated = header.mCreated;
+    if (sizeof(header) + header.mExtraDataLength + header.mSessionIDLength == message.size())
+        answer.mSession = message.substr(sizeof(header) + header.mExtraDataLength);
+    return answer;
+}
+
+bool isSessionID(const std::string& text) {
+    if (text.size() != 32) return false;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(c)) return false;
+    }
+    return true;
+}
+
+// Player loads that the test answers by hand.
+class FakeLoads : public OfflinePlayerLoads {
+public:
+    bool loadOfflinePlayer(const char* name, OfflinePlayerLoadOp opType, Engine::Int32 param0,
+                           Engine::Int32, Engine::Int32, Engine::Int32) override {
+        if (!mAccept) return false;
+        mRequests.push_back({name, opType, param0});
+        return true;
+    }
+    bool hasLoadOfflinePlayerResult(GameDB::OfflinePlayerInfo& info) override {
+        if (mResults.empty()) return false;
+        info = mResults.front();
+        mResults.pop_front();
+        return true;
+    }
+    void finish(bool ok, Engine::Int32 clientID, Engine::Int32 playerIndex) {
+        GameDB::OfflinePlayerInfo info;
+        info.mIsOk = ok;
+        info.mOpType = OPLO_ForLogin;
+        info.mParams[0] = clientID;
+        info.mPlayerIndex = playerIndex;
+        mResults.push_back(info);
+    }
+
+    struct Request {
+        std::string mName;
+        OfflinePlayerLoadOp mOpType;
+        Engine::Int32 mParam0;
+    };
+    bool mAccept = true;
+    std::vector<Request> mRequests;
+    std::deque<GameDB::OfflinePlayerInfo> mResults;
+};
+
+// A world server in this process with its game listener on 127.0.0.1 and its verification
+// link to the real Gatehost (HM channel, signatures checked with kHMKey); the test runs the
+// login steps of each frame.
+class LoginTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sGatehostPort = pickFreePort();
+        sGatehostDir = new ScratchDir;
+        sGatehostDir->write("gh.config",
+                            "[Main]\nServicePort = " + std::to_string(sGatehostPort) +
+                                "\nAuthWorkerNum = 1\nOptions = " + sGatehostDir->path() +
+                                "/gh.json\nAuthHandlerName = AT_HM\nAllowUnverified = "
+                                "1\n[VerifyUrl]\nVerifyUrl_AT_HM = local\n");
+        sGatehostDir->write("gh.json", std::string("{ \"HM_AppKey\": \"") + kHMKey + "\" }");
+        sGatehost = new GatehostProcess;
+        ASSERT_TRUE(sGatehost->start(sGatehostDir->path()));
+        ASSERT_TRUE(sGatehost->waitForOutput("Startup ok.", kStartMs)) << sGatehost->output();
+    }
+    static void TearDownTestSuite() {
+        delete sGatehost;
+        sGatehost = nullptr;
+        delete sGatehostDir;
+        sGatehostDir = nullptr;
+    }
+
+    LoginTest() : mProbe(mApp) {}
+
+    void SetUp() override {
+        ASSERT_NE(nullptr, sGatehost);
+        ASSERT_TRUE(mProbe.clients().startup(kSlots));
+        ASSERT_TRUE(mProbe.initWorldPools(kSlots));
+        mProbe.setMaxClients(kSlots);
+        mProbe.setPingTime(120000);
+        mProbe.setMaxLoading(50);
+        mProbe.addServerID(kServerID);
+        mProbe.sessions().init(kSessionValidTime);
+        mApp.setOfflinePlayerLoads(&mLoads);
+        std::unique_ptr<Engine::Net::Server> server(
+            new Engine::Net::Server(kSlots + 200, 204800, 102400, 10240, false, true));
+        server->setCallback(&mApp, &Worldhost::netCallback);
+        ASSERT_TRUE(server->startService(0));
+        mPort = server->getListenPort();
+        mProbe.setServer(std::move(server));
+        mProbe.setRunning(true);
+        ASSERT_TRUE(mProbe.authClient().startup("127.0.0.1", sGatehostPort));
+    }
+    ~LoginTest() override {
+        mProbe.authClient().shutdown();
+        mProbe.setRunning(false);
+    }
+
+    std::unique_ptr<ClientEnd> connect() {
+        std::unique_ptr<ClientEnd> client(new ClientEnd);
+        EXPECT_TRUE(client->connect(mPort));
+        EXPECT_EQ(bytes({0, 1, 0, 0, 0}), client->receive());
+        return client;
+    }
+
+    // Runs login frames until the client receives a message starting with id (bounded);
+    // the messages before it are appended to skipped.
+    std::string frameUntil(ClientEnd& client, int id, std::vector<std::string>* skipped = nullptr) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            mProbe.loginFrame();
+            for (std::string message = client.receive(1); !message.empty();
+                 message = client.receive(1)) {
+                if (static_cast<unsigned char>(message[0]) == id) return message;
+                if (skipped != nullptr) skipped->push_back(message);
+            }
+        }
+        return std::string();
+    }
+    // Runs login frames until done() holds (bounded).
+    template <typename Done>
+    bool frameUntilDone(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            mProbe.loginFrame();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // Runs login frames for ms milliseconds.
+    void framesFor(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            mProbe.loginFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // A connection of the account logged in (through Gatehost) with its answer.
+    std::unique_ptr<ClientEnd> login(const std::string& account, LoginAnswer& answer,
+                                     std::vector<std::string>* skipped = nullptr) {
+        std::unique_ptr<ClientEnd> client = connect();
+        EXPECT_TRUE(client->send(loginMessage(account, kServerID)));
+        answer = readLogin(frameUntil(*client, S2C_Login, skipped));
+        return client;
+    }
+    // A connection that has created the named character of the account (no session yet).
+    std::unique_ptr<ClientEnd> created(const std::string& account, const std::string& name) {
+        LoginAnswer answer;
+        std::unique_ptr<ClientEnd> client = login(account, answer);
+        EXPECT_EQ(1, answer.mResult);
+        EXPECT_EQ(0, answer.mCreated);
+        EXPECT_TRUE(client->send(createMessage(name)));
+        EXPECT_EQ(bytes({S2C_Create, 1}), frameUntil(*client, S2C_Create));
+        return client;
+    }
+
+    // Reads a connection's messages up to the last of its on-line burst (MAT_CurTime).
+    static bool drainOnLineBurst(ClientEnd& client) {
+        for (std::string message = client.receive(); !message.empty(); message = client.receive()) {
+            if (message.size() == 11 && message[0] == 41 && message[1] == 30) return true;
+        }
+        return false;
+    }
+
+    GameClient* slotOf(Player* player) {
+        return player ? mProbe.clients().getClientByClientID(player->getClientID()) : nullptr;
+    }
+    // The slot of the newest connection.
+    GameClient* newestSlot() {
+        GameClient* newest = nullptr;
+        for (int index = 0; index < kSlots; ++index) {
+            GameClient* slot = mProbe.clients().getClient(index);
+            if (slot && (!newest || slot->getClientID() > newest->getClientID())) newest = slot;
+        }
+        return newest;
+    }
+
+    static ScratchDir* sGatehostDir;
+    static GatehostProcess* sGatehost;
+    static int sGatehostPort;
+
+    Worldhost mApp;
+    WorldhostProbe mProbe;
+    FakeLoads mLoads;
+    Engine::UInt16 mPort = 0;
+};
+
+ScratchDir* LoginTest::sGatehostDir = nullptr;
+GatehostProcess* LoginTest::sGatehost = nullptr;
+int LoginTest::sGatehostPort = 0;
+
+TEST_F(LoginTest, FirstLoginMustCreateAndCreationBindsThePlayer) {
+    LoginAnswer answer;
+    std::unique_ptr<ClientEnd> client = login("alice", answer);
+    EXPECT_EQ(1, answer.mResult);
+    EXPECT_EQ(0, answer.mCreated);
+    EXPECT_EQ("", answer.mSession) << "no session before a character is bound";
+    GameClient* slot = newestSlot();
+    EXPECT_EQ(GameClient::S_Logined, slot->getStatus());
+    EXPECT_STREQ("hm_alice", slot->getAccount());
+
+    ASSERT_TRUE(client->send(createMessage("Alice")));
+    EXPECT_EQ(bytes({S2C_Create, 1}), frameUntil(*client, S2C_Create));
+    Player* player = mProbe.players().getPlayerByName("Alice");
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ(GameClient::S_Playing, slot->getStatus());
+    EXPECT_EQ(slot, slotOf(player));
+    EXPECT_STREQ(player->getUUID(), slot->getPlayerUUID());
+    EXPECT_EQ(player->getIndex(), slot->getPlayerIndex());
+    EXPECT_EQ(kAuthHM, player->getChannel());
+    EXPECT_EQ(3, player->getIcon());
+    EXPECT_EQ("", slot->getSessionID());
+    EXPECT_TRUE(mProbe.isNameExists("Alice"));
+    ASSERT_NE(nullptr, mApp.getAccount("hm_alice"));
+    EXPECT_EQ("Alice", mApp.getAccount("hm_alice")->mNames.at(kServerID));
+}
+
+TEST_F(LoginTest, CreationNamesAreCheckedByLengthFilterEncodingAndUse) {
+    ASSERT_GE(mProbe.players().addBlankPlayer(kServerID, "uuid-taken", "hm_owner", "Taken"), 0);
+    mApp.addAccount("hm_listed", "Listed", kServerID);
+    const std::string han = "\xe5\x90\x8d";
+    struct Case {
+        const char* mWhat;
+        std::string mName;
+        int mResult;
+    };
+    const Case cases[] = {
+        {"18 bytes", "abcdefghijklmnopqr", Worldhost::kCreateOk},
+        {"19 bytes", "abcdefghijklmnopqrs", Worldhost::kCreateNameRefused},
+        {"six 3-byte characters", han + han + han + han + han + han, Worldhost::kCreateOk},
+        {"leading zero", "0abc", Worldhost::kCreateNameRefused},
+        {"empty", "", Worldhost::kCreateNameRefused},
+        {"not UTF-8", "\xff\xfe", Worldhost::kCreateNameRefused},
+        {"player in memory", "Taken", Worldhost::kCreateNameTaken},
+        {"registered name", "Listed", Worldhost::kCreateNameTaken},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        LoginAnswer answer;
+        std::unique_ptr<ClientEnd> client = login("namer" + std::to_string(row++), answer);
+        ASSERT_EQ(1, answer.mResult);
+        ASSERT_TRUE(client->send(createMessage(c.mName)));
+        EXPECT_EQ(bytes({S2C_Create, c.mResult}), frameUntil(*client, S2C_Create));
+        const GameClient::Status expected =
+            c.mResult == Worldhost::kCreateOk ? GameClient::S_Playing : GameClient::S_Logined;
+        EXPECT_EQ(expected, newestSlot()->getStatus());
+    }
+}
+
+TEST_F(LoginTest, TwoClientsCreatingOneNameGetOneCharacter) {
+    LoginAnswer answer;
+    std::unique_ptr<ClientEnd> first = login("twin1", answer);
+    std::unique_ptr<ClientEnd> second = login("twin2", answer);
+    ASSERT_TRUE(first->send(createMessage("Twin")));
+    ASSERT_TRUE(second->send(createMessage("Twin")));
+    std::multiset<std::string> results{frameUntil(*first, S2C_Create),
+                                       frameUntil(*second, S2C_Create)};
+    EXPECT_EQ((std::multiset<std::string>{bytes({S2C_Create, 1}), bytes({S2C_Create, 2})}),
+              results);
+}
+
+TEST_F(LoginTest, WrongSizedCreateIsLoggedAndChangesNothing) {
+    LoginAnswer answer;
+    std::unique_ptr<ClientEnd> client = login("short", answer);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(client->send(createMessage("Shorty").substr(0, 66)));
+    framesFor(200);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, output.find("Create protocol from client size error")) << output;
+    EXPECT_EQ(GameClient::S_Logined, newestSlot()->getStatus());
+    EXPECT_EQ("", client->receive(50));
+}
+
+TEST_F(LoginTest, RefusedCodeGoesBackToConnectedAndMayLogInAgain) {
+    std::unique_ptr<ClientEnd> client = connect();
+    ASSERT_TRUE(client->send(loginMessage("mallory", kServerID, "wrong-key")));
+    const LoginAnswer refused = readLogin(frameUntil(*client, S2C_Login));
+    EXPECT_EQ(0, refused.mResult);
+    EXPECT_EQ(0, refused.mCreated);
+    EXPECT_EQ(GameClient::S_Connected, newestSlot()->getStatus());
+
+    ASSERT_TRUE(client->send(loginMessage("mallory", kServerID)));
+    const LoginAnswer accepted = readLogin(frameUntil(*client, S2C_Login));
+    EXPECT_EQ(1, accepted.mResult);
+    EXPECT_EQ(GameClient::S_Logined, newestSlot()->getStatus());
+}
+
+TEST_F(LoginTest, UnknownServerIDIsIgnoredUntilTheRegistryHoldsAnAccountOfIt) {
+    std::unique_ptr<ClientEnd> client = connect();
+    ASSERT_TRUE(client->send(loginMessage("merged", 99)));
+    framesFor(200);
+    EXPECT_EQ("", client->receive(50));
+    EXPECT_EQ(GameClient::S_Connected, newestSlot()->getStatus());
+
+    // An account of a server merged into this one.
+    mApp.addAccount("hm_someone", "Someone", 99);
+    ASSERT_TRUE(client->send(loginMessage("merged", 99)));
+    const LoginAnswer answer = readLogin(frameUntil(*client, S2C_Login));
+    EXPECT_EQ(1, answer.mResult);
+    EXPECT_EQ(99, newestSlot()->getServerID());
+}
+
+TEST_F(LoginTest, SecondLoginTakesTheCharacterOverAndKicksTheOldConnection) {
+    std::unique_ptr<ClientEnd> old = created("bob", "Bob");
+    Player* player = mProbe.players().getPlayerByName("Bob");
+    ASSERT_NE(nullptr, player);
+    const Engine::Int32 oldID = player->getClientID();
+
+    LoginAnswer answer;
+    testing::internal::CaptureStdout();
+    std::unique_ptr<ClientEnd> fresh = login("bob", answer);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1, answer.mResult);
+    EXPECT_EQ(1, answer.mCreated);
+    EXPECT_TRUE(isSessionID(answer.mSession)) << answer.mSession;
+    EXPECT_EQ(kKick, old->receive());
+    EXPECT_TRUE(frameUntilDone([&] { return old->waitClosed(1); }));
+    EXPECT_NE(std::string::npos, output.find("Kick client[127.0.0.1] by client[127.0.0.1]."))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("Player [hm_bob:Bob] offline.")) << output;
+
+    GameClient* slot = newestSlot();
+    EXPECT_EQ(slot, slotOf(player));
+    EXPECT_NE(oldID, player->getClientID());
+    EXPECT_EQ(answer.mSession, slot->getSessionID());
+    EXPECT_EQ(GameClient::S_Playing, slot->getStatus());
+    // The old slot is emptied and goes with its connection.
+    ASSERT_TRUE(
+        frameUntilDone([&] { return mProbe.clients().getClientByClientID(oldID) == nullptr; }));
+    EXPECT_EQ(slot, slotOf(player)) << "the old slot's closing takes nobody off line";
+}
+
+TEST_F(LoginTest, SessionBindsTheCharacterAgainFromANewConnection) {
+    std::unique_ptr<ClientEnd> maker = created("carol", "Carol");
+    LoginAnswer answer;
+    std::unique_ptr<ClientEnd> second = login("carol", answer);
+    ASSERT_TRUE(isSessionID(answer.mSession));
+    Player* player = mProbe.players().getPlayerByName("Carol");
+    const Engine::Int32 secondID = player->getClientID();
+    ASSERT_TRUE(drainOnLineBurst(*second));
+
+    // Bound elsewhere: that connection is closed without a kick notice.
+    std::unique_ptr<ClientEnd> third = connect();
+    ASSERT_TRUE(third->send(reloginMessage(answer.mSession)));
+    const LoginAnswer again = readLogin(frameUntil(*third, S2C_Login));
+    EXPECT_EQ(1, again.mResult);
+    EXPECT_EQ(1, again.mCreated);
+    EXPECT_EQ(answer.mSession, again.mSession) << "no new session";
+    EXPECT_TRUE(second->waitClosed());
+    EXPECT_EQ(0, second->mDropped) << "no kick";
+    EXPECT_NE(secondID, player->getClientID());
+    EXPECT_EQ(GameClient::S_Playing, slotOf(player)->getStatus());
+
+    // Off line in memory: simply bound.
+    third->close();
+    ASSERT_TRUE(frameUntilDone([&] { return player->getClientID() == -1; }));
+    EXPECT_EQ(1u, mProbe.offlinePlayers().count(player->getUUID()));
+    std::unique_ptr<ClientEnd> fourth = connect();
+    ASSERT_TRUE(fourth->send(reloginMessage(answer.mSession)));
+    EXPECT_EQ(1, readLogin(frameUntil(*fourth, S2C_Login)).mResult);
+    EXPECT_EQ(0u, mProbe.offlinePlayers().count(player->getUUID()));
+}
+
+TEST_F(LoginTest, ExpiredOrUnknownSessionIsRefusedAndForgotten) {
+    std::time_t now = 1700000000;
+    mProbe.sessions().setClock([&] { return now; });
+    std::unique_ptr<ClientEnd> maker = created("dave", "Dave");
+    LoginAnswer answer;
+    std::unique_ptr<ClientEnd> second = login("dave", answer);
+    ASSERT_TRUE(isSessionID(answer.mSession));
+    const size_t sessions = mProbe.sessions().getCount();
+
+    std::unique_ptr<ClientEnd> client = connect();
+    ASSERT_TRUE(client->send(reloginMessage("0123456789abcdef0123456789abcdef")));
+    EXPECT_EQ(bytesOf(S2CLogin{S2C_Login, 0, 0, 0, 0}), frameUntil(*client, S2C_Login));
+    // Wrong length: dropped without an answer.
+    ASSERT_TRUE(client->send(reloginMessage(answer.mSession).substr(0, 40)));
+    framesFor(200);
+    EXPECT_EQ("", client->receive(50));
+
+    now += kSessionValidTime;
+    ASSERT_TRUE(client->send(reloginMessage(answer.mSession)));
+    EXPECT_EQ(bytesOf(S2CLogin{S2C_Login, 0, 0, 0, 0}), frameUntil(*client, S2C_Login));
+    EXPECT_EQ(sessions - 1, mProbe.sessions().getCount());
+    EXPECT_EQ(GameClient::S_Connected, newestSlot()->getStatus());
+}
+
+TEST_F(LoginTest, ReLoginWhilePlayingForAnotherPlayerTakesTheFirstOffLine) {
+    std::unique_ptr<ClientEnd> eveMaker = created("eve", "Eve");
+    LoginAnswer eveLogin;
+    std::unique_ptr<ClientEnd> eveAgain = login("eve", eveLogin);
+    eveAgain->close();
+    Player* eve = mProbe.players().getPlayerByName("Eve");
+    ASSERT_TRUE(frameUntilDone([&] { return eve->getClientID() == -1; }));
+
+    std::unique_ptr<ClientEnd> frank = created("frank", "Frank");
+    Player* frankPlayer = mProbe.players().getPlayerByName("Frank");
+    GameClient* slot = slotOf(frankPlayer);
+    ASSERT_TRUE(frank->send(reloginMessage(eveLogin.mSession)));
+    EXPECT_EQ(1, readLogin(frameUntil(*frank, S2C_Login)).mResult);
+    EXPECT_EQ(-1, frankPlayer->getClientID());
+    EXPECT_EQ(1u, mProbe.offlinePlayers().count(frankPlayer->getUUID()));
+    EXPECT_EQ(slot, slotOf(eve));
+    EXPECT_EQ(eve->getIndex(), slot->getPlayerIndex());
+}
+
+TEST_F(LoginTest, RegisteredAccountIsQueuedAndItsLoadResultDecidesTheAnswer) {
+    struct Case {
+        const char* mWhat;
+        bool mOk;
+        bool mPlayer;
+        bool mBanned;
+        int mResult;
+        int mCreated;
+        GameClient::Status mStatus;
+    };
+    const Case cases[] = {
+        {"failed load", false, false, false, 0, 0, GameClient::S_Connected},
+        {"no player", true, false, false, 1, 0, GameClient::S_Logined},
+        {"banned", true, true, true, 2, 1, GameClient::S_Connected},
+        {"loaded", true, true, false, 1, 1, GameClient::S_Playing},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        const std::string account = "stored" + std::to_string(row);
+        const std::string name = "Stored" + std::to_string(row++);
+        mApp.addAccount(("hm_" + account).c_str(), name.c_str(), kServerID);
+        mLoads.mRequests.clear();
+        std::unique_ptr<ClientEnd> client = connect();
+        ASSERT_TRUE(client->send(loginMessage(account, kServerID)));
+        EXPECT_EQ(kWaitingFirst, frameUntil(*client, S2C_Waiting)) << "first in the queue";
+        EXPECT_EQ(kWaitingFirst, frameUntil(*client, S2C_Waiting)) << "its load starts";
+        ASSERT_EQ(1u, mLoads.mRequests.size());
+        EXPECT_EQ(name, mLoads.mRequests[0].mName);
+        EXPECT_EQ(OPLO_ForLogin, mLoads.mRequests[0].mOpType);
+        GameClient* slot = newestSlot();
+        EXPECT_EQ(GameClient::S_Loading, slot->getStatus());
+        EXPECT_TRUE(isSessionID(slot->getSessionID()));
+
+        Engine::Int32 index = -1;
+        if (c.mPlayer) {
+            index = mProbe.players().addBlankPlayer(kServerID, ("uuid-" + name).c_str(),
+                                                    ("hm_" + account).c_str(), name.c_str());
+            ASSERT_GE(index, 0);
+            if (c.mBanned) mProbe.players().getPlayer(index)->setForbiddenLogin(2000000000);
+        }
+        mLoads.finish(c.mOk, slot->getClientID(), index);
+        const LoginAnswer answer = readLogin(frameUntil(*client, S2C_Login));
+        EXPECT_EQ(c.mResult, answer.mResult);
+        EXPECT_EQ(c.mCreated, answer.mCreated);
+        EXPECT_EQ(c.mStatus, slot->getStatus());
+        EXPECT_EQ(0u, mProbe.loadingClients().count(slot->getClientID()))
+            << "a finished load no longer counts against MaxLoading";
+        if (c.mStatus == GameClient::S_Playing) {
+            EXPECT_EQ(slot->getSessionID(), answer.mSession);
+            EXPECT_EQ(index, slot->getPlayerIndex());
+            EXPECT_EQ(slot->getClientID(), mProbe.players().getPlayer(index)->getClientID());
+        }
+    }
+}
+
+TEST_F(LoginTest, LoadThatCannotBeQueuedEndsAsAFailedLoad) {
+    mApp.addAccount("hm_unlucky", "Unlucky", kServerID);
+    mLoads.mAccept = false;
+    std::unique_ptr<ClientEnd> client = connect();
+    ASSERT_TRUE(client->send(loginMessage("unlucky", kServerID)));
+    EXPECT_EQ(kWaitingFirst, frameUntil(*client, S2C_Waiting));
+    EXPECT_EQ(bytesOf(S2CLogin{S2C_Login, 0, 0, 0, 0}), frameUntil(*client, S2C_Login));
+    EXPECT_EQ(GameClient::S_Connected, newestSlot()->getStatus());
+    EXPECT_TRUE(mProbe.loadingClients().empty());
+    EXPECT_TRUE(mProbe.waitingClients().empty());
+}
+
+TEST_F(LoginTest, LoginLoadOfAClosedConnectionLeavesThePlayerOffLineInMemory) {
+    mApp.addAccount("hm_gone", "Gone", kServerID);
+    std::unique_ptr<ClientEnd> client = connect();
+    ASSERT_TRUE(client->send(loginMessage("gone", kServerID)));
+    EXPECT_EQ(kWaitingFirst, frameUntil(*client, S2C_Waiting));
+    EXPECT_EQ(kWaitingFirst, frameUntil(*client, S2C_Waiting));
+    const Engine::Int32 clientID = newestSlot()->getClientID();
+    client->close();
+    ASSERT_TRUE(
+        frameUntilDone([&] { return mProbe.clients().getClientByClientID(clientID) == nullptr; }));
+
+    const Engine::Int32 index =
+        mProbe.players().addBlankPlayer(kServerID, "uuid-gone", "hm_gone", "Gone");
+    ASSERT_GE(index, 0);
+    mLoads.finish(true, clientID, index);
+    mProbe.loginFrame();
+    EXPECT_EQ(-1, mProbe.players().getPlayer(index)->getClientID());
+    EXPECT_EQ(1u, mProbe.offlinePlayers().count("uuid-gone"));
+}
+
+TEST_F(LoginTest, OneFrameStartsAtMostMaxLoadingLoads) {
+    std::vector<Engine::Int32> ids;
+    for (Engine::Int32 i = 0; i < 120; ++i) {
+        const Engine::Int32 clientID = 100000 + i;
+        GameClient* slot = mProbe.clients().getClient(mProbe.clients().addClient(clientID));
+        ASSERT_NE(nullptr, slot);
+        slot->setName(("Queued" + std::to_string(i)).c_str());
+        mProbe.waitingClients().push_back(clientID);
+    }
+    mProbe.processWaiting();
+    EXPECT_EQ(50u, mLoads.mRequests.size());
+    EXPECT_EQ(70u, mProbe.waitingClients().size());
+    EXPECT_EQ("Queued0", mLoads.mRequests.front().mName);
+    EXPECT_EQ(100049, mLoads.mRequests.back().mParam0);
+    mProbe.processWaiting();
+    EXPECT_EQ(50u, mLoads.mRequests.size()) << "50 loads outstanding";
+    mProbe.loadingClients().erase(100000);
+    mProbe.processWaiting();
+    EXPECT_EQ(100u, mLoads.mRequests.size()) << "the cap is tested once a frame";
+    EXPECT_EQ(20u, mProbe.waitingClients().size());
+}
+
+std::string notice(int type, Engine::Int32 value, Engine::Int32 absValue) {
+    std::string out = bytes({41, type & 0xFF, (type >> 8) & 0xFF});
+    for (Engine::Int32 v : {value, absValue}) {
+        const Engine::UInt32 bits = static_cast<Engine::UInt32>(v);
+        for (int shift = 0; shift < 32; shift += 8)
+            out += static_cast<char>((bits >> shift) & 0xFF);
+    }
+    return out;
+}
+
+TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
+    const std::time_t now = 1700000000;
+    mApp.setWallClock([&] { return now; });
+    LoginAnswer answer;
+    std::unique_ptr<ClientEnd> client = login("grace", answer);
+    ASSERT_TRUE(client->send(createMessage("Grace")));
+    std::vector<std::string> burst;
+    ASSERT_EQ(bytes({S2C_Create, 1}), frameUntil(*client, S2C_Create, &burst));
+    Player* player = mProbe.players().getPlayerByName("Grace");
+    ASSERT_NE(nullptr, player);
+    const Engine::Int32 bagFull = player->getBagFreeSpace() > 0 ? 0 : 1;
+    const Engine::Int32 maxRank = mProbe.arena().getMaxRank();
+    const std::vector<std::string> expected = {
+        bytes({S2C_DayChanged}),  // a new character starts with fresh daily counters
+        kWaitingFirst,
+        notice(18, 0, bagFull),
+        notice(21, maxRank, maxRank),
+        notice(22, 0, 0),
+        notice(23, 1, 1),
+        notice(30, static_cast<Engine::Int32>(now), static_cast<Engine::Int32>(now)),
+    };
+    EXPECT_EQ(expected, burst);
+    EXPECT_EQ(now, player->getCreateTime());
+    EXPECT_EQ(now, player->getLoginTime());
+}
+
+TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
+    std::time_t now = 1700000000;
+    mApp.setWallClock([&] { return now; });
+    mProbe.setRegeneration(6, 1, 120, 50);
+    std::unique_ptr<ClientEnd> maker = created("heidi", "Heidi");
+    LoginAnswer answer;
+    std::unique_ptr<ClientEnd> second = login("heidi", answer);
+    Player* player = mProbe.players().getPlayerByName("Heidi");
+    second->close();
+    ASSERT_TRUE(frameUntilDone([&] { return player->getClientID() == -1; }));
+    ASSERT_EQ(now, player->getLogoutTime());
+    player->setVitality(100);
+    player->setVigor(0);
+
+    now += 26 * 3600;
+    std::unique_ptr<ClientEnd> client = connect();
+    ASSERT_TRUE(client->send(reloginMessage(answer.mSession)));
+    std::vector<std::string> burst;
+    const std::string last =
+        notice(30, static_cast<Engine::Int32>(now), static_cast<Engine::Int32>(now));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while ((burst.empty() || burst.back() != last) && std::chrono::steady_clock::now() < deadline) {
+        mProbe.loginFrame();
+        for (std::string message = client->receive(1); !message.empty();
+             message = client->receive(1))
+            burst.push_back(message);
+    }
+    ASSERT_FALSE(burst.empty());
+    EXPECT_EQ(1, readLogin(burst.front()).mResult);
+    const Engine::Int32 bagFull = player->getBagFreeSpace() > 0 ? 0 : 1;
+    const Engine::Int32 maxRank = mProbe.arena().getMaxRank();
+    const std::vector<std::string> expected = {
+        burst.front(),      kWaitingFirst,          bytes({S2C_DayChanged}),
+        notice(5, 20, 120),  // 260 steps, filled exactly up to 120
+        notice(31, 50, 50), notice(18, 0, bagFull), notice(21, maxRank, maxRank),
+        notice(22, 0, 0),   notice(23, 1, 1),       last,
+    };
+    EXPECT_EQ(expected, burst);
+}
+
+}  // namespace
