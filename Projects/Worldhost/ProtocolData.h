@@ -280,6 +280,12 @@ struct PlayerBaseInfo {
 };
 static_assert(sizeof(PlayerBaseInfo) == 88, "PlayerBaseInfo is 88 bytes");
 
+// Followed by one role record.
+struct S2CGetRoleInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetRoleInfo
+};
+static_assert(sizeof(S2CGetRoleInfo) == 1, "S2CGetRoleInfo is 1 byte");
+
 #pragma pack(pop)
 
 // ---- Roles: the current role, skills, talents and training ----
@@ -416,12 +422,6 @@ struct S2CPlayerMoveIn {
     MapPlayerInfo mInfo;
 };
 static_assert(sizeof(S2CPlayerMoveIn) == 159, "S2CPlayerMoveIn is 159 bytes");
-
-// Then one RoleInfo.
-struct S2CGetRoleInfo {
-    Engine::UInt8 mProtocol;  // S2C_GetRoleInfo
-};
-static_assert(sizeof(S2CGetRoleInfo) == 1, "S2CGetRoleInfo is a 1-byte header");
 
 struct C2SUseRole {
     Engine::UInt8 mProtocol;  // C2S_UseRole

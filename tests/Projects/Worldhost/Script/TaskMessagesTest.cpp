@@ -377,13 +377,20 @@ TEST_F(TaskMessagesTest, ScriptsGiveARoleOfAJobOnlyOnce) {
     ASSERT_TRUE(RoleTemplateSet::getInstance()->loadTemplates(sampleSettings().c_str()));
     run("MMain.invokeRole(alice, 3)");
     ASSERT_TRUE(mAlice->hasRoleByJob(3));
-    const std::string notice = reply();
-    ASSERT_EQ(notice.size(), 11u);
-    EXPECT_EQ(notice.substr(0, 7), std::string(Bytes().u8(41).i16(MAT_InvokeRole).i32(3)));
     std::vector<Engine::Int32> roles;
     mAlice->getRoleList(roles);
     ASSERT_EQ(roles.size(), 1u);
+    // The new role's information comes first, then the grant and the battle point.
+    const std::string info = reply();
+    ASSERT_GE(info.size(), 1u + 121u + 32u);
+    EXPECT_EQ(info.substr(0, 5), std::string(Bytes().u8(S2C_GetRoleInfo).i32(roles[0])));
+    const std::string notice = reply();
+    ASSERT_EQ(notice.size(), 11u);
+    EXPECT_EQ(notice.substr(0, 7), std::string(Bytes().u8(41).i16(MAT_InvokeRole).i32(3)));
     EXPECT_EQ(notice.substr(7), std::string(Bytes().i32(roles[0])));
+    const std::string battlePoint = reply();
+    ASSERT_EQ(battlePoint.size(), 11u);
+    EXPECT_EQ(battlePoint.substr(0, 3), std::string(Bytes().u8(41).i16(MAT_BattlePoint)));
     run("MMain.invokeRole(alice, 3)\nMMain.invokeRole(None, 3)");
     roles.clear();
     mAlice->getRoleList(roles);
