@@ -74,6 +74,12 @@ public:
 
     Engine::DBLogger& dbLogger() { return mApp.mDBLogger; }
 
+    // World-object pools and their saves
+    GameDB& gameDB() { return mApp.mGameDB; }
+    RoleSet& roles() { return mApp.mRoleSet; }
+    ItemSet& items() { return mApp.mItemSet; }
+    PetSet& pets() { return mApp.mPetSet; }
+
     // Debug console
     bool openDebugConsole(Engine::Int32 openDebug, Engine::Int32 port, Engine::Int32 maxClients,
                           const std::string& secret) {
