@@ -1,5 +1,6 @@
 #include "Engine/Database/DBSystemImpl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Engine/Database/DBSystemImplWorker.h"
@@ -54,10 +55,21 @@ void DBSystemImpl::shutdown() {
     // Every worker drains at the same time, so the whole shutdown takes one timeout at most.
     for (auto& worker : mWorkers) worker->requestQuit(mShutdownTimeoutMs);
     Timer timer;
-    const UInt64 giveUp = timer.now() + static_cast<UInt64>(mShutdownTimeoutMs) + kShutdownGraceMs;
+    UInt64 giveUp = timer.now() + static_cast<UInt64>(mShutdownTimeoutMs) + kShutdownGraceMs;
     Int64 dropped = 0;
     for (auto& worker : mWorkers) {
-        while (!worker->isFinished() && timer.now() < giveUp) timer.sleep(kShutdownPollMs);
+        // A worker that still runs requests is waited for, however long its queue: only one
+        // that finished none for the grace time is given up (a worker that cannot reach the
+        // database drops its queue itself once the timeout has passed).
+        Int32 left = worker->getQueryNum();
+        while (!worker->isFinished() && timer.now() < giveUp) {
+            timer.sleep(kShutdownPollMs);
+            const Int32 now = worker->getQueryNum();
+            if (now < left) {
+                left = now;
+                giveUp = std::max<UInt64>(giveUp, timer.now() + kShutdownGraceMs);
+            }
+        }
         if (!worker->isFinished()) {
             mLogger.error("A database worker did not finish in time; %d requests are lost.",
                           worker->getQueryNum());

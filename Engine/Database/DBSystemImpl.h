@@ -58,7 +58,8 @@ public:
     static constexpr Int32 kHeaderSize = 4 + 8 + 8;
     // How long shutdown keeps trying to reach an unreachable database by default, in ms.
     static constexpr Int32 kDefaultShutdownTimeoutMs = 10000;
-    // Extra time shutdown grants a worker beyond its timeout to finish a statement, in ms.
+    // Extra time shutdown grants a worker beyond its timeout to finish a statement, in ms;
+    // counted again from every request the worker finishes.
     static constexpr Int32 kShutdownGraceMs = 30000;
 
 private:

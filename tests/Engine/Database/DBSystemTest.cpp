@@ -36,6 +36,7 @@ enum StatementId {
     kUpsertThenSleep = 11,
     kInsertApplied = 12,
     kInsertThenSleepRows = 13,
+    kSleep = 14,
 };
 
 // Long enough that a test always kills the connection while the statement still sleeps.
@@ -480,6 +481,28 @@ TEST_F(DBSystemTest, ShutdownRunsWhatIsQueued) {
     EXPECT_EQ(kRows, admin.queryNumber(sql.c_str()));
     // Shut down: no worker is left to queue to.
     EXPECT_FALSE(mSystem.beginQuery(kInsertLog, 0, DBTest::recordOnly, 0));
+}
+
+// A queue that keeps moving is run to its end at shutdown, however far past the timeout and
+// the grace time that takes: an orderly stop's saves are not dropped for being many.
+TEST_F(DBSystemTest, ShutdownWaitsForAWorkerThatKeepsRunning) {
+    ASSERT_TRUE(start(1));
+    ASSERT_TRUE(mSystem.registerStatement(kSleep, false, "DO SLEEP(?)"));
+    mSystem.setShutdownTimeout(0);
+    // One second each: together longer than the grace time.
+    const Int32 kRequests = 34;
+    for (Int32 i = 0; i < kRequests; ++i) {
+        ASSERT_TRUE(mSystem.beginQuery(kSleep, 0, DBTest::recordOnly, 0));
+        mSystem.addParamInteger(1);
+        ASSERT_TRUE(mSystem.endQuery());
+    }
+    const std::string account = DBTest::uniqueName("late");
+    ASSERT_TRUE(queueInsertLog(account, 0));
+    mSystem.shutdown();
+    EXPECT_EQ(0, mSystem.getTotalDroppedQueryNum());
+    AdminConnection admin(mServer, DBTest::kLogDatabase);
+    std::string sql = "SELECT COUNT(*) FROM event_log WHERE account = '" + account + "'";
+    EXPECT_EQ(1, admin.queryNumber(sql.c_str()));
 }
 
 TEST_F(DBSystemTest, ShutdownDropsAndCountsWhatCannotBeRun) {

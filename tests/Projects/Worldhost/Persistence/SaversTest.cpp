@@ -390,6 +390,24 @@ TEST_F(SaversTest, ServerWideRows) {
                               "GuildApplication), (SELECT COUNT(*) FROM GuildEvent))"));
 }
 
+// A guild keeps its last 30 events: each new one is saved and the oldest deleted, all on the
+// guild's worker, so the stored log is the kept one in the guild's order.
+TEST_F(SaversTest, GuildEventLogKeepsTheNewestInOrder) {
+    ASSERT_TRUE(start(4));
+    Guild guild;
+    guild.setName("Log");
+    std::vector<std::string> kept;
+    for (int i = 0; i < 33; ++i) {
+        Guild::Event event;
+        std::snprintf(event.mUUID, sizeof(event.mUUID), "event-%02d", 40 - i);
+        ASSERT_TRUE(guild.addEvent(event, true));
+        if (i >= 3) kept.push_back(event.mUUID);
+    }
+    EXPECT_EQ(Guild::kMaxEvents, guild.getAllEvents().size());
+    finish();
+    EXPECT_EQ(kept, column("SELECT uuid FROM GuildEvent WHERE guildName = 'Log' ORDER BY seq"));
+}
+
 // Nothing can be queued before start-up: every saver answers false and the arena entry stays
 // modified.
 TEST_F(SaversTest, RefusedRequests) {

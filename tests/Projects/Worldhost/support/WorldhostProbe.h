@@ -120,6 +120,12 @@ public:
     VipManager& vipManager() { return mApp.mVipManager; }
     bool loadUIClosed(const char* path) { return mApp.loadUIClosed(path); }
 
+    // World-object pools and their saves
+    GameDB& gameDB() { return mApp.mGameDB; }
+    RoleSet& roles() { return mApp.mRoleSet; }
+    ItemSet& items() { return mApp.mItemSet; }
+    PetSet& pets() { return mApp.mPetSet; }
+
     // Debug console
     bool openDebugConsole(Engine::Int32 openDebug, Engine::Int32 port, Engine::Int32 maxClients,
                           const std::string& secret) {
