@@ -280,6 +280,8 @@ struct PlayerBaseInfo {
 };
 static_assert(sizeof(PlayerBaseInfo) == 88, "PlayerBaseInfo is 88 bytes");
 
+#pragma pack(pop)
+
 // ---- Roles: the current role, skills, talents and training ----
 #pragma pack(push, 1)
 

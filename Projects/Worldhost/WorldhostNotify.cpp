@@ -25,9 +25,9 @@ void putLE(Engine::UInt8* out, Engine::UInt32 bits, size_t bytes) {
 void Worldhost::notifyModified(Player* player, ModifiedAttributeType modifiedType, int value,
                                int absValue) {
     if (player == nullptr) return;
-    if (modifiedType >= 0 && modifiedType < kModifiedAttributeCount &&
-        mHandleModifiedAttribute[modifiedType] != nullptr) {
-        (this->*mHandleModifiedAttribute[modifiedType])(player, modifiedType, value, absValue);
+    if (modifiedType >= 0 && modifiedType < kModifiedAttributeCount) {
+        const ModifiedAttribute hook = mHandleModifiedAttribute[modifiedType];
+        if (hook != nullptr) (this->*hook)(player, modifiedType, value, absValue);
     }
     if (player->getClientID() != -1 && mServer) {
         Engine::UInt8 notice[11];

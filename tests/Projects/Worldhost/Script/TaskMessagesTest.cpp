@@ -377,13 +377,13 @@ TEST_F(TaskMessagesTest, ScriptsGiveARoleOfAJobOnlyOnce) {
     ASSERT_TRUE(RoleTemplateSet::getInstance()->loadTemplates(sampleSettings().c_str()));
     run("MMain.invokeRole(alice, 3)");
     ASSERT_TRUE(mAlice->hasRoleByJob(3));
-    const std::string notice = reply();
-    ASSERT_EQ(notice.size(), 11u);
-    EXPECT_EQ(notice.substr(0, 7), std::string(Bytes().u8(41).i16(MAT_InvokeRole).i32(3)));
     std::vector<Engine::Int32> roles;
     mAlice->getRoleList(roles);
     ASSERT_EQ(roles.size(), 1u);
-    EXPECT_EQ(notice.substr(7), std::string(Bytes().i32(roles[0])));
+    // The new role's info, then its notices.
+    EXPECT_EQ(reply().substr(0, 1), std::string(Bytes().u8(S2C_GetRoleInfo)));
+    EXPECT_EQ(reply(), std::string(Bytes().u8(41).i16(MAT_InvokeRole).i32(3).i32(roles[0])));
+    EXPECT_EQ(reply().substr(0, 3), std::string(Bytes().u8(41).i16(MAT_BattlePoint)));
     run("MMain.invokeRole(alice, 3)\nMMain.invokeRole(None, 3)");
     roles.clear();
     mAlice->getRoleList(roles);
