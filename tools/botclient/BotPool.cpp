@@ -31,6 +31,11 @@ constexpr Engine::Int8 kIcon = 1;
 constexpr Engine::UInt8 kDayChangedId = 4;
 constexpr Engine::UInt8 kNotifyModifiedId = 41;
 constexpr Engine::Int32 kNotifyModifiedSize = 11;
+// Script messages: the text message's header (id, Int16 size) and the menu's (id, Int32 npc,
+// Int16 items, Int16 text length) and its 64-byte captions.
+constexpr Engine::Int32 kTextHeaderSize = 3;
+constexpr Engine::Int32 kMenuHeaderSize = 9;
+constexpr Engine::Int32 kMenuItemSize = 64;
 // A token lives this long in the store (s): long enough for a loaded world to verify it.
 constexpr int kTokenSeconds = 300;
 // Longest wait for the store's answer to one command (s).
@@ -117,6 +122,8 @@ bool BotPool::openSocket(BotConnection& bot, size_t index) {
     bot.mInput.clear();
     bot.mDecoder.reset(new Engine::Compress);
     bot.mState = BotConnection::B_Connected;
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (index < mClosedBots.size()) mClosedBots[index] = false;
     return true;
 }
 
@@ -131,6 +138,8 @@ bool BotPool::connect(Engine::Int32 count) {
         std::lock_guard<std::mutex> lock(mStatsMutex);
         ++mStats.mConnected;
         mSessions.emplace_back();
+        mScriptMessages.emplace_back();
+        mClosedBots.push_back(false);
     }
     return true;
 }
@@ -179,6 +188,7 @@ void BotPool::loop() {
         if (mReconnectWanted.exchange(false)) reconnectAll();
         if (mLoginWanted) sendLogins();
         if (mCreateWanted) sendCreates();
+        sendScriptMessages();
     }
 }
 
@@ -251,6 +261,22 @@ void BotPool::onReadable(BotConnection& bot) {
                 case kNotifyModifiedId:
                     length = kNotifyModifiedSize;
                     break;
+                case S2C_TextProtocol:
+                    if (rest >= kTextHeaderSize) {
+                        Engine::Int16 size = 0;
+                        std::memcpy(&size, message + 1, sizeof(size));
+                        length = kTextHeaderSize + size;
+                    }
+                    break;
+                case S2C_OpenMenu:
+                    if (rest >= kMenuHeaderSize) {
+                        Engine::Int16 items = 0;
+                        Engine::Int16 text = 0;
+                        std::memcpy(&items, message + 5, sizeof(items));
+                        std::memcpy(&text, message + 7, sizeof(text));
+                        length = kMenuHeaderSize + kMenuItemSize * items + text;
+                    }
+                    break;
                 default:
                     break;
             }
@@ -261,8 +287,52 @@ void BotPool::onReadable(BotConnection& bot) {
     }
 }
 
+void BotPool::sendScriptMessage(Engine::Int32 botIndex, const std::string& message) {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    mOutbox.emplace_back(botIndex, message);
+}
+
+std::vector<std::string> BotPool::scriptMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mScriptMessages.size()) return {};
+    return mScriptMessages[static_cast<size_t>(botIndex)];
+}
+
+bool BotPool::isClosed(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    return botIndex >= 0 && static_cast<size_t>(botIndex) < mClosedBots.size() &&
+           mClosedBots[static_cast<size_t>(botIndex)];
+}
+
+void BotPool::sendScriptMessages() {
+    std::vector<std::pair<Engine::Int32, std::string>> ready;
+    {
+        std::lock_guard<std::mutex> lock(mStatsMutex);
+        std::vector<std::pair<Engine::Int32, std::string>> waiting;
+        for (auto& entry : mOutbox) {
+            const size_t index = static_cast<size_t>(entry.first);
+            const bool bound = entry.first >= 0 && index < mBots.size() &&
+                               mBots[index]->mState == BotConnection::B_LoggedIn;
+            // A bot's messages keep their order: one waiting holds back those after it.
+            bool heldBack = !bound;
+            for (const auto& held : waiting) heldBack = heldBack || held.first == entry.first;
+            (heldBack ? waiting : ready).push_back(std::move(entry));
+        }
+        mOutbox.swap(waiting);
+    }
+    for (const auto& entry : ready) {
+        (void)sendMessage(*mBots[static_cast<size_t>(entry.first)], entry.second);
+    }
+}
+
 void BotPool::onMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
     switch (static_cast<Engine::UInt8>(data[0])) {
+        case S2C_TextProtocol:
+        case S2C_OpenMenu: {
+            std::lock_guard<std::mutex> lock(mStatsMutex);
+            mScriptMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+            break;
+        }
         case S2C_Ping: {
             if (length == static_cast<Engine::Int32>(sizeof(S2CPing))) {
                 S2CPing greeting;
@@ -502,4 +572,5 @@ void BotPool::closeBot(BotConnection& bot) {
     }
     std::lock_guard<std::mutex> lock(mStatsMutex);
     ++mStats.mClosed;
+    if (bot.mIndex < mClosedBots.size()) mClosedBots[bot.mIndex] = true;
 }

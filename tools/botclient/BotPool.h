@@ -86,6 +86,14 @@ public:
     // The identify code the pool sends for an account.
     std::string identifyCode(const std::string& account) const;
 
+    // Script messages. Sends a whole client message (id byte first) from the bot at
+    // botIndex as soon as that bot is bound to a character; messages wait in order.
+    void sendScriptMessage(Engine::Int32 botIndex, const std::string& message);
+    // The script messages (text 8, menu 49) the bot at botIndex received, in order.
+    std::vector<std::string> scriptMessages(Engine::Int32 botIndex) const;
+    // True once the bot at botIndex lost its connection.
+    bool isClosed(Engine::Int32 botIndex) const;
+
 private:
     void loop();
     void onReadable(BotConnection& bot);
@@ -99,6 +107,7 @@ private:
     bool sendMessage(BotConnection& bot, const std::string& message);
     void closeBot(BotConnection& bot);
     void record(BotLatency kind, double ms);
+    void sendScriptMessages();
 
     // Set at construction
     const BotConfig mConfig;
@@ -119,4 +128,9 @@ private:
     BotStats mStats;
     std::vector<double> mLatencies[BL_Count];
     std::vector<std::string> mSessions;
+    // Script messages to send (bot index, message), received per bot, and closed bots
+    // (all three guarded by mStatsMutex).
+    std::vector<std::pair<Engine::Int32, std::string>> mOutbox;
+    std::vector<std::vector<std::string>> mScriptMessages;
+    std::vector<bool> mClosedBots;
 };

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "Projects/Worldhost/support/WorldPeers.h"
+#include "support/ProgramProcess.h"
+#include "support/ScratchDir.h"
+#include "tools/botclient/BotPool.h"
+
+namespace {
+
+// The world's start-up builds large index pools: seconds under the sanitizers.
+constexpr int kStartMs = 120000;
+constexpr int kWaitMs = 60000;
+constexpr int kPollMs = 10;
+
+const char* const kTlogXml =
+    "<TLOGConf>\n"
+    "<Category name=\"Common\" file=\"tlog/Common.log\"/>\n"
+    "<Category name=\"PlayerRegister\" file=\"tlog/PlayerRegister.log\"/>\n"
+    "<Category name=\"PlayerLogin\" file=\"tlog/PlayerLogin.log\"/>\n"
+    "<Category name=\"MoneyFlow\" file=\"tlog/MoneyFlow.log\"/>\n"
+    "<Category name=\"GuildUser\" file=\"tlog/GuildUser.log\"/>\n"
+    "</TLOGConf>\n";
+
+// A client text message (8) written by hand, the way a game client writes it.
+class TextMessage {
+public:
+    explicit TextMessage(const std::string& name) { text(name); }
+    TextMessage& integer(Engine::Int32 value) {
+        mPayload += static_cast<char>(0);
+        return put(&value, sizeof(value));
+    }
+    TextMessage& real(float value) {
+        mPayload += static_cast<char>(1);
+        return put(&value, sizeof(value));
+    }
+    TextMessage& text(const std::string& value) {
+        mPayload += static_cast<char>(2);
+        const Engine::Int32 length = static_cast<Engine::Int32>(value.size());
+        put(&length, sizeof(length));
+        mPayload += value;
+        return *this;
+    }
+    // A value with an unknown tag.
+    TextMessage& badTag() {
+        mPayload += static_cast<char>(3);
+        return *this;
+    }
+    std::string bytes() const {
+        const Engine::Int16 size = static_cast<Engine::Int16>(mPayload.size());
+        std::string out(1, static_cast<char>(8));
+        out.append(reinterpret_cast<const char*>(&size), sizeof(size));
+        return out + mPayload;
+    }
+
+private:
+    TextMessage& put(const void* value, size_t size) {
+        mPayload.append(static_cast<const char*>(value), size);
+        return *this;
+    }
+    std::string mPayload;
+};
+
+std::string sampleFolder(const std::string& name) {
+    const char* source = std::getenv("GS_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/sample/Worldhost/" + name;
+}
+
+// Until done() holds, bounded.
+template <typename Done>
+bool waitFor(Done done, int timeoutMs = kWaitMs) {
+    for (int waited = 0; waited < timeoutMs; waited += kPollMs) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return done();
+}
+
+// Two bots logged in to the real Worldhost (with the sample scripts, the tests' MariaDB and
+// its peers) exchange script text messages with the scripts.
+class BotScriptTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
+        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
+        ASSERT_TRUE(mPeers.start());
+        mDir.write("tlog.xml", kTlogXml);
+        mDir.write("wh.config", mPeers.config());
+        for (const char* folder : {"settings", "pyscripts"}) {
+            std::error_code error;
+            std::filesystem::create_directory_symlink(sampleFolder(folder), mDir.file(folder),
+                                                      error);
+            ASSERT_FALSE(error) << folder;
+        }
+        ASSERT_TRUE(mWorld.start(mDir.path()));
+        ASSERT_TRUE(mWorld.waitForOutput("Worldhost startup ok", kStartMs)) << mWorld.output();
+    }
+
+    // The next script message of a bot after the first `seen` ones ("" after the wait).
+    std::string nextScriptMessage(BotPool& bots, Engine::Int32 bot, size_t seen) {
+        std::string message;
+        waitFor([&] {
+            const std::vector<std::string> all = bots.scriptMessages(bot);
+            if (all.size() > seen) message = all[seen];
+            return !message.empty();
+        });
+        return message;
+    }
+
+    WorldPeers mPeers;
+    ScratchDir mDir;
+    ProgramProcess mWorld{"Worldhost"};
+};
+
+TEST_F(BotScriptTextTest, ScriptsAnswerTextMessagesAndABadOneClosesOnlyItsConnection) {
+    BotConfig config;
+    config.mPort = static_cast<Engine::UInt16>(mPeers.servicePort());
+    config.mServerID = 3;
+    config.mHMKey = "hmkey";
+    config.mAccountPrefix = "scripttext";
+    BotPool bots(config);
+    ASSERT_TRUE(bots.connect(2));
+    ASSERT_TRUE(bots.start());
+    bots.login();
+    bots.create();
+
+    // "echo" comes back byte for byte.
+    const std::string echo =
+        TextMessage("echo").integer(7).real(2.5f).text("ab").integer(-3).bytes();
+    bots.sendScriptMessage(0, echo);
+    EXPECT_EQ(nextScriptMessage(bots, 0, 0), echo) << mWorld.output();
+
+    // "menu" opens that NPC's menu: message 49 for NPC 12 with one caption.
+    bots.sendScriptMessage(0, TextMessage("menu").integer(12).text("Trade").bytes());
+    const std::string menu = nextScriptMessage(bots, 0, 1);
+    ASSERT_EQ(menu.size(), 9u + 64u + 6u) << mWorld.output();
+    EXPECT_EQ(menu[0], 49);
+    Engine::Int32 npc = 0;
+    std::memcpy(&npc, menu.data() + 1, sizeof(npc));
+    EXPECT_EQ(npc, 12);
+    EXPECT_EQ(std::string(menu.c_str() + 9), "Trade");
+    EXPECT_EQ(menu.substr(9 + 64), "Choose");
+
+    // An unknown tag closes the second bot's connection; the first one is still served.
+    bots.sendScriptMessage(1, TextMessage("echo").integer(1).badTag().bytes());
+    EXPECT_TRUE(waitFor([&] { return bots.isClosed(1); })) << mWorld.output();
+    EXPECT_FALSE(bots.isClosed(0));
+    const std::string again = TextMessage("echo").text("still here").bytes();
+    bots.sendScriptMessage(0, again);
+    EXPECT_EQ(nextScriptMessage(bots, 0, 2), again);
+    EXPECT_TRUE(bots.scriptMessages(1).empty());
+    EXPECT_NE(mWorld.output().find("Decode text protocol failed because of invalid data type."),
+              std::string::npos);
+    bots.stop();
+}
+
+}  // namespace
