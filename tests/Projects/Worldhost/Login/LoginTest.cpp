@@ -623,6 +623,9 @@ std::string notice(int type, Engine::Int32 value, Engine::Int32 absValue) {
     return out;
 }
 
+// The switched-off features list (empty here) that opens the on-line burst.
+const std::string kNoUIClosed = std::string("x\0\0\0\0", 5);
+
 // The player information goes out between the waiting notice and the notifications, at
 // position at of a burst, when its sender sends one; it is checked there and taken out.
 void dropPlayerInfo(std::vector<std::string>& burst, size_t at) {
@@ -646,9 +649,10 @@ TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
     ASSERT_NE(nullptr, player);
     const Engine::Int32 bagFull = player->getBagFreeSpace() > 0 ? 0 : 1;
     const Engine::Int32 maxRank = mProbe.arena().getMaxRank();
-    dropPlayerInfo(burst, 2);
+    dropPlayerInfo(burst, 3);
     const std::vector<std::string> expected = {
         bytes({S2C_DayChanged}),  // a new character starts with fresh daily counters
+        kNoUIClosed,
         kWaitingFirst,
         notice(18, 0, bagFull),
         notice(21, maxRank, maxRank),
@@ -701,14 +705,21 @@ TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
     }
     ASSERT_FALSE(burst.empty());
     EXPECT_EQ(1, readLogin(burst.front()).mResult);
-    dropPlayerInfo(burst, 2);
+    dropPlayerInfo(burst, 3);
     const Engine::Int32 bagFull = player->getBagFreeSpace() > 0 ? 0 : 1;
     const Engine::Int32 maxRank = mProbe.arena().getMaxRank();
     const std::vector<std::string> expected = {
-        burst.front(),      kWaitingFirst,          bytes({S2C_DayChanged}),
+        burst.front(),
+        kNoUIClosed,
+        kWaitingFirst,
+        bytes({S2C_DayChanged}),
         notice(5, 20, 120),  // 260 steps, filled exactly up to 120
-        notice(31, 50, 50), notice(18, 0, bagFull), notice(21, maxRank, maxRank),
-        notice(22, 0, 0),   notice(23, 1, 1),       last,
+        notice(31, 50, 50),
+        notice(18, 0, bagFull),
+        notice(21, maxRank, maxRank),
+        notice(22, 0, 0),
+        notice(23, 1, 1),
+        last,
     };
     EXPECT_EQ(expected, burst);
 }
