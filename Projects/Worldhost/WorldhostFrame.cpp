@@ -95,13 +95,15 @@ void Worldhost::observeFrame(Engine::Int32 number, const char* call) {
 }
 
 // The per-frame operations below are filled in by the features that own them.
-void Worldhost::processReloadConfig() {}
 void Worldhost::processDB_LoadOfflinePlayer() {
     GameDB::OfflinePlayerInfo info;
     while (nextOfflinePlayerResult(info)) {
         switch (info.mOpType) {
             case OPLO_ForPython:
                 applyPlayerLoadForPython(info);
+                break;
+            case OPLO_ForAddGoldMoney:
+                finishPayLoad(info);
                 break;
             default:
                 // The other kinds are applied by the features that queue them.
@@ -113,7 +115,6 @@ void Worldhost::processDB_LoadMailInfo() {}
 void Worldhost::processWaiting() {}
 void Worldhost::processPvPQueue() {}
 void Worldhost::processPvEQueue() {}
-void Worldhost::processPay() {}
 void Worldhost::processAuth() {}
 void Worldhost::processChat() {}
 void Worldhost::processActiveKey() {}

@@ -398,8 +398,3 @@ void Worldhost::waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
 // Reads the closed interface list; the GM actions fill it.
 bool Worldhost::loadUIClosed(const char*) { return true; }
 
-// The first status report to the web centre; the status feature fills it.
-void Worldhost::processStatusLog() {}
-
-// Reload windows; the time-event feature fills it.
-void Worldhost::onReloadConfigModified(const std::string&) {}

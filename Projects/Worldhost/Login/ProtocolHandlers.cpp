@@ -17,6 +17,9 @@ void Worldhost::initProtocolHandlers() {
         {C2S_Create, nullptr},
         {C2S_SelectPlayer, nullptr},
         {C2S_Cheat, &Worldhost::processProtocol_Cheat},
+        {C2S_IAPGetAllProducts, &Worldhost::processProtocol_IAPGetAllProducts},
+        {C2S_IAPPayForProduct, &Worldhost::processProtocol_IAPPayForProduct},
+        {C2S_IAPGetOrderSerial, &Worldhost::processProtocol_IAPGetOrderSerial},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {
