@@ -628,3 +628,49 @@ BEGIN
 END //
 
 DELIMITER ;
+
+-- Ledger of settled purchases: one row per transaction id of the payment server that has
+-- been credited. A replayed confirmation finds its row and credits nothing.
+CREATE TABLE IF NOT EXISTS PaySettled (
+    transactionID VARCHAR(128) NOT NULL,
+    serverID INT NOT NULL,
+    playerUUID VARCHAR(64) NOT NULL,
+    goldMoney INT NOT NULL,
+    settleTime INT NOT NULL,
+    PRIMARY KEY (transactionID)
+) ENGINE = InnoDB;
+
+DELIMITER //
+
+-- One row with the number of ledger rows of the transaction id (0 or 1).
+CREATE OR REPLACE PROCEDURE loadPaySettled(IN pTransactionID VARCHAR(128))
+BEGIN
+    -- Through an INT variable: the server reads the column as a 32-bit number.
+    DECLARE vCount INT DEFAULT 0;
+    SELECT COUNT(*) INTO vCount FROM PaySettled WHERE transactionID = pTransactionID;
+    SELECT vCount;
+END //
+
+-- Records the transaction id and writes the credited player's gold money, purchased gold and
+-- VIP level in one transaction. An id already recorded changes nothing.
+CREATE OR REPLACE PROCEDURE settlePay(IN pTransactionID VARCHAR(128), IN pServerID INT,
+    IN pUUID VARCHAR(64), IN pAmount INT, IN pGoldMoney INT, IN pGoldMoneyPurchased INT,
+    IN pVipLevel INT)
+BEGIN
+    DECLARE EXIT HANDLER FOR SQLEXCEPTION
+    BEGIN
+        ROLLBACK;
+        RESIGNAL;
+    END;
+    START TRANSACTION;
+    INSERT IGNORE INTO PaySettled VALUES (pTransactionID, pServerID, pUUID, pAmount,
+        UNIX_TIMESTAMP());
+    IF ROW_COUNT() = 1 THEN
+        UPDATE Player SET goldMoney = pGoldMoney, goldMoneyPurchased = pGoldMoneyPurchased,
+            vipLevel = pVipLevel
+        WHERE uuid = pUUID;
+    END IF;
+    COMMIT;
+END //
+
+DELIMITER ;

@@ -145,7 +145,6 @@ void Worldhost::logToDB(const char* account, const char* name, Engine::Int32 lev
          paramDescription, extraString);
 }
 
-void Worldhost::onResponse(bool, Engine::Int32, Engine::UInt64, std::string&) {}
 
 // Battle events: the battle features give them bodies.
 void Worldhost::onBGStartGame(Engine::Int32, bool, const char*, Engine::Int32) {}

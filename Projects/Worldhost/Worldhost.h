@@ -146,9 +146,23 @@ public:
         boost::python::object mExtraParam;
     };
 
-    // One purchase being credited.
+    // One purchase being credited: the confirmed result, then the ledger steps (read the
+    // ledger, settle) that run on the player's database worker.
     struct PayProcessing {
-        Engine::Int32 mClientID = -1;
+        enum Step {
+            PS_Waiting = 0,  // for the player's load or the ledger answer
+            PS_ReadLedger,   // the ledger read could not be queued or failed: again
+            PS_Settle,       // credited in memory; the settlement could not be queued or failed
+        };
+        Engine::Int32 mPayType = 0;
+        std::string mOrderSerial;
+        std::string mTransactionID;
+        std::string mAccount;
+        std::string mName;
+        Engine::Int32 mMoney = 0;      // the amount paid
+        std::string mPlayerUUID;       // the credited player, once known
+        Engine::Int32 mGoldMoney = 0;  // the gold amount of the order, once credited
+        Step mStep = PS_Waiting;
     };
 
     // One board notice as the scripts keep it.
@@ -276,14 +290,39 @@ public:
     bool isNameExists(const char* name) const { return mAllNames.count(name) > 0; }
     // The UI-closed list to a client's connection.
     void notifyPlayerUIClosed(GameClient* client);
-    // A web-centre request; answers its request id (-1 when it was not queued).
-    int sendRequest(const std::string& uri, std::map<std::string, std::string>& params, bool isPost,
-                    Engine::UInt64 customData, HttpQueueType queueType);
     // Sets whether VIP experience is shown and tells every connected player
     // (MAT_ShowVipExperience).
     void showVipExperience(bool show);
     // Test seam: calendar time in seconds (the wall clock when empty).
     void setWallClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
+    // ---- Payments ----
+    // The pay-processing table: a confirmed purchase lives here from its result until it is
+    // answered. addPayProcessing returns the new index (the first is 1); answerPayProcessing
+    // queues the settlement notice of a known index and forgets it; the getters answer ""
+    // for an unknown index.
+    Engine::Int32 addPayProcessing(Engine::Int32 payType, const char* account, const char* name,
+                                   const char* orderSerial, const char* transactionID);
+    void answerPayProcessing(Engine::Int32 idx, bool handled);
+    std::string getPayProcessingOrderSerial(Engine::Int32 idx) const;
+    std::string getPayProcessingTransactionID(Engine::Int32 idx) const;
+    // Credits a confirmed purchase whose transaction id is that of answerIndex: false, with
+    // nothing credited, for an order that is not well formed. With fromPython false the
+    // ledger settlement of answerIndex is queued before the player's save.
+    bool handlePlayerAddGoldMoney(Player* player, int rmbMoney, int answerIndex, bool fromPython);
+    // Gold that the scripts grant as purchased; nothing for a null player.
+    void handlePlayerAddGoldMoneyFromPython(Player* player, int goldMoney);
+    // Tells the player's client the result of a purchase when he is on line.
+    void handlePlayerFinishPay(Player* player, int payResult, const char* orderSerial);
+    // A finished off-line load of kind OPLO_ForAddGoldMoney (param 1: the pay-processing
+    // index): the purchase goes on with the loaded player, or is answered not handled.
+    void finishPayLoad(const GameDB::OfflinePlayerInfo& info);
+    // The payment link (tests and the player lifecycle: requestCheckUnfinished on line).
+    PayClient& getPayClient() { return mPayClient; }
+
+    // Web-centre requests: the URL is WebCenterUrl + uri; an answer of a queueType other
+    // than HQT_None is routed by onResponse. Returns the request id.
+    Engine::Int32 sendRequest(const std::string& uri, std::map<std::string, std::string>& params,
+                              bool isPost, Engine::UInt64 customData, HttpQueueType queueType);
 
     // The one entry of attribute notifications: the type's hook first, then the 11-byte
     // notice {41, type as Int16, value, absValue} to the player's connection when he is on
@@ -419,6 +458,13 @@ public:
         mShutdownObserver = std::move(observer);
     }
     void setShutdownWorld(ShutdownWorld* world) { mShutdownWorld = world; }
+    // Test seams of the time events: the calendar clock (seconds since the epoch; the
+    // system clock when empty) of the reload windows, the day change and the regeneration,
+    // and an observer told the seconds of each time-event handler as it runs.
+    void setCalendarClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
+    void setTimeEventObserver(std::function<void(Engine::Int32)> observer) {
+        mTimeEventObserver = std::move(observer);
+    }
 
 private:
     friend class WorldhostProbe;  // tests
@@ -457,6 +503,19 @@ private:
     [[nodiscard]] bool loadUIClosed(const char* path);
     void processStatusLog();
     void onReloadConfigModified(const std::string& path);
+    // Point the scripts at another configuration folder (basePath; lastPath the folder left);
+    // the server's own tables are not reloaded.
+    void reloadPyConfigs(const char* basePath, const char* lastPath);
+    void reloadCConfigs(const char* basePath, const char* lastPath);
+    // Seconds since the epoch by the calendar clock.
+    std::time_t calendarNow() const;
+    // The "private/player_online" report of an on-line player.
+    void sendPlayerOnlineReport(GameClient* client, Player* player);
+    // The minute event's per-player step: regeneration, and on a new day the day change and
+    // the on-line report.
+    void updateOnlinePlayer(GameClient* client, Player* player, std::time_t now, bool newDay);
+    // The five-minute event: releases off-line players kept past OfflinePlayerClearTime.
+    void clearOfflinePlayers(std::time_t now);
 
     // The per-frame operations, in frame order.
     void processReloadConfig();
@@ -516,6 +575,25 @@ private:
     bool processProtocol_CompleteTask(GameClient* client, const char* data, int length);
     bool processProtocol_GetAchievementList(GameClient* client, const char* data, int length);
     bool processProtocol_GetAchievementReward(GameClient* client, const char* data, int length);
+
+    // Payments: the client's product list, purchase check and order serial requests, and
+    // the ledger steps of a confirmed purchase.
+    bool processProtocol_IAPGetAllProducts(GameClient* client, const char* data, int length);
+    bool processProtocol_IAPPayForProduct(GameClient* client, const char* data, int length);
+    bool processProtocol_IAPGetOrderSerial(GameClient* client, const char* data, int length);
+    void handlePayResult(const PayClient::ResponseForPay& result);
+    void handleOrderSerial(const PayClient::ResponseForOrderSerial& answer);
+    // Refuses an order that cannot be credited: "order is error !!!", answered not handled,
+    // client result 0.
+    void refuseOrder(Player* player, const PayClient::ResponseForPay& result);
+    void readPayLedger(Engine::Int32 idx, Player* player);
+    void settlePay(Engine::Int32 idx);
+    // Ledger steps whose database call could not be queued or failed, once per frame.
+    void retryPaySteps();
+    static void onLoadPaySettled(bool isOk, unsigned long customParam, int statementID,
+                                 Engine::DB::DBPacket& packet);
+    static void onSettlePay(bool isOk, unsigned long customParam, int statementID,
+                            Engine::DB::DBPacket& packet);
     void processLoadPlayerForPython();
     void processActiveKey();
     void processInvitation();
@@ -771,6 +849,10 @@ private:
     std::unordered_map<Engine::Int32, HttpQueueType> mHttpQueueWaitings;
     std::map<Engine::Int32, PayProcessing> mPayProcessing;
     Engine::Int32 mPayProcessingIdx;
+    // Transaction ids in mPayProcessing: a confirmation of one of them is ignored.
+    std::unordered_set<std::string> mPayInProgress;
+    // When ledger steps that failed may be tried again (clockNow() ms).
+    Engine::UInt64 mNextPayRetry = 0;
     std::unordered_map<std::string, Engine::Int32> mUIClosed;
     std::string mUIClosedCacheString;
     HandleProtocol mHandleProtocol[kProtocolCount];
@@ -789,4 +871,8 @@ private:
     std::function<void(const char*)> mShutdownObserver;
     ShutdownWorld* mShutdownWorld;
     std::function<std::time_t()> mWallClock;
+    std::function<void(Engine::Int32)> mTimeEventObserver;
+    // The local date (year * 10000 + month * 100 + day) of the last minute event; -1 before
+    // the first.
+    Engine::Int32 mLastMinuteDate = -1;
 };

@@ -96,7 +96,6 @@ void Worldhost::observeFrame(Engine::Int32 number, const char* call) {
 }
 
 // The per-frame operations below are filled in by the features that own them.
-void Worldhost::processReloadConfig() {}
 void Worldhost::processDB_LoadOfflinePlayer() {
     GameDB::OfflinePlayerInfo info;
     while (nextOfflinePlayerResult(info)) {
@@ -124,6 +123,9 @@ void Worldhost::processDB_LoadOfflinePlayer() {
                     mOfflinePlayers[player->getUUID()] = player->getIndex();
                 }
                 break;
+            case OPLO_ForAddGoldMoney:
+                finishPayLoad(info);
+                break;
             default:
                 // The other kinds are applied by the features that queue them.
                 break;
@@ -148,7 +150,6 @@ void Worldhost::applyGuildMemberLoad(const GameDB::OfflinePlayerInfo& info) {
 void Worldhost::processDB_LoadMailInfo() {}
 void Worldhost::processPvPQueue() {}
 void Worldhost::processPvEQueue() {}
-void Worldhost::processPay() {}
 void Worldhost::processChat() {}
 void Worldhost::processActiveKey() {}
 void Worldhost::processInvitation() {}

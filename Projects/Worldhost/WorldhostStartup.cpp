@@ -397,8 +397,3 @@ void Worldhost::waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
 
 // ---- Least bodies until the features that own them arrive ----
 
-// The first status report to the web centre; the status feature fills it.
-void Worldhost::processStatusLog() {}
-
-// Reload windows; the time-event feature fills it.
-void Worldhost::onReloadConfigModified(const std::string&) {}

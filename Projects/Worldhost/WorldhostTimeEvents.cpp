@@ -1,16 +1,56 @@
 // The time events: handlers keyed by seconds, fired from the frame when the frame counter is a
-// multiple of 50 x seconds. Each feature adds its periodic step to the handler of its period.
+// multiple of 50 x seconds; the reload windows of "Common/ReloadConfig.txt"; the status report
+// and the answers of the web centre.
+
+#include <json/json.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <list>
+#include <map>
+#include <stdexcept>
+#include <string>
 
+#include "Engine/FileUtils.h"
+#include "Engine/StringUtils.h"
+#include "Engine/TabFile.h"
+#include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Login/GameClient.h"
+#include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/Map.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
 
 constexpr Engine::UInt64 kFramesPerSecond = 50;
+constexpr std::time_t kSecondsPerMinute = 60;
+constexpr Engine::Int32 kMinutesPerHour = 60;
+// Debug-console connections older than this are closed by the minute event (s).
+constexpr Engine::Int64 kDebugClientLifetime = 600;
+// Off-line players looked at per five-minute event.
+constexpr Engine::Int32 kOfflinePlayersPerVisit = 201;
+// Operation-log types of the minute event.
+constexpr Engine::Int32 kLogVitality = 15;
+constexpr Engine::Int32 kLogOnline = 2;
+constexpr Engine::Int32 kLogVitalityRegain = 1;
+const char* const kSettingsFolder = "settings";
+const char* const kStatusPath = "private/game_status";
+const char* const kPlayerOnlinePath = "private/player_online";
+
+Engine::Int32 localDate(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// The step that brings value towards its top without passing it; 0 at or above it.
+Engine::Int32 regainStep(Engine::Int32 value, Engine::Int32 step, Engine::Int32 top) {
+    if (value >= top) return 0;
+    return static_cast<Engine::Int64>(value) + step > top ? top - value : step;
+}
 
 }  // namespace
 
@@ -27,17 +67,47 @@ void Worldhost::processTimeEvent(Engine::UInt64 elapseTime) {
     // Ascending seconds: within one frame the shorter periods run first.
     for (const auto& entry : mHandleTimeEvent) {
         const Engine::UInt64 period = static_cast<Engine::UInt64>(entry.first) * kFramesPerSecond;
-        if (period != 0 && mServerFrame % period == 0) (this->*entry.second)(elapseTime);
+        if (period == 0 || mServerFrame % period != 0) continue;
+        if (mTimeEventObserver) mTimeEventObserver(entry.first);
+        (this->*entry.second)(elapseTime);
     }
 }
 
-void Worldhost::handleTimeEvent_Second(Engine::UInt64) {}
+std::time_t Worldhost::calendarNow() const {
+    return mWallClock ? mWallClock() : std::time(nullptr);
+}
+
+void Worldhost::handleTimeEvent_Second(Engine::UInt64 elapseTime) {
+    if (PythonEngine::isRunning()) {
+        PythonEngine::invoke(MSG_TIME_SECOND, boost::python::object(mServerFrame),
+                             boost::python::object(elapseTime));
+    }
+    // File watch. A file whose time cannot be read keeps its remembered time, so a vanished
+    // schedule leaves the windows in force as they are.
+    for (auto& entry : mFileModified) {
+        struct stat info {};
+        if (stat(entry.first.c_str(), &info) != 0) continue;
+        const Engine::Int32 modified = static_cast<Engine::Int32>(info.st_mtime);
+        if (modified == entry.second->mLastModifiedTime) continue;
+        (this->*entry.second->mCallback)(entry.first);
+        entry.second->mLastModifiedTime = modified;
+    }
+}
 
 void Worldhost::handleTimeEvent_Second_3(Engine::UInt64 elapseTime) {
     sendKeepAlivePings(elapseTime);
 }
 
 void Worldhost::handleTimeEvent_Second_10(Engine::UInt64 elapseTime) {
+    const Engine::Int32 itemTotal = mItemSet.getTotal();
+    const Engine::Int32 playerTotal = mPlayerSet.getTotal();
+    mLogger.log("Server Time [%lld:%lld][W:%d|L:%d][Online:%d/%d | Mem:%.2f%%/%.2f%%]",
+                static_cast<long long>(mServerMinute), static_cast<long long>(mServerFrame),
+                static_cast<int>(mWaitingClients.size()), static_cast<int>(mLoadingClients.size()),
+                static_cast<int>(mAvaliableClients.size()), mMaxPlayers,
+                itemTotal > 0 ? mItemSet.getUsed() * 100.0 / itemTotal : 0.0,
+                playerTotal > 0 ? mPlayerSet.getUsed() * 100.0 / playerTotal : 0.0);
+    processStatusLog();
     checkKeepAlive(elapseTime);
     // Loads whose connection has gone no longer count against MaxLoading.
     for (auto it = mLoadingClients.begin(); it != mLoadingClients.end();) {
@@ -50,13 +120,134 @@ void Worldhost::handleTimeEvent_Second_10(Engine::UInt64 elapseTime) {
     sendWaitingPlaces();
 }
 
-void Worldhost::handleTimeEvent_Minute(Engine::UInt64) {
-    closeStaleDebugClients(static_cast<Engine::Int64>(std::time(nullptr)));
+void Worldhost::handleTimeEvent_Minute(Engine::UInt64 elapseTime) {
+    ++mServerMinute;
+    const std::time_t now = calendarNow();
+    const Engine::Int32 today = localDate(now);
+    const bool newDay = mLastMinuteDate != -1 && today != mLastMinuteDate;
+    mLastMinuteDate = today;
+    if (newDay) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        mServerMinute = static_cast<Engine::UInt64>(local.tm_hour * kMinutesPerHour + local.tm_min);
+        mGuildManager.destroyGuild();
+        if (PythonEngine::isRunning()) {
+            PythonEngine::invoke(MSG_DAY_CHANGED, boost::python::object(), boost::python::object());
+        }
+    }
+    mActivityManager.update();
+    const Engine::Int32 inMemoryPlayers =
+        static_cast<Engine::Int32>(mPlayerSet.getAllPlayersByAccount().size());
+    Engine::Int32 onlinePlayers = 0;
+    for (const auto& entry : mAvaliableClients) {
+        GameClient* client = mGameClientSet.getClient(entry.second);
+        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
+        Player* player = mPlayerSet.getPlayer(client->getPlayerIndex());
+        if (player == nullptr) continue;
+        ++onlinePlayers;
+        updateOnlinePlayer(client, player, now, newDay);
+    }
+    closeStaleDebugClients(static_cast<Engine::Int64>(now));
+    if (PythonEngine::isRunning()) {
+        PythonEngine::invoke(MSG_TIME_MINUTE, boost::python::object(mServerFrame),
+                             boost::python::object(elapseTime));
+    }
+    dbLog("[System]", "", 0, 0, kLogOnline, onlinePlayers, inMemoryPlayers, 0, 0, "", "NULL");
+    mDoubleRewardManager.update();
+    mGuildSet.recalApplication();
 }
 
-void Worldhost::handleTimeEvent_Minute_5(Engine::UInt64) {}
+void Worldhost::updateOnlinePlayer(GameClient* client, Player* player, std::time_t now,
+                                   bool newDay) {
+    // A PlayerOnlineTime below 1 would divide by zero: such a player regains nothing.
+    const std::time_t minutes = (now - player->getLoginTime()) / kSecondsPerMinute;
+    if (mPlayerOnlineTime > 0 && minutes % mPlayerOnlineTime == 0) {
+        const Engine::Int32 vitality =
+            regainStep(player->getVitality(), mVitalityPerTime, mMaxVitality);
+        if (vitality > 0) {
+            player->addVitality(vitality);
+            dbLog(player->getAccount(), player->getName(), player->getLevel(),
+                  player->getVipLevel(), kLogVitality, kLogVitalityRegain, mVitalityPerTime,
+                  vitality, player->getVitality(), "", "NULL");
+        }
+        const Engine::Int32 vigor = regainStep(player->getVigor(), mVitalityPerTime, mMaxVigor);
+        if (vigor > 0) player->addVigor(vigor);
+    }
+    if (newDay) {
+        handlePlayerDayChanged(player);
+        sendPlayerOnlineReport(client, player);
+    }
+}
 
-void Worldhost::handleTimeEvent_Minute_10(Engine::UInt64) { mSessionManager.update(); }
+void Worldhost::sendPlayerOnlineReport(GameClient* client, Player* player) {
+    std::string deviceID;
+    try {
+        Json::Value description;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        const std::string text = client->getDeviceDescription();
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        if (reader->parse(text.data(), text.data() + text.size(), &description, &errors)) {
+            if (!description.isObject()) {
+                mLogger.error("Parse device description failed.");
+            } else {
+                try {
+                    deviceID = description.get("DeviceId", "").asString();
+                } catch (const std::exception&) {
+                    mLogger.error("get player udid error.");
+                    deviceID.clear();
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        deviceID.clear();
+    }
+    std::map<std::string, std::string> params{
+        {"s", std::to_string(mServerID)},
+        {"u", deviceID},
+        {"t", std::to_string(client->getAccountType())},
+        {"a", player->getAccount()},
+        {"l", std::to_string(player->getLevel())},
+        {"vl", std::to_string(player->getVipLevel())},
+        {"n", player->getName()},
+        {"ct", std::to_string(player->getCreateTime())},
+    };
+    (void)sendRequest(kPlayerOnlinePath, params, false, 0, HQT_None);
+}
+
+void Worldhost::handleTimeEvent_Minute_5(Engine::UInt64) { clearOfflinePlayers(calendarNow()); }
+
+void Worldhost::clearOfflinePlayers(std::time_t now) {
+    Engine::Int32 visited = 0;
+    for (auto it = mOfflinePlayers.begin();
+         it != mOfflinePlayers.end() && visited < kOfflinePlayersPerVisit; ++visited) {
+        Player* player = mPlayerSet.getPlayer(it->second);
+        if (player == nullptr) {
+            ++it;
+            continue;
+        }
+        if (player->getClientID() != -1) {
+            it = mOfflinePlayers.erase(it);
+            continue;
+        }
+        if (now - player->getLogoutTime() <= mOfflinePlayerClearTime) {
+            ++it;
+            continue;
+        }
+        player->saveAllToDB();
+        it = mOfflinePlayers.erase(it);
+        // A player with an arena rank stays in memory for the ladder.
+        if (mArena.getRankByAccount(player->getAccount()) >= 0) continue;
+        mLogger.log("Player [%s:%s] removed from memory.", player->getAccount(), player->getName());
+        if (Map* map = mMapSet.getMap(player->getSceneID())) map->removePlayer(player->getIndex());
+        mPlayerSet.removePlayer(player->getIndex());
+    }
+}
+
+void Worldhost::handleTimeEvent_Minute_10(Engine::UInt64) {
+    mSessionManager.update();
+    mArena.update();
+}
 
 void Worldhost::sendWaitingPlaces() {
     if (!mServer) return;
@@ -66,3 +257,97 @@ void Worldhost::sendWaitingPlaces() {
         (void)mServer->sendDataDirect(clientID, &waiting, sizeof(waiting));
     }
 }
+
+// ---- Reload windows ----
+
+void Worldhost::onReloadConfigModified(const std::string& path) {
+    Engine::TabFile table;
+    if (!table.load(path.c_str())) return;
+    std::vector<ReloadConfig> windows;
+    for (Engine::Int32 row = 0; row < table.rowNum(); ++row) {
+        const std::string start = table.getString(row, 0, "");
+        if (start.empty()) continue;
+        ReloadConfig window;
+        window.mStartTime = Engine::StringUtils::buildTime(start.c_str());
+        window.mEndTime = Engine::StringUtils::buildTime(table.getString(row, 1, ""));
+        window.mConfigBasePath = table.getString(row, 2, "");
+        if (window.mStartTime < 1 || window.mEndTime < 1) {
+            mLogger.error("Reload config time is invalid at line %d.", row + 1);
+            continue;
+        }
+        if (!Engine::FileUtils::canAccessPath(window.mConfigBasePath.c_str())) {
+            mLogger.error("Reload config folder is invalid at line %d.", row + 1);
+            continue;
+        }
+        std::string& folder = window.mConfigBasePath;
+        if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+        windows.push_back(std::move(window));
+    }
+    // A window in force that the new file drops is not switched back.
+    mReloadConfigs.swap(windows);
+}
+
+void Worldhost::processReloadConfig() {
+    const std::time_t now = calendarNow();
+    for (ReloadConfig& window : mReloadConfigs) {
+        const bool inside = now >= window.mStartTime && now <= window.mEndTime;
+        if (inside && !window.mReloaded) {
+            window.mReloaded = true;
+            reloadCConfigs(window.mConfigBasePath.c_str(), "");
+            reloadPyConfigs(window.mConfigBasePath.c_str(), "");
+        } else if (!inside && window.mReloaded) {
+            window.mReloaded = false;
+            reloadCConfigs(kSettingsFolder, window.mConfigBasePath.c_str());
+            reloadPyConfigs(kSettingsFolder, window.mConfigBasePath.c_str());
+        }
+    }
+}
+
+void Worldhost::reloadPyConfigs(const char* basePath, const char* lastPath) {
+    mLogger.log("Reload script configs from %s.", basePath);
+    if (!PythonEngine::isRunning()) return;
+    PythonEngine::invoke(MSG_RELOAD_CONFIG, boost::python::object(std::string(basePath)),
+                         boost::python::object(std::string(lastPath)));
+}
+
+void Worldhost::reloadCConfigs(const char*, const char*) {}
+
+// ---- Web centre ----
+
+void Worldhost::processStatusLog() {
+    try {
+        std::map<std::string, std::string> params{
+            {"svrid", std::to_string(mServerID)},
+            {"svrname", mServerName},
+            {"httpip", ""},
+            {"httpport", ""},
+            {"curplayers", std::to_string(mPlayerSet.getUsed())},
+            {"maxplayers", std::to_string(mPlayerSet.getTotal())},
+            {"curonline", std::to_string(mAvaliableClients.size())},
+        };
+        (void)mHttpQueue.sendRequest(mWebCenterUrl + kStatusPath, params, false, 0);
+    } catch (const std::exception&) {
+        mLogger.error("Status log error.");
+    }
+}
+
+Engine::Int32 Worldhost::sendRequest(const std::string& uri,
+                                     std::map<std::string, std::string>& params, bool isPost,
+                                     Engine::UInt64 customData, HttpQueueType queueType) {
+    const Engine::Int32 id =
+        mHttpQueue.sendRequest(mWebCenterUrl + uri, params, isPost, customData);
+    if (queueType != HQT_None && id != HttpQueue::kNotQueued) mHttpQueueWaitings[id] = queueType;
+    return id;
+}
+
+void Worldhost::onResponse(bool, Engine::Int32 queueIndex, Engine::UInt64, std::string& response) {
+    auto waiting = mHttpQueueWaitings.find(queueIndex);
+    if (waiting == mHttpQueueWaitings.end()) return;
+    // A failed request hands its (empty) body on too.
+    if (waiting->second == HQT_GetTopRank && PythonEngine::isRunning()) {
+        PythonEngine::notifyTopRank(response);
+    }
+    mHttpQueueWaitings.erase(waiting);
+}
+
+// The player lifecycle gives the day change of a player its body.

@@ -1,5 +1,8 @@
-// A web-centre stand-in: answers every HTTP request with 200 and the body "{}", and prints
-// the request line. Usage: FakeWebCentre [port (8080)]
+// A web-centre stand-in: answers every HTTP request with 200 and the body "{}", or with the
+// body that "answers.txt" in its working folder gives for the request's path: one line per
+// path, "PATH BODY" (read again for every request; the first line whose PATH starts the
+// request's path wins). Prints the request line, and "body: ..." for a request with a body.
+// Usage: FakeWebCentre [port (8080)]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "tools/peers/FakeShell.h"
@@ -39,6 +43,22 @@ std::string readRequest(int fd) {
     return request;
 }
 
+// The body answers.txt gives for the request line's path; "{}" when none.
+std::string answerBody(const std::string& requestLine) {
+    const size_t start = requestLine.find(' ');
+    const size_t end = requestLine.find(' ', start + 1);
+    if (start == std::string::npos) return "{}";
+    const std::string target = requestLine.substr(start + 1, end - start - 1);
+    std::ifstream answers("answers.txt");
+    std::string line;
+    while (std::getline(answers, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        if (target.compare(0, space, line, 0, space) == 0) return line.substr(space + 1);
+    }
+    return "{}";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,16 +79,22 @@ int main(int argc, char** argv) {
     socklen_t length = sizeof(addr);
     getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
     fake::say("FakeWebCentre listening on " + std::to_string(ntohs(addr.sin_port)));
-    const std::string answer =
-        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n"
-        "Connection: close\r\n\r\n{}";
     while (!fake::stopFlag()) {
         pollfd p{listener, POLLIN, 0};
         if (poll(&p, 1, kPollMs) <= 0) continue;
         const int fd = accept(listener, nullptr, nullptr);
         if (fd < 0) continue;
         const std::string request = readRequest(fd);
-        fake::say(request.substr(0, request.find("\r\n")));
+        const std::string requestLine = request.substr(0, request.find("\r\n"));
+        fake::say(requestLine);
+        const size_t bodyStart = request.find("\r\n\r\n");
+        if (bodyStart != std::string::npos && bodyStart + 4 < request.size()) {
+            fake::say("body: " + request.substr(bodyStart + 4));
+        }
+        const std::string body = answerBody(requestLine);
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         const ssize_t written = write(fd, answer.data(), answer.size());
         static_cast<void>(written);
         close(fd);

@@ -54,4 +54,68 @@ struct IAPProduct_Internal {
 };
 static_assert(sizeof(IAPProduct_Internal) == 13, "IAPProduct_Internal is 13 bytes");
 
+// Settlement notice, followed by the transaction id.
+struct PC2SOrderPurchased {
+    Engine::UInt8 mProtocol;  // PC2S_OrderPurchased
+    Engine::Int8 mPayType;
+    Engine::Int8 mHandled;  // 1: the purchase was credited
+    Engine::Int32 mTransactionIDLength;
+};
+static_assert(sizeof(PC2SOrderPurchased) == 7, "PC2SOrderPurchased is 7 bytes");
+
+// Purchase check, followed by the order serial and then the receipt.
+struct PC2SCheckPlayerOrderPurchased {
+    Engine::UInt8 mProtocol;  // PC2S_CheckPlayerOrderPurchased
+    Engine::Int8 mPayType;
+    char mAccount[64];
+    char mName[64];
+    Engine::Int32 mOrderSerialLength;
+    Engine::Int32 mReceiptLength;
+};
+static_assert(sizeof(PC2SCheckPlayerOrderPurchased) == 138,
+              "PC2SCheckPlayerOrderPurchased is 138 bytes");
+
+// Order-serial request, followed by the product id.
+struct PC2SGetOrderSerial {
+    Engine::UInt8 mProtocol;  // PC2S_GetOrderSerial
+    Engine::Int8 mPayType;
+    char mAccount[64];
+    char mName[64];
+    Engine::Int32 mProductIDLength;
+};
+static_assert(sizeof(PC2SGetOrderSerial) == 134, "PC2SGetOrderSerial is 134 bytes");
+
+struct PC2SCheckPlayerUnfinishedOrder {
+    Engine::UInt8 mProtocol;  // PC2S_CheckPlayerUnfinishedOrder
+    char mAccount[64];
+    char mName[64];
+};
+static_assert(sizeof(PC2SCheckPlayerUnfinishedOrder) == 129,
+              "PC2SCheckPlayerUnfinishedOrder is 129 bytes");
+
+// Purchase result, followed by the order serial, the transaction id and the product id.
+struct PS2COrderPurchased {
+    Engine::UInt8 mProtocol;  // PS2C_OrderPurchased
+    Engine::Int8 mResult;     // 1: confirmed
+    Engine::Int8 mPayType;
+    char mAccount[64];
+    char mName[64];
+    Engine::Int32 mProductIDLength;
+    Engine::Int32 mOrderSerialLength;
+    Engine::Int32 mTransactionIDLength;
+    Engine::Int32 mGoldMoney;  // the amount paid
+};
+static_assert(sizeof(PS2COrderPurchased) == 147, "PS2COrderPurchased is 147 bytes");
+
+// Order-serial answer, followed by the order serial and then the product id.
+struct PS2CGetOrderSerial {
+    Engine::UInt8 mProtocol;  // PS2C_GetOrderSerial
+    Engine::Int8 mPayType;
+    char mAccount[64];
+    char mName[64];
+    Engine::Int32 mOrderSerialLength;
+    Engine::Int32 mProductIDLength;
+};
+static_assert(sizeof(PS2CGetOrderSerial) == 138, "PS2CGetOrderSerial is 138 bytes");
+
 #pragma pack(pop)

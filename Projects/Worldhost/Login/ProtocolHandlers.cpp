@@ -38,6 +38,9 @@ void Worldhost::initProtocolHandlers() {
         {C2S_GetAchievementReward, &Worldhost::processProtocol_GetAchievementReward},
         {C2S_ReLogin, &Worldhost::processProtocol_ReLogin},
         {C2S_ShowInitAnimation, &Worldhost::processProtocol_ShowInitAnimation},
+        {C2S_IAPGetAllProducts, &Worldhost::processProtocol_IAPGetAllProducts},
+        {C2S_IAPPayForProduct, &Worldhost::processProtocol_IAPPayForProduct},
+        {C2S_IAPGetOrderSerial, &Worldhost::processProtocol_IAPGetOrderSerial},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

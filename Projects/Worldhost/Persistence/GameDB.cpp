@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Engine/Database/DBPacket.h"
+#include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Social/FriendManager.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -51,6 +52,8 @@ const DBGateway::StatementRow kStatements[] = {
     {GameDB::ST_DeleteGuildMember, false, "call deleteGuildMember(?, ?);", kUpsert},
     {GameDB::ST_SelectGlobalData, true, "select * from `GlobalData`"},
     {GameDB::ST_SaveGlobalData, false, "call saveGlobalData(?, ?, ?, ?, ?);", kUpsert},
+    {GameDB::ST_LoadPaySettled, true, "call loadPaySettled(?);"},
+    {GameDB::ST_SettlePay, false, "call settlePay(?, ?, ?, ?, ?, ?, ?);", kUpsert},
 };
 
 }  // namespace
@@ -189,4 +192,36 @@ bool GameDB::hasLoadOfflinePlayerResult(OfflinePlayerInfo& info) {
     info = mOfflineResults.front();
     mOfflineResults.pop_front();
     return true;
+}
+
+// ---- Payment ledger ----
+bool GameDB::loadPaySettled(const char* playerName, const char* transactionID,
+                            Engine::UInt64 customParam, Engine::DB::DBSystemCallback callback) {
+    if (!beginQuery(ST_LoadPaySettled, customParam, callback, hashUUIDForDBSystem(playerName))) {
+        return false;
+    }
+    mDBSystem.addParamString(transactionID);
+    return mDBSystem.endQuery();
+}
+
+bool GameDB::settlePay(Player* player, const char* transactionID, Engine::Int32 amount,
+                       Engine::UInt64 customParam, Engine::DB::DBSystemCallback callback) {
+    if (player == nullptr ||
+        !beginQuery(ST_SettlePay, customParam, callback, hashUUIDForDBSystem(player->getName()))) {
+        return false;
+    }
+    mDBSystem.addParamString(transactionID);
+    mDBSystem.addParamInteger(mServerID);
+    mDBSystem.addParamString(player->getUUID());
+    mDBSystem.addParamInteger(amount);
+    mDBSystem.addParamInteger(player->getGoldMoney());
+    mDBSystem.addParamInteger(player->getGoldMoneyPurchased());
+    mDBSystem.addParamInteger(player->getVipLevel());
+    return mDBSystem.endQuery();
+}
+
+Engine::Int32 GameDB::readPaySettled(Engine::DB::DBPacket& packet) {
+    const Engine::Int32 rows = readInt(packet);
+    if (rows < 1) return -1;
+    return readInt(packet);
 }

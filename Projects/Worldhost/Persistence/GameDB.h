@@ -64,6 +64,8 @@ public:
         ST_CreateGlobalData = 24,
         ST_SelectGlobalData = 25,
         ST_SaveGlobalData = 26,
+        ST_LoadPaySettled = 27,
+        ST_SettlePay = 28,
     };
 
     GameDB();
@@ -130,6 +132,19 @@ public:
     void update();
     // Moves the oldest finished off-line load into info; false when none waits.
     bool hasLoadOfflinePlayerResult(OfflinePlayerInfo& info);
+
+    // The payment ledger. Both run on the worker of the player's name, so that they stay in
+    // order with the player's other rows. loadPaySettled answers one row: the number of
+    // ledger rows of the transaction id. settlePay records the id and writes the player's
+    // gold money, purchased gold and VIP level in one transaction; an id already recorded
+    // changes nothing. False when nothing could be queued.
+    [[nodiscard]] bool loadPaySettled(const char* playerName, const char* transactionID,
+                                      Engine::UInt64 customParam,
+                                      Engine::DB::DBSystemCallback callback);
+    [[nodiscard]] bool settlePay(Player* player, const char* transactionID, Engine::Int32 amount,
+                                 Engine::UInt64 customParam, Engine::DB::DBSystemCallback callback);
+    // The settled count of a loadPaySettled answer; -1 when it carries no row.
+    static Engine::Int32 readPaySettled(Engine::DB::DBPacket& packet);
 
     // ---- World-object savers ----
     // Each reads the object at once and queues one request per row; nothing waits for the

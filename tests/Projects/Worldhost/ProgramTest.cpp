@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -370,6 +371,66 @@ TEST_F(WorldProgramTest, BrokenPipeDoesNotStopTheWorld) {
     program.signal(31);
     EXPECT_EQ(0, program.waitExit());
     EXPECT_EQ(std::string::npos, program.output().find("On exception signal 13"));
+}
+
+// How often text occurs in output.
+size_t occurrences(const std::string& output, const std::string& text) {
+    size_t found = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+// Waits until text occurs times times in what read() answers; bounded.
+bool waitForCount(const std::function<std::string()>& read, const std::string& text, size_t times) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
+        if (occurrences(read(), text) >= times) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(WorldProgramTest, StatusReportsAndPaymentResultsReachTheirPeersAcrossAKill) {
+    ScratchDir webDir;
+    ProgramProcess web("FakeWebCentre");
+    const int webPort = pickFreePort();
+    ASSERT_TRUE(web.start(webDir.path(), {std::to_string(webPort)}));
+    ASSERT_TRUE(web.waitForOutput("listening on", kWaitMs)) << web.output();
+    ScratchDir dir;
+    prepare(dir, "[Main]\nWebCenterUrl = http://127.0.0.1:" + std::to_string(webPort) + "/\n");
+    auto payOutput = [this] { return mPeers.output("pay"); };
+    auto command = [this](const std::string& line) {
+        std::ofstream file(mPeers.folder("pay") + "/commands.txt", std::ios::app);
+        file << line << "\n";
+    };
+    const std::string order = "a:qx_zr_gold_60:sixty:x:60:y";
+    {
+        WorldhostProcess program(dir);
+        ASSERT_TRUE(program.start({}));
+        ASSERT_TRUE(program.waitForOutput("Worldhost startup ok")) << program.output();
+        EXPECT_TRUE(
+            web.waitForOutput("GET /private/game_status?curonline=0&curplayers=0&httpip=&"
+                              "httpport=&maxplayers=16&svrid=3&svrname=Test HTTP/1.1",
+                              kWaitMs))
+            << web.output();
+        // A malformed result is dropped; an order for a player who cannot be found is
+        // answered not handled and stays unfinished at the payment server.
+        command("raw 0201");
+        command("confirm 1 3 acc1 Alice SN1 " + order + " 6");
+        ASSERT_TRUE(waitForCount(payOutput, "finished 3 0 " + order, 1)) << payOutput();
+        program.signal(SIGKILL);
+        EXPECT_EQ(-100 - SIGKILL, program.waitExit());
+    }
+    WorldhostProcess again(dir);
+    ASSERT_TRUE(again.start({}));
+    ASSERT_TRUE(again.waitForOutput("Worldhost startup ok")) << again.output();
+    ASSERT_TRUE(waitForCount(payOutput, "login of server 3", 2)) << payOutput();
+    command("resend");
+    ASSERT_TRUE(waitForCount(payOutput, "finished 3 0 " + order, 2)) << payOutput();
+    again.signal(31);
+    EXPECT_EQ(0, again.waitExit());
 }
 
 }  // namespace

@@ -57,4 +57,20 @@ TEST(FakeWebCentre, AnswersEveryRequestWith200AndAnEmptyObject) {
     EXPECT_TRUE(web.waitForOutput("POST /private/update_ranks HTTP/1.1", kReadMs));
 }
 
+TEST(FakeWebCentre, AnswersAPathWithTheBodyItWasGiven) {
+    ScratchDir dir;
+    dir.write("answers.txt", "/private/ranks_award [1,2]\n/private {\"other\":1}\n");
+    ProgramProcess web("FakeWebCentre");
+    const int port = pickFreePort();
+    ASSERT_TRUE(web.start(dir.path(), {std::to_string(port)}));
+    ASSERT_TRUE(web.waitForOutput("listening on", kStartMs)) << web.output();
+    const std::string ranks = exchange(port, "GET /private/ranks_award?id=1 HTTP/1.1\r\n\r\n");
+    EXPECT_EQ("\r\nContent-Length: 5\r\nConnection: close\r\n\r\n[1,2]",
+              ranks.substr(ranks.find("\r\nContent-Length")));
+    const std::string other = exchange(port, "GET /private/pay HTTP/1.1\r\n\r\n");
+    EXPECT_EQ("{\"other\":1}", other.substr(other.size() - 11));
+    const std::string none = exchange(port, "GET /elsewhere HTTP/1.1\r\n\r\n");
+    EXPECT_EQ("\r\n\r\n{}", none.substr(none.size() - 6));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,12 @@ public:
 
     int servicePort() const { return mServicePort; }
     int gatehostPort() const { return mGatehostPort; }
+    // The folder a peer runs in ("gatehost", "broker", "pay", "gm") and what it printed.
+    std::string folder(const std::string& name) const { return mDir.path() + "/" + name; }
+    std::string output(const std::string& name) const {
+        auto found = mByFolder.find(name);
+        return found == mByFolder.end() ? std::string() : found->second->output();
+    }
 
 private:
     static std::string env(const char* name) {
@@ -90,12 +97,14 @@ private:
             ADD_FAILURE() << program << " did not start: " << process->output();
             return false;
         }
+        mByFolder[folder] = process.get();
         mProcesses.push_back(std::move(process));
         return true;
     }
 
     ScratchDir mDir;
     std::vector<std::unique_ptr<ProgramProcess>> mProcesses;
+    std::map<std::string, ProgramProcess*> mByFolder;
     const int mServicePort = pickFreePort();
     int mGatehostPort = 0;
     int mBrokerPort = 0;

@@ -162,6 +162,53 @@ public:
         (void)(mApp.*handler)(client, data, length);
         return true;
     }
+    // Payments
+    void setServerID(Engine::Int32 serverID) { mApp.mServerID = serverID; }
+    void setGoldMoneyConvertParam(Engine::Int32 value) { mApp.mGoldMoneyConvertParam = value; }
+    PayClient& payClient() { return mApp.mPayClient; }
+    size_t payProcessingCount() const { return mApp.mPayProcessing.size(); }
+    // The frame's payment steps: the link, the database results, then the results.
+    void payFrame() {
+        mApp.mPayClient.update();
+        mApp.mGameDB.update();
+        mApp.processPay();
+    }
+
+    // Time events, reload windows and web-centre requests
+    void watchFile(const std::string& path) {
+        mApp.mFileModified[path] =
+            std::make_unique<Worldhost::FileModifiedInfo>(0, &Worldhost::onReloadConfigModified);
+    }
+    const std::vector<Worldhost::ReloadConfig>& reloadConfigs() const {
+        return mApp.mReloadConfigs;
+    }
+    void processReloadConfig() { mApp.processReloadConfig(); }
+    Engine::UInt64 serverMinute() const { return mApp.mServerMinute; }
+    void setServerMinute(Engine::UInt64 minute) { mApp.mServerMinute = minute; }
+    void setWebCenter(const std::string& url, const std::string& serverName) {
+        mApp.mWebCenterUrl = url;
+        mApp.mServerName = serverName;
+    }
+    HttpQueue& httpQueue() { return mApp.mHttpQueue; }
+    void setMaxPlayers(Engine::Int32 maxPlayers) { mApp.mMaxPlayers = maxPlayers; }
+    size_t httpWaitingCount() const { return mApp.mHttpQueueWaitings.size(); }
+    // A served connection bound to a player, as after a login.
+    GameClient* addPlayingClient(Engine::Int32 clientID, Engine::Int32 playerIndex) {
+        const Engine::Int32 slot = mApp.mGameClientSet.addClient(clientID);
+        GameClient* client = mApp.mGameClientSet.getClient(slot);
+        if (client == nullptr) return nullptr;
+        client->setStatus(GameClient::S_Playing);
+        client->setPlayerIndex(playerIndex);
+        Engine::ScopedLock lock(mApp.mClientsMutex);
+        mApp.mAvaliableClients[clientID] = slot;
+        return client;
+    }
+    void addOfflinePlayer(const std::string& uuid, Engine::Int32 index) {
+        mApp.mOfflinePlayers[uuid] = index;
+    }
+    void setOfflinePlayerClearTime(Engine::Int32 seconds) {
+        mApp.mOfflinePlayerClearTime = seconds;
+    }
 
 private:
     Worldhost& mApp;
