@@ -17,7 +17,7 @@ constexpr Engine::Int32 kLoadsPerFrame = 50;
 // Longest acceptable player name, in bytes.
 constexpr size_t kMaxNameBytes = 18;
 // Time a kicked connection keeps to receive its notice before it is closed (ms).
-constexpr Engine::UInt64 kKickLingerMs = 200;
+constexpr Engine::UInt64 kKickLingerMs = 1000;
 // Separator of the channel part and the user id in an account.
 constexpr char kAccountUidSeparator = ';';
 

@@ -384,7 +384,7 @@ size_t occurrences(const std::string& output, const std::string& text) {
 
 // Waits until text occurs times times in what read() answers; bounded.
 bool waitForCount(const std::function<std::string()>& read, const std::string& text, size_t times) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWorldhostWaitMs);
     while (std::chrono::steady_clock::now() < until) {
         if (occurrences(read(), text) >= times) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -397,7 +397,7 @@ TEST_F(WorldProgramTest, StatusReportsAndPaymentResultsReachTheirPeersAcrossAKil
     ProgramProcess web("FakeWebCentre");
     const int webPort = pickFreePort();
     ASSERT_TRUE(web.start(webDir.path(), {std::to_string(webPort)}));
-    ASSERT_TRUE(web.waitForOutput("listening on", kWaitMs)) << web.output();
+    ASSERT_TRUE(web.waitForOutput("listening on", kWorldhostWaitMs)) << web.output();
     ScratchDir dir;
     prepare(dir, "[Main]\nWebCenterUrl = http://127.0.0.1:" + std::to_string(webPort) + "/\n");
     auto payOutput = [this] { return mPeers.output("pay"); };
@@ -413,7 +413,7 @@ TEST_F(WorldProgramTest, StatusReportsAndPaymentResultsReachTheirPeersAcrossAKil
         EXPECT_TRUE(
             web.waitForOutput("GET /private/game_status?curonline=0&curplayers=0&httpip=&"
                               "httpport=&maxplayers=16&svrid=3&svrname=Test HTTP/1.1",
-                              kWaitMs))
+                              kWorldhostWaitMs))
             << web.output();
         // A malformed result is dropped; an order for a player who cannot be found is
         // answered not handled and stays unfinished at the payment server.

@@ -167,10 +167,12 @@ public:
     void setGoldMoneyConvertParam(Engine::Int32 value) { mApp.mGoldMoneyConvertParam = value; }
     PayClient& payClient() { return mApp.mPayClient; }
     size_t payProcessingCount() const { return mApp.mPayProcessing.size(); }
-    // The frame's payment steps: the link, the database results, then the results.
+    // The frame's payment steps: the link, the database results and finished player loads,
+    // then the results.
     void payFrame() {
         mApp.mPayClient.update();
         mApp.mGameDB.update();
+        mApp.processDB_LoadOfflinePlayer();
         mApp.processPay();
     }
 
