@@ -287,7 +287,6 @@ public:
     static constexpr int kCreateOk = 1;
     static constexpr int kCreateNameTaken = 2;
     static constexpr int kCreateNameRefused = 3;
-    bool isNameExists(const char* name) const { return mAllNames.count(name) > 0; }
     // The UI-closed list to a client's connection.
     void notifyPlayerUIClosed(GameClient* client);
     // Sets whether VIP experience is shown and tells every connected player

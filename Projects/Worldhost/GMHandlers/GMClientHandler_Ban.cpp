@@ -20,17 +20,22 @@ Engine::Int32 gmBanEndTime(Engine::Int64 now, Engine::Int32 flag, Engine::Int32 
         std::numeric_limits<Engine::Int32>::max()));
 }
 
-bool GMClientHandler_Ban::handle(GMRequest* request, GMClient* client) {
+bool serveGMForbid(GMRequest* request, GMClient* client,
+                   void (Worldhost::*forbid)(const char*, int)) {
     const Engine::Int64 now = std::time(nullptr);
-    return GMWorldRequest::serve(request, client, GMR_Unknown, GMWorldRequest::kEmptyObject,
-                                 [now](Worldhost& world, GMRequestFields& fields, std::string&) {
-                                     const Engine::Int32 flag = fields.getInt("Flag");
-                                     const std::string name = fields.getText("Name");
-                                     const Engine::Int32 seconds = fields.getInt("Long");
-                                     if (fields.isWrongType()) return GMR_RequestError;
-                                     if (name.empty()) return GMR_Unknown;
-                                     world.forbidLogin(name.c_str(),
-                                                       gmBanEndTime(now, flag, seconds));
-                                     return GMR_Ok;
-                                 });
+    return GMWorldRequest::serve(
+        request, client, GMR_Unknown, GMWorldRequest::kEmptyObject,
+        [now, forbid](Worldhost& world, GMRequestFields& fields, std::string&) {
+            const Engine::Int32 flag = fields.getInt("Flag");
+            const std::string name = fields.getText("Name");
+            const Engine::Int32 seconds = fields.getInt("Long");
+            if (fields.isWrongType()) return GMR_RequestError;
+            if (name.empty()) return GMR_Unknown;
+            (world.*forbid)(name.c_str(), gmBanEndTime(now, flag, seconds));
+            return GMR_Ok;
+        });
+}
+
+bool GMClientHandler_Ban::handle(GMRequest* request, GMClient* client) {
+    return serveGMForbid(request, client, &Worldhost::forbidLogin);
 }

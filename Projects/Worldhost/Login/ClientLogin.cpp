@@ -278,7 +278,7 @@ void Worldhost::processCreateRequest(GameClient* client, const char* data, int l
         sendPlayerCreateResult(client, kCreateNameRefused);
         return;
     }
-    if (isNameExists(name)) {
+    if (isNameUsed(name)) {
         sendPlayerCreateResult(client, kCreateNameTaken);
         return;
     }

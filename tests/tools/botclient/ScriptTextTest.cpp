@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Projects/Worldhost/support/WorldPeers.h"
+#include "Projects/Worldhost/support/WorldhostProcess.h"
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
 #include "tools/botclient/BotPool.h"
@@ -18,15 +19,6 @@ namespace {
 constexpr int kStartMs = 120000;
 constexpr int kWaitMs = 60000;
 constexpr int kPollMs = 10;
-
-const char* const kTlogXml =
-    "<TLOGConf>\n"
-    "<Category name=\"Common\" file=\"tlog/Common.log\"/>\n"
-    "<Category name=\"PlayerRegister\" file=\"tlog/PlayerRegister.log\"/>\n"
-    "<Category name=\"PlayerLogin\" file=\"tlog/PlayerLogin.log\"/>\n"
-    "<Category name=\"MoneyFlow\" file=\"tlog/MoneyFlow.log\"/>\n"
-    "<Category name=\"GuildUser\" file=\"tlog/GuildUser.log\"/>\n"
-    "</TLOGConf>\n";
 
 // A client text message (8) written by hand, the way a game client writes it.
 class TextMessage {

@@ -308,7 +308,7 @@ TEST_F(LoginTest, FirstLoginMustCreateAndCreationBindsThePlayer) {
     EXPECT_EQ(kAuthHM, player->getChannel());
     EXPECT_EQ(3, player->getIcon());
     EXPECT_EQ("", slot->getSessionID());
-    EXPECT_TRUE(mProbe.isNameExists("Alice"));
+    EXPECT_TRUE(mProbe.isNameUsed("Alice"));
     ASSERT_NE(nullptr, mApp.getAccount("hm_alice"));
     EXPECT_EQ("Alice", mApp.getAccount("hm_alice")->mNames.at(kServerID));
 }

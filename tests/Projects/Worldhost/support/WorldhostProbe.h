@@ -104,7 +104,7 @@ public:
     }
     SessionManager& sessions() { return mApp.mSessionManager; }
     Arena& arena() { return mApp.mArena; }
-    bool isNameExists(const char* name) const { return mApp.isNameExists(name); }
+    bool isNameUsed(const char* name) const { return mApp.isNameUsed(name); }
 
     // Start-up waits
     void waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
