@@ -8,11 +8,14 @@ bool ServerApplication::update() { return false; }
 
 void ServerApplication::onShutdown() {}
 
-void ServerApplication::shutdown() { mRunning = false; }
+void ServerApplication::shutdown() {
+    mStopRequested = true;
+    mRunning = false;
+}
 
 void ServerApplication::run() {
     mRunning = true;
-    while (mRunning) {
+    while (mRunning && !mStopRequested) {
         if (!update()) shutdown();
     }
     onShutdown();

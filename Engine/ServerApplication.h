@@ -20,15 +20,19 @@ public:
     // Runs once after the loop has ended (or at once when startup failed).
     virtual void onShutdown();
 
-    // Ends the loop after the update() pass under way.
+    // Ends the loop after the update() pass under way. A request made before run() starts
+    // (a stop signal right after start-up) is kept: run() then makes no pass.
     void shutdown();
     // Repeats update() until shutdown(), then calls onShutdown(). The shell does not pace.
     void run();
 
-    bool isRunning() const { return mRunning.load(); }
+    bool isRunning() const { return mRunning.load() && !mStopRequested.load(); }
 
 protected:
     std::atomic<bool> mRunning{false};
+
+private:
+    std::atomic<bool> mStopRequested{false};
 };
 
 // The program entry contract shared by every main(): startup, then run or onShutdown.

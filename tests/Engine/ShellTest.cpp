@@ -35,6 +35,16 @@ TEST(ServerApplication, FalseUpdateOnFirstPassEndsRunAndShutsDownOnce) {
     EXPECT_FALSE(app.isRunning());
 }
 
+TEST(ServerApplication, StopRequestedBeforeRunIsNotLost) {
+    // A stop signal that lands between the end of start-up and the loop's first pass.
+    CountingApp app(1000);
+    app.shutdown();
+    app.run();
+    EXPECT_EQ(app.updates, 0);
+    EXPECT_EQ(app.shutdowns, 1);
+    EXPECT_FALSE(app.isRunning());
+}
+
 TEST(ServerApplication, EntryContractGivesExitCodes) {
     CountingApp good(3);
     EXPECT_EQ(Engine::runApplication(good, 0, nullptr), 0);
