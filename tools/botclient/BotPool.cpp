@@ -140,6 +140,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mSessions.emplace_back();
         mScriptMessages.emplace_back();
         mClosedBots.push_back(false);
+        mPlayerInfos.emplace_back();
     }
     return true;
 }
@@ -304,6 +305,40 @@ bool BotPool::isClosed(Engine::Int32 botIndex) const {
            mClosedBots[static_cast<size_t>(botIndex)];
 }
 
+std::vector<BotPlayerInfo> BotPool::playerInfos(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mPlayerInfos.size()) return {};
+    return mPlayerInfos[static_cast<size_t>(botIndex)];
+}
+
+void BotPool::recordPlayerInfo(BotConnection& bot, const char* data, Engine::Int32 length) {
+    if (length < static_cast<Engine::Int32>(sizeof(S2CGetPlayerInfo))) {
+        std::lock_guard<std::mutex> lock(mStatsMutex);
+        ++mStats.mBadFrames;
+        return;
+    }
+    S2CGetPlayerInfo header;
+    std::memcpy(&header, data, sizeof(header));
+    const PlayerInfoValues& values = header.mValues;
+    BotPlayerInfo info;
+    info.mUUID.assign(values.mUUID, strnlen(values.mUUID, sizeof(values.mUUID)));
+    info.mAccount.assign(values.mAccount, strnlen(values.mAccount, sizeof(values.mAccount)));
+    info.mName.assign(values.mName, strnlen(values.mName, sizeof(values.mName)));
+    info.mLevel = values.mLevel;
+    info.mRoleNum = header.mRoleNum;
+    info.mPetNum = header.mPetNum;
+    // The role records follow the header; only the first one starts at a known place.
+    if (header.mRoleNum > 0 &&
+        length >= static_cast<Engine::Int32>(sizeof(header) + sizeof(RoleInfo))) {
+        RoleInfo role;
+        std::memcpy(&role, data + sizeof(header), sizeof(role));
+        info.mFirstRoleID = role.mID;
+        info.mFirstRoleJob = role.mJob;
+    }
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    mPlayerInfos[bot.mIndex].push_back(std::move(info));
+}
+
 void BotPool::sendScriptMessages() {
     std::vector<std::pair<Engine::Int32, std::string>> ready;
     {
@@ -331,6 +366,10 @@ void BotPool::onMessage(BotConnection& bot, const char* data, Engine::Int32 leng
         case S2C_OpenMenu: {
             std::lock_guard<std::mutex> lock(mStatsMutex);
             mScriptMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+            break;
+        }
+        case S2C_GetPlayerInfo: {
+            recordPlayerInfo(bot, data, length);
             break;
         }
         case S2C_Ping: {

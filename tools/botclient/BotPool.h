@@ -47,6 +47,19 @@ struct BotStats {
     Engine::Int64 mTokenErrors = 0;  // tokens Redis did not store
 };
 
+// What the server told a bot about its own player (the player information message): the
+// values that identify him and the first role record's template id and job.
+struct BotPlayerInfo {
+    std::string mUUID;
+    std::string mAccount;
+    std::string mName;
+    Engine::Int32 mLevel = 0;
+    Engine::Int32 mRoleNum = 0;
+    Engine::Int32 mPetNum = 0;
+    Engine::Int32 mFirstRoleID = -1;  // -1: no role record
+    Engine::Int32 mFirstRoleJob = -1;
+};
+
 // The latencies of one kind of request, in ms from sending to its answer.
 enum BotLatency { BL_Login, BL_Create, BL_ReLogin, BL_Count };
 
@@ -94,6 +107,9 @@ public:
     // True once the bot at botIndex lost its connection.
     bool isClosed(Engine::Int32 botIndex) const;
 
+    // Own player. Every player information message the bot at botIndex received, in order.
+    std::vector<BotPlayerInfo> playerInfos(Engine::Int32 botIndex) const;
+
 private:
     void loop();
     void onReadable(BotConnection& bot);
@@ -108,6 +124,7 @@ private:
     void closeBot(BotConnection& bot);
     void record(BotLatency kind, double ms);
     void sendScriptMessages();
+    void recordPlayerInfo(BotConnection& bot, const char* data, Engine::Int32 length);
 
     // Set at construction
     const BotConfig mConfig;
@@ -133,4 +150,6 @@ private:
     std::vector<std::pair<Engine::Int32, std::string>> mOutbox;
     std::vector<std::vector<std::string>> mScriptMessages;
     std::vector<bool> mClosedBots;
+    // The player information messages received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<BotPlayerInfo>> mPlayerInfos;
 };

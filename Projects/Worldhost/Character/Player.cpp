@@ -18,6 +18,24 @@
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Worldhost.h"
 
+namespace {
+
+// Releases from the item pool what a role wears and the stones in its caskets. They are the
+// player's items as much as his bag is, and a pool slot never given back is lost for good.
+void releaseWornItems(Role* role, ItemSet& items) {
+    if (role == nullptr) return;
+    for (const auto& casket : role->getCasketInfo()) {
+        for (const Role::RoleStoneInfo& stone : casket.second.mStones) {
+            items.removeItem(stone.mStoneIndex);
+        }
+    }
+    for (Engine::Int32 position = 0; position < Role::EP_Count; ++position) {
+        items.removeItem(role->getEquipmentIndex(position));
+    }
+}
+
+}  // namespace
+
 Player::Player()
     : mLoading(false),
       mFighting(false),
@@ -94,6 +112,9 @@ void Player::clear() {
     mTopRoleJob = 0;
 
     if (RoleSet* roles = RoleSet::getInstance()) {
+        if (ItemSet* items = ItemSet::getInstance()) {
+            for (const auto& entry : mRoles) releaseWornItems(roles->getRole(entry.second), *items);
+        }
         for (const auto& entry : mRoles) roles->removeRole(entry.second);
     }
     mRoles.clear();

@@ -12,6 +12,7 @@
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
 #include "tools/botclient/BotPool.h"
+#include "tools/botclient/TextMessage.h"
 
 namespace {
 
@@ -19,45 +20,6 @@ namespace {
 constexpr int kStartMs = 120000;
 constexpr int kWaitMs = 60000;
 constexpr int kPollMs = 10;
-
-// A client text message (8) written by hand, the way a game client writes it.
-class TextMessage {
-public:
-    explicit TextMessage(const std::string& name) { text(name); }
-    TextMessage& integer(Engine::Int32 value) {
-        mPayload += static_cast<char>(0);
-        return put(&value, sizeof(value));
-    }
-    TextMessage& real(float value) {
-        mPayload += static_cast<char>(1);
-        return put(&value, sizeof(value));
-    }
-    TextMessage& text(const std::string& value) {
-        mPayload += static_cast<char>(2);
-        const Engine::Int32 length = static_cast<Engine::Int32>(value.size());
-        put(&length, sizeof(length));
-        mPayload += value;
-        return *this;
-    }
-    // A value with an unknown tag.
-    TextMessage& badTag() {
-        mPayload += static_cast<char>(3);
-        return *this;
-    }
-    std::string bytes() const {
-        const Engine::Int16 size = static_cast<Engine::Int16>(mPayload.size());
-        std::string out(1, static_cast<char>(8));
-        out.append(reinterpret_cast<const char*>(&size), sizeof(size));
-        return out + mPayload;
-    }
-
-private:
-    TextMessage& put(const void* value, size_t size) {
-        mPayload.append(static_cast<const char*>(value), size);
-        return *this;
-    }
-    std::string mPayload;
-};
 
 std::string sampleFolder(const std::string& name) {
     const char* source = std::getenv("GS_SOURCE_DIR");

@@ -393,6 +393,43 @@ TEST_F(PlayerLoadTest, PetsTakeTheirBattleSlots) {
     EXPECT_FALSE(first->isLoading());
 }
 
+// A pet's stored talents come back; a talent text the tree refuses (an entry that is not
+// two fields, a repeated talent) leaves that pet with no talents and the load goes on.
+TEST_F(PlayerLoadTest, PetTalentTextsAreReadOrLeaveThePetWithout) {
+    PlayerRow row;
+    row.mUUID = "p1";
+    row.mName = "Hero";
+    seed(row.sql());
+    const struct {
+        const char* mUUID;
+        Engine::Int32 mPetID;
+        const char* mText;
+        const char* mLoaded;
+    } cases[] = {
+        {"e1", 1001, "8,2;3,1;", "3,1;8,2;"},
+        {"e2", 1002, "3,1;;", "3,1;"},
+        {"e3", 1003, "3,1,9;", ""},
+        {"e4", 1004, "3,1;3,2;", ""},
+    };
+    for (const auto& c : cases) {
+        seed(std::string("call savePetData('") + c.mUUID + "', 'p1', " + std::to_string(c.mPetID) +
+             ", 3, 0, '" + c.mText + "', '')");
+    }
+    Player* player = loaded("Hero");
+    ASSERT_NE(nullptr, player);
+    std::vector<Engine::Int32> pets;
+    player->getPetList(pets);
+    EXPECT_EQ(4u, pets.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mText);
+        Pet* pet = mPets.getPetByUUID(c.mUUID);
+        ASSERT_NE(nullptr, pet);
+        EXPECT_EQ(c.mLoaded, pet->getTalentTree().serialize());
+        EXPECT_EQ(3, pet->getStage());
+        EXPECT_FALSE(pet->isLoading());
+    }
+}
+
 // A stored player that cannot be built answers mIsOk false and leaves nothing behind; only a
 // name that is not stored answers "no character" (true, -1).
 TEST_F(PlayerLoadTest, FailedBuildsAreFailuresAndLeaveNothing) {

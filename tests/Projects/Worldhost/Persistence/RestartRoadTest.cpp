@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Projects/Worldhost/support/WorldPeers.h"
+#include "Projects/Worldhost/support/WorldhostProcess.h"
+#include "support/PrivateGameDatabase.h"
+#include "support/ProgramProcess.h"
+#include "support/ScratchDir.h"
+#include "tools/botclient/BotPool.h"
+#include "tools/botclient/TextMessage.h"
+
+namespace {
+
+constexpr int kWaitMs = 60000;
+constexpr int kPollMs = 10;
+constexpr Engine::Int32 kWorldServerID = 3;
+// A new character gets these two roles (jobs 2 and 1); the last one made is current.
+constexpr Engine::Int32 kFirstRoles = 2;
+
+// The game scripts of the sample with one more text message, "keep" [key, value, ...]: the
+// pairs go into the sender's script state, and the answer "keep" lists every pair of that
+// state, keys in order. So a client can both change and read what his twin saves.
+const char* const kKeepHandler = R"(
+
+def _onKeep(self, player, params):
+    for i in range(0, len(params) - 1, 2):
+        player.attrs[params[i]] = params[i + 1]
+    answer = []
+    for key in sorted(player.attrs):
+        answer += [key, player.attrs[key]]
+    return MMain.sendTextProtocol(player, "keep", answer)
+
+
+Engine.onKeep = _onKeep
+Instance.textHandlers["keep"] = Instance.onKeep
+)";
+
+// Until done() holds, bounded.
+template <typename Done>
+bool waitFor(Done done, int timeoutMs = kWaitMs) {
+    for (int waited = 0; waited < timeoutMs; waited += kPollMs) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return done();
+}
+
+// The real Worldhost with its peers on a game database of its own: bots create characters,
+// the world stops in order (signal 31) and a new world on the same database loads them back.
+class RestartRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
+        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
+        ASSERT_TRUE(mDatabase.create()) << mDatabase.error();
+        ASSERT_TRUE(mPeers.start());
+        mDir.write("tlog.xml", kTlogXml);
+        mDir.write("wh.config",
+                   mPeers.config("[GameDatabase]\nDatabase = " + mDatabase.name() + "\n"));
+        std::error_code error;
+        std::filesystem::copy(sampleFolder("scripts"), mDir.file("pyscripts"),
+                              std::filesystem::copy_options::recursive, error);
+        ASSERT_FALSE(error) << error.message();
+        std::ofstream engine(mDir.file("pyscripts/engine.py"), std::ios::app);
+        engine << kKeepHandler;
+        ASSERT_TRUE(engine.good());
+    }
+
+    void TearDown() override {
+        if (mWorld) stopWorld();
+    }
+
+    // A new Worldhost process in the same folder. The earlier one's output is kept here and
+    // its log removed, so that its start-up line cannot be taken for the new one's.
+    void startWorld() {
+        std::error_code error;
+        std::filesystem::remove(mDir.file("out.log"), error);
+        ASSERT_FALSE(error) << error.message();
+        mWorld.reset(new WorldhostProcess(mDir));
+        ASSERT_TRUE(mWorld->start({}));
+        ASSERT_TRUE(mWorld->waitForOutput("Worldhost startup ok")) << mWorld->output();
+    }
+
+    // The orderly stop: signal 31 saves every loaded player and ends with status 0.
+    void stopWorld() {
+        mWorld->signal(31);
+        EXPECT_EQ(0, mWorld->waitExit()) << mWorld->output();
+        mEarlierOutput += mWorld->output();
+        mWorld.reset();
+    }
+
+    std::unique_ptr<BotPool> startPool(Engine::Int32 bots) {
+        BotConfig config;
+        config.mPort = static_cast<Engine::UInt16>(mPeers.servicePort());
+        config.mHMKey = "hmkey";
+        config.mServerID = kWorldServerID;
+        config.mAccountPrefix = "restart";
+        std::unique_ptr<BotPool> pool(new BotPool(config));
+        EXPECT_TRUE(pool->connect(bots));
+        EXPECT_TRUE(pool->start());
+        return pool;
+    }
+
+    // The script message number `seen` of a bot ("" when it does not come).
+    static std::string scriptMessage(BotPool& bots, Engine::Int32 bot, size_t seen) {
+        std::string message;
+        waitFor([&] {
+            const std::vector<std::string> all = bots.scriptMessages(bot);
+            if (all.size() > seen) message = all[seen];
+            return !message.empty();
+        });
+        return message;
+    }
+
+    // The last player information message of a bot (an empty record when none came).
+    static BotPlayerInfo lastPlayerInfo(BotPool& bots, Engine::Int32 bot) {
+        BotPlayerInfo info;
+        waitFor([&] {
+            const std::vector<BotPlayerInfo> all = bots.playerInfos(bot);
+            if (!all.empty()) info = all.back();
+            return !all.empty();
+        });
+        return info;
+    }
+
+    // Every row of a query on the private database, as text.
+    std::vector<std::string> rows(const std::string& sql) {
+        EXPECT_TRUE(mDatabase.execute("SELECT 1"));
+        return mDatabase.admin().queryColumn(sql.c_str());
+    }
+
+    // The stored rows of one player that a restart must not change: the player row (but the
+    // times of his last session), his buy counts, his roles and his items, script states as
+    // digests.
+    std::vector<std::string> storedCharacter(const std::string& uuid) {
+        const std::string who = "'" + uuid + "'";
+        std::vector<std::string> all = rows(
+            "SELECT CONCAT_WS('|', uuid, serverID, oldServerID, account, name, guildName, "
+            "channel, icon, vitality, vigor, experience, level, vipLevel, bagSize, money, "
+            "goldMoney, goldMoneyPurchased, energy, spar, createTime, sceneID, battleID, "
+            "arenaPoint, bossPoint, forbiddenLogin, forbiddenChat, randomCount, randomCD, "
+            "SHA1(pythonData)) FROM Player WHERE uuid = " +
+            who);
+        for (const std::string& sql :
+             {"SELECT CONCAT_WS('|', buyType, value) FROM BuyNum WHERE uuid = " + who +
+                  " ORDER BY buyType",
+              "SELECT CONCAT_WS('|', uuid, roleID, roleJob, level, lifeLv, attackLv, defenceLv, "
+              "criticalLv, dodgeLv, lifeExp, attackExp, defenceExp, criticalExp, dodgeExp, "
+              "skills, talents, casketInfo, SHA1(pythonData)) FROM Role WHERE playerUUID = " +
+                  who + " ORDER BY uuid",
+              "SELECT CONCAT_WS('|', UUID, roleUUID, itemType, itemID, itemNum, itemStatus, "
+              "itemPosition, itemAttrStr, SHA1(pythonData)) FROM Item WHERE playerUUID = " +
+                  who + " ORDER BY UUID"}) {
+            for (const std::string& row : rows(sql)) all.push_back(row);
+        }
+        return all;
+    }
+
+    std::string allOutput() const { return mEarlierOutput + (mWorld ? mWorld->output() : ""); }
+
+    PrivateGameDatabase mDatabase;
+    WorldPeers mPeers;
+    ScratchDir mDir;
+    std::unique_ptr<WorldhostProcess> mWorld;
+    std::string mEarlierOutput;
+};
+
+// Two bots create characters and the first one keeps values in his script state; the world
+// stops in order and a new one starts on the same database. The first account logs in and
+// is bound to his character at once, with the same UUID, roles and script state; a script
+// load then brings the second character, saved before the restart and not in memory since,
+// back from the database. A second orderly stop writes the first character's player, buy
+// count and role rows again from what the load rebuilt; his item rows are left as they were.
+TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
+    startWorld();
+    std::unique_ptr<BotPool> makers = startPool(2);
+    makers->login();
+    makers->create();
+    ASSERT_TRUE(waitFor([&] { return makers->stats().mCreated == 2; })) << mWorld->output();
+    const BotPlayerInfo made = lastPlayerInfo(*makers, 0);
+    EXPECT_EQ("restart0", made.mName);
+    EXPECT_EQ("hm_restart0", made.mAccount);
+    EXPECT_FALSE(made.mUUID.empty());
+    EXPECT_EQ(kFirstRoles, made.mRoleNum);
+    const BotPlayerInfo other = lastPlayerInfo(*makers, 1);
+    EXPECT_EQ("restart1", other.mName);
+
+    const std::string kept =
+        TextMessage("keep").text("colour").text("blue").text("pet").text("owl").bytes();
+    makers->sendScriptMessage(
+        0, TextMessage("keep").text("pet").text("owl").text("colour").text("blue").bytes());
+    ASSERT_EQ(kept, scriptMessage(*makers, 0, 0)) << mWorld->output();
+
+    // Stopped with both bots still on line.
+    stopWorld();
+    makers->stop();
+    const std::string who = "'" + made.mUUID + "'";
+    EXPECT_EQ(std::vector<std::string>{made.mUUID + "|hm_restart0|restart0"},
+              rows("SELECT CONCAT_WS('|', uuid, account, name) FROM Player WHERE name = "
+                   "'restart0'"));
+    EXPECT_EQ(std::vector<std::string>{std::to_string(kFirstRoles)},
+              rows("SELECT COUNT(*) FROM Role WHERE playerUUID = " + who));
+    EXPECT_EQ(std::vector<std::string>{"1"},
+              rows("SELECT LOCATE('owl', pythonData) > 0 FROM Player WHERE uuid = " + who));
+    // Each new role brings its starting weapon, which waits in the bag.
+    EXPECT_EQ(std::vector<std::string>{std::to_string(kFirstRoles)},
+              rows("SELECT COUNT(*) FROM Item WHERE itemStatus = 0 AND playerUUID = " + who));
+    const std::vector<std::string> before = storedCharacter(made.mUUID);
+
+    startWorld();
+    std::unique_ptr<BotPool> again = startPool(1);
+    again->login();
+    ASSERT_TRUE(waitFor([&] { return again->stats().mLoggedIn == 1; })) << mWorld->output();
+    EXPECT_EQ(0, again->stats().mMustCreate);
+    EXPECT_EQ(0, again->stats().mCreatesSent);
+    const BotPlayerInfo back = lastPlayerInfo(*again, 0);
+    EXPECT_EQ(made.mUUID, back.mUUID);
+    EXPECT_EQ(made.mAccount, back.mAccount);
+    EXPECT_EQ(made.mName, back.mName);
+    EXPECT_EQ(made.mLevel, back.mLevel);
+    EXPECT_EQ(made.mRoleNum, back.mRoleNum);
+    EXPECT_EQ(made.mFirstRoleID, back.mFirstRoleID);
+    EXPECT_EQ(made.mFirstRoleJob, back.mFirstRoleJob);
+    EXPECT_EQ(made.mPetNum, back.mPetNum);
+    // The twin got its state back: asked with no pairs, it lists what was kept.
+    again->sendScriptMessage(0, TextMessage("keep").bytes());
+    EXPECT_EQ(kept, scriptMessage(*again, 0, 0)) << mWorld->output();
+
+    // The second character has not come back to memory since the restart: the script load
+    // finds him through the database.
+    EXPECT_EQ(std::string::npos, mWorld->output().find("restart1"));
+    again->sendScriptMessage(0, TextMessage("load").text("restart1").bytes());
+    EXPECT_EQ(TextMessage("load").text("restart1").bytes(), scriptMessage(*again, 0, 1))
+        << mWorld->output();
+
+    // What the load rebuilt is what the next orderly stop writes: the rows come back as
+    // they were.
+    for (const char* table : {"Player WHERE uuid", "BuyNum WHERE uuid", "Role WHERE playerUUID"}) {
+        ASSERT_TRUE(mDatabase.execute(std::string("DELETE FROM ") + table + " = " + who));
+    }
+    stopWorld();
+    again->stop();
+    EXPECT_EQ(before, storedCharacter(made.mUUID)) << allOutput();
+}
+
+}  // namespace
