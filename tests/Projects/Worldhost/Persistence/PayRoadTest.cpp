@@ -384,4 +384,31 @@ TEST_F(PayRoadTest, AWorldKilledAtAnyMomentAfterAConfirmationCreditsEachOrderOnc
     }
 }
 
+TEST_F(PayRoadTest, AnOrderForAPlayerOffLineIsCreditedOnceAfterLoadingHim) {
+    command("keep");
+    ASSERT_TRUE(waitForFake("keeping settled orders", 1));
+    bringBot();
+    restartInOrder();  // nobody in memory now
+    const std::string id = "o:qx_zr_gold_60:offline:x:60:y";
+    confirm(id, "SN5");
+    ASSERT_TRUE(waitForFake("finished 3 1 " + id, 1)) << mPeers.output("pay") << mWorld->output();
+    EXPECT_NE(std::string::npos, mWorld->output().find("hm_payroad0:payroad0 pay 6:60 - offline"));
+    EXPECT_EQ(60, stored("goldMoney"));
+    EXPECT_EQ(1, settled(id));
+
+    // Killed and started again: the order comes back when the bot comes on line, and the
+    // player loaded from the database keeps his 60.
+    mWorld->signal(SIGKILL);
+    ASSERT_EQ(-100 - SIGKILL, mWorld->waitExit());
+    const int before = fakeCount("finished 3 1 " + id);
+    startWorld();
+    bringBot();
+    ASSERT_TRUE(waitForFake("finished 3 1 " + id, before + 1)) << mPeers.output("pay");
+    EXPECT_NE(std::string::npos, mWorld->output().find("Order " + id + " was credited before."));
+    EXPECT_TRUE(payResults(payMessages()).empty());
+    EXPECT_EQ(60, stored("goldMoney"));
+    EXPECT_EQ(60, stored("goldMoneyPurchased"));
+    EXPECT_EQ(1, ledgerRows());
+}
+
 }  // namespace
