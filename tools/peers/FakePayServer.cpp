@@ -206,6 +206,11 @@ private:
                    frame.size() >= sizeof(PC2SCheckPlayerOrderPurchased)) {
             PC2SCheckPlayerOrderPurchased check;
             std::memcpy(&check, frame.data(), sizeof(check));
+            if (check.mOrderSerialLength < 0 ||
+                sizeof(check) + static_cast<size_t>(check.mOrderSerialLength) > frame.size()) {
+                fake::say("bad check");
+                return;
+            }
             const std::string serial = frame.substr(sizeof(check), check.mOrderSerialLength);
             const std::string receipt = frame.substr(sizeof(check) + check.mOrderSerialLength);
             Order order;

@@ -258,7 +258,8 @@ TEST_F(PayRoadTest, ABotBuysGoldAndMalformedRecordsCreditNothing) {
               messagesOf(payMessages(), S2C_IAPGetOrderSerial)[0]);
 
     // Records the world must drop: a purchase result one byte shorter than it announces,
-    // one with a negative length, an unknown id. Each would credit 500 if it were read.
+    // one with a negative length whose lengths still add up, and the same bytes under an unknown
+    // id. Read as purchase results, the first two would credit 500.
     const std::string dropped = "m:qx_zr_gold_500:bad:x:500:y";
     const std::string whole = orderFrame(dropped, 2, static_cast<Engine::Int32>(dropped.size()));
     command("raw " + toHex(whole.substr(0, whole.size() - 1)));
@@ -348,7 +349,8 @@ TEST_F(PayRoadTest, AWorldKilledAtAnyMomentAfterAConfirmationCreditsEachOrderOnc
     command("keep");
     ASSERT_TRUE(waitForFake("keeping settled orders", 1));
     bringBot();
-    const int delaysMs[] = {0, 50, 200, 1000};
+    // From before the world reads the confirmation to long after it settled it.
+    const int delaysMs[] = {0, 10, 25, 50, 200, 1000};
     std::vector<std::string> ids;
     Engine::Int64 total = 0;
     int round = 0;
