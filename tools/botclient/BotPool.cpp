@@ -36,6 +36,9 @@ constexpr Engine::Int32 kNotifyModifiedSize = 11;
 constexpr Engine::Int32 kTextHeaderSize = 3;
 constexpr Engine::Int32 kMenuHeaderSize = 9;
 constexpr Engine::Int32 kMenuItemSize = 64;
+// Attribute notices recorded with the purchase messages: gold money, purchased gold, VIP
+// level and the purchased flag.
+constexpr Engine::UInt16 kPayAttributes[] = {2, 3, 8, 22};
 // A token lives this long in the store (s): long enough for a loaded world to verify it.
 constexpr int kTokenSeconds = 300;
 // Longest wait for the store's answer to one command (s).
@@ -141,6 +144,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mScriptMessages.emplace_back();
         mClosedBots.push_back(false);
         mPlayerInfos.emplace_back();
+        mPayMessages.emplace_back();
     }
     return true;
 }
@@ -281,7 +285,9 @@ void BotPool::onReadable(BotConnection& bot) {
                 default:
                     break;
             }
+            if (const Engine::Int32 pay = payMessageLength(message, rest)) length = pay;
             if (length <= 0 || length > rest) length = rest;
+            recordPayMessage(bot, message, length);
             onMessage(bot, message, length);
             offset += length;
         }
@@ -612,4 +618,91 @@ void BotPool::closeBot(BotConnection& bot) {
     std::lock_guard<std::mutex> lock(mStatsMutex);
     ++mStats.mClosed;
     if (bot.mIndex < mClosedBots.size()) mClosedBots[bot.mIndex] = true;
+}
+
+// ---- Purchases ----
+
+void BotPool::requestProducts(Engine::Int32 botIndex, Engine::Int8 payType) {
+    const C2SIAPGetAllProducts request{C2S_IAPGetAllProducts, payType};
+    sendScriptMessage(botIndex,
+                      std::string(reinterpret_cast<const char*>(&request), sizeof(request)));
+}
+
+void BotPool::requestOrderSerial(Engine::Int32 botIndex, Engine::Int8 payType,
+                                 const std::string& productID) {
+    const C2SIAPGetOrderSerial request{C2S_IAPGetOrderSerial, payType,
+                                       static_cast<Engine::Int32>(productID.size())};
+    sendScriptMessage(
+        botIndex,
+        std::string(reinterpret_cast<const char*>(&request), sizeof(request)) + productID);
+}
+
+void BotPool::payForProduct(Engine::Int32 botIndex, Engine::Int8 payType,
+                            const std::string& receipt, const std::string& orderSerial) {
+    const C2SPayForProduct request{C2S_IAPPayForProduct, payType,
+                                   static_cast<Engine::Int32>(receipt.size()),
+                                   static_cast<Engine::Int32>(orderSerial.size())};
+    sendScriptMessage(
+        botIndex, std::string(reinterpret_cast<const char*>(&request), sizeof(request)) + receipt +
+                      orderSerial);
+}
+
+std::vector<std::string> BotPool::payMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mPayMessages.size()) return {};
+    return mPayMessages[static_cast<size_t>(botIndex)];
+}
+
+Engine::Int32 BotPool::payMessageLength(const char* message, Engine::Int32 rest) {
+    // Lengths are summed in 64 bits; a message that announces more than is there takes the
+    // rest of the frame.
+    Engine::Int64 whole = 0;
+    switch (static_cast<Engine::UInt8>(message[0])) {
+        case S2C_IAPGetAllProducts: {
+            S2CIAPGetAllProducts header;
+            if (rest < static_cast<Engine::Int32>(sizeof(header))) return rest;
+            std::memcpy(&header, message, sizeof(header));
+            whole = sizeof(header);
+            for (Engine::Int16 i = 0; i < header.mProductNum; ++i) {
+                IAPProductInfo info;
+                if (whole + static_cast<Engine::Int64>(sizeof(info)) > rest) return rest;
+                std::memcpy(&info, message + whole, sizeof(info));
+                if (info.mProductIDLength < 0) return rest;
+                whole += static_cast<Engine::Int64>(sizeof(info)) + info.mProductIDLength;
+            }
+            break;
+        }
+        case S2C_IAPPayForProduct: {
+            S2CIAPPayForProduct header;
+            if (rest < static_cast<Engine::Int32>(sizeof(header))) return rest;
+            std::memcpy(&header, message, sizeof(header));
+            whole = static_cast<Engine::Int64>(sizeof(header)) + header.mOrderSerialLength;
+            break;
+        }
+        case S2C_IAPGetOrderSerial: {
+            S2CIAPGetOrderSerial header;
+            if (rest < static_cast<Engine::Int32>(sizeof(header))) return rest;
+            std::memcpy(&header, message, sizeof(header));
+            whole = static_cast<Engine::Int64>(sizeof(header)) + header.mProductIDLength +
+                    header.mOrderSerialLength;
+            break;
+        }
+        default:
+            return 0;
+    }
+    return whole > 0 && whole <= rest ? static_cast<Engine::Int32>(whole) : rest;
+}
+
+void BotPool::recordPayMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
+    const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
+    bool wanted =
+        id == S2C_IAPGetAllProducts || id == S2C_IAPPayForProduct || id == S2C_IAPGetOrderSerial;
+    if (id == kNotifyModifiedId && length == kNotifyModifiedSize) {
+        const Engine::UInt16 type = static_cast<Engine::UInt16>(
+            static_cast<Engine::UInt8>(data[1]) | (static_cast<Engine::UInt8>(data[2]) << 8));
+        for (const Engine::UInt16 attribute : kPayAttributes) wanted = wanted || type == attribute;
+    }
+    if (!wanted) return;
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    mPayMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
 }

@@ -110,6 +110,20 @@ public:
     // Own player. Every player information message the bot at botIndex received, in order.
     std::vector<BotPlayerInfo> playerInfos(Engine::Int32 botIndex) const;
 
+    // Purchases. Each sends its client message from the bot at botIndex as soon as that bot
+    // is bound to a character (in order with its script messages): the product list of a
+    // payment channel (9), an order serial for a product (11), the check of a store purchase
+    // with its receipt and order serial (10).
+    void requestProducts(Engine::Int32 botIndex, Engine::Int8 payType);
+    void requestOrderSerial(Engine::Int32 botIndex, Engine::Int8 payType,
+                            const std::string& productID);
+    void payForProduct(Engine::Int32 botIndex, Engine::Int8 payType, const std::string& receipt,
+                       const std::string& orderSerial);
+    // The purchase messages the bot at botIndex received, whole and in order: product lists
+    // (9), purchase results (10), order serials (11), and the attribute notices (41) of its
+    // gold money, purchased gold, VIP level and purchased flag.
+    std::vector<std::string> payMessages(Engine::Int32 botIndex) const;
+
 private:
     void loop();
     void onReadable(BotConnection& bot);
@@ -125,6 +139,9 @@ private:
     void record(BotLatency kind, double ms);
     void sendScriptMessages();
     void recordPlayerInfo(BotConnection& bot, const char* data, Engine::Int32 length);
+    // The length of a purchase message at the head of rest bytes, or 0 for other ids.
+    static Engine::Int32 payMessageLength(const char* message, Engine::Int32 rest);
+    void recordPayMessage(BotConnection& bot, const char* data, Engine::Int32 length);
 
     // Set at construction
     const BotConfig mConfig;
@@ -152,4 +169,6 @@ private:
     std::vector<bool> mClosedBots;
     // The player information messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<BotPlayerInfo>> mPlayerInfos;
+    // Purchase messages received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mPayMessages;
 };

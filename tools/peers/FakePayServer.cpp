@@ -9,6 +9,9 @@
 //   confirm RESULT PAYTYPE ACCOUNT NAME SERIAL TRANSACTIONID MONEY   (NAME "-": empty)
 //   raw HEX          send these bytes as one frame
 //   resend           send every unfinished order again
+//   keep             from now on forget settlement notices (a payment server that lost them):
+//                    every confirmed order stays unfinished and goes out again on each
+//                    unfinished-order query
 // Every message received is printed as one line ("check ...", "serial ...", "finished ...",
 // "unfinished ..."). Usage: FakePayServer [port (9191)]
 
@@ -185,6 +188,9 @@ private:
             fake::say("sent raw");
         } else if (verb == "resend") {
             for (const auto& entry : mUnfinished) confirm(entry.second);
+        } else if (verb == "keep") {
+            mKeepSettled = true;
+            fake::say("keeping settled orders");
         }
     }
 
@@ -200,6 +206,11 @@ private:
                    frame.size() >= sizeof(PC2SCheckPlayerOrderPurchased)) {
             PC2SCheckPlayerOrderPurchased check;
             std::memcpy(&check, frame.data(), sizeof(check));
+            if (check.mOrderSerialLength < 0 ||
+                sizeof(check) + static_cast<size_t>(check.mOrderSerialLength) > frame.size()) {
+                fake::say("bad check");
+                return;
+            }
             const std::string serial = frame.substr(sizeof(check), check.mOrderSerialLength);
             const std::string receipt = frame.substr(sizeof(check) + check.mOrderSerialLength);
             Order order;
@@ -238,7 +249,7 @@ private:
             const std::string transactionID = frame.substr(sizeof(finished));
             fake::say("finished " + std::to_string(finished.mPayType) + " " +
                       std::to_string(finished.mHandled) + " " + transactionID);
-            if (finished.mHandled == 1) mUnfinished.erase(transactionID);
+            if (finished.mHandled == 1 && !mKeepSettled) mUnfinished.erase(transactionID);
         } else if (type == PC2S_CheckPlayerUnfinishedOrder &&
                    frame.size() == sizeof(PC2SCheckPlayerUnfinishedOrder)) {
             PC2SCheckPlayerUnfinishedOrder query;
@@ -260,6 +271,7 @@ private:
     std::map<std::string, Order> mUnfinished;  // by transaction id
     size_t mCommandOffset = 0;
     Engine::Int32 mSerials = 0;
+    bool mKeepSettled = false;
 };
 
 }  // namespace
