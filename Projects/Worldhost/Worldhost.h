@@ -508,8 +508,6 @@ private:
     void reloadCConfigs(const char* basePath, const char* lastPath);
     // Seconds since the epoch by the calendar clock.
     std::time_t calendarNow() const;
-    // The "private/player_online" report of an on-line player.
-    void sendPlayerOnlineReport(GameClient* client, Player* player);
     // The minute event's per-player step: regeneration, and on a new day the day change and
     // the on-line report.
     void updateOnlinePlayer(GameClient* client, Player* player, std::time_t now, bool newDay);

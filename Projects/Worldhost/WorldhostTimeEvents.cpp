@@ -2,7 +2,6 @@
 // multiple of 50 x seconds; the reload windows of "Common/ReloadConfig.txt"; the status report
 // and the answers of the web centre.
 
-#include <json/json.h>
 #include <sys/stat.h>
 
 #include <ctime>
@@ -175,45 +174,10 @@ void Worldhost::updateOnlinePlayer(GameClient* client, Player* player, std::time
     }
     if (newDay) {
         handlePlayerDayChanged(player);
-        sendPlayerOnlineReport(client, player);
+        reportPlayer(kPlayerOnlinePath, player, client, true);
     }
 }
 
-void Worldhost::sendPlayerOnlineReport(GameClient* client, Player* player) {
-    std::string deviceID;
-    try {
-        Json::Value description;
-        Json::CharReaderBuilder builder;
-        std::string errors;
-        const std::string text = client->getDeviceDescription();
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        if (reader->parse(text.data(), text.data() + text.size(), &description, &errors)) {
-            if (!description.isObject()) {
-                mLogger.error("Parse device description failed.");
-            } else {
-                try {
-                    deviceID = description.get("DeviceId", "").asString();
-                } catch (const std::exception&) {
-                    mLogger.error("get player udid error.");
-                    deviceID.clear();
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        deviceID.clear();
-    }
-    std::map<std::string, std::string> params{
-        {"s", std::to_string(mServerID)},
-        {"u", deviceID},
-        {"t", std::to_string(client->getAccountType())},
-        {"a", player->getAccount()},
-        {"l", std::to_string(player->getLevel())},
-        {"vl", std::to_string(player->getVipLevel())},
-        {"n", player->getName()},
-        {"ct", std::to_string(player->getCreateTime())},
-    };
-    (void)sendRequest(kPlayerOnlinePath, params, false, 0, HQT_None);
-}
 
 void Worldhost::handleTimeEvent_Minute_5(Engine::UInt64) { clearOfflinePlayers(calendarNow()); }
 

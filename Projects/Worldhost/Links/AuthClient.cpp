@@ -72,7 +72,13 @@ void AuthClient::update() {
     Engine::ScopedLock lock(mClientMutex);
     if (!mClient) return;
     receiveAnswers();
-    if (mClient) sendRequests();
+    // A connection the peer has closed keeps the requests until the reconnect replaces it.
+    if (mClient && mClient->isConnected()) sendRequests();
+}
+
+bool AuthClient::isConnected() {
+    Engine::ScopedLock lock(mClientMutex);
+    return mClient && mClient->isConnected();
 }
 
 void AuthClient::receiveAnswers() {

@@ -73,6 +73,8 @@ public:
     // Moves the oldest answer into response; false when none is waiting.
     bool hasResponse(Response& response);
     size_t getRequestCount() const { return mRequests.size(); }
+    // True while the link has a connection that is not known to be closed.
+    bool isConnected();
 
     // Rebuilds the connection: until it is up or the link is shut down (reconnect thread).
     void reconnect();

@@ -57,8 +57,8 @@ std::string Worldhost::playerUdid(const char* description) {
             mLogger.error("Parse device description failed.");
             return udid;
         }
-        const Json::Value& id = root["DeviceId"];
-        if (id.isString()) udid = id.asString();
+        // A number is taken as its text; a value with no text form throws.
+        udid = root.get("DeviceId", "").asString();
     } catch (const std::exception&) {
         mLogger.error("get player udid error.");
     }

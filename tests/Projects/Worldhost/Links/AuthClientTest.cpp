@@ -101,9 +101,7 @@ TEST(AuthClientGatehost, RequestsQueuedWhileGatehostRestartsGoOutInOrder) {
     ASSERT_TRUE(link.startup("127.0.0.1", gatehost.mPort));
     gatehost.stop();
     // The frames notice the loss; the requests wait.
-    link.update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    link.update();
+    ASSERT_TRUE(updateUntil(link, [&] { return !link.isConnected(); }));
     for (int id = 1; id <= 3; ++id) {
         link.requestAuth(id, AT_HM, RealGatehost::code("u" + std::to_string(id)).c_str());
         link.update();

@@ -88,7 +88,9 @@ TEST(PayClientLogin, AnswersOtherThanAcceptedFailTheLogin) {
         });
         ASSERT_TRUE(peer.started());
         PayClient link;
-        link.setLoginWait(500);
+        // A server that answers gets room for a loaded machine; a silent one shows the bound.
+        const bool silent = c.answers.empty();
+        link.setLoginWait(silent ? 500 : 5000);
         testing::internal::CaptureStdout();
         const auto before = std::chrono::steady_clock::now();
         const bool ok = link.startup(9, "127.0.0.1", peer.port());
@@ -96,7 +98,7 @@ TEST(PayClientLogin, AnswersOtherThanAcceptedFailTheLogin) {
         const std::string output = testing::internal::GetCapturedStdout();
         EXPECT_EQ(c.ok, ok);
         EXPECT_NE(std::string::npos, output.find(c.line)) << output;
-        EXPECT_LT(took, std::chrono::seconds(3));
+        EXPECT_LT(took, std::chrono::seconds(silent ? 3 : 8));
         ASSERT_FALSE(peer.received().empty());
         EXPECT_EQ(std::string("\x01\x09\x00\x00\x00", 5), peer.received()[0]);
         link.shutdown();

@@ -217,7 +217,11 @@ TEST_F(DebugConsoleTest, ConnectionsAcceptedBeforeRunAreClosed) {
     open();
     mClient = std::make_unique<ClientEnd>();
     ASSERT_TRUE(mClient->connect(mProbe->debugPort()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The network thread reports the connection while the frames do not run yet.
+    for (int i = 0; i < 500 && mProbe->earlyDebugClientCount() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(1u, mProbe->earlyDebugClientCount());
     mProbe->setRunning(true);
     bool closed = false;
     for (int i = 0; i < 100 && !closed; ++i) {

@@ -140,6 +140,11 @@ public:
         Engine::ScopedLock lock(mApp.mDebugClientsMutex);
         return mApp.mAvaliableDebugClients.size();
     }
+    // Console connections accepted before the frames run.
+    size_t earlyDebugClientCount() {
+        Engine::ScopedLock lock(mApp.mDebugClientsMutex);
+        return mApp.mEarlyDebugClients.size();
+    }
     Engine::Mutex& worldMutex() { return mApp.mPythonMutex; }
     // The frame's console pass, under the frame's locks (and the interpreter's, when it runs).
     void drainDebugClients() {
