@@ -135,6 +135,11 @@ void Worldhost::handleTimeEvent_Minute(Engine::UInt64 elapseTime) {
         }
     }
     mActivityManager.update();
+    // The daily arena reward, paid by the scripts.
+    if (static_cast<Engine::Int64>(mServerMinute) == mArena.getRewardMinute() &&
+        PythonEngine::isRunning()) {
+        PythonEngine::processArenaReward(&mArena);
+    }
     const Engine::Int32 inMemoryPlayers =
         static_cast<Engine::Int32>(mPlayerSet.getAllPlayersByAccount().size());
     Engine::Int32 onlinePlayers = 0;

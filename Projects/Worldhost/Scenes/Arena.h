@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,16 @@ public:
         Engine::Int32 mVip = 0;
     };
 
+    // The reward of a band of ranks.
+    struct Reward {
+        Engine::Int32 mMoney = 0;
+        Engine::Int32 mGoldMoney = 0;
+        Engine::Int32 mItemType = -1;
+        Engine::Int32 mItemID = -1;
+        Engine::Int32 mItemNum = 0;
+        Engine::Int32 mRate = 0;
+    };
+
     Arena();
     ~Arena();
     Arena(const Arena&) = delete;
@@ -40,6 +51,9 @@ public:
     [[nodiscard]] bool initData();
     // Reads the arena keys of [Game]; always true.
     bool loadArenaCfg(Engine::ConfigFile& cfg);
+    // Reads the reward bands (first rank, last rank counted from 1, then the reward): a row
+    // outside 0 .. MaxRank or repeating a band start is logged and skipped; false only
+    // when the file cannot be read.
     [[nodiscard]] bool loadRewards(const char* path);
     [[nodiscard]] bool loadRobots(const char* path);
 
@@ -49,6 +63,9 @@ public:
     Engine::Int32 getMaxRank() const { return mMaxRank; }
     // Null outside 0 .. MaxRank - 1 or before initData.
     Info* getInfo(Engine::Int32 rank);
+    // The band holding a rank: the one with the largest start not above it. Null outside
+    // 0 .. MaxRank - 1 or when no band starts at or before the rank.
+    const Reward* getReward(Engine::Int32 rank) const;
     Engine::Int32 getMaxPoint() const { return mMaxPoint; }
     // The account's rank, -1 when it has none.
     Engine::Int32 getRankByAccount(const char* account);
@@ -72,6 +89,7 @@ private:
 
     Engine::ConsoleLogger mLogger;
     std::vector<Info> mInfos;
+    std::map<Engine::Int32, Reward> mRewards;  // by the band's first rank (0-based)
     bool mLoading;
     Engine::Int32 mRewardMinute;
     Engine::Int32 mWinEnergy;

@@ -219,7 +219,8 @@ public:
     // money, money, item type, item id, item count] for each rank in ascending order whose
     // holder is no robot and that has a reward. The ladder answers getMaxRank(), getInfo(rank)
     // (an Arena::Info, or null) and getReward(rank) (mGoldMoney, mMoney, mItemType, mItemID,
-    // mItemNum, or null); without a ladder nothing is called.
+    // mItemNum, or null); without a ladder nothing is called. A place that is not valid holds
+    // nobody and is skipped.
     template <typename Ladder>
     static void processArenaReward(Ladder* arena);
     static void winArenaNo1(Player* player);
@@ -323,7 +324,7 @@ void PythonEngine::processArenaReward(Ladder* arena) {
         for (Engine::Int32 rank = 0; rank < maxRank; ++rank) {
             const auto* info = arena->getInfo(rank);
             const auto* reward = arena->getReward(rank);
-            if (info == nullptr || reward == nullptr || info->mIsRobot) {
+            if (info == nullptr || reward == nullptr || !info->mValid || info->mIsRobot) {
                 continue;
             }
             boost::python::list entry;

@@ -2,12 +2,12 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Engine/Database/support/TestServer.h"
+#include "support/FakeGMTool.h"
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
 #include "support/WorldPeers.h"
@@ -18,7 +18,7 @@ namespace {
 using Engine::DB::DBTest::AdminConnection;
 using Engine::DB::DBTest::TestServer;
 
-constexpr int kAnswerMs = 30000;
+constexpr int kAnswerMs = FakeGMTool::kAnswerMs;
 // Long enough for a frame that would be answered to be answered.
 constexpr int kSilenceMs = 1000;
 
@@ -33,14 +33,8 @@ protected:
         mAdmin.reset(new AdminConnection(mDatabase, "Game"));
         ASSERT_TRUE(mAdmin->ok());
         ASSERT_TRUE(mPeers.start());
-        // The tool listens on a port of the system's choice and names it.
-        mDir.write("gm/inbox/.keep", "");
-        ASSERT_TRUE(mTool.start(mDir.path() + "/gm", {"0", "3600", inbox()}));
-        const std::string listening = "listening on ";
-        ASSERT_TRUE(mTool.waitForOutput(listening, kWorldhostWaitMs)) << mTool.output();
-        const std::string out = mTool.output();
-        const int port = std::stoi(out.substr(out.find(listening) + listening.size()));
-        ASSERT_GT(port, 0);
+        ASSERT_TRUE(mTool.start()) << mTool.output();
+        const int port = mTool.port();
         mDir.write("tlog.xml", kTlogXml);
         mDir.write("wh.config",
                    mPeers.config("[GMClient]\nHostport = " + std::to_string(port) + "\n"));
@@ -54,26 +48,11 @@ protected:
         }
     }
 
-    std::string inbox() const { return mDir.path() + "/gm/inbox"; }
-
-    // Drops one command into the tool's inbox; declared: the record's length field, -1 for
-    // the body's size.
     void send(const std::string& serial, int action, const std::string& body, int declared = -1) {
-        const std::string first = serial + " " + std::to_string(action) +
-                                  (declared >= 0 ? " " + std::to_string(declared) : "");
-        const std::string name = std::to_string(++mFiles) + "-" + serial;
-        mDir.write("gm/inbox/" + name + ".tmp", first + "\n" + body);
-        std::filesystem::rename(inbox() + "/" + name + ".tmp", inbox() + "/" + name + ".cmd");
+        mTool.send(serial, action, body, declared);
     }
-    // The tool's line for the answer of serial: "<result> body <body>", empty when none came.
-    std::string answer(const std::string& serial, int waitMs = kAnswerMs) {
-        const std::string key = "answer " + serial + " result ";
-        (void)mTool.waitForOutput(key, waitMs);
-        const std::string out = mTool.output();
-        const size_t at = out.find(key);
-        if (at == std::string::npos) return std::string();
-        const size_t start = at + key.size();
-        return out.substr(start, out.find('\n', start) - start);
+    std::string answer(const std::string& serial, int waitMs = FakeGMTool::kAnswerMs) {
+        return mTool.answer(serial, waitMs);
     }
 
     // A stored character of this server that GM mail can reach.
@@ -111,10 +90,9 @@ protected:
     std::unique_ptr<AdminConnection> mAdmin;
     WorldPeers mPeers;
     ScratchDir mDir;
-    ProgramProcess mTool{"FakeGMServer"};
+    FakeGMTool mTool;
     WorldhostProcess mWorld{mDir};
     std::string mTag = "gm" + std::to_string(getpid()) + "x";
-    int mFiles = 0;
 };
 
 TEST_F(GMToolTest, CommandsAreAnsweredOnceThroughTheRealWorld) {
@@ -204,7 +182,7 @@ TEST_F(GMToolTest, MailIsStoredForEachNamedPlayerOrForAll) {
 
 TEST_F(GMToolTest, ADroppedLinkIsRebuiltAndServesAgain) {
     ASSERT_TRUE(mTool.waitForOutput("login of server 3 Test", kAnswerMs)) << mTool.output();
-    mDir.write("gm/inbox/drop.ctl", "");
+    mTool.dropLinks();
     ASSERT_TRUE(mTool.waitForOutput("dropped 1", kAnswerMs)) << mTool.output();
     ASSERT_TRUE(mWorld.waitForOutput("Reconnecting to GM server...")) << mWorld.output();
     // The second login comes over the rebuilt link.
