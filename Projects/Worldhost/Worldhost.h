@@ -292,7 +292,8 @@ public:
     // Sets whether VIP experience is shown and tells every connected player
     // (MAT_ShowVipExperience).
     void showVipExperience(bool show);
-    // Test seam: calendar time in seconds (the wall clock when empty).
+    // Test seam: calendar time in seconds (the wall clock when empty) of logins, the player
+    // lifecycle, the reload windows, the day change and the regeneration.
     void setWallClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
     // ---- Payments ----
     // The pay-processing table: a confirmed purchase lives here from its result until it is
@@ -457,10 +458,8 @@ public:
         mShutdownObserver = std::move(observer);
     }
     void setShutdownWorld(ShutdownWorld* world) { mShutdownWorld = world; }
-    // Test seams of the time events: the calendar clock (seconds since the epoch; the
-    // system clock when empty) of the reload windows, the day change and the regeneration,
-    // and an observer told the seconds of each time-event handler as it runs.
-    void setCalendarClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
+    // Test seam of the time events (their clock is the one setWallClock sets): an observer
+    // told the seconds of each time-event handler as it runs.
     void setTimeEventObserver(std::function<void(Engine::Int32)> observer) {
         mTimeEventObserver = std::move(observer);
     }
@@ -644,7 +643,6 @@ private:
     // The "DeviceId" of a device description, empty when it has none.
     std::string playerUdid(const char* description);
     void reportPlayer(const char* uri, Player* player, GameClient* client, bool withVip);
-    Engine::Int32 wallNow() const;
     // The level work of a MAT_Level notification: friends' index and guild member level.
     void refreshLevel(Player* player);
     void traceProtocol(GameClient* client, const char* data, int length);

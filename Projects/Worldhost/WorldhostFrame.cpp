@@ -109,7 +109,7 @@ void Worldhost::processDB_LoadOfflinePlayer() {
             case OPLO_ForArena:
                 handlePlayerLoaded(mPlayerSet.getPlayer(info.mPlayerIndex));
                 --mArenaLoadingCount;
-                mArenaLoadingTime = wallNow();
+                mArenaLoadingTime = static_cast<Engine::Int32>(calendarNow());
                 break;
             case OPLO_ForDismissGuildMember:
             case OPLO_ForChangeGuildMaster:

@@ -183,7 +183,6 @@ void Worldhost::updateOnlinePlayer(GameClient* client, Player* player, std::time
     }
 }
 
-
 void Worldhost::handleTimeEvent_Minute_5(Engine::UInt64) { clearOfflinePlayers(calendarNow()); }
 
 void Worldhost::clearOfflinePlayers(std::time_t now) {

@@ -300,7 +300,7 @@ void Worldhost::processCreateRequest(GameClient* client, const char* data, int l
     client->setPlayerUUID(player->getUUID());
     client->setPlayerIndex(player->getIndex());
     client->setStatus(GameClient::S_Playing);
-    const Engine::Int32 now = wallNow();
+    const Engine::Int32 now = static_cast<Engine::Int32>(calendarNow());
     player->setSceneID(mInitSceneID);
     player->setBattleID(mInitBattleID);
     player->setCreateTime(now);

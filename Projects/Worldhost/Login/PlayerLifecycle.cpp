@@ -43,10 +43,6 @@ bool sameLocalDay(std::time_t a, std::time_t b) {
 
 }  // namespace
 
-Engine::Int32 Worldhost::wallNow() const {
-    return static_cast<Engine::Int32>(mWallClock ? mWallClock() : std::time(nullptr));
-}
-
 std::string Worldhost::playerUdid(const char* description) {
     std::string udid;
     try {
@@ -104,7 +100,7 @@ void Worldhost::handlePlayerLoaded(Player* player) {
 
 void Worldhost::handlePlayerOnline(Player* player) {
     if (player == nullptr) return;
-    const Engine::Int32 now = wallNow();
+    const Engine::Int32 now = static_cast<Engine::Int32>(calendarNow());
     const Engine::Int32 lastLogout = player->getLogoutTime();
     player->setLoginTime(now);
     player->UpdateAllRolesSharedAttr();
@@ -194,7 +190,7 @@ void Worldhost::regenerate(Player* player, Engine::Int32 now, Engine::Int32 last
 void Worldhost::handlePlayerOffline(Player* player) {
     if (player == nullptr) return;
     PlayerEvents::raise(MSG_PLAYER_OFFLINE, player, 0);
-    const Engine::Int32 now = wallNow();
+    const Engine::Int32 now = static_cast<Engine::Int32>(calendarNow());
     const Engine::Int32 played = now - player->getLoginTime();
     handlePlayerLeaveScene(player, player->getSceneID());
     const Engine::Int32 clientID = player->getClientID();

@@ -44,7 +44,7 @@ protected:
     TimeEventTest() : mProbe(mApp) {}
 
     void SetUp() override {
-        mApp.setCalendarClock([this] { return mNow; });
+        mApp.setWallClock([this] { return mNow; });
         mApp.setTimeEventObserver([this](Engine::Int32 seconds) { mRan.push_back(seconds); });
         ASSERT_TRUE(mProbe.players().initPlayers(4));
         ASSERT_TRUE(mProbe.clients().startup(8));

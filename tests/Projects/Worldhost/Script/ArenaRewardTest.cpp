@@ -26,7 +26,7 @@ class ArenaRewardTest : public ScriptFixture {
 protected:
     void SetUp() override {
         startSample();
-        mApp.setCalendarClock([this] { return mNow; });
+        mApp.setWallClock([this] { return mNow; });
         Engine::ConfigFile cfg;
         ASSERT_TRUE(
             cfg.load(mDir.write("wh.config",

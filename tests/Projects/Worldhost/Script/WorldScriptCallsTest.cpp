@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(PythonEngine::initPyObjs());
         mApp = std::make_unique<Worldhost>();
         mProbe = std::make_unique<WorldhostProbe>(*mApp);
-        mApp->setCalendarClock([this] { return mNow; });
+        mApp->setWallClock([this] { return mNow; });
     }
     void TearDown() override {
         mProbe.reset();
