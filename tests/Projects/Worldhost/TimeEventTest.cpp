@@ -296,10 +296,12 @@ TEST_F(WebCentreTest, ADayChangeReportsEveryOnLinePlayer) {
     Player* alice = addPlayer("u1", "acc1", "Alice");
     alice->setCreateTime(1234);
     GameClient* client = mProbe.addPlayingClient(11, alice->getIndex());
+    client->setAccount("acc1");  // a bound connection holds its player's account
     client->setDeviceDescription("{\"DeviceId\":\"dev-9\"}");
     client->setAccountType(7);
     Player* bob = addPlayer("u2", "acc2", "Bob");
     GameClient* other = mProbe.addPlayingClient(12, bob->getIndex());
+    other->setAccount("acc2");
     other->setDeviceDescription("[1]");
 
     mProbe.runTimeEvents(kFramesPerMinute, 60000);  // the first minute compares today with today
