@@ -178,7 +178,9 @@ void Worldhost::sendFindPlayerInfo(GameClient* client, Player* target, Engine::I
     PlayerBaseInfo base;
     std::memset(&base, 0, sizeof(base));
     base.mIndex = target->getIndex();
-    std::strncpy(base.mName, target->getName(), sizeof(base.mName) - 1);
+    // At most 63 bytes: the last byte of the field stays 0.
+    const char* name = target->getName();
+    std::memcpy(base.mName, name, strnlen(name, sizeof(base.mName) - 1));
     base.mIcon = target->getIcon();
     base.mLevel = target->getLevel();
     base.mCurRoleIndex = target->getCurRole();
