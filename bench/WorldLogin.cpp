@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +49,8 @@ constexpr double kPhaseSeconds = 120;
 constexpr double kIdleSeconds = 5;
 constexpr int kFirstFrameCall = 1;
 constexpr int kLastFrameCall = 21;
+// The frame time the world should stay under (ms, p99).
+constexpr double kTargetFrameMs = 5;
 const char* const kHMKey = "benchkey";
 // Channels of Gatehost that verify without a web service: HM checks a signature, DvexIOS
 // the code's age; GI, YYB, 360 and Mi take the code as it is (allowed as unverified here).
@@ -82,22 +85,35 @@ double percentile(std::vector<double> values, double p) {
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-// Frame durations (ms) from the frame observer, collected while a phase records.
+// Frame durations (ms) from the frame observer, collected while a phase records; for frames
+// over the target, the step that took longest is counted.
 class FrameTimes {
 public:
-    void observe(Engine::Int32 number) {
+    void observe(Engine::Int32 number, const char* call) {
+        const Clock::time_point now = Clock::now();
         if (number == kFirstFrameCall) {
-            mStart = Clock::now();
-        } else if (number == kLastFrameCall && mRecording) {
-            const double ms =
-                std::chrono::duration<double, std::milli>(Clock::now() - mStart).count();
+            mStart = now;
+            mSlowestMs = 0;
+        } else {
+            const double stepMs = std::chrono::duration<double, std::milli>(now - mLast).count();
+            if (stepMs > mSlowestMs) {
+                mSlowestMs = stepMs;
+                mSlowest = mLastCall;
+            }
+        }
+        mLast = now;
+        mLastCall = call;
+        if (number == kLastFrameCall && mRecording) {
+            const double ms = std::chrono::duration<double, std::milli>(now - mStart).count();
             std::lock_guard<std::mutex> lock(mMutex);
             mTimes.push_back(ms);
+            if (ms > kTargetFrameMs) ++mSlowSteps[mSlowest];
         }
     }
     void record() {
         std::lock_guard<std::mutex> lock(mMutex);
         mTimes.clear();
+        mSlowSteps.clear();
         mRecording = true;
     }
     std::vector<double> take() {
@@ -105,12 +121,30 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mTimes;
     }
+    // "step xN, ..." for the frames over the target of the last phase, most frequent first.
+    std::string slowSteps() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::vector<std::pair<int, std::string>> counts;
+        for (const auto& entry : mSlowSteps) counts.emplace_back(entry.second, entry.first);
+        std::sort(counts.rbegin(), counts.rend());
+        std::string text;
+        for (const auto& entry : counts)
+            text += (text.empty() ? "" : ", ") + entry.second + " x" + std::to_string(entry.first);
+        return text.empty() ? "none" : text;
+    }
 
 private:
-    Clock::time_point mStart;  // main thread only
+    // Main thread only
+    Clock::time_point mStart;
+    Clock::time_point mLast;
+    const char* mLastCall = "";
+    const char* mSlowest = "";
+    double mSlowestMs = 0;
+    // Shared
     std::atomic<bool> mRecording{false};
     std::mutex mMutex;
     std::vector<double> mTimes;
+    std::map<std::string, int> mSlowSteps;
 };
 
 struct Pools {
@@ -235,7 +269,7 @@ void BM_WorldLogin(benchmark::State& state) {
     FrameTimes frames;
     Worldhost world;
     world.setFrameObserver(
-        [&frames](Engine::Int32 number, const char*) { frames.observe(number); });
+        [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); });
     char arg0[] = "Worldhost";
     char arg1[] = "wh.config";
     char* argv[] = {arg0, arg1, nullptr};
@@ -254,6 +288,8 @@ void BM_WorldLogin(benchmark::State& state) {
     double loginRate = 0;
     std::vector<double> loginFrames;
     std::vector<double> idleFrames;
+    std::string loginSlowSteps;
+    std::string idleSlowSteps;
     for (auto _ : state) {
         // Creation: the first login finds no character; then all create at once.
         Pools makers;
@@ -280,6 +316,7 @@ void BM_WorldLogin(benchmark::State& state) {
             return s.mLoggedIn + s.mRefused >= bots;
         });
         loginFrames = frames.take();
+        loginSlowSteps = frames.slowSteps();
         const BotStats afterLogin = players.total();
         loginRate =
             loginSeconds > 0 ? (afterLogin.mLoggedIn - afterLogin.mMustCreate) / loginSeconds : 0;
@@ -288,6 +325,7 @@ void BM_WorldLogin(benchmark::State& state) {
         frames.record();
         std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
         idleFrames = frames.take();
+        idleSlowSteps = frames.slowSteps();
         players.each(&BotPool::stop);
     }
     world.shutdown();
@@ -307,6 +345,8 @@ void BM_WorldLogin(benchmark::State& state) {
                 percentile(loginFrames, 0.5), percentile(loginFrames, 0.99), loginFrames.size());
     std::printf("  frame ms idle, %d on line p50 %.3f p99 %.3f (%zu frames)\n", bots,
                 percentile(idleFrames, 0.5), percentile(idleFrames, 0.99), idleFrames.size());
+    std::printf("  frames over %.0f ms, their slowest step: during logins %s; idle %s\n",
+                kTargetFrameMs, loginSlowSteps.c_str(), idleSlowSteps.c_str());
     std::printf("  Gatehost round trips/s alone %10.0f   logins / Gatehost = %.2f\n", gatehostRate,
                 gatehostRate > 0 ? loginRate / gatehostRate : 0);
     std::printf("  loopback echo frames/s       %10.0f   logins / echo     = %.3f\n",
