@@ -1,12 +1,15 @@
 // The world server's login road with bots: the world runs in this process as main runs it
-// (frames timed by its frame observer) against the tests' MariaDB, a real Gatehost over the
-// local channels (HM, GI, YYB), the real Skirmbroker and the fake payment and GM servers.
+// (frames timed by its frame observer) against the tests' MariaDB, a real Gatehost over six
+// channels that verify without a web service (HM, GI, YYB, 360, Mi, DvexIOS), the real
+// Skirmbroker and the fake payment and GM servers. Gatehost hands back at most one result per
+// channel per pass of about 1 ms, so the bots are spread evenly over the channels.
 // Measured: creations per second, logins per second of characters in memory (C2S_Login to
 // bound), frame p50/p99 while the bots log in and while they idle answering pings.
 // References in the same run, ratios printed: the Gatehost round trip alone over the same
 // channels (the world's own verification link), and the loopback echo (bench/LoopbackEcho.h)
 // with the same connections and message count.
 // Bots: GS_BENCH_BOTS (default 2000). Needs GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER.
+// Each run makes characters of its own accounts (the process id is in their names).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,15 +44,34 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr int kBotsPerPool = 500;
+constexpr int kMaxBotsPerPool = 500;
 constexpr double kPhaseSeconds = 120;
 constexpr double kIdleSeconds = 5;
 constexpr int kFirstFrameCall = 1;
 constexpr int kLastFrameCall = 21;
+// The frame time the world should stay under (ms, p99).
+constexpr double kTargetFrameMs = 5;
 const char* const kHMKey = "benchkey";
-// Local channels of Gatehost (AuthType): HM checks a signature, GI and YYB take the code.
-const Engine::Int32 kChannels[] = {8, 12, 14};
-const char* const kChannelNames = "AT_HM,AT_GI,AT_YYB";
+// Channels of Gatehost that verify without a web service: HM checks a signature, DvexIOS
+// the code's age; GI, YYB, 360 and Mi take the code as it is (allowed as unverified here).
+struct Channel {
+    Engine::Int32 mAuthType;
+    const char* mName;
+};
+const Channel kChannels[] = {{8, "AT_HM"},   {12, "AT_GI"}, {14, "AT_YYB"},
+                             {18, "AT_360"}, {22, "AT_Mi"}, {34, "AT_DvexIOS"}};
+constexpr size_t kChannelCount = std::size(kChannels);
+
+// The [Main] and [VerifyUrl] lines of gh.config that start every channel.
+std::string channelConfig() {
+    std::string names;
+    std::string urls;
+    for (const Channel& channel : kChannels) {
+        names += (names.empty() ? "" : ",") + std::string(channel.mName);
+        urls += "VerifyUrl_" + std::string(channel.mName) + " = local\n";
+    }
+    return "AuthHandlerName = " + names + "\nAllowUnverified = 1\n[VerifyUrl]\n" + urls;
+}
 
 int botCount() {
     const char* text = std::getenv("GS_BENCH_BOTS");
@@ -62,22 +85,35 @@ double percentile(std::vector<double> values, double p) {
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-// Frame durations (ms) from the frame observer, collected while a phase records.
+// Frame durations (ms) from the frame observer, collected while a phase records; for frames
+// over the target, the step that took longest is counted.
 class FrameTimes {
 public:
-    void observe(Engine::Int32 number) {
+    void observe(Engine::Int32 number, const char* call) {
+        const Clock::time_point now = Clock::now();
         if (number == kFirstFrameCall) {
-            mStart = Clock::now();
-        } else if (number == kLastFrameCall && mRecording) {
-            const double ms =
-                std::chrono::duration<double, std::milli>(Clock::now() - mStart).count();
+            mStart = now;
+            mSlowestMs = 0;
+        } else {
+            const double stepMs = std::chrono::duration<double, std::milli>(now - mLast).count();
+            if (stepMs > mSlowestMs) {
+                mSlowestMs = stepMs;
+                mSlowest = mLastCall;
+            }
+        }
+        mLast = now;
+        mLastCall = call;
+        if (number == kLastFrameCall && mRecording) {
+            const double ms = std::chrono::duration<double, std::milli>(now - mStart).count();
             std::lock_guard<std::mutex> lock(mMutex);
             mTimes.push_back(ms);
+            if (ms > kTargetFrameMs) ++mSlowSteps[mSlowest];
         }
     }
     void record() {
         std::lock_guard<std::mutex> lock(mMutex);
         mTimes.clear();
+        mSlowSteps.clear();
         mRecording = true;
     }
     std::vector<double> take() {
@@ -85,30 +121,50 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mTimes;
     }
+    // "step xN, ..." for the frames over the target of the last phase, most frequent first.
+    std::string slowSteps() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::vector<std::pair<int, std::string>> counts;
+        for (const auto& entry : mSlowSteps) counts.emplace_back(entry.second, entry.first);
+        std::sort(counts.rbegin(), counts.rend());
+        std::string text;
+        for (const auto& entry : counts)
+            text += (text.empty() ? "" : ", ") + entry.second + " x" + std::to_string(entry.first);
+        return text.empty() ? "none" : text;
+    }
 
 private:
-    Clock::time_point mStart;  // main thread only
+    // Main thread only
+    Clock::time_point mStart;
+    Clock::time_point mLast;
+    const char* mLastCall = "";
+    const char* mSlowest = "";
+    double mSlowestMs = 0;
+    // Shared
     std::atomic<bool> mRecording{false};
     std::mutex mMutex;
     std::vector<double> mTimes;
+    std::map<std::string, int> mSlowSteps;
 };
 
 struct Pools {
     std::vector<std::unique_ptr<BotPool>> mPools;
 
-    // bots bots in pools of kBotsPerPool, spread over the channels; the same prefix gives
-    // the same accounts.
+    // bots bots in pools of at most kMaxBotsPerPool, the same number of pools on every
+    // channel; the same prefix gives the same accounts.
     bool open(int bots, Engine::UInt16 port, const std::string& prefix) {
-        for (int made = 0, index = 0; made < bots; made += kBotsPerPool, ++index) {
+        const int perChannel = static_cast<int>(kChannelCount) * kMaxBotsPerPool;
+        const int pools = static_cast<int>(kChannelCount) * ((bots + perChannel - 1) / perChannel);
+        const int perPool = (bots + pools - 1) / pools;
+        for (int made = 0, index = 0; made < bots; made += perPool, ++index) {
             BotConfig config;
             config.mPort = port;
             config.mHMKey = kHMKey;
             config.mServerID = 3;
-            config.mAuthType = kChannels[static_cast<size_t>(index) % std::size(kChannels)];
+            config.mAuthType = kChannels[static_cast<size_t>(index) % kChannelCount].mAuthType;
             config.mAccountPrefix = prefix + std::to_string(index) + "_";
             mPools.emplace_back(new BotPool(config));
-            if (!mPools.back()->connect(std::min(kBotsPerPool, bots - made)) ||
-                !mPools.back()->start())
+            if (!mPools.back()->connect(std::min(perPool, bots - made)) || !mPools.back()->start())
                 return false;
         }
         return true;
@@ -147,14 +203,19 @@ double timed(Done done) {
 double gatehostRoundTrips(int gatehostPort, int count) {
     AuthClient link;
     if (!link.startup("127.0.0.1", gatehostPort)) return 0;
-    BotConfig signer;
-    signer.mHMKey = kHMKey;
-    BotPool codes(signer);
+    // The codes the bots of each channel send.
+    std::vector<std::unique_ptr<BotPool>> signers;
+    for (const Channel& channel : kChannels) {
+        BotConfig signer;
+        signer.mHMKey = kHMKey;
+        signer.mAuthType = channel.mAuthType;
+        signers.emplace_back(new BotPool(signer));
+    }
     for (int i = 0; i < count; ++i) {
-        const Engine::Int32 channel = kChannels[static_cast<size_t>(i) % std::size(kChannels)];
+        const size_t channel = static_cast<size_t>(i) % kChannelCount;
         const std::string account = "ref" + std::to_string(i);
-        link.requestAuth(i, channel,
-                         (channel == 8 ? codes.identifyCode(account) : account).c_str());
+        link.requestAuth(i, kChannels[channel].mAuthType,
+                         signers[channel]->identifyCode(account).c_str());
     }
     int answered = 0;
     const double seconds = timed([&] {
@@ -180,12 +241,9 @@ void BM_WorldLogin(benchmark::State& state) {
     ScratchDir gatehostDir;
     GatehostProcess gatehost;
     const int gatehostPort = pickFreePort();
-    gatehostDir.write("gh.config",
-                      "[Main]\nServicePort = " + std::to_string(gatehostPort) +
-                          "\nAuthWorkerNum = 3\nOptions = " + gatehostDir.path() +
-                          "/gh.json\nAuthHandlerName = " + kChannelNames +
-                          "\nAllowUnverified = 1\n[VerifyUrl]\nVerifyUrl_AT_HM = "
-                          "local\nVerifyUrl_AT_GI = local\nVerifyUrl_AT_YYB = local\n");
+    gatehostDir.write("gh.config", "[Main]\nServicePort = " + std::to_string(gatehostPort) +
+                                       "\nAuthWorkerNum = 3\nOptions = " + gatehostDir.path() +
+                                       "/gh.json\n" + channelConfig());
     gatehostDir.write("gh.json", std::string("{ \"HM_AppKey\": \"") + kHMKey + "\" }");
     if (!peers.start() || !gatehost.start(gatehostDir.path()) ||
         !gatehost.waitForOutput("Startup ok.", WorldPeers::kStartMs)) {
@@ -211,7 +269,7 @@ void BM_WorldLogin(benchmark::State& state) {
     FrameTimes frames;
     Worldhost world;
     world.setFrameObserver(
-        [&frames](Engine::Int32 number, const char*) { frames.observe(number); });
+        [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); });
     char arg0[] = "Worldhost";
     char arg1[] = "wh.config";
     char* argv[] = {arg0, arg1, nullptr};
@@ -224,14 +282,18 @@ void BM_WorldLogin(benchmark::State& state) {
     std::thread loop([&world] { world.run(); });
     const auto port = static_cast<Engine::UInt16>(peers.servicePort());
 
+    // Accounts of this run only: "r<pid>p<pool>_<bot>" (names of at most 18 bytes).
+    const std::string prefix = "r" + std::to_string(getpid() % 100000) + "p";
     double createRate = 0;
     double loginRate = 0;
     std::vector<double> loginFrames;
     std::vector<double> idleFrames;
+    std::string loginSlowSteps;
+    std::string idleSlowSteps;
     for (auto _ : state) {
         // Creation: the first login finds no character; then all create at once.
         Pools makers;
-        if (!makers.open(bots, port, "b")) break;
+        if (!makers.open(bots, port, prefix)) break;
         timed([&] { return makers.total().mGreeted >= bots; });
         makers.each(&BotPool::login);
         timed([&] { return makers.total().mMustCreate + makers.total().mRefused >= bots; });
@@ -245,7 +307,7 @@ void BM_WorldLogin(benchmark::State& state) {
 
         // Logins of characters in memory, from new connections.
         Pools players;
-        if (!players.open(bots, port, "b")) break;
+        if (!players.open(bots, port, prefix)) break;
         timed([&] { return players.total().mGreeted >= bots; });
         frames.record();
         players.each(&BotPool::login);
@@ -254,6 +316,7 @@ void BM_WorldLogin(benchmark::State& state) {
             return s.mLoggedIn + s.mRefused >= bots;
         });
         loginFrames = frames.take();
+        loginSlowSteps = frames.slowSteps();
         const BotStats afterLogin = players.total();
         loginRate =
             loginSeconds > 0 ? (afterLogin.mLoggedIn - afterLogin.mMustCreate) / loginSeconds : 0;
@@ -262,6 +325,7 @@ void BM_WorldLogin(benchmark::State& state) {
         frames.record();
         std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
         idleFrames = frames.take();
+        idleSlowSteps = frames.slowSteps();
         players.each(&BotPool::stop);
     }
     world.shutdown();
@@ -274,14 +338,15 @@ void BM_WorldLogin(benchmark::State& state) {
     const LoopbackEcho::Stats echoStats =
         LoopbackEcho::drive(echo.port(), bots, bots, sizeof(C2SLogin) + 48, true);
 
-    std::printf("\nWorld login road, %d bots over %zu local channels\n", bots,
-                std::size(kChannels));
+    std::printf("\nWorld login road, %d bots over %zu local channels\n", bots, kChannelCount);
     std::printf("  creations/s %10.0f\n", createRate);
     std::printf("  logins/s    %10.0f (characters in memory, C2S_Login to bound)\n", loginRate);
     std::printf("  frame ms during logins p50 %.3f p99 %.3f (%zu frames)\n",
                 percentile(loginFrames, 0.5), percentile(loginFrames, 0.99), loginFrames.size());
     std::printf("  frame ms idle, %d on line p50 %.3f p99 %.3f (%zu frames)\n", bots,
                 percentile(idleFrames, 0.5), percentile(idleFrames, 0.99), idleFrames.size());
+    std::printf("  frames over %.0f ms, their slowest step: during logins %s; idle %s\n",
+                kTargetFrameMs, loginSlowSteps.c_str(), idleSlowSteps.c_str());
     std::printf("  Gatehost round trips/s alone %10.0f   logins / Gatehost = %.2f\n", gatehostRate,
                 gatehostRate > 0 ? loginRate / gatehostRate : 0);
     std::printf("  loopback echo frames/s       %10.0f   logins / echo     = %.3f\n",

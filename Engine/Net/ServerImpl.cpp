@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -192,6 +193,8 @@ Int32 ServerImpl::sendDataToAll() {
         ids.reserve(mIDConvertor.size());
         for (const auto& entry : mIDConvertor) ids.push_back(entry.first);
     }
+    // In id order: the order connections were opened.
+    std::sort(ids.begin(), ids.end());
     for (Int32 id : ids) sendData(id);
     return 0;
 }

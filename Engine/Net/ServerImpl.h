@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/ConsoleLogger.h"
@@ -103,7 +104,8 @@ private:
     Mutex mMutexConnectionList;
     std::unique_ptr<MultiList<int>> mConnectionList;
     std::vector<OpenFrame> mOpenFrames;
-    std::map<Int32, Int32> mIDConvertor;          // id -> list slot
+    // id -> list slot; looked up for every message, so hashed
+    std::unordered_map<Int32, Int32> mIDConvertor;
     std::map<Int32, Int32> mIDConvertorByRealID;  // list slot -> id
     Int32 mIDCounter = 0;
     void* mCallbackParam = nullptr;

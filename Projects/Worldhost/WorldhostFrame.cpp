@@ -116,6 +116,14 @@ void Worldhost::processDB_LoadOfflinePlayer() {
             case OPLO_ForApprovalGuildApplication:
                 applyGuildMemberLoad(info);
                 break;
+            case OPLO_ForForbiddenLogin:
+                if (Player* player = mPlayerSet.getPlayer(info.mPlayerIndex)) {
+                    handlePlayerLoaded(player);
+                    player->setForbiddenLogin(info.mParams[0]);
+                    mOfflinePlayers[player->getUUID()] = player->getIndex();
+                    if (player->getClientID() != -1) kickPlayer(player->getName());
+                }
+                break;
             case OPLO_ForForbiddenChat:
                 if (Player* player = mPlayerSet.getPlayer(info.mPlayerIndex)) {
                     handlePlayerLoaded(player);

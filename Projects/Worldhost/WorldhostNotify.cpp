@@ -15,6 +15,9 @@ namespace {
 const size_t kSharedAttrBufferSize = 100 * 1024;
 const Engine::Int32 kSharedAttrHeaderSize = 5;
 
+// The job of the role a player is granted on reaching [Game] ThirdRoleLevel.
+const Engine::Int32 kThirdRoleJob = 3;
+
 void putLE(Engine::UInt8* out, Engine::UInt32 bits, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i)
         out[i] = static_cast<Engine::UInt8>((bits >> (8 * i)) & 0xFF);
@@ -38,7 +41,12 @@ void Worldhost::notifyModified(Player* player, ModifiedAttributeType modifiedTyp
         if (mServer->sendDataDirect(player->getClientID(), notice, sizeof(notice)) != 0)
             mLogger.error("NotifyModified send failed!!!");
     }
-    if (modifiedType == MAT_Level) refreshLevel(player);
+    if (modifiedType == MAT_Level) {
+        refreshLevel(player);
+        // Only the exact level grants the role; invokeRole's two notices re-enter here.
+        if (player->getLevel() == mThirdRoleLevel && !player->hasRoleByJob(kThirdRoleJob))
+            invokeRole(player, kThirdRoleJob);
+    }
 }
 
 void Worldhost::handleModifiedAttribute_BattlePoint(Player* player, Engine::Int32, int,

@@ -43,6 +43,8 @@ constexpr Engine::UInt16 kPayAttributes[] = {2, 3, 8, 22};
 constexpr int kTokenSeconds = 300;
 // Longest wait for the store's answer to one command (s).
 constexpr int kRedisTimeoutSeconds = 2;
+// AT_DvexIOS takes "<userid>:<ms since the epoch>:<sign>" and checks the code's age.
+constexpr Engine::Int32 kAuthDvexIOS = 34;
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,7 +99,14 @@ BotPool::~BotPool() {
 }
 
 std::string BotPool::identifyCode(const std::string& account) const {
-    return account + ":" + Engine::StringUtils::calMD5(account + "|" + mConfig.mHMKey);
+    const std::string sign = Engine::StringUtils::calMD5(account + "|" + mConfig.mHMKey);
+    if (mConfig.mAuthType == kAuthDvexIOS) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+        return account + ":" + std::to_string(ms) + ":" + sign;
+    }
+    return account + ":" + sign;
 }
 
 bool BotPool::openSocket(BotConnection& bot, size_t index) {

@@ -16,7 +16,9 @@ struct BotConfig {
     std::string mHost = "127.0.0.1";
     Engine::UInt16 mPort = 8888;
     Engine::Int32 mServerID = 1;
-    // Login channel: AT_HM (8) signs "<account>:md5(<account>|<key>)" with mHMKey.
+    // Login channel: AT_HM (8) signs "<account>:md5(<account>|<key>)" with mHMKey; channels
+    // that take any "<userid>:<sign>" get the same code; AT_DvexIOS (34) gets
+    // "<account>:<ms since the epoch>:<sign>".
     Engine::Int32 mAuthType = 8;
     std::string mHMKey = "local-hm-key";
     std::string mAccountPrefix = "bot";

@@ -132,6 +132,14 @@ Player* boundPlayer(GameClient* client) {
     return players != nullptr ? players->getPlayer(client->getPlayerIndex()) : nullptr;
 }
 
+// The reply buffer, cleared. One per thread and kept, so that a reply does not map and
+// fault in a fresh megabyte each time.
+char* clearedReplyBuffer() {
+    thread_local std::vector<char> buffer(kReplyBufferSize, 0);
+    std::memset(buffer.data(), 0, buffer.size());
+    return buffer.data();
+}
+
 std::mt19937& findRandom() {
     static std::mt19937 engine{std::random_device{}()};
     return engine;
@@ -141,53 +149,55 @@ std::mt19937& findRandom() {
 
 void Worldhost::sendPlayerInfo(GameClient* client, Player* player) {
     if (client == nullptr || player == nullptr || !mServer) return;
-    std::vector<char> buffer(kReplyBufferSize, 0);
+    char* const buffer = clearedReplyBuffer();
     S2CGetPlayerInfo header;
     std::memset(&header, 0, sizeof(header));
     header.mProtocol = S2C_GetPlayerInfo;
     fillValues(header.mValues, player);
     Engine::Int32 offset = sizeof(header);
-    header.mRoleNum = static_cast<Engine::Int8>(appendRoles(player, buffer.data(), offset));
-    header.mPetNum = static_cast<Engine::Int8>(appendPets(player, buffer.data(), offset));
+    header.mRoleNum = static_cast<Engine::Int8>(appendRoles(player, buffer, offset));
+    header.mPetNum = static_cast<Engine::Int8>(appendPets(player, buffer, offset));
     header.mBuyNum = 0;
-    appendBuyNums(player, buffer.data(), offset);
-    putRecord(buffer.data(), 0, header);
-    (void)mServer->sendDataDirect(client->getClientID(), buffer.data(), offset);
+    appendBuyNums(player, buffer, offset);
+    putRecord(buffer, 0, header);
+    (void)mServer->sendDataDirect(client->getClientID(), buffer, offset);
 }
 
 void Worldhost::sendViewPlayerInfo(GameClient* client, Player* player) {
     if (client == nullptr || player == nullptr || !mServer) return;
-    std::vector<char> buffer(kReplyBufferSize, 0);
+    char* const buffer = clearedReplyBuffer();
     S2CViewPlayerInfo header;
     std::memset(&header, 0, sizeof(header));
     header.mProtocol = S2C_ViewPlayerInfo;
     fillValues(header.mValues, player);
     Engine::Int32 offset = sizeof(header);
-    header.mRoleNum = static_cast<Engine::Int8>(appendRoles(player, buffer.data(), offset));
+    header.mRoleNum = static_cast<Engine::Int8>(appendRoles(player, buffer, offset));
     header.mBuyNum = 0;
-    appendBuyNums(player, buffer.data(), offset);
-    putRecord(buffer.data(), 0, header);
-    (void)mServer->sendDataDirect(client->getClientID(), buffer.data(), offset);
+    appendBuyNums(player, buffer, offset);
+    putRecord(buffer, 0, header);
+    (void)mServer->sendDataDirect(client->getClientID(), buffer, offset);
 }
 
 void Worldhost::sendFindPlayerInfo(GameClient* client, Player* target, Engine::Int8 activityId) {
     if (client == nullptr || target == nullptr || !mServer) return;
-    std::vector<char> buffer(kReplyBufferSize, 0);
+    char* const buffer = clearedReplyBuffer();
     const S2CFindPlayerInfo header = {S2C_FindPlayerInfo, activityId};
-    putRecord(buffer.data(), 0, header);
+    putRecord(buffer, 0, header);
     PlayerBaseInfo base;
     std::memset(&base, 0, sizeof(base));
     base.mIndex = target->getIndex();
-    std::strncpy(base.mName, target->getName(), sizeof(base.mName) - 1);
+    // At most 63 bytes: the last byte of the field stays 0.
+    const char* name = target->getName();
+    std::memcpy(base.mName, name, strnlen(name, sizeof(base.mName) - 1));
     base.mIcon = target->getIcon();
     base.mLevel = target->getLevel();
     base.mCurRoleIndex = target->getCurRole();
     const Engine::Int32 baseAt = sizeof(header);
     Engine::Int32 offset = baseAt + static_cast<Engine::Int32>(sizeof(base));
-    base.mRoleNum = appendRoles(target, buffer.data(), offset);
-    base.mPetNum = appendPets(target, buffer.data(), offset);
-    putRecord(buffer.data(), baseAt, base);
-    (void)mServer->sendDataDirect(client->getClientID(), buffer.data(), offset);
+    base.mRoleNum = appendRoles(target, buffer, offset);
+    base.mPetNum = appendPets(target, buffer, offset);
+    putRecord(buffer, baseAt, base);
+    (void)mServer->sendDataDirect(client->getClientID(), buffer, offset);
 }
 
 void Worldhost::sendPlayerInfo(int clientID, Player* player) {

@@ -61,8 +61,9 @@ Engine::Int32 trackValue(const RoleStrengthen::Info& row, Engine::Int32 track) {
 
 // A name field of 64 bytes holding at most 63 characters.
 void copyName(char (&field)[64], const char* text) {
-    std::strncpy(field, text != nullptr ? text : "", sizeof(field) - 1);
-    field[sizeof(field) - 1] = '\0';
+    const char* source = text != nullptr ? text : "";
+    std::memset(field, 0, sizeof(field));
+    std::memcpy(field, source, strnlen(source, sizeof(field) - 1));
 }
 
 Engine::Int32 equippedID(Role* role, Engine::Int32 position) {
@@ -117,7 +118,7 @@ void Worldhost::sendRolePresence(Player* player, Role* role) {
 }
 
 bool Worldhost::processProtocol_UseRole(GameClient* client, const char* data, int length) {
-    C2SUseRole request;
+    C2SUseRole request{};
     Player* player = readRequest(data, length, request) ? boundPlayer(client) : nullptr;
     if (player == nullptr) return false;
     S2CUseRole reply{};
@@ -148,7 +149,7 @@ static_assert(sizeof(C2SUpgradeSkill) == sizeof(C2SAdvanceSkill), "one skill req
 static_assert(sizeof(S2CUpgradeSkill) == sizeof(S2CAdvanceSkill), "one skill reply layout");
 
 bool Worldhost::changeRoleSkill(GameClient* client, const char* data, int length, bool advance) {
-    C2SUpgradeSkill request;
+    C2SUpgradeSkill request{};
     Player* player = readRequest(data, length, request) ? boundPlayer(client) : nullptr;
     Role* role = currentRole(player, request.mRoleIndex);
     SkillStrengthen* skills = SkillStrengthen::getInstance();
@@ -176,7 +177,7 @@ bool Worldhost::changeRoleSkill(GameClient* client, const char* data, int length
 }
 
 bool Worldhost::processProtocol_InvokeTalent(GameClient* client, const char* data, int length) {
-    C2SInvokeTalent request;
+    C2SInvokeTalent request{};
     Player* player = readRequest(data, length, request) ? boundPlayer(client) : nullptr;
     Role* role = currentRole(player, request.mRoleIndex);
     TalentStrengthen* talents = TalentStrengthen::getInstance();
@@ -191,7 +192,7 @@ bool Worldhost::processProtocol_InvokeTalent(GameClient* client, const char* dat
 }
 
 bool Worldhost::processProtocol_EquipTalent(GameClient* client, const char* data, int length) {
-    C2SEquipTalent request;
+    C2SEquipTalent request{};
     Player* player = readRequest(data, length, request) ? boundPlayer(client) : nullptr;
     Role* role = currentRole(player, request.mRoleIndex);
     if (role == nullptr || !role->hasTalent(request.mID)) return false;
@@ -207,7 +208,7 @@ bool Worldhost::processProtocol_EquipTalent(GameClient* client, const char* data
 }
 
 bool Worldhost::processProtocol_UnequipTalent(GameClient* client, const char* data, int length) {
-    C2SUnequipTalent request;
+    C2SUnequipTalent request{};
     Player* player = readRequest(data, length, request) ? boundPlayer(client) : nullptr;
     Role* role = currentRole(player, request.mRoleIndex);
     if (role == nullptr || !role->hasTalent(request.mID)) return false;
@@ -222,7 +223,7 @@ bool Worldhost::processProtocol_UnequipTalent(GameClient* client, const char* da
 }
 
 bool Worldhost::processProtocol_UpgradeTalent(GameClient* client, const char* data, int length) {
-    C2SUpgradeTalent request;
+    C2SUpgradeTalent request{};
     Player* player = readRequest(data, length, request) ? boundPlayer(client) : nullptr;
     Role* role = currentRole(player, request.mRoleIndex);
     TalentStrengthen* talents = TalentStrengthen::getInstance();
@@ -261,7 +262,7 @@ void Worldhost::sendRoleTrainInfo(Engine::Int32 clientID, Role* role) {
 }
 
 bool Worldhost::processProtocol_GetRoleTrainInfo(GameClient* client, const char* data, int length) {
-    C2SGetRoleTrainInfo request;
+    C2SGetRoleTrainInfo request{};
     Player* player = readRequest(data, length, request) ? boundPlayer(client) : nullptr;
     RoleSet* roles = RoleSet::getInstance();
     if (player == nullptr || roles == nullptr || !player->hasRole(request.mRoleIndex)) return false;
@@ -272,7 +273,7 @@ bool Worldhost::processProtocol_GetRoleTrainInfo(GameClient* client, const char*
 }
 
 bool Worldhost::processProtocol_TrainRole(GameClient* client, const char* data, int length) {
-    C2STrainRole request;
+    C2STrainRole request{};
     Player* player = readRequest(data, length, request) ? boundPlayer(client) : nullptr;
     if (player == nullptr || !player->hasItem(request.mMaterialIndex) || request.mAttribute < 0 ||
         request.mAttribute >= Role::RTA_Count)

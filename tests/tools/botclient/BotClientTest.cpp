@@ -218,4 +218,22 @@ TEST(BotPoolCode, IdentifyCodeIsSignedWithTheKey) {
     EXPECT_EQ("acc:" + Engine::StringUtils::calMD5("acc|k"), pool.identifyCode("acc"));
 }
 
+TEST(BotPoolCode, DvexIOSCodeCarriesTheTimeInMilliseconds) {
+    BotConfig config;
+    config.mHMKey = "k";
+    config.mAuthType = 34;
+    BotPool pool(config);
+    const long long before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const std::string code = pool.identifyCode("acc");
+    const std::string sign = Engine::StringUtils::calMD5("acc|k");
+    ASSERT_GT(code.size(), 4 + 1 + sign.size());
+    EXPECT_EQ("acc:", code.substr(0, 4));
+    EXPECT_EQ(":" + sign, code.substr(code.size() - sign.size() - 1));
+    const long long stamp = std::stoll(code.substr(4, code.size() - 4 - sign.size() - 1));
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, before + 60000);
+}
+
 }  // namespace

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Projects/Worldhost/Character/RoleInfo.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Protocols.h"
+#include "Projects/Worldhost/Social/Guild.h"
+#include "Projects/Worldhost/Social/GuildMember.h"
+#include "Projects/Worldhost/Social/GuildSet.h"
 #include "support/OnlineWorld.h"
 
 namespace {
@@ -213,6 +218,43 @@ TEST_F(PlayerInfo, RequestsThatCannotBeAnsweredGetNoReply) {
     dispatch(roleRequest(mAsker->getCurRole()));
     dispatch(findRequest(9, "Golden"));
     EXPECT_EQ("", receive(kQuietMs));
+}
+
+TEST_F(PlayerInfo, FindInAGuildNamesAnotherMemberInMemory) {
+    GuildSet* guilds = GuildSet::getInstance();
+    ASSERT_NE(nullptr, guilds);
+    ASSERT_TRUE(guilds->initData(2));
+    Guild* guild = guilds->getGuild(guilds->addGuild("Knights"));
+    ASSERT_NE(nullptr, guild);
+    auto join = [guild](const char* name) {
+        auto member = std::make_unique<GuildMember>();
+        member->setName(name);
+        ASSERT_TRUE(guild->addMember(member.get()));
+        member.release();
+    };
+    // The requester and a member who is not in memory: nobody to name.
+    join("Asker");
+    join("Ghost");
+    dispatch(findRequest(44, "Knights"));
+    EXPECT_EQ("", receive(kQuietMs));
+
+    join("Golden");
+    makePlayer("Third", 3);
+    join("Third");
+    const std::set<std::string> others = {"Golden", "Third"};
+    std::set<std::string> named;
+    // Each reply names one of the others; 40 draws all but surely name both.
+    for (int draw = 0; draw < 40; ++draw) {
+        SCOPED_TRACE(draw);
+        dispatch(findRequest(44, "Knights"));
+        const std::string reply = receive();
+        ASSERT_GE(reply.size(), 2u + 88u);
+        EXPECT_EQ(std::string("\x93\x2c", 2), reply.substr(0, 2));
+        const std::string name = reply.substr(6, 64).c_str();
+        EXPECT_EQ(1u, others.count(name)) << name;
+        named.insert(name);
+    }
+    EXPECT_EQ(others, named);
 }
 
 }  // namespace

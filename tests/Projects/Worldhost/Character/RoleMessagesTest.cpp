@@ -12,6 +12,9 @@
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
 #include "Projects/Worldhost/Character/SkillStrengthen.h"
 #include "Projects/Worldhost/Character/TalentStrengthen.h"
+#include "Projects/Worldhost/Social/Guild.h"
+#include "Projects/Worldhost/Social/GuildMember.h"
+#include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/CharacterWorld.h"
@@ -486,6 +489,97 @@ TEST_F(RoleMessages, InvokeRoleGrantsAMissingJobOnce) {
     buildRoleInfo(mHero, granted, record.data(), length, false);
     expectReceived({std::string(1, '\x25') + std::string(record.data(), length),
                     notice(24, 3, index), notice(19, granted->getBattlePoint(false), 540)});
+}
+
+// The level notice grants the job-3 role at ThirdRoleLevel exactly (31 here), once.
+TEST_F(RoleMessages, TheThirdRoleLevelGrantsTheJobThreeRoleOnce) {
+    WorldhostProbe probe(mApp);
+    probe.setThirdRoleLevel(31);
+    ASSERT_TRUE(probe.clients().startup(4));
+    ASSERT_GE(probe.clients().addClient(mHero->getClientID()), 0);
+    struct Case {
+        const char* mWhat;
+        Engine::Int32 mLevel;
+        bool mGrants;
+    };
+    // In this order: the exact level grants the role, and at the same level again the hero
+    // already has one of job 3.
+    const Case cases[] = {
+        {"one below", 30, false},
+        {"one above", 32, false},
+        {"exactly", 31, true},
+        {"exactly, job 3 already held", 31, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        mHero->setLevel(c.mLevel);
+        mApp.notifyModified(mHero, MAT_Level, 1, c.mLevel);
+        EXPECT_EQ(notice(MAT_Level, 1, c.mLevel), receive());
+        if (c.mGrants) {
+            const Engine::Int32 index = mHero->getRoleByID(3031);
+            ASSERT_GE(index, 0);
+            Role* granted = mRoles.getRole(index);
+            ASSERT_NE(nullptr, granted);
+            std::vector<char> record(64 * 1024, 0);
+            Engine::Int32 length = 0;
+            buildRoleInfo(mHero, granted, record.data(), length, false);
+            expectReceived({std::string(1, '\x25') + std::string(record.data(), length),
+                            notice(MAT_InvokeRole, 3, index),
+                            notice(MAT_BattlePoint, granted->getBattlePoint(false),
+                                   mHero->getBattlePoint(false))});
+            // This fixture loads no role templates, which would give the role its job.
+            granted->setJob(static_cast<Role::Job>(3));
+        }
+        expectNothingBefore();
+    }
+    std::vector<Engine::Int32> roles;
+    mHero->getRoleList(roles);
+    EXPECT_EQ(3u, roles.size()) << "one role granted";
+    EXPECT_TRUE(mHero->hasRoleByJob(3));
+}
+
+// Without a client slot for his connection the new role's record is not sent; the notices
+// still are. An off-line player gets the role and hears nothing.
+TEST_F(RoleMessages, TheThirdRoleWithoutAClientSlotOrOffLine) {
+    WorldhostProbe probe(mApp);
+    probe.setThirdRoleLevel(30);
+    mApp.notifyModified(mHero, MAT_Level, 0, 30);
+    const Engine::Int32 index = mHero->getRoleByID(3030);
+    ASSERT_GE(index, 0);
+    expectReceived({notice(MAT_Level, 0, 30), notice(MAT_InvokeRole, 3, index),
+                    notice(MAT_BattlePoint, mRoles.getRole(index)->getBattlePoint(false),
+                           mHero->getBattlePoint(false))});
+    expectNothingBefore();
+
+    mWatcher->setClientID(-1);
+    mApp.notifyModified(mWatcher, MAT_Level, 0, 30);
+    EXPECT_GE(mWatcher->getRoleByID(3030), 0);
+    EXPECT_EQ("", receive(*mWatcherClient, kQuietMs));
+}
+
+// A level notice carries the new level to the player's guild member record.
+TEST_F(RoleMessages, TheLevelReachesThePlayersGuildMember) {
+    GuildSet* guilds = GuildSet::getInstance();
+    ASSERT_NE(nullptr, guilds);
+    ASSERT_TRUE(guilds->initData(2));
+    Guild* guild = guilds->getGuild(guilds->addGuild("Order"));
+    ASSERT_NE(nullptr, guild);
+    auto member = std::make_unique<GuildMember>();
+    member->setName("Hero");
+    member->setLevel(1);
+    ASSERT_TRUE(guild->addMember(member.get()));
+    member.release();
+    mHero->setGuildName("Order");
+    mHero->setLevel(35);
+    mApp.notifyModified(mHero, MAT_Level, 5, 35);
+    EXPECT_EQ(35, guild->getMember("Hero")->getLevel());
+    EXPECT_EQ(notice(MAT_Level, 5, 35), receive());
+
+    // Another guild's name or a guild without him changes nothing.
+    mHero->setGuildName("Nobody");
+    mHero->setLevel(36);
+    mApp.notifyModified(mHero, MAT_Level, 1, 36);
+    EXPECT_EQ(35, guild->getMember("Hero")->getLevel());
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "Engine/Net/Server.h"
+#include "Projects/Worldhost/Login/support/ClientEnd.h"
+#include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 
 namespace {
 
-constexpr Engine::Int32 kSlots = 8;
+constexpr Engine::Int32 kSlots = 16;
 constexpr Engine::Int32 kBossPoints = 3;
 
 // Calendar seconds of a local time.
@@ -21,6 +29,38 @@ std::time_t localTime(int year, int month, int day, int hour, int minute) {
     tm.tm_min = minute;
     tm.tm_isdst = -1;
     return std::mktime(&tm);
+}
+
+// Finished player loads that the test hands over; nothing is ever queued.
+class FinishedLoads : public OfflinePlayerLoads {
+public:
+    bool loadOfflinePlayer(const char*, OfflinePlayerLoadOp, Engine::Int32, Engine::Int32,
+                           Engine::Int32, Engine::Int32) override {
+        return false;
+    }
+    bool hasLoadOfflinePlayerResult(GameDB::OfflinePlayerInfo& info) override {
+        if (mResults.empty()) return false;
+        info = mResults.front();
+        mResults.pop_front();
+        return true;
+    }
+    void finish(Engine::Int32 opType, Engine::Int32 playerIndex, Engine::Int32 param0,
+                Engine::Int32 param1 = 0) {
+        GameDB::OfflinePlayerInfo info;
+        info.mIsOk = playerIndex >= 0;
+        info.mOpType = static_cast<OfflinePlayerLoadOp>(opType);
+        info.mParams[0] = param0;
+        info.mParams[1] = param1;
+        info.mPlayerIndex = playerIndex;
+        mResults.push_back(info);
+    }
+
+    std::deque<GameDB::OfflinePlayerInfo> mResults;
+};
+
+std::atomic<Engine::Int32> gConnected{-1};
+void onGameEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
+    if (event == Engine::Net::SE_Connected) gConnected = connectionID;
 }
 
 // A world without connections: players come on line in memory at a clock the test sets.
@@ -116,6 +156,85 @@ TEST_F(Lifecycle, LoadedPlayerGetsTheMissingPurchaseCountersOnly) {
     EXPECT_EQ(7, mPlayer->getBuyNum(0)) << "a stored counter stays";
     for (Engine::Int32 type = 1; type < 17; ++type) EXPECT_TRUE(mPlayer->hasBuyNum(type)) << type;
     EXPECT_FALSE(mPlayer->hasBuyNum(17));
+}
+
+// Each purpose of a finished player load other than login, script and payment, with the
+// loaded player (or none) and the player's situation afterwards.
+TEST_F(Lifecycle, FinishedLoadsDoTheWorkOfTheirPurpose) {
+    FinishedLoads loads;
+    mApp.setOfflinePlayerLoads(&loads);
+    mNow = 1700000000;
+    mProbe.setArenaLoadingCount(2);
+    struct Case {
+        const char* mWhat;
+        Engine::Int32 mOpType;
+        bool mWithPlayer;
+        Engine::Int32 mParam0;  // -2: the fixture's player as the operator
+        bool mLoaded;           // handlePlayerLoaded ran
+        bool mOffline;          // entered in the off-line players
+    };
+    const Case cases[] = {
+        {"arena", OPLO_ForArena, true, 0, true, false},
+        {"arena, nobody found", OPLO_ForArena, false, 0, false, false},
+        {"login ban", OPLO_ForForbiddenLogin, true, 1800000000, true, true},
+        {"login ban, nobody found", OPLO_ForForbiddenLogin, false, 1800000000, false, false},
+        {"chat ban", OPLO_ForForbiddenChat, true, 1800000001, true, true},
+        {"dismissal", OPLO_ForDismissGuildMember, true, -2, true, true},
+        {"new master", OPLO_ForChangeGuildMaster, true, -2, true, true},
+        {"approval", OPLO_ForApprovalGuildApplication, true, -2, true, true},
+        {"approval, no operator", OPLO_ForApprovalGuildApplication, true, -1, false, false},
+        {"unknown purpose", 9, true, 0, false, false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        const std::string name = "Loaded" + std::to_string(row++);
+        Player* player = nullptr;
+        if (c.mWithPlayer) {
+            player = mProbe.players().getPlayer(mProbe.players().addBlankPlayer(
+                1, ("uuid-" + name).c_str(), ("acc-" + name).c_str(), name.c_str()));
+            ASSERT_NE(nullptr, player);
+        }
+        const Engine::Int32 param0 = c.mParam0 == -2 ? mPlayer->getIndex() : c.mParam0;
+        loads.finish(c.mOpType, player != nullptr ? player->getIndex() : -1, param0);
+        mProbe.processOfflinePlayerLoads();
+        EXPECT_TRUE(loads.mResults.empty());
+        if (player == nullptr) continue;
+        EXPECT_EQ(c.mLoaded, player->hasBuyNum(1));
+        EXPECT_EQ(c.mOffline, mProbe.offlinePlayers().count("uuid-" + name) == 1);
+        EXPECT_EQ(c.mOpType == OPLO_ForForbiddenLogin ? c.mParam0 : 0, player->getForbiddenLogin());
+        EXPECT_EQ(c.mOpType == OPLO_ForForbiddenChat ? c.mParam0 : 0, player->getForbiddenChat());
+    }
+    // Both arena loads were counted off, found or not.
+    EXPECT_EQ(0, mProbe.arenaLoadingCount());
+    EXPECT_EQ(mNow, mProbe.arenaLoadingTime());
+    mApp.setOfflinePlayerLoads(nullptr);
+}
+
+// A login ban whose player is bound to a connection closes that connection.
+TEST_F(Lifecycle, LoginBanLoadOfAConnectedPlayerKicksHim) {
+    std::unique_ptr<Engine::Net::Server> server(
+        new Engine::Net::Server(2, 65536, 65536, 65536, false, true));
+    server->setCallback(nullptr, onGameEvent);
+    ASSERT_TRUE(server->startService(0));
+    const Engine::UInt16 port = server->getListenPort();
+    mProbe.setServer(std::move(server));
+    gConnected = -1;
+    ClientEnd client;
+    ASSERT_TRUE(client.connect(port));
+    for (int waited = 0; gConnected < 0 && waited < 5000; waited += ClientEnd::kPollMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ClientEnd::kPollMs));
+    ASSERT_GE(gConnected, 0);
+    mPlayer->setClientID(gConnected);
+
+    FinishedLoads loads;
+    mApp.setOfflinePlayerLoads(&loads);
+    loads.finish(OPLO_ForForbiddenLogin, mPlayer->getIndex(), 1800000000);
+    mProbe.processOfflinePlayerLoads();
+    EXPECT_EQ(1800000000, mPlayer->getForbiddenLogin());
+    EXPECT_EQ(1u, mProbe.offlinePlayers().count("uuid-ivy"));
+    EXPECT_TRUE(client.waitClosed());
+    mApp.setOfflinePlayerLoads(nullptr);
 }
 
 }  // namespace

@@ -217,6 +217,13 @@ public:
         mApp.mOfflinePlayerClearTime = seconds;
     }
 
+    // Level work and finished player loads
+    void setThirdRoleLevel(Engine::Int32 level) { mApp.mThirdRoleLevel = level; }
+    void processOfflinePlayerLoads() { mApp.processDB_LoadOfflinePlayer(); }
+    Engine::Int32 arenaLoadingCount() const { return mApp.mArenaLoadingCount; }
+    void setArenaLoadingCount(Engine::Int32 count) { mApp.mArenaLoadingCount = count; }
+    Engine::Int32 arenaLoadingTime() const { return mApp.mArenaLoadingTime; }
+
 private:
     Worldhost& mApp;
 };
