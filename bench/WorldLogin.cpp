@@ -289,6 +289,7 @@ void BM_WorldLogin(benchmark::State& state) {
     std::vector<double> loginFrames;
     std::vector<double> idleFrames;
     std::string loginSlowSteps;
+    Engine::Int64 loginRefused = 0;
     std::string idleSlowSteps;
     for (auto _ : state) {
         // Creation: the first login finds no character; then all create at once.
@@ -318,6 +319,7 @@ void BM_WorldLogin(benchmark::State& state) {
         loginFrames = frames.take();
         loginSlowSteps = frames.slowSteps();
         const BotStats afterLogin = players.total();
+        loginRefused = afterLogin.mRefused;
         loginRate =
             loginSeconds > 0 ? (afterLogin.mLoggedIn - afterLogin.mMustCreate) / loginSeconds : 0;
 
@@ -340,7 +342,8 @@ void BM_WorldLogin(benchmark::State& state) {
 
     std::printf("\nWorld login road, %d bots over %zu local channels\n", bots, kChannelCount);
     std::printf("  creations/s %10.0f\n", createRate);
-    std::printf("  logins/s    %10.0f (characters in memory, C2S_Login to bound)\n", loginRate);
+    std::printf("  logins/s    %10.0f (characters in memory, C2S_Login to bound; %lld refused)\n",
+                loginRate, static_cast<long long>(loginRefused));
     std::printf("  frame ms during logins p50 %.3f p99 %.3f (%zu frames)\n",
                 percentile(loginFrames, 0.5), percentile(loginFrames, 0.99), loginFrames.size());
     std::printf("  frame ms idle, %d on line p50 %.3f p99 %.3f (%zu frames)\n", bots,
