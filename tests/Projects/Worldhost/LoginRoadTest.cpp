@@ -10,26 +10,15 @@
 #include "support/FreePort.h"
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
+#include "support/WaitFor.h"
 #include "support/WorldPeers.h"
 #include "support/WorldhostProcess.h"
 #include "tools/botclient/BotPool.h"
 
 namespace {
 
-constexpr int kBotWaitMs = 60000;
-constexpr int kPollMs = 5;
 constexpr Engine::Int32 kBots = 4;
 constexpr Engine::Int32 kWorldServerID = 3;
-
-// Until done() holds, bounded.
-template <typename Done>
-bool waitFor(Done done, int timeoutMs = kBotWaitMs) {
-    for (int waited = 0; waited < timeoutMs; waited += kPollMs) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return done();
-}
 
 // The whole login road as programs: the Worldhost program with the tests' MariaDB, its
 // Skirmbroker and the fake payment and GM servers, and a Gatehost of its own that checks HM

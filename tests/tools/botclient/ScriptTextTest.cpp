@@ -11,6 +11,7 @@
 #include "Projects/Worldhost/support/WorldhostProcess.h"
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
+#include "support/WaitFor.h"
 #include "tools/botclient/BotPool.h"
 #include "tools/botclient/TextMessage.h"
 
@@ -18,22 +19,10 @@ namespace {
 
 // The world's start-up builds large index pools: seconds under the sanitizers.
 constexpr int kStartMs = 120000;
-constexpr int kWaitMs = 60000;
-constexpr int kPollMs = 10;
 
 std::string sampleFolder(const std::string& name) {
     const char* source = std::getenv("GS_SOURCE_DIR");
     return std::string(source != nullptr ? source : ".") + "/sample/Worldhost/" + name;
-}
-
-// Until done() holds, bounded.
-template <typename Done>
-bool waitFor(Done done, int timeoutMs = kWaitMs) {
-    for (int waited = 0; waited < timeoutMs; waited += kPollMs) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return done();
 }
 
 // Two bots logged in to the real Worldhost (with the sample scripts, the tests' MariaDB and

@@ -16,27 +16,16 @@
 #include "Projects/Worldhost/support/WorldhostProcess.h"
 #include "support/PrivateGameDatabase.h"
 #include "support/ScratchDir.h"
+#include "support/WaitFor.h"
 #include "tools/botclient/BotPool.h"
 
 namespace {
 
-constexpr int kWaitMs = 60000;
-constexpr int kPollMs = 5;
 constexpr Engine::Int32 kWorldServerID = 3;
 constexpr Engine::Int64 kHour = 3600;
 // Bot accounts are "hm_" + prefix + index, their characters prefix + index.
 const char* const kPrefix = "gmr";
 const char* const kName = "gmr0";
-
-// Until done() holds, bounded.
-template <typename Done>
-bool waitFor(Done done, int timeoutMs = kWaitMs) {
-    for (int waited = 0; waited < timeoutMs; waited += kPollMs) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return done();
-}
 
 class GMRoadTest : public ::testing::Test {
 protected:

@@ -22,12 +22,11 @@
 #include "support/PrivateGameDatabase.h"
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
+#include "support/WaitFor.h"
 #include "tools/botclient/BotPool.h"
 
 namespace {
 
-constexpr int kBotWaitMs = 60000;
-constexpr int kPollMs = 5;
 constexpr Engine::Int8 kAppStore = 3;
 constexpr Engine::Int32 kMoneyConvert = 2;
 // Attribute notices of the gold money and the purchased gold.
@@ -37,16 +36,6 @@ constexpr Engine::UInt8 kNotifyModifiedId = 41;
 const char* const kPrefix = "payroad";
 const char* const kAccount = "hm_payroad0";
 const char* const kName = "payroad0";
-
-// Until done() holds, bounded.
-template <typename Done>
-bool waitFor(Done done, int timeoutMs = kBotWaitMs) {
-    for (int waited = 0; waited < timeoutMs; waited += kPollMs) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return done();
-}
 
 int occurrences(const std::string& text, const std::string& line) {
     int found = 0;

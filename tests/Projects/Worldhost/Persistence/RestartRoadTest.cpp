@@ -13,13 +13,12 @@
 #include "support/PrivateGameDatabase.h"
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
+#include "support/WaitFor.h"
 #include "tools/botclient/BotPool.h"
 #include "tools/botclient/TextMessage.h"
 
 namespace {
 
-constexpr int kWaitMs = 60000;
-constexpr int kPollMs = 10;
 constexpr Engine::Int32 kWorldServerID = 3;
 // A new character gets these two roles (jobs 2 and 1); the last one made is current.
 constexpr Engine::Int32 kFirstRoles = 2;
@@ -41,16 +40,6 @@ def _onKeep(self, player, params):
 Engine.onKeep = _onKeep
 Instance.textHandlers["keep"] = Instance.onKeep
 )";
-
-// Until done() holds, bounded.
-template <typename Done>
-bool waitFor(Done done, int timeoutMs = kWaitMs) {
-    for (int waited = 0; waited < timeoutMs; waited += kPollMs) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return done();
-}
 
 // The real Worldhost with its peers on a game database of its own: bots create characters,
 // the world stops in order (signal 31) and a new world on the same database loads them back.
