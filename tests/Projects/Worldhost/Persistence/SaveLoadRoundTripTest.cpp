@@ -20,6 +20,7 @@
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "support/PrivateGameDatabase.h"
+#include "support/ScriptedGameWorld.h"
 
 namespace {
 
@@ -64,28 +65,13 @@ std::vector<std::string> withoutItem(const std::vector<std::string>& lines, cons
 // the real player load builds him again from the rows: with the interpreter and the sample
 // scripts, so that every object carries script state. The interpreter starts once per
 // process, so this is one test.
-class SaveLoadRoundTripTest : public ::testing::Test {
+class SaveLoadRoundTripTest : public ScriptedGameWorld {
 protected:
+    SaveLoadRoundTripTest() : ScriptedGameWorld(kPoolSize) {}
+
     void SetUp() override {
-        if (!mDatabase.create()) {
-            if (mDatabase.skipped()) GTEST_SKIP() << mDatabase.error();
-            FAIL() << mDatabase.error();
-        }
-        const char* source = std::getenv("GS_SOURCE_DIR");
-        const std::string root =
-            std::string(source != nullptr ? source : ".") + "/sample/Worldhost/scripts";
-        char program[] = "Worldhost";
-        char* argv[] = {program, nullptr};
-        {
-            Engine::ScopedLock lock(mPythonMutex);
-            ASSERT_TRUE(PythonEngine::startInterpreter(1, argv, mLogger, root.c_str()));
-        }
-        mLock = std::make_unique<PythonEngine::Lock>(mPythonMutex);
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        ASSERT_TRUE(mPlayers.initPlayers(kPoolSize));
-        ASSERT_TRUE(mRoles.initRoles(kPoolSize));
-        ASSERT_TRUE(mItems.initItems(kPoolSize));
-        ASSERT_TRUE(mPets.initPets(kPoolSize));
+        ScriptedGameWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         for (const TemplateRow& row : {kMaterial, kWeapon, kShoe, kStone}) {
             auto made = std::make_unique<ItemTemplate>();
             made->setMaxNum(row.mStack);
@@ -98,24 +84,7 @@ protected:
         ASSERT_TRUE(startGateway());
     }
 
-    void TearDown() override {
-        mDB.shutdown();
-        if (!mLock) return;
-        mPlayers.clearPlayers();
-        mRoles.clearRoles();
-        mItems.clearItems();
-        mPets.clearPets();
-        PythonEngine::clearPyObjs();
-        mLock.reset();
-        Engine::ScopedLock lock(mPythonMutex);
-        PythonEngine::stopInterpreter(mLogger);
-    }
-
-    bool startGateway() {
-        const auto& server = mDatabase.server();
-        return mDB.startup(3, 2, server.host.c_str(), server.user.c_str(), server.password.c_str(),
-                           mDatabase.name().c_str(), server.port);
-    }
+    bool startGateway() { return ScriptedGameWorld::startGateway(3, 2); }
 
     // Puts a value into the script state of an object's twin.
     template <typename Object>
@@ -263,16 +232,7 @@ protected:
         return answered ? mPlayers.getPlayer(info.mPlayerIndex) : nullptr;
     }
 
-    Engine::ConsoleLogger mLogger{"Worldhost"};
-    Engine::Mutex mPythonMutex;
-    std::unique_ptr<PythonEngine::Lock> mLock;
-    PrivateGameDatabase mDatabase;
     ItemTemplateSet mTemplates;
-    PlayerSet mPlayers;
-    RoleSet mRoles;
-    ItemSet mItems;
-    PetSet mPets;
-    GameDB mDB;
 };
 
 // A character with every player column, buy counts, two roles with training, skills,

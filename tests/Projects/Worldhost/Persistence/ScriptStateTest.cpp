@@ -16,6 +16,7 @@
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "support/PrivateGameDatabase.h"
+#include "support/ScriptedGameWorld.h"
 
 namespace {
 
@@ -23,44 +24,14 @@ namespace py = boost::python;
 
 // A player's script state through the real interpreter (the sample scripts) into a private
 // game database. The interpreter starts once per process, so this is one test.
-class ScriptStateTest : public ::testing::Test {
+class ScriptStateTest : public ScriptedGameWorld {
 protected:
-    void SetUp() override {
-        if (!mDatabase.create()) {
-            if (mDatabase.skipped()) GTEST_SKIP() << mDatabase.error();
-            FAIL() << mDatabase.error();
-        }
-        const char* source = std::getenv("GS_SOURCE_DIR");
-        const std::string root =
-            std::string(source != nullptr ? source : ".") + "/sample/Worldhost/scripts";
-        char program[] = "Worldhost";
-        char* argv[] = {program, nullptr};
-        {
-            Engine::ScopedLock lock(mPythonMutex);
-            ASSERT_TRUE(PythonEngine::startInterpreter(1, argv, mLogger, root.c_str()));
-        }
-        mLock = std::make_unique<PythonEngine::Lock>(mPythonMutex);
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        ASSERT_TRUE(mPlayers.initPlayers(2));
-        ASSERT_TRUE(mRoles.initRoles(2));
-        ASSERT_TRUE(mItems.initItems(2));
-        ASSERT_TRUE(mPets.initPets(2));
-        const auto& server = mDatabase.server();
-        ASSERT_TRUE(mDB.startup(1, 1, server.host.c_str(), server.user.c_str(),
-                                server.password.c_str(), mDatabase.name().c_str(), server.port));
-    }
+    ScriptStateTest() : ScriptedGameWorld(2) {}
 
-    void TearDown() override {
-        mDB.shutdown();
-        if (!mLock) return;
-        mPlayers.clearPlayers();
-        mRoles.clearRoles();
-        mItems.clearItems();
-        mPets.clearPets();
-        PythonEngine::clearPyObjs();
-        mLock.reset();
-        Engine::ScopedLock lock(mPythonMutex);
-        PythonEngine::stopInterpreter(mLogger);
+    void SetUp() override {
+        ScriptedGameWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(startGateway(1, 1));
     }
 
     // The stored level and the SHA-1 and length of the stored script state, once the queued
@@ -71,9 +42,7 @@ protected:
             ("SELECT CONCAT_WS('|', level, LENGTH(pythonData), SHA1(pythonData)) FROM `" +
              mDatabase.name() + "`.Player")
                 .c_str());
-        const auto& server = mDatabase.server();
-        EXPECT_TRUE(mDB.startup(1, 1, server.host.c_str(), server.user.c_str(),
-                                server.password.c_str(), mDatabase.name().c_str(), server.port));
+        EXPECT_TRUE(startGateway(1, 1));
         return rows.size() == 1 ? rows[0] : "<" + std::to_string(rows.size()) + " rows>";
     }
 
@@ -85,16 +54,6 @@ protected:
             py::extract<std::string>(py::import("hashlib").attr("sha1")(bytes).attr("hexdigest")());
         return std::to_string(level) + "|" + std::to_string(py::len(bytes)) + "|" + digest;
     }
-
-    Engine::ConsoleLogger mLogger{"Worldhost"};
-    Engine::Mutex mPythonMutex;
-    std::unique_ptr<PythonEngine::Lock> mLock;
-    PrivateGameDatabase mDatabase;
-    PlayerSet mPlayers;
-    RoleSet mRoles;
-    ItemSet mItems;
-    PetSet mPets;
-    GameDB mDB;
 };
 
 // A state just under 2 MiB is stored whole; one over it, and one whose onSave fails, are
