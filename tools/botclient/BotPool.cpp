@@ -314,6 +314,22 @@ std::vector<std::string> BotPool::scriptMessages(Engine::Int32 botIndex) const {
     return mScriptMessages[static_cast<size_t>(botIndex)];
 }
 
+std::string BotPool::waitForScriptMessage(Engine::Int32 botIndex, size_t seen,
+                                          int timeoutMs) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mStatsMutex);
+            if (botIndex >= 0 && static_cast<size_t>(botIndex) < mScriptMessages.size() &&
+                mScriptMessages[static_cast<size_t>(botIndex)].size() > seen) {
+                return mScriptMessages[static_cast<size_t>(botIndex)][seen];
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until) return std::string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 bool BotPool::isClosed(Engine::Int32 botIndex) const {
     std::lock_guard<std::mutex> lock(mStatsMutex);
     return botIndex >= 0 && static_cast<size_t>(botIndex) < mClosedBots.size() &&

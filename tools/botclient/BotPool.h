@@ -106,6 +106,9 @@ public:
     void sendScriptMessage(Engine::Int32 botIndex, const std::string& message);
     // The script messages (text 8, menu 49) the bot at botIndex received, in order.
     std::vector<std::string> scriptMessages(Engine::Int32 botIndex) const;
+    // The script message number seen (from 0) of the bot at botIndex, waiting at most
+    // timeoutMs for it; "" when it does not come.
+    std::string waitForScriptMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const;
     // True once the bot at botIndex lost its connection.
     bool isClosed(Engine::Int32 botIndex) const;
 

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr int kMessageWaitMs = 60000;
+
 // The world's start-up builds large index pools: seconds under the sanitizers.
 constexpr int kStartMs = 120000;
 
@@ -45,17 +47,6 @@ protected:
         ASSERT_TRUE(mWorld.waitForOutput("Worldhost startup ok", kStartMs)) << mWorld.output();
     }
 
-    // The next script message of a bot after the first `seen` ones ("" after the wait).
-    std::string nextScriptMessage(BotPool& bots, Engine::Int32 bot, size_t seen) {
-        std::string message;
-        waitFor([&] {
-            const std::vector<std::string> all = bots.scriptMessages(bot);
-            if (all.size() > seen) message = all[seen];
-            return !message.empty();
-        });
-        return message;
-    }
-
     WorldPeers mPeers;
     ScratchDir mDir;
     ProgramProcess mWorld{"Worldhost"};
@@ -77,11 +68,11 @@ TEST_F(BotScriptTextTest, ScriptsAnswerTextMessagesAndABadOneClosesOnlyItsConnec
     const std::string echo =
         TextMessage("echo").integer(7).real(2.5f).text("ab").integer(-3).bytes();
     bots.sendScriptMessage(0, echo);
-    EXPECT_EQ(nextScriptMessage(bots, 0, 0), echo) << mWorld.output();
+    EXPECT_EQ(bots.waitForScriptMessage(0, 0, kMessageWaitMs), echo) << mWorld.output();
 
     // "menu" opens that NPC's menu: message 49 for NPC 12 with one caption.
     bots.sendScriptMessage(0, TextMessage("menu").integer(12).text("Trade").bytes());
-    const std::string menu = nextScriptMessage(bots, 0, 1);
+    const std::string menu = bots.waitForScriptMessage(0, 1, kMessageWaitMs);
     ASSERT_EQ(menu.size(), 9u + 64u + 6u) << mWorld.output();
     EXPECT_EQ(menu[0], 49);
     Engine::Int32 npc = 0;
@@ -96,7 +87,7 @@ TEST_F(BotScriptTextTest, ScriptsAnswerTextMessagesAndABadOneClosesOnlyItsConnec
     EXPECT_FALSE(bots.isClosed(0));
     const std::string again = TextMessage("echo").text("still here").bytes();
     bots.sendScriptMessage(0, again);
-    EXPECT_EQ(nextScriptMessage(bots, 0, 2), again);
+    EXPECT_EQ(bots.waitForScriptMessage(0, 2, kMessageWaitMs), again);
     EXPECT_TRUE(bots.scriptMessages(1).empty());
     EXPECT_NE(mWorld.output().find("Decode text protocol failed because of invalid data type."),
               std::string::npos);

@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int kMessageWaitMs = 60000;
+
 constexpr Engine::Int32 kWorldServerID = 3;
 // A new character gets these two roles (jobs 2 and 1); the last one made is current.
 constexpr Engine::Int32 kFirstRoles = 2;
@@ -95,17 +97,6 @@ protected:
         EXPECT_TRUE(pool->connect(bots));
         EXPECT_TRUE(pool->start());
         return pool;
-    }
-
-    // The script message number `seen` of a bot ("" when it does not come).
-    static std::string scriptMessage(BotPool& bots, Engine::Int32 bot, size_t seen) {
-        std::string message;
-        waitFor([&] {
-            const std::vector<std::string> all = bots.scriptMessages(bot);
-            if (all.size() > seen) message = all[seen];
-            return !message.empty();
-        });
-        return message;
     }
 
     // The last player information message of a bot (an empty record when none came).
@@ -185,7 +176,7 @@ TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
         TextMessage("keep").text("colour").text("blue").text("pet").text("owl").bytes();
     makers->sendScriptMessage(
         0, TextMessage("keep").text("pet").text("owl").text("colour").text("blue").bytes());
-    ASSERT_EQ(kept, scriptMessage(*makers, 0, 0)) << mWorld->output();
+    ASSERT_EQ(kept, makers->waitForScriptMessage(0, 0, kMessageWaitMs)) << mWorld->output();
 
     // Stopped with both bots still on line.
     stopWorld();
@@ -220,13 +211,14 @@ TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
     EXPECT_EQ(made.mPetNum, back.mPetNum);
     // The twin got its state back: asked with no pairs, it lists what was kept.
     again->sendScriptMessage(0, TextMessage("keep").bytes());
-    EXPECT_EQ(kept, scriptMessage(*again, 0, 0)) << mWorld->output();
+    EXPECT_EQ(kept, again->waitForScriptMessage(0, 0, kMessageWaitMs)) << mWorld->output();
 
     // The second character has not come back to memory since the restart: the script load
     // finds him through the database.
     EXPECT_EQ(std::string::npos, mWorld->output().find("restart1"));
     again->sendScriptMessage(0, TextMessage("load").text("restart1").bytes());
-    EXPECT_EQ(TextMessage("load").text("restart1").bytes(), scriptMessage(*again, 0, 1))
+    EXPECT_EQ(TextMessage("load").text("restart1").bytes(),
+              again->waitForScriptMessage(0, 1, kMessageWaitMs))
         << mWorld->output();
 
     // What the load rebuilt is what the next orderly stop writes: the rows come back as
