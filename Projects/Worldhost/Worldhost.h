@@ -586,6 +586,8 @@ private:
     void settlePay(Engine::Int32 idx);
     // Ledger steps whose database call could not be queued or failed, once per frame.
     void retryPaySteps();
+    // Raises the player's VIP level to the one his purchased gold reaches (never lowers it).
+    void raiseVipByPurchase(Player* player);
     static void onLoadPaySettled(bool isOk, unsigned long customParam, int statementID,
                                  Engine::DB::DBPacket& packet);
     static void onSettlePay(bool isOk, unsigned long customParam, int statementID,

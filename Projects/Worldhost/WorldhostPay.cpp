@@ -329,15 +329,7 @@ bool Worldhost::handlePlayerAddGoldMoney(Player* player, int rmbMoney, int answe
         mLogger.log("goldMoney change to %s", productID.c_str());
     }
     player->addGoldMoneyPurchased(gold);
-    if (VipManager* vip = VipManager::getInstance()) {
-        const Engine::Int32 level =
-            vip->getVipLevelByGoldMoneyPurchased(player->getGoldMoneyPurchased());
-        if (level > player->getVipLevel()) {
-            player->setVipLevel(level);
-            mLogger.log("%s:%s vip level up to %d!", player->getAccount(), player->getName(),
-                        level);
-        }
-    }
+    raiseVipByPurchase(player);
     const Engine::Int32 kind = fromPython ? GMCW_PayFromGift : GMCW_Pay;
     const Engine::Int32 logParam = fromPython ? kPayLogFromPython : kPayLogPurchase;
     if (!fromPython) {
@@ -373,12 +365,7 @@ bool Worldhost::handlePlayerAddGoldMoney(Player* player, int rmbMoney, int answe
     return true;
 }
 
-void Worldhost::handlePlayerAddGoldMoneyFromPython(Player* player, int goldMoney) {
-    if (player == nullptr) return;
-    const std::string productID = kPythonProductPrefix + std::to_string(goldMoney);
-    const std::string description = productID + kPythonPayText;
-    player->addGoldMoney(goldMoney);
-    player->addGoldMoneyPurchased(goldMoney);
+void Worldhost::raiseVipByPurchase(Player* player) {
     if (VipManager* vip = VipManager::getInstance()) {
         const Engine::Int32 level =
             vip->getVipLevelByGoldMoneyPurchased(player->getGoldMoneyPurchased());
@@ -388,6 +375,15 @@ void Worldhost::handlePlayerAddGoldMoneyFromPython(Player* player, int goldMoney
                         level);
         }
     }
+}
+
+void Worldhost::handlePlayerAddGoldMoneyFromPython(Player* player, int goldMoney) {
+    if (player == nullptr) return;
+    const std::string productID = kPythonProductPrefix + std::to_string(goldMoney);
+    const std::string description = productID + kPythonPayText;
+    player->addGoldMoney(goldMoney);
+    player->addGoldMoneyPurchased(goldMoney);
+    raiseVipByPurchase(player);
     dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
           kPayLogType, kPayLogFromPython, goldMoney, goldMoney, player->getGoldMoney(),
           description.c_str(), "NULL");

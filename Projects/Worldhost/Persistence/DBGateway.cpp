@@ -81,3 +81,10 @@ Engine::Int32 DBGateway::readInt(Engine::DB::DBPacket& packet) {
     packet >> value;
     return value;
 }
+
+DBGateway::Blob DBGateway::readBlob(Engine::DB::DBPacket& packet) {
+    Blob blob;
+    blob.mData = packet.readBlob(&blob.mLength);
+    if (blob.mData == nullptr) blob.mLength = 0;
+    return blob;
+}

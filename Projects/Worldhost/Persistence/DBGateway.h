@@ -46,13 +46,19 @@ public:
     // loads keyed by its name therefore run on one worker in the order they were queued.
     Engine::Int32 hashUUIDForDBSystem(const char* uuid) const;
 
-protected:
     // Readers of result columns. A NULL text reads as empty; the fixed-array form cuts the
-    // text to the array less one and always ends it.
+    // text to the array less one and always ends it. A NULL blob reads as empty (no data,
+    // length 0); its bytes live in the packet.
+    struct Blob {
+        const char* mData = nullptr;
+        Engine::Int32 mLength = 0;
+    };
     static std::string readText(Engine::DB::DBPacket& packet);
     static void readText(Engine::DB::DBPacket& packet, char* out, size_t size);
     static Engine::Int32 readInt(Engine::DB::DBPacket& packet);
+    static Blob readBlob(Engine::DB::DBPacket& packet);
 
+protected:
     // loggerName names the logger; what names the database in the log ("game"); the sizes are
     // the initial sizes of the executor's request queues and result stream, in bytes; the
     // statement table (statementCount rows) outlives the gateway.

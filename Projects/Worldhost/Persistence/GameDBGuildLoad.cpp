@@ -20,18 +20,6 @@ enum GuildLoadSet {
     GLS_Applications = 3,
 };
 
-struct Blob {
-    const char* mData = nullptr;
-    Engine::Int32 mLength = 0;
-};
-
-Blob readBlob(Engine::DB::DBPacket& packet) {
-    Blob blob;
-    blob.mData = packet.readBlob(&blob.mLength);
-    if (blob.mData == nullptr) blob.mLength = 0;
-    return blob;
-}
-
 }  // namespace
 
 bool GameDB::loadAllGuilds() { return loadServerRows(ST_LoadAllGuilds, &onLoadAllGuilds); }

@@ -61,17 +61,7 @@ void applyList(const std::string& text, size_t fieldCount, Engine::ConsoleLogger
     }
 }
 
-struct Blob {
-    const char* mData = nullptr;
-    Engine::Int32 mLength = 0;
-};
-
-Blob readBlob(Engine::DB::DBPacket& packet) {
-    Blob blob;
-    blob.mData = packet.readBlob(&blob.mLength);
-    if (blob.mData == nullptr) blob.mLength = 0;
-    return blob;
-}
+using Blob = DBGateway::Blob;
 
 // Script state is handed over only when there is some: an empty column is a new object.
 template <typename T>
@@ -223,15 +213,8 @@ public:
     }
 
 private:
-    Engine::Int32 readInt() {
-        Engine::Int32 value = 0;
-        mPacket >> value;
-        return value;
-    }
-    std::string readText() {
-        const char* text = mPacket.readString(nullptr);
-        return text != nullptr ? std::string(text) : std::string();
-    }
+    Engine::Int32 readInt() { return DBGateway::readInt(mPacket); }
+    std::string readText() { return DBGateway::readText(mPacket); }
 
     // Logs why, releases what was built of the player and marks the load failed.
     void fail(const std::string& why) {
@@ -276,7 +259,7 @@ private:
         for (Engine::Int32& value : values) value = readInt();
         const std::string randomCount = readText();
         const std::string randomCD = readText();
-        const Blob state = readBlob(mPacket);
+        const Blob state = DBGateway::readBlob(mPacket);
         if (mPacket.hasError()) {
             mLogger.error("The player row of %s is malformed.", name.c_str());
             mFailed = true;
@@ -344,7 +327,7 @@ private:
         const std::string skills = readText();
         const std::string talents = readText();
         const std::string caskets = readText();
-        const Blob state = readBlob(mPacket);
+        const Blob state = DBGateway::readBlob(mPacket);
         if (mPacket.hasError()) {
             fail(std::string("A role row of player ") + mPlayer->getName() + " is malformed.");
             return;
@@ -409,7 +392,7 @@ private:
         const Engine::Int32 stage = readInt();
         const Engine::Int32 order = readInt();
         const std::string talents = readText();
-        const Blob state = readBlob(mPacket);
+        const Blob state = DBGateway::readBlob(mPacket);
         if (mPacket.hasError()) {
             fail(std::string("A pet row of player ") + mPlayer->getName() + " is malformed.");
             return;
@@ -445,7 +428,7 @@ private:
         Engine::Int32 v[10];
         for (Engine::Int32& value : v) value = readInt();
         const std::string attributes = readText();
-        const Blob state = readBlob(mPacket);
+        const Blob state = DBGateway::readBlob(mPacket);
         if (mPacket.hasError()) {
             fail(std::string("An item row of player ") + mPlayer->getName() + " is malformed.");
             return;
