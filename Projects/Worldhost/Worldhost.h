@@ -184,6 +184,7 @@ public:
     static constexpr Engine::Int32 kProtocolCount = 163;
     static constexpr Engine::Int32 kModifiedAttributeCount = 35;
 
+    // ---- Application shell ----
     Worldhost();
     ~Worldhost() override;
 
@@ -195,26 +196,6 @@ public:
     bool update() override;
     // Saves the world after an orderly stop, then releases every component in order.
     void onShutdown() override;
-
-    // Battle events from the broker client.
-    void onBGStartGame(Engine::Int32, bool, const char*, Engine::Int32) override;
-    void onBGEndGame(Engine::Int32, bool) override;
-    void onBGGameOver(Engine::Int32, Engine::Int32) override;
-    void onBGGameDataSync(Engine::Int32, const char*, Engine::Int32) override;
-    void onBGPlayerJoinGame(Engine::Int32, const char*, Engine::Int32, const char*,
-                            Engine::Int32) override;
-    void onBGPlayerQuitGame(Engine::Int32, const char*, Engine::Int32,
-                            std::map<Engine::Int32, float>&) override;
-    void onBGPlayerDead(Engine::Int32, const char*) override;
-    void onBGPlayerRequestRevive(Engine::Int32, const char*, const char*, const char*,
-                                 Engine::Int32) override;
-    void onBGActorDead(Engine::Int32, const char*, const char*, Engine::Int32) override;
-    void onBGPlayerRevive(Engine::Int32, const char*, Engine::Int32) override;
-    void onBGPlayerBuff(Engine::Int32, const char*, Engine::Int32, Engine::Int32) override;
-
-    // Web-centre answers, from HttpQueue::update() inside the frame.
-    void onResponse(bool ok, Engine::Int32 queueIndex, Engine::UInt64 customData,
-                    std::string& response) override;
 
     // The GM tool thread brackets its world work with these (world lock).
     void lockPythonEngine();
@@ -244,17 +225,79 @@ public:
     [[nodiscard]] bool startupPythonEngine(Engine::Int32 argc, char** argv);
     void shutdownPythonEngine();
 
+    // Test seam: calendar time in seconds (the wall clock when empty) of logins, the player
+    // lifecycle, the reload windows, the day change and the regeneration.
+    void setWallClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
+    // Test seams: a clock for the frame pacing, and observers of the frame calls and of the
+    // shutdown steps; a world view for the shutdown saves. Set before run(); null by default.
+    void setFrameClock(FrameClock* clock) { mFrameClock = clock; }
+    void setFrameObserver(std::function<void(Engine::Int32, const char*)> observer) {
+        mFrameObserver = std::move(observer);
+    }
+    void setShutdownObserver(std::function<void(const char*)> observer) {
+        mShutdownObserver = std::move(observer);
+    }
+    void setShutdownWorld(ShutdownWorld* world) { mShutdownWorld = world; }
+    // Test seam of the time events (their clock is the one setWallClock sets): an observer
+    // told the seconds of each time-event handler as it runs.
+    void setTimeEventObserver(std::function<void(Engine::Int32)> observer) {
+        mTimeEventObserver = std::move(observer);
+    }
+
+    // ---- Notices: attribute notifications ----
+    // The one entry of attribute notifications: the type's hook first, then the 11-byte
+    // notice {41, type as Int16, value, absValue} to the player's connection when he is on
+    // line (any type value goes out; the range guards only the hook). Null: nothing.
+    void notifyModified(Player* player, ModifiedAttributeType modifiedType, int value,
+                        int absValue);
+    // Sends the shared-attribute notice (159, role count, one entry per role) to an on-line
+    // player.
+    void notifySharedAttr(Player* player);
+    // The MAT_BattlePoint hook: rank report, friend card, script event.
+    void handleModifiedAttribute_BattlePoint(Player* player, Engine::Int32 type, int value,
+                                             int absValue);
+    // Message ids of the two notices.
+    static constexpr Engine::UInt8 kNotifyModifiedId = 41;
+    static constexpr Engine::UInt8 kSharedAttrNotifyId = 159;
+
+    // ---- Login and accounts (Login/) ----
     // The game listener's connection callback (network thread); param is the application.
     static void netCallback(void* param, int clientID, int event);
-
     // Server ids a login may name: the own one and those of merged servers.
     void addServerID(Engine::Int32 serverID);
     bool isValidServerID(Engine::Int32 serverID) const;
+    // Login answers: S2CLogin (result 1 logined, else 2 forbidden, else 0; with the extra
+    // login data and the session id when logined) and S2CCreate.
+    void sendPlayerLoginResult(GameClient* client, bool logined, bool created, bool forbidden);
+    void sendPlayerCreateResult(GameClient* client, int result);
+    // S2CCreate results.
+    static constexpr int kCreateNoSlot = 0;
+    static constexpr int kCreateOk = 1;
+    static constexpr int kCreateNameTaken = 2;
+    static constexpr int kCreateNameRefused = 3;
+    // Records a stored character: its name under its account and old server, and the name as
+    // taken.
+    void addAccount(const char* account, const char* name, Engine::Int32 oldServerID);
+    // The character names of an account, by old server id; null for an unknown account.
+    const AccountInfo* getAccount(const char* account) const;
+    bool isNameUsed(const char* name) const { return mAllNames.count(name) > 0; }
 
+    // ---- Player lifecycle (Login/) ----
     // Takes a player off line (leaves his map, queues and rooms; keeps him in memory).
     void handlePlayerOffline(Player* player);
+    // First-time set-up of a new character (scene, daily counters, creation log and report).
+    void handlePlayerCreated(Player* player);
+    // Fix-up of a player an off-line load produced, before any other use of him.
+    void handlePlayerLoaded(Player* player);
+    // A player in memory comes on line: the on-line notifications, in their order, go to his
+    // connection when he has one; the day change and off-line regeneration are caught up.
+    void handlePlayerOnline(Player* player);
+    // The daily reset of one player; an on-line one is told (S2C_DayChanged).
+    void handlePlayerDayChanged(Player* player);
+    // The scripts' debug entry: the player's day change at once, outside the schedule.
+    void handlePlayerDayChangeForDebug(Player* player);
 
-    // ---- Task and achievement messages ----
+    // ---- Character: tasks, player information, roles, VIP (Character/) ----
     // The scripts' task list (a list of (task id, valid, completed, count) sequences) as
     // S2CGetTaskList to the connection; valid and completed go as their low byte. A list
     // that cannot be read goes as an empty one; one too long for a message is cut (logged).
@@ -265,37 +308,73 @@ public:
     // The scripts' verdict on a task completion (S2CCompleteTask) to an on-line player;
     // nothing for a player off line or null.
     void handlePlayerCompleteTask(Player* player, Engine::Int32 taskID, bool done);
-    // ---- Player lifecycle ----
-    // First-time set-up of a new character (scene, daily counters, creation log and report).
-    void handlePlayerCreated(Player* player);
-    // Fix-up of a player an off-line load produced, before any other use of him.
-    void handlePlayerLoaded(Player* player);
-    // A player in memory comes on line: the on-line notifications, in their order, go to his
-    // connection when he has one; the day change and off-line regeneration are caught up.
-    void handlePlayerOnline(Player* player);
-    // The daily reset of one player; an on-line one is told (S2C_DayChanged).
-    void handlePlayerDayChanged(Player* player);
-    // The MAT_BattlePoint hook: rank report, friend card, script event.
-    void handleModifiedAttribute_BattlePoint(Player* player, Engine::Int32 type, int value,
-                                             int absValue);
-    // Login answers: S2CLogin (result 1 logined, else 2 forbidden, else 0; with the extra
-    // login data and the session id when logined) and S2CCreate.
-    void sendPlayerLoginResult(GameClient* client, bool logined, bool created, bool forbidden);
-    void sendPlayerCreateResult(GameClient* client, int result);
-    // S2CCreate results.
-    static constexpr int kCreateNoSlot = 0;
-    static constexpr int kCreateOk = 1;
-    static constexpr int kCreateNameTaken = 2;
-    static constexpr int kCreateNameRefused = 3;
-    // The UI-closed list to a client's connection.
-    void notifyPlayerUIClosed(GameClient* client);
+    // The full record of a player in memory (roles, pets, purchase counters), the view
+    // record (no pets), and a player found for an activity, to the client's connection.
+    void sendPlayerInfo(GameClient* client, Player* player);
+    void sendViewPlayerInfo(GameClient* client, Player* player);
+    void sendFindPlayerInfo(GameClient* client, Player* target, Engine::Int8 activityId);
+    // Recomputes the player's battle point, then sends each of his roles.
+    void sendPlayerInfo(int clientID, Player* player);
+    // Sends S2CGetRoleInfo (37) about one role to the connection; nothing for a null client,
+    // player or role, or without a listener.
+    void sendRoleInfo(GameClient* client, Player* player, Role* role);
+    void sendRoleInfo(Engine::Int32 clientID, Player* player, Role* role);
+    // The scripts give the player a role of the job, unless he has one: his client gets the
+    // role's info, then the notices MAT_InvokeRole and MAT_BattlePoint.
+    void invokeRole(Player* player, Engine::Int32 job);
     // Sets whether VIP experience is shown and tells every connected player
     // (MAT_ShowVipExperience).
     void showVipExperience(bool show);
-    // Test seam: calendar time in seconds (the wall clock when empty) of logins, the player
-    // lifecycle, the reload windows, the day change and the regeneration.
-    void setWallClock(std::function<std::time_t()> clock) { mWallClock = std::move(clock); }
-    // ---- Payments ----
+
+    // ---- Items, gifts and the lottery (Items/) ----
+    void notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item, Engine::Int32 index);
+    // Sends the two-byte gift notification (1 when hasGift).
+    void notifyPlayerHasGift(Engine::Int32 clientID, bool hasGift);
+    void sendPlayerBag(Player* player);
+    void checkHasFreeRandom(Player* player);
+    // Message id of the gift notification.
+    static constexpr Engine::UInt8 kPlayerHasGiftId = 70;
+
+    // ---- Pets (Pets/) ----
+    void sendPetInfo(GameClient* client, Player* player, Pet* pet);
+
+    // ---- Scenes, queues and battles (Scenes/) ----
+    void handlePlayerEnterScene(Player* player, Engine::Int32 sceneID, Engine::Int32 defaultLine);
+    void handlePlayerLeaveScene(Player* player, Engine::Int32 sceneID);
+    void sendPlayerInfoInMap(Player* player);
+    void endSyn(Player* player);
+    void cancelPvPQueue(Player* player);
+    void cancelPvEQueue(Player* player);
+    void handlePlayerCheckBattleGame(Player* player);
+    // Battle events from the broker client.
+    void onBGStartGame(Engine::Int32, bool, const char*, Engine::Int32) override;
+    void onBGEndGame(Engine::Int32, bool) override;
+    void onBGGameOver(Engine::Int32, Engine::Int32) override;
+    void onBGGameDataSync(Engine::Int32, const char*, Engine::Int32) override;
+    void onBGPlayerJoinGame(Engine::Int32, const char*, Engine::Int32, const char*,
+                            Engine::Int32) override;
+    void onBGPlayerQuitGame(Engine::Int32, const char*, Engine::Int32,
+                            std::map<Engine::Int32, float>&) override;
+    void onBGPlayerDead(Engine::Int32, const char*) override;
+    void onBGPlayerRequestRevive(Engine::Int32, const char*, const char*, const char*,
+                                 Engine::Int32) override;
+    void onBGActorDead(Engine::Int32, const char*, const char*, Engine::Int32) override;
+    void onBGPlayerRevive(Engine::Int32, const char*, Engine::Int32) override;
+    void onBGPlayerBuff(Engine::Int32, const char*, Engine::Int32, Engine::Int32) override;
+
+    // ---- Guilds, chat and mail (Social/) ----
+    void handleDismissGuildMember(Player* guildOperator, Player* target);
+    void handleChangeGuildMaster(Player* guildOperator, Player* target);
+    void handleApprovalGuildApplication(Player* guildOperator, Player* applicant, bool ok);
+    void sendGuildNotice(Player* player, Engine::Int32 noticeType, const char* name,
+                         const char* targetName);
+    // One chat line; client id -1 sends it to every playing client.
+    void sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engine::Int32 type,
+                  Engine::Int32 channel, const char* name, const char* message);
+    void addMail(MailSystem::Mail mail);
+    void checkHasNewMail(Player* player);
+
+    // ---- Payments and the web centre (Links/) ----
     // The pay-processing table: a confirmed purchase lives here from its result until it is
     // answered. addPayProcessing returns the new index (the first is 1); answerPayProcessing
     // queues the settlement notice of a known index and forgets it; the getters answer ""
@@ -318,74 +397,17 @@ public:
     void finishPayLoad(const GameDB::OfflinePlayerInfo& info);
     // The payment link (tests and the player lifecycle: requestCheckUnfinished on line).
     PayClient& getPayClient() { return mPayClient; }
-
     // Web-centre requests: the URL is WebCenterUrl + uri; an answer of a queueType other
     // than HQT_None is routed by onResponse. Returns the request id.
     Engine::Int32 sendRequest(const std::string& uri, std::map<std::string, std::string>& params,
                               bool isPost, Engine::UInt64 customData, HttpQueueType queueType);
+    // Web-centre answers, from HttpQueue::update() inside the frame.
+    void onResponse(bool ok, Engine::Int32 queueIndex, Engine::UInt64 customData,
+                    std::string& response) override;
 
-    // The one entry of attribute notifications: the type's hook first, then the 11-byte
-    // notice {41, type as Int16, value, absValue} to the player's connection when he is on
-    // line (any type value goes out; the range guards only the hook). Null: nothing.
-    void notifyModified(Player* player, ModifiedAttributeType modifiedType, int value,
-                        int absValue);
-    // Sends the shared-attribute notice (159, role count, one entry per role) to an on-line
-    // player.
-    void notifySharedAttr(Player* player);
-
-    // Items, pets and gifts.
-    void notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item, Engine::Int32 index);
-    // Sends the two-byte gift notification (1 when hasGift).
-    void notifyPlayerHasGift(Engine::Int32 clientID, bool hasGift);
-    void sendPlayerBag(Player* player);
-    void sendPetInfo(GameClient* client, Player* player, Pet* pet);
-    void checkHasFreeRandom(Player* player);
-
-    // Scenes, rooms and battles.
-    void handlePlayerEnterScene(Player* player, Engine::Int32 sceneID, Engine::Int32 defaultLine);
-    void handlePlayerLeaveScene(Player* player, Engine::Int32 sceneID);
-    void sendPlayerInfoInMap(Player* player);
-    void endSyn(Player* player);
-    void cancelPvPQueue(Player* player);
-    void cancelPvEQueue(Player* player);
-    void handlePlayerCheckBattleGame(Player* player);
-
-    // Guilds, chat and mail.
-    void handleDismissGuildMember(Player* guildOperator, Player* target);
-    void handleChangeGuildMaster(Player* guildOperator, Player* target);
-    void handleApprovalGuildApplication(Player* guildOperator, Player* applicant, bool ok);
-    void sendGuildNotice(Player* player, Engine::Int32 noticeType, const char* name,
-                         const char* targetName);
-    // One chat line; client id -1 sends it to every playing client.
-    void sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engine::Int32 type,
-                  Engine::Int32 channel, const char* name, const char* message);
-    void addMail(MailSystem::Mail mail);
-    // Records a stored character: its name under its account and old server, and the name as
-    // taken.
-    void addAccount(const char* account, const char* name, Engine::Int32 oldServerID);
-    // The character names of an account, by old server id; null for an unknown account.
-    const AccountInfo* getAccount(const char* account) const;
-    bool isNameUsed(const char* name) const { return mAllNames.count(name) > 0; }
-    void checkHasNewMail(Player* player);
-
-    // ---- Player information ----
-    // The full record of a player in memory (roles, pets, purchase counters), the view
-    // record (no pets), and a player found for an activity, to the client's connection.
-    void sendPlayerInfo(GameClient* client, Player* player);
-    void sendViewPlayerInfo(GameClient* client, Player* player);
-    void sendFindPlayerInfo(GameClient* client, Player* target, Engine::Int8 activityId);
-    // Recomputes the player's battle point, then sends each of his roles.
-    void sendPlayerInfo(int clientID, Player* player);
-    // ---- Roles: role info records and role grants ----
-    // Sends S2CGetRoleInfo (37) about one role to the connection; nothing for a null client,
-    // player or role, or without a listener.
-    void sendRoleInfo(GameClient* client, Player* player, Role* role);
-    void sendRoleInfo(Engine::Int32 clientID, Player* player, Role* role);
-    // The scripts give the player a role of the job, unless he has one: his client gets the
-    // role's info, then the notices MAT_InvokeRole and MAT_BattlePoint.
-    void invokeRole(Player* player, Engine::Int32 job);
-    // ---- Admin services: the GM actions and the scripts use them (main thread, or the GM
-    // thread under the world lock) ----
+    // ---- GM admin services (GMHandlers/) ----
+    // Main thread, or the GM thread under the world lock; the GM actions and the scripts use
+    // them.
     // Saves the named player in memory with all he owns and closes his connection when he is
     // on line; the closing connection takes him off line later. Unknown names: nothing.
     void kickPlayer(const char* name);
@@ -411,10 +433,10 @@ public:
     void updateUIClosedCachedString();
     const std::string& getUIClosedCachedString() const { return mUIClosedCacheString; }
     static constexpr Engine::UInt8 kUIClosedId = 120;
-    // The scripts' debug entry: the player's day change at once, outside the schedule.
-    void handlePlayerDayChangeForDebug(Player* player);
+    // The UI-closed list to a client's connection.
+    void notifyPlayerUIClosed(GameClient* client);
 
-    // ---- Text protocol, script menus and script-requested player loads ----
+    // ---- Script bridge: text protocol, menus, player loads (Script/) ----
     // Sends the scripts' text message (8): the name and the values of data; false when
     // nothing was sent (a script error, a message longer than a frame takes, a failed send).
     bool sendTextProtocol(Engine::Int32 clientID, const char* protocolName,
@@ -443,36 +465,14 @@ public:
     void setScriptClients(ScriptClients* clients) { mScriptClients = clients; }
     void setOfflinePlayerLoads(OfflinePlayerLoads* loads) { mOfflinePlayerLoads = loads; }
 
-    // Message ids of the notifications sent from here.
-    static constexpr Engine::UInt8 kPlayerHasGiftId = 70;
-    static constexpr Engine::UInt8 kNotifyModifiedId = 41;
-    static constexpr Engine::UInt8 kSharedAttrNotifyId = 159;
-
-    // Test seams: a clock for the frame pacing, and observers of the frame calls and of the
-    // shutdown steps; a world view for the shutdown saves. Set before run(); null by default.
-    void setFrameClock(FrameClock* clock) { mFrameClock = clock; }
-    void setFrameObserver(std::function<void(Engine::Int32, const char*)> observer) {
-        mFrameObserver = std::move(observer);
-    }
-    void setShutdownObserver(std::function<void(const char*)> observer) {
-        mShutdownObserver = std::move(observer);
-    }
-    void setShutdownWorld(ShutdownWorld* world) { mShutdownWorld = world; }
-    // Test seam of the time events (their clock is the one setWallClock sets): an observer
-    // told the seconds of each time-event handler as it runs.
-    void setTimeEventObserver(std::function<void(Engine::Int32)> observer) {
-        mTimeEventObserver = std::move(observer);
-    }
-
 private:
     friend class WorldhostProbe;  // tests
     friend class LiveShutdownWorld;
 
+    // ---- Application shell: start-up, frame, time events, notices, shutdown ----
     void initTimeEventHandlers();
-    void initProtocolHandlers();
     void initModifiedAttributeHandlers();
 
-    // ---- Start-up ----
     // Stores the values of an already loaded configuration in mConfig and the members.
     void applyConfig(const Engine::ConfigFile& cfg);
     // Logs "Start server failed." and returns false.
@@ -496,10 +496,8 @@ private:
     void preloadArenaPlayers();
     // Unless noWaitTime is set, sleeps until the next whole minute from second (0-59).
     void waitForWholeMinute(Engine::Int32 noWaitTime, int second);
-    // Replaces the switched-off features with column 0 of every row of the table; false,
-    // changing nothing, when the table does not load.
-    [[nodiscard]] bool loadUIClosed(const char* path);
-    void processStatusLog();
+
+    // Reload windows.
     void onReloadConfigModified(const std::string& path);
     // Point the scripts at another configuration folder (basePath; lastPath the folder left);
     // the server's own tables are not reloaded.
@@ -507,150 +505,11 @@ private:
     void reloadCConfigs(const char* basePath, const char* lastPath);
     // Seconds since the epoch by the calendar clock.
     std::time_t calendarNow() const;
-    // The minute event's per-player step: regeneration, and on a new day the day change and
-    // the on-line report.
-    void updateOnlinePlayer(GameClient* client, Player* player, std::time_t now, bool newDay);
-    // The five-minute event: releases off-line players kept past OfflinePlayerClearTime.
-    void clearOfflinePlayers(std::time_t now);
 
-    // The per-frame operations, in frame order.
+    // The shell's per-frame operations.
     void processReloadConfig();
     void processDB_LoadOfflinePlayer();
-    void processDB_LoadMailInfo();
-    void processWaiting();
-    void processPvPQueue();
-    void processPvEQueue();
     void processTimeEvent(Engine::UInt64 elapseTime);
-    void processPay();
-    void processAuth();
-    void processChat();
-    void processClientProtocols();
-    void processDebugClientProtocols();
-
-    // Debug console. Start-up calls openDebugConsole with the [Debug] values: with OpenDebug
-    // 1 and a secret it listens on 127.0.0.1 only (false when that fails); without a secret
-    // it logs that the console stays closed. A connection's first frame must carry the
-    // secret (byte 0, the text, a zero byte); only admitted connections run scripts.
-    [[nodiscard]] bool openDebugConsole(Engine::Int32 openDebug, Engine::Int32 port,
-                                        Engine::Int32 maxClients, const std::string& secret);
-    static void netDebugCallback(void* param, Engine::Int32 clientID, Engine::Int32 event);
-    bool runDebugCode(const char* str);
-    std::string getDebugResult();
-    // The minute event: closes console connections older than ten minutes.
-    void closeStaleDebugClients(Engine::Int64 now);
-    bool processProtocol_Cheat(GameClient* client, const char* data, int length);
-    // Player information requests (Playing); a malformed or unanswerable one gets no reply.
-    bool processProtocol_GetPlayerInfo(GameClient* client, const char* data, int length);
-    bool processProtocol_GetRoleInfo(GameClient* client, const char* data, int length);
-    bool processProtocol_GetPetInfo(GameClient* client, const char* data, int length);
-    bool processProtocol_ViewPlayerInfo(GameClient* client, const char* data, int length);
-    bool processProtocol_FindPlayerInfo(GameClient* client, const char* data, int length);
-
-    // Role messages (Playing state): the current role, skills, talents and training. Each
-    // checks the exact length, the bound player and the role; a bad request is dropped
-    // without a reply.
-    bool processProtocol_UseRole(GameClient* client, const char* data, int length);
-    bool processProtocol_UpgradeSkill(GameClient* client, const char* data, int length);
-    bool processProtocol_AdvanceSkill(GameClient* client, const char* data, int length);
-    bool processProtocol_InvokeTalent(GameClient* client, const char* data, int length);
-    bool processProtocol_EquipTalent(GameClient* client, const char* data, int length);
-    bool processProtocol_UnequipTalent(GameClient* client, const char* data, int length);
-    bool processProtocol_UpgradeTalent(GameClient* client, const char* data, int length);
-    bool processProtocol_GetRoleTrainInfo(GameClient* client, const char* data, int length);
-    bool processProtocol_TrainRole(GameClient* client, const char* data, int length);
-    // Shared steps of the role messages.
-    bool changeRoleSkill(GameClient* client, const char* data, int length, bool advance);
-    bool sendToConnection(Engine::Int32 clientID, const void* data, Engine::Int32 length);
-    void sendRoleTrainInfo(Engine::Int32 clientID, Role* role);
-    void refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
-                                Engine::Int32 after);
-    void sendRolePresence(Player* player, Role* role);
-    // Client messages of the script bridge and of tasks and achievements (Playing state).
-    bool processProtocol_TextProtocol(GameClient* client, const char* data, int length);
-    bool processProtocol_GetTaskList(GameClient* client, const char* data, int length);
-    bool processProtocol_CompleteTask(GameClient* client, const char* data, int length);
-    bool processProtocol_GetAchievementList(GameClient* client, const char* data, int length);
-    bool processProtocol_GetAchievementReward(GameClient* client, const char* data, int length);
-
-    // Payments: the client's product list, purchase check and order serial requests, and
-    // the ledger steps of a confirmed purchase.
-    bool processProtocol_IAPGetAllProducts(GameClient* client, const char* data, int length);
-    bool processProtocol_IAPPayForProduct(GameClient* client, const char* data, int length);
-    bool processProtocol_IAPGetOrderSerial(GameClient* client, const char* data, int length);
-    void handlePayResult(const PayClient::ResponseForPay& result);
-    void handleOrderSerial(const PayClient::ResponseForOrderSerial& answer);
-    // Refuses an order that cannot be credited: "order is error !!!", answered not handled,
-    // client result 0.
-    void refuseOrder(Player* player, const PayClient::ResponseForPay& result);
-    void readPayLedger(Engine::Int32 idx, Player* player);
-    void settlePay(Engine::Int32 idx);
-    // Ledger steps whose database call could not be queued or failed, once per frame.
-    void retryPaySteps();
-    // Raises the player's VIP level to the one his purchased gold reaches (never lowers it).
-    void raiseVipByPurchase(Player* player);
-    static void onLoadPaySettled(bool isOk, unsigned long customParam, int statementID,
-                                 Engine::DB::DBPacket& packet);
-    static void onSettlePay(bool isOk, unsigned long customParam, int statementID,
-                            Engine::DB::DBPacket& packet);
-    void processLoadPlayerForPython();
-    void processActiveKey();
-    void processInvitation();
-
-    // Script player loads: answers one request, printing a raising callback's error.
-    void answerPlayerForPython(const LoadPlayerForPythonInfo& request,
-                               const boost::python::object& twin);
-    // A finished database load of kind OPLO_ForPython.
-    void applyPlayerLoadForPython(const GameDB::OfflinePlayerInfo& info);
-    bool queueOfflinePlayerLoad(const char* name, OfflinePlayerLoadOp opType, Engine::Int32 param0,
-                                Engine::Int32 param1, Engine::Int32 param2, Engine::Int32 param3);
-    bool nextOfflinePlayerResult(GameDB::OfflinePlayerInfo& info);
-    bool sendToClient(Engine::Int32 clientID, const std::string& message);
-
-    // Client connections: the listener's events (network thread, take mClientsMutex), the
-    // dispatch by the state read once per connection and frame, and the keep-alive steps
-    // (elapseTime: ms since server start).
-    void onClientConnected(Engine::Int32 clientID);
-    void onClientClosed(Engine::Int32 clientID);
-    void dispatchClientProtocol(GameClient* client, GameClient::Status status, const char* data,
-                                int length);
-    void processClientProtocols_Connected(GameClient* client, const char* data, int length);
-    void processClientProtocols_Logining(GameClient* client, const char* data, int length);
-    void processClientProtocols_Logined(GameClient* client, const char* data, int length);
-    void processClientProtocols_Playing(GameClient* client, const char* data, int length);
-    void processLoginRequest(GameClient* client, const char* data, int length);
-    // ---- Login, creation and re-login ----
-    void applyAuthResponse(const AuthClient::Response& response);
-    void processReLoginRequest(GameClient* client, const char* data, int length);
-    bool processProtocol_ReLogin(GameClient* client, const char* data, int length);
-    void processCreateRequest(GameClient* client, const char* data, int length);
-    bool processProtocol_ShowInitAnimation(GameClient* client, const char* data, int length);
-    // Takes the player from his connection for client: the old connection is told (kick), the
-    // player goes off line, the old slot is emptied and its connection closed.
-    void takeOverPlayer(Player* player, GameClient* client, bool kick);
-    // Binds an in-memory player to client (Playing), answers the login, brings him on line.
-    void bindPlayer(GameClient* client, Player* player);
-    // Queues the client's player load under that name and tells the client its place.
-    void queueForLoad(GameClient* client, const char* name);
-    void applyLoginLoad(const GameDB::OfflinePlayerInfo& info);
-    // A finished load of a guild operation's target (p0: the operating player's index).
-    void applyGuildMemberLoad(const GameDB::OfflinePlayerInfo& info);
-    bool isNameAcceptable(const char* name);
-    // The uid of an account: the part after ';' of "channel;uid", else the whole account.
-    static std::string accountUid(const std::string& account);
-    // The registered name of the account on that server id; null when none.
-    const char* getAccountName(const char* account, Engine::Int32 serverID) const;
-    void sendWaiting(Engine::Int32 clientID, Engine::Int32 position);
-    // Off-line regeneration of vitality and vigor since lastLogout (seconds).
-    void regenerate(Player* player, Engine::Int32 now, Engine::Int32 lastLogout);
-    // The "DeviceId" of a device description, empty when it has none.
-    std::string playerUdid(const char* description);
-    void reportPlayer(const char* uri, Player* player, GameClient* client, bool withVip);
-    // The level work of a MAT_Level notification: friends' index and guild member level.
-    void refreshLevel(Player* player);
-    void traceProtocol(GameClient* client, const char* data, int length);
-    void sendKeepAlivePings(Engine::UInt64 elapseTime);
-    void checkKeepAlive(Engine::UInt64 elapseTime);
-    void sendWaitingPlaces();
 
     // Time events, each with the ms since server start.
     void handleTimeEvent_Second(Engine::UInt64 elapseTime);
@@ -672,6 +531,163 @@ private:
 
     Engine::UInt64 clockNow();
     void clockSleep(Engine::UInt64 ms);
+
+    // The level work of a MAT_Level notification: friends' index and guild member level.
+    void refreshLevel(Player* player);
+
+    // ---- Login, client connections and the debug console (Login/) ----
+    void initProtocolHandlers();
+    // Client connections: the listener's events (network thread, take mClientsMutex), the
+    // dispatch by the state read once per connection and frame, and the keep-alive steps
+    // (elapseTime: ms since server start).
+    void onClientConnected(Engine::Int32 clientID);
+    void onClientClosed(Engine::Int32 clientID);
+    void dispatchClientProtocol(GameClient* client, GameClient::Status status, const char* data,
+                                int length);
+    void processClientProtocols_Connected(GameClient* client, const char* data, int length);
+    void processClientProtocols_Logining(GameClient* client, const char* data, int length);
+    void processClientProtocols_Logined(GameClient* client, const char* data, int length);
+    void processClientProtocols_Playing(GameClient* client, const char* data, int length);
+    void processLoginRequest(GameClient* client, const char* data, int length);
+    void applyAuthResponse(const AuthClient::Response& response);
+    void processReLoginRequest(GameClient* client, const char* data, int length);
+    bool processProtocol_ReLogin(GameClient* client, const char* data, int length);
+    void processCreateRequest(GameClient* client, const char* data, int length);
+    // Takes the player from his connection for client: the old connection is told (kick), the
+    // player goes off line, the old slot is emptied and its connection closed.
+    void takeOverPlayer(Player* player, GameClient* client, bool kick);
+    // Binds an in-memory player to client (Playing), answers the login, brings him on line.
+    void bindPlayer(GameClient* client, Player* player);
+    // Queues the client's player load under that name and tells the client its place.
+    void queueForLoad(GameClient* client, const char* name);
+    void applyLoginLoad(const GameDB::OfflinePlayerInfo& info);
+    bool isNameAcceptable(const char* name);
+    // The uid of an account: the part after ';' of "channel;uid", else the whole account.
+    static std::string accountUid(const std::string& account);
+    // The registered name of the account on that server id; null when none.
+    const char* getAccountName(const char* account, Engine::Int32 serverID) const;
+    void sendWaiting(Engine::Int32 clientID, Engine::Int32 position);
+    void traceProtocol(GameClient* client, const char* data, int length);
+    void sendKeepAlivePings(Engine::UInt64 elapseTime);
+    void checkKeepAlive(Engine::UInt64 elapseTime);
+    void sendWaitingPlaces();
+    // Per-frame operations.
+    void processWaiting();
+    void processAuth();
+    void processClientProtocols();
+    void processDebugClientProtocols();
+    // Debug console. Start-up calls openDebugConsole with the [Debug] values: with OpenDebug
+    // 1 and a secret it listens on 127.0.0.1 only (false when that fails); without a secret
+    // it logs that the console stays closed. A connection's first frame must carry the
+    // secret (byte 0, the text, a zero byte); only admitted connections run scripts.
+    [[nodiscard]] bool openDebugConsole(Engine::Int32 openDebug, Engine::Int32 port,
+                                        Engine::Int32 maxClients, const std::string& secret);
+    static void netDebugCallback(void* param, Engine::Int32 clientID, Engine::Int32 event);
+    bool runDebugCode(const char* str);
+    std::string getDebugResult();
+    // The minute event: closes console connections older than ten minutes.
+    void closeStaleDebugClients(Engine::Int64 now);
+    bool processProtocol_Cheat(GameClient* client, const char* data, int length);
+
+    // ---- Player lifecycle (Login/) ----
+    bool processProtocol_ShowInitAnimation(GameClient* client, const char* data, int length);
+    // Off-line regeneration of vitality and vigor since lastLogout (seconds).
+    void regenerate(Player* player, Engine::Int32 now, Engine::Int32 lastLogout);
+    // The "DeviceId" of a device description, empty when it has none.
+    std::string playerUdid(const char* description);
+    void reportPlayer(const char* uri, Player* player, GameClient* client, bool withVip);
+    // The minute event's per-player step: regeneration, and on a new day the day change and
+    // the on-line report.
+    void updateOnlinePlayer(GameClient* client, Player* player, std::time_t now, bool newDay);
+    // The five-minute event: releases off-line players kept past OfflinePlayerClearTime.
+    void clearOfflinePlayers(std::time_t now);
+
+    // ---- Character: player information, roles, tasks (Character/) ----
+    // Player information requests (Playing); a malformed or unanswerable one gets no reply.
+    bool processProtocol_GetPlayerInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_GetRoleInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_GetPetInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_ViewPlayerInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_FindPlayerInfo(GameClient* client, const char* data, int length);
+    // Role messages (Playing state): the current role, skills, talents and training. Each
+    // checks the exact length, the bound player and the role; a bad request is dropped
+    // without a reply.
+    bool processProtocol_UseRole(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradeSkill(GameClient* client, const char* data, int length);
+    bool processProtocol_AdvanceSkill(GameClient* client, const char* data, int length);
+    bool processProtocol_InvokeTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_EquipTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_UnequipTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradeTalent(GameClient* client, const char* data, int length);
+    bool processProtocol_GetRoleTrainInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_TrainRole(GameClient* client, const char* data, int length);
+    // Shared steps of the role messages.
+    bool changeRoleSkill(GameClient* client, const char* data, int length, bool advance);
+    bool sendToConnection(Engine::Int32 clientID, const void* data, Engine::Int32 length);
+    void sendRoleTrainInfo(Engine::Int32 clientID, Role* role);
+    void refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
+                                Engine::Int32 after);
+    void sendRolePresence(Player* player, Role* role);
+    // Task and achievement messages (Playing state).
+    bool processProtocol_GetTaskList(GameClient* client, const char* data, int length);
+    bool processProtocol_CompleteTask(GameClient* client, const char* data, int length);
+    bool processProtocol_GetAchievementList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetAchievementReward(GameClient* client, const char* data, int length);
+
+    // ---- Scenes: the PvP and PvE queues (Scenes/) ----
+    void processPvPQueue();
+    void processPvEQueue();
+
+    // ---- Guilds, chat, mail and codes (Social/) ----
+    // A finished load of a guild operation's target (p0: the operating player's index).
+    void applyGuildMemberLoad(const GameDB::OfflinePlayerInfo& info);
+    void processDB_LoadMailInfo();
+    void processChat();
+    void processActiveKey();
+    void processInvitation();
+
+    // ---- Payments and the web centre (Links/) ----
+    // Payments: the client's product list, purchase check and order serial requests, and
+    // the ledger steps of a confirmed purchase.
+    bool processProtocol_IAPGetAllProducts(GameClient* client, const char* data, int length);
+    bool processProtocol_IAPPayForProduct(GameClient* client, const char* data, int length);
+    bool processProtocol_IAPGetOrderSerial(GameClient* client, const char* data, int length);
+    void handlePayResult(const PayClient::ResponseForPay& result);
+    void handleOrderSerial(const PayClient::ResponseForOrderSerial& answer);
+    // Refuses an order that cannot be credited: "order is error !!!", answered not handled,
+    // client result 0.
+    void refuseOrder(Player* player, const PayClient::ResponseForPay& result);
+    void readPayLedger(Engine::Int32 idx, Player* player);
+    void settlePay(Engine::Int32 idx);
+    // Ledger steps whose database call could not be queued or failed, once per frame.
+    void retryPaySteps();
+    // Raises the player's VIP level to the one his purchased gold reaches (never lowers it).
+    void raiseVipByPurchase(Player* player);
+    static void onLoadPaySettled(bool isOk, unsigned long customParam, int statementID,
+                                 Engine::DB::DBPacket& packet);
+    static void onSettlePay(bool isOk, unsigned long customParam, int statementID,
+                            Engine::DB::DBPacket& packet);
+    void processPay();
+    void processStatusLog();
+
+    // ---- GM admin services (GMHandlers/) ----
+    // Replaces the switched-off features with column 0 of every row of the table; false,
+    // changing nothing, when the table does not load.
+    [[nodiscard]] bool loadUIClosed(const char* path);
+
+    // ---- Script bridge (Script/) ----
+    // The text message of the script bridge (Playing state).
+    bool processProtocol_TextProtocol(GameClient* client, const char* data, int length);
+    void processLoadPlayerForPython();
+    // Script player loads: answers one request, printing a raising callback's error.
+    void answerPlayerForPython(const LoadPlayerForPythonInfo& request,
+                               const boost::python::object& twin);
+    // A finished database load of kind OPLO_ForPython.
+    void applyPlayerLoadForPython(const GameDB::OfflinePlayerInfo& info);
+    bool queueOfflinePlayerLoad(const char* name, OfflinePlayerLoadOp opType, Engine::Int32 param0,
+                                Engine::Int32 param1, Engine::Int32 param2, Engine::Int32 param3);
+    bool nextOfflinePlayerResult(GameDB::OfflinePlayerInfo& info);
+    bool sendToClient(Engine::Int32 clientID, const std::string& message);
 
     static Worldhost* mInstance;
 

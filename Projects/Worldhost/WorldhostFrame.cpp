@@ -95,7 +95,7 @@ void Worldhost::observeFrame(Engine::Int32 number, const char* call) {
     if (mFrameObserver) mFrameObserver(number, call);
 }
 
-// The per-frame operations below are filled in by the features that own them.
+// The finished off-line loads, each handed to the operation that queued it.
 void Worldhost::processDB_LoadOfflinePlayer() {
     GameDB::OfflinePlayerInfo info;
     while (nextOfflinePlayerResult(info)) {
@@ -140,24 +140,3 @@ void Worldhost::processDB_LoadOfflinePlayer() {
         }
     }
 }
-void Worldhost::applyGuildMemberLoad(const GameDB::OfflinePlayerInfo& info) {
-    Player* guildOperator = mPlayerSet.getPlayer(info.mParams[0]);
-    Player* target = mPlayerSet.getPlayer(info.mPlayerIndex);
-    if (guildOperator == nullptr || target == nullptr) return;
-    handlePlayerLoaded(target);
-    if (info.mOpType == OPLO_ForDismissGuildMember) {
-        handleDismissGuildMember(guildOperator, target);
-    } else if (info.mOpType == OPLO_ForChangeGuildMaster) {
-        handleChangeGuildMaster(guildOperator, target);
-    } else {
-        handleApprovalGuildApplication(guildOperator, target, info.mParams[1] == 1);
-    }
-    mOfflinePlayers[target->getUUID()] = target->getIndex();
-}
-
-void Worldhost::processDB_LoadMailInfo() {}
-void Worldhost::processPvPQueue() {}
-void Worldhost::processPvEQueue() {}
-void Worldhost::processChat() {}
-void Worldhost::processActiveKey() {}
-void Worldhost::processInvitation() {}

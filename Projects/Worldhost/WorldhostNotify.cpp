@@ -77,14 +77,3 @@ void Worldhost::refreshLevel(Player* player) {
             member->setLevel(player->getLevel());
     }
 }
-
-void Worldhost::showVipExperience(bool show) {
-    mShowVipExperience = show;
-    const int value = show ? 1 : 0;
-    for (const auto& entry : mAvaliableClients) {
-        GameClient* client = mGameClientSet.getClient(entry.second);
-        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
-        notifyModified(mPlayerSet.getPlayer(client->getPlayerIndex()), MAT_ShowVipExperience, value,
-                       value);
-    }
-}

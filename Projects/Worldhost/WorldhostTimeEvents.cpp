@@ -1,13 +1,10 @@
 // The time events: handlers keyed by seconds, fired from the frame when the frame counter is a
-// multiple of 50 x seconds; the reload windows of "Common/ReloadConfig.txt"; the status report
-// and the answers of the web centre.
+// multiple of 50 x seconds, and the reload windows of "Common/ReloadConfig.txt".
 
 #include <sys/stat.h>
 
 #include <ctime>
 #include <list>
-#include <map>
-#include <stdexcept>
 #include <string>
 
 #include "Engine/FileUtils.h"
@@ -16,39 +13,24 @@
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
-#include "Projects/Worldhost/Scenes/Map.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
 
 constexpr Engine::UInt64 kFramesPerSecond = 50;
-constexpr std::time_t kSecondsPerMinute = 60;
 constexpr Engine::Int32 kMinutesPerHour = 60;
 // Debug-console connections older than this are closed by the minute event (s).
 constexpr Engine::Int64 kDebugClientLifetime = 600;
-// Off-line players looked at per five-minute event.
-constexpr Engine::Int32 kOfflinePlayersPerVisit = 201;
-// Operation-log types of the minute event.
-constexpr Engine::Int32 kLogVitality = 15;
+// Operation-log type of the minute event.
 constexpr Engine::Int32 kLogOnline = 2;
-constexpr Engine::Int32 kLogVitalityRegain = 1;
 const char* const kSettingsFolder = "settings";
-const char* const kStatusPath = "private/game_status";
-const char* const kPlayerOnlinePath = "private/player_online";
 
 Engine::Int32 localDate(std::time_t now) {
     std::tm local{};
     localtime_r(&now, &local);
     return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-}
-
-// The step that brings value towards its top without passing it; 0 at or above it.
-Engine::Int32 regainStep(Engine::Int32 value, Engine::Int32 step, Engine::Int32 top) {
-    if (value >= top) return 0;
-    return static_cast<Engine::Int64>(value) + step > top ? top - value : step;
 }
 
 }  // namespace
@@ -161,69 +143,11 @@ void Worldhost::handleTimeEvent_Minute(Engine::UInt64 elapseTime) {
     mGuildSet.recalApplication();
 }
 
-void Worldhost::updateOnlinePlayer(GameClient* client, Player* player, std::time_t now,
-                                   bool newDay) {
-    // A PlayerOnlineTime below 1 would divide by zero: such a player regains nothing.
-    const std::time_t minutes = (now - player->getLoginTime()) / kSecondsPerMinute;
-    if (mPlayerOnlineTime > 0 && minutes % mPlayerOnlineTime == 0) {
-        const Engine::Int32 vitality =
-            regainStep(player->getVitality(), mVitalityPerTime, mMaxVitality);
-        if (vitality > 0) {
-            player->addVitality(vitality);
-            dbLog(player->getAccount(), player->getName(), player->getLevel(),
-                  player->getVipLevel(), kLogVitality, kLogVitalityRegain, mVitalityPerTime,
-                  vitality, player->getVitality(), "", "NULL");
-        }
-        const Engine::Int32 vigor = regainStep(player->getVigor(), mVitalityPerTime, mMaxVigor);
-        if (vigor > 0) player->addVigor(vigor);
-    }
-    if (newDay) {
-        handlePlayerDayChanged(player);
-        reportPlayer(kPlayerOnlinePath, player, client, true);
-    }
-}
-
 void Worldhost::handleTimeEvent_Minute_5(Engine::UInt64) { clearOfflinePlayers(calendarNow()); }
-
-void Worldhost::clearOfflinePlayers(std::time_t now) {
-    Engine::Int32 visited = 0;
-    for (auto it = mOfflinePlayers.begin();
-         it != mOfflinePlayers.end() && visited < kOfflinePlayersPerVisit; ++visited) {
-        Player* player = mPlayerSet.getPlayer(it->second);
-        if (player == nullptr) {
-            ++it;
-            continue;
-        }
-        if (player->getClientID() != -1) {
-            it = mOfflinePlayers.erase(it);
-            continue;
-        }
-        if (now - player->getLogoutTime() <= mOfflinePlayerClearTime) {
-            ++it;
-            continue;
-        }
-        player->saveAllToDB();
-        it = mOfflinePlayers.erase(it);
-        // A player with an arena rank stays in memory for the ladder.
-        if (mArena.getRankByAccount(player->getAccount()) >= 0) continue;
-        mLogger.log("Player [%s:%s] removed from memory.", player->getAccount(), player->getName());
-        if (Map* map = mMapSet.getMap(player->getSceneID())) map->removePlayer(player->getIndex());
-        mPlayerSet.removePlayer(player->getIndex());
-    }
-}
 
 void Worldhost::handleTimeEvent_Minute_10(Engine::UInt64) {
     mSessionManager.update();
     mArena.update();
-}
-
-void Worldhost::sendWaitingPlaces() {
-    if (!mServer) return;
-    Engine::Int32 place = 0;
-    for (const Engine::Int32 clientID : mWaitingClients) {
-        const S2CWaiting waiting{S2C_Waiting, ++place};
-        (void)mServer->sendDataDirect(clientID, &waiting, sizeof(waiting));
-    }
 }
 
 // ---- Reload windows ----
@@ -279,43 +203,5 @@ void Worldhost::reloadPyConfigs(const char* basePath, const char* lastPath) {
 }
 
 void Worldhost::reloadCConfigs(const char*, const char*) {}
-
-// ---- Web centre ----
-
-void Worldhost::processStatusLog() {
-    try {
-        std::map<std::string, std::string> params{
-            {"svrid", std::to_string(mServerID)},
-            {"svrname", mServerName},
-            {"httpip", ""},
-            {"httpport", ""},
-            {"curplayers", std::to_string(mPlayerSet.getUsed())},
-            {"maxplayers", std::to_string(mPlayerSet.getTotal())},
-            {"curonline", std::to_string(mAvaliableClients.size())},
-        };
-        (void)mHttpQueue.sendRequest(mWebCenterUrl + kStatusPath, params, false, 0);
-    } catch (const std::exception&) {
-        mLogger.error("Status log error.");
-    }
-}
-
-Engine::Int32 Worldhost::sendRequest(const std::string& uri,
-                                     std::map<std::string, std::string>& params, bool isPost,
-                                     Engine::UInt64 customData, HttpQueueType queueType) {
-    const Engine::Int32 id =
-        mHttpQueue.sendRequest(mWebCenterUrl + uri, params, isPost, customData);
-    if (queueType != HQT_None && id != HttpQueue::kNotQueued) mHttpQueueWaitings[id] = queueType;
-    return id;
-}
-
-void Worldhost::onResponse(bool, Engine::Int32 queueIndex, Engine::UInt64, std::string& response) {
-    auto waiting = mHttpQueueWaitings.find(queueIndex);
-    if (waiting == mHttpQueueWaitings.end()) return;
-    // A failed request hands its (empty) body on too.
-    if (waiting->second == HQT_GetTopRank && PythonEngine::isRunning()) {
-        PythonEngine::notifyTopRank(response);
-    }
-    mHttpQueueWaitings.erase(waiting);
-}
 
 // The player lifecycle gives the day change of a player its body.

@@ -366,6 +366,26 @@ void Worldhost::sendWaiting(Engine::Int32 clientID, Engine::Int32 position) {
     (void)mServer->sendDataDirect(clientID, &waiting, sizeof(waiting));
 }
 
+void Worldhost::sendWaitingPlaces() {
+    if (!mServer) return;
+    Engine::Int32 place = 0;
+    for (const Engine::Int32 clientID : mWaitingClients) {
+        const S2CWaiting waiting{S2C_Waiting, ++place};
+        (void)mServer->sendDataDirect(clientID, &waiting, sizeof(waiting));
+    }
+}
+
+void Worldhost::addAccount(const char* account, const char* name, Engine::Int32 oldServerID) {
+    mAllAccounts[account].mNames[oldServerID] = name;
+    mAllNames.insert(name);
+    addServerID(oldServerID);
+}
+
+const Worldhost::AccountInfo* Worldhost::getAccount(const char* account) const {
+    auto found = mAllAccounts.find(account);
+    return found == mAllAccounts.end() ? nullptr : &found->second;
+}
+
 const char* Worldhost::getAccountName(const char* account, Engine::Int32 serverID) const {
     const AccountInfo* info = getAccount(account);
     if (info == nullptr) return nullptr;

@@ -1,5 +1,6 @@
 // What happens to a player record in memory: first-time set-up, coming on line, going off
-// line, the daily reset, the fix-up of loaded players, and the login loads' results.
+// line, the daily reset, the fix-up of loaded players, the login loads' results, the
+// regeneration of players on line and the release of those kept off line.
 
 #include <json/json.h>
 
@@ -9,8 +10,10 @@
 
 #include "Projects/Worldhost/Character/PlayerEvents.h"
 #include "Projects/Worldhost/Character/VipManager.h"
+#include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/Map.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildMember.h"
@@ -31,6 +34,12 @@ constexpr Engine::Int32 kGuildNoticeApply = 9;
 constexpr Engine::Int32 kBuyNumTypes = 17;
 // The default line of a map entered on line.
 constexpr Engine::Int32 kDefaultLine = -1;
+// Off-line players looked at per five-minute event.
+constexpr Engine::Int32 kOfflinePlayersPerVisit = 201;
+// Operation-log type of the minute's regeneration and its parameter.
+constexpr Engine::Int32 kLogVitality = 15;
+constexpr Engine::Int32 kLogVitalityRegain = 1;
+const char* const kPlayerOnlinePath = "private/player_online";
 
 bool sameLocalDay(std::time_t a, std::time_t b) {
     std::tm first{};
@@ -39,6 +48,12 @@ bool sameLocalDay(std::time_t a, std::time_t b) {
     localtime_r(&b, &second);
     return first.tm_year == second.tm_year && first.tm_mon == second.tm_mon &&
            first.tm_mday == second.tm_mday;
+}
+
+// The step that brings value towards its top without passing it; 0 at or above it.
+Engine::Int32 regainStep(Engine::Int32 value, Engine::Int32 step, Engine::Int32 top) {
+    if (value >= top) return 0;
+    return static_cast<Engine::Int64>(value) + step > top ? top - value : step;
 }
 
 }  // namespace
@@ -128,7 +143,7 @@ void Worldhost::handlePlayerOnline(Player* player) {
         sendPlayerInfo(client, player);
         sendPlayerInfoInMap(player);
         sendPlayerBag(player);
-        reportPlayer("private/player_online", player, client, true);
+        reportPlayer(kPlayerOnlinePath, player, client, true);
         checkHasFreeRandom(player);
         checkHasNewMail(player);
         mLoadingClients.erase(clientID);
@@ -236,6 +251,10 @@ void Worldhost::handlePlayerDayChanged(Player* player) {
     }
 }
 
+void Worldhost::handlePlayerDayChangeForDebug(Player* player) {
+    if (player != nullptr) handlePlayerDayChanged(player);
+}
+
 bool Worldhost::processProtocol_ShowInitAnimation(GameClient* client, const char*, int length) {
     if (length != 1) return false;
     Player* player = mPlayerSet.getPlayer(client->getPlayerIndex());
@@ -244,4 +263,55 @@ bool Worldhost::processProtocol_ShowInitAnimation(GameClient* client, const char
     handlePlayerCreated(player);
     handlePlayerOnline(player);
     return true;
+}
+
+// The minute and five-minute events, for each player.
+
+void Worldhost::updateOnlinePlayer(GameClient* client, Player* player, std::time_t now,
+                                   bool newDay) {
+    // A PlayerOnlineTime below 1 would divide by zero: such a player regains nothing.
+    const std::time_t minutes = (now - player->getLoginTime()) / kSecondsPerMinute;
+    if (mPlayerOnlineTime > 0 && minutes % mPlayerOnlineTime == 0) {
+        const Engine::Int32 vitality =
+            regainStep(player->getVitality(), mVitalityPerTime, mMaxVitality);
+        if (vitality > 0) {
+            player->addVitality(vitality);
+            dbLog(player->getAccount(), player->getName(), player->getLevel(),
+                  player->getVipLevel(), kLogVitality, kLogVitalityRegain, mVitalityPerTime,
+                  vitality, player->getVitality(), "", "NULL");
+        }
+        const Engine::Int32 vigor = regainStep(player->getVigor(), mVitalityPerTime, mMaxVigor);
+        if (vigor > 0) player->addVigor(vigor);
+    }
+    if (newDay) {
+        handlePlayerDayChanged(player);
+        reportPlayer(kPlayerOnlinePath, player, client, true);
+    }
+}
+
+void Worldhost::clearOfflinePlayers(std::time_t now) {
+    Engine::Int32 visited = 0;
+    for (auto it = mOfflinePlayers.begin();
+         it != mOfflinePlayers.end() && visited < kOfflinePlayersPerVisit; ++visited) {
+        Player* player = mPlayerSet.getPlayer(it->second);
+        if (player == nullptr) {
+            ++it;
+            continue;
+        }
+        if (player->getClientID() != -1) {
+            it = mOfflinePlayers.erase(it);
+            continue;
+        }
+        if (now - player->getLogoutTime() <= mOfflinePlayerClearTime) {
+            ++it;
+            continue;
+        }
+        player->saveAllToDB();
+        it = mOfflinePlayers.erase(it);
+        // A player with an arena rank stays in memory for the ladder.
+        if (mArena.getRankByAccount(player->getAccount()) >= 0) continue;
+        mLogger.log("Player [%s:%s] removed from memory.", player->getAccount(), player->getName());
+        if (Map* map = mMapSet.getMap(player->getSceneID())) map->removePlayer(player->getIndex());
+        mPlayerSet.removePlayer(player->getIndex());
+    }
 }

@@ -142,7 +142,3 @@ void Worldhost::notifyPlayerUIClosed(GameClient* client) {
     message += mUIClosedCacheString;
     (void)sendToClient(client->getClientID(), message);
 }
-
-void Worldhost::handlePlayerDayChangeForDebug(Player* player) {
-    if (player != nullptr) handlePlayerDayChanged(player);
-}

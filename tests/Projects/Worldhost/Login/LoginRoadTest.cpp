@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "Projects/Gatehost/support/GatehostProcess.h"
+#include "Projects/Worldhost/support/WorldPeers.h"
+#include "Projects/Worldhost/support/WorldhostProcess.h"
 #include "support/FreePort.h"
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
 #include "support/WaitFor.h"
-#include "support/WorldPeers.h"
-#include "support/WorldhostProcess.h"
 #include "tools/botclient/BotPool.h"
 
 namespace {
