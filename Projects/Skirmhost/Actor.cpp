@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "Projects/Skirmhost/BattleEffectManager.h"
-#include "Projects/Skirmhost/BattleEventSystem.h"
 #include "Projects/Skirmhost/BattleSkill.h"
 #include "Projects/Skirmhost/BattleSkillManager.h"
-#include "Projects/Skirmhost/BattleSystemConfig.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleSystemConfig.h"
 #include "Projects/Skirmhost/Game.h"
-#include "Projects/Skirmhost/Map.h"
+#include "Projects/Skirmhost/Map/Map.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/Vector3.h"
 #include "Projects/Skirmhost/Player.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
 #include "Projects/Skirmhost/Skirmhost.h"
-#include "Projects/Skirmhost/Vector3.h"
 
 using BattleGame::Tools;
 using Engine::Int32;

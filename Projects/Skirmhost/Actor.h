@@ -5,12 +5,12 @@
 
 #include "Engine/Types.h"
 #include "Projects/Public/BattleGameDefine.h"
-#include "Projects/Skirmhost/BattleAttrContainer.h"
+#include "Projects/Skirmhost/Animation/CAnimator.h"
+#include "Projects/Skirmhost/Animation/CAnimatorController.h"
+#include "Projects/Skirmhost/Animation/IAnimatorControllerCallback.h"
 #include "Projects/Skirmhost/BattleEffect.h"
-#include "Projects/Skirmhost/CAnimator.h"
-#include "Projects/Skirmhost/CAnimatorController.h"
-#include "Projects/Skirmhost/IAnimatorControllerCallback.h"
-#include "Projects/Skirmhost/Vector2.h"
+#include "Projects/Skirmhost/Combat/BattleAttrContainer.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
 
 class Game;
 class BattleSkill;

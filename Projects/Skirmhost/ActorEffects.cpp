@@ -6,7 +6,7 @@
 
 #include "Projects/Skirmhost/Actor.h"
 #include "Projects/Skirmhost/BattleEffectManager.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 using Engine::Int32;
 using Engine::Int64;

@@ -1,8 +1,8 @@
 #include "Projects/Skirmhost/BattleEffect.h"
 
 #include "Engine/ConsoleLogger.h"
-#include "Projects/Skirmhost/BattleEventSystem.h"
-#include "Projects/Skirmhost/BattleRandom.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleRandom.h"
 
 namespace {
 constexpr Engine::Int32 kChanceDraws = 100;

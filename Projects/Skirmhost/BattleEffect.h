@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/BattleAttribute.h"
-#include "Projects/Skirmhost/BattleParams.h"
+#include "Projects/Skirmhost/Combat/BattleAttribute.h"
+#include "Projects/Skirmhost/Combat/BattleParams.h"
 
 class Actor;
 class BattleEventHandler;

@@ -1,7 +1,7 @@
 #include "Projects/Skirmhost/BattleEffectAddHP.h"
 
 #include "Projects/Skirmhost/Actor.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 using BattleParams::getInt;
 using Engine::Int32;

@@ -2,7 +2,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleEffect.h"
-#include "Projects/Skirmhost/BattleEventHandler.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
 
 // Effect class 14 of the effect table: a carrier's common hits may apply effect `effectid` to the
 // one hit. Main thread only.

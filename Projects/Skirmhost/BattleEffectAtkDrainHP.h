@@ -2,7 +2,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleEffect.h"
-#include "Projects/Skirmhost/BattleEventHandler.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
 
 // Effect class 18 of the effect table: a carrier's common hits heal it by a share of the damage.
 // Main thread only.

@@ -2,7 +2,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleEffect.h"
-#include "Projects/Skirmhost/BattleEventHandler.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
 
 // Effect class 16 of the effect table: a carrier's common-attack segments from `hit` on may make a
 // skill object. Main thread only.

@@ -2,7 +2,7 @@
 
 #include "Projects/Skirmhost/Actor.h"
 #include "Projects/Skirmhost/BattleSkillManager.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 using BattleParams::getFloat;
 using BattleParams::getInt;

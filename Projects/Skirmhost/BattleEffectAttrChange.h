@@ -2,7 +2,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleEffect.h"
-#include "Projects/Skirmhost/BattleEventHandler.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
 
 // Effect class 3 of the effect table: adds base value × mul + num + bonus × the skill row's level
 // to one attribute. Main thread only.

@@ -2,7 +2,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Skirmhost/BattleEffect.h"
-#include "Projects/Skirmhost/BattleEventHandler.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
 
 // Effect class 22 of the effect table: absorbs the next `cnt` hits, then goes. Main thread only.
 class BattleEffectDmgAbsorb : public BattleEffect, public BattleEventHandler {

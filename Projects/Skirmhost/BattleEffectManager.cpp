@@ -15,8 +15,8 @@
 #include "Projects/Skirmhost/BattleEffectModFlag.h"
 #include "Projects/Skirmhost/BattleEffectSkillModAttr.h"
 #include "Projects/Skirmhost/BattleEffectStun.h"
-#include "Projects/Skirmhost/BattleEventHandler.h"
-#include "Projects/Skirmhost/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
 
 using Engine::Int32;
 

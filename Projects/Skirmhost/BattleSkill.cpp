@@ -6,11 +6,11 @@
 
 #include "Projects/Skirmhost/Actor.h"
 #include "Projects/Skirmhost/BattleEffectManager.h"
-#include "Projects/Skirmhost/BattleEventSystem.h"
-#include "Projects/Skirmhost/BattleParams.h"
 #include "Projects/Skirmhost/BattleSkillObjectManager.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleParams.h"
 #include "Projects/Skirmhost/Game.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 using Engine::Int32;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/Vector2.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
 
 class Actor;
 class BattleSkillObject;

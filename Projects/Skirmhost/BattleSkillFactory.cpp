@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Projects/Skirmhost/BattleParams.h"
+#include "Projects/Skirmhost/Combat/BattleParams.h"
 
 using Engine::Int32;
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Projects/Skirmhost/Actor.h"
-#include "Projects/Skirmhost/BattleParams.h"
 #include "Projects/Skirmhost/BattleSkillObject.h"
+#include "Projects/Skirmhost/Combat/BattleParams.h"
 #include "Projects/Skirmhost/Game.h"
 
 using Engine::Int32;

@@ -2,16 +2,16 @@
 
 #include "Engine/TabFile.h"
 #include "Projects/Skirmhost/Actor.h"
-#include "Projects/Skirmhost/BattleAttrContainer.h"
-#include "Projects/Skirmhost/BattleEventSystem.h"
-#include "Projects/Skirmhost/BattleParams.h"
 #include "Projects/Skirmhost/BattleSkillAttack.h"
 #include "Projects/Skirmhost/BattleSkillGenObject.h"
 #include "Projects/Skirmhost/BattleSkillGenObjectAnim.h"
 #include "Projects/Skirmhost/BattleSkillGenObjectOnFoe.h"
 #include "Projects/Skirmhost/BattleSkillRoll.h"
+#include "Projects/Skirmhost/Combat/BattleAttrContainer.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleParams.h"
 #include "Projects/Skirmhost/Game.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 using Engine::Int32;
 

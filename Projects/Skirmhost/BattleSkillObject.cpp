@@ -5,11 +5,11 @@
 
 #include "Projects/Skirmhost/Actor.h"
 #include "Projects/Skirmhost/BattleEffectManager.h"
-#include "Projects/Skirmhost/BattleEventSystem.h"
-#include "Projects/Skirmhost/BattleRandom.h"
 #include "Projects/Skirmhost/BattleSkillManager.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleRandom.h"
 #include "Projects/Skirmhost/Game.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 using Engine::Int32;
 using Engine::Int64;

@@ -3,9 +3,9 @@
 #include <set>
 
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/BattleAttrContainer.h"
 #include "Projects/Skirmhost/BattleSkillObjectManager.h"
-#include "Projects/Skirmhost/Vector2.h"
+#include "Projects/Skirmhost/Combat/BattleAttrContainer.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
 
 class Actor;
 class Game;

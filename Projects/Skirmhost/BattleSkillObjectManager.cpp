@@ -5,8 +5,8 @@
 
 #include "Engine/TabFile.h"
 #include "Projects/Skirmhost/Actor.h"
-#include "Projects/Skirmhost/BattleRandom.h"
 #include "Projects/Skirmhost/BattleSkillObject.h"
+#include "Projects/Skirmhost/Combat/BattleRandom.h"
 #include "Projects/Skirmhost/Game.h"
 
 using Engine::Int32;

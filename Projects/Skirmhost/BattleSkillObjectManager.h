@@ -7,7 +7,7 @@
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/Vector2.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
 
 class Actor;
 class BattleSkillObject;

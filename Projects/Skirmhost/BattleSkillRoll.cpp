@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Projects/Skirmhost/Actor.h"
-#include "Projects/Skirmhost/BattleParams.h"
+#include "Projects/Skirmhost/Combat/BattleParams.h"
 
 using Engine::Int32;
 

@@ -6,7 +6,7 @@
 #include "Projects/Skirmhost/BattleOutbox.h"
 #include "Projects/Skirmhost/BattleSkillObject.h"
 #include "Projects/Skirmhost/BattleSkillObjectManager.h"
-#include "Projects/Skirmhost/MapSet.h"
+#include "Projects/Skirmhost/Map/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 
 using BattleGame::Tools;

@@ -9,8 +9,8 @@
 #include "Engine/Types.h"
 #include "Projects/Public/BattleGameDefine.h"
 #include "Projects/Skirmhost/Actor.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
 #include "Projects/Skirmhost/Player.h"
-#include "Projects/Skirmhost/Vector2.h"
 
 class Map;
 class BattleSkillObject;

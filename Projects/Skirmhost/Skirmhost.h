@@ -15,13 +15,13 @@
 #include "Projects/Public/BProtocols.h"
 #include "Projects/Skirmhost/BattleClientSet.h"
 #include "Projects/Skirmhost/BattleEffectManager.h"
-#include "Projects/Skirmhost/BattleEventSystem.h"
 #include "Projects/Skirmhost/BattleOutbox.h"
 #include "Projects/Skirmhost/BattleSkillManager.h"
 #include "Projects/Skirmhost/BattleSkillObjectManager.h"
-#include "Projects/Skirmhost/BattleSystemConfig.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleSystemConfig.h"
 #include "Projects/Skirmhost/GameSet.h"
-#include "Projects/Skirmhost/MapSet.h"
+#include "Projects/Skirmhost/Map/MapSet.h"
 #include "Projects/Skirmhost/Protocols.h"
 
 namespace Engine {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Projects/Skirmhost/BattleEventHandler.h"
 #include "Projects/Skirmhost/BattleSkill.h"
-#include "Projects/Skirmhost/Map.h"
-#include "Projects/Skirmhost/MapSet.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
+#include "Projects/Skirmhost/Map/Map.h"
+#include "Projects/Skirmhost/Map/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 #include "support/CombatKit.h"
 

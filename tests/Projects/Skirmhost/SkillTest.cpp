@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Projects/Skirmhost/BattleEventHandler.h"
-#include "Projects/Skirmhost/BattleParams.h"
 #include "Projects/Skirmhost/BattleSkillAttack.h"
 #include "Projects/Skirmhost/BattleSkillGenObject.h"
 #include "Projects/Skirmhost/BattleSkillGenObjectAnim.h"
 #include "Projects/Skirmhost/BattleSkillGenObjectOnFoe.h"
 #include "Projects/Skirmhost/BattleSkillObject.h"
 #include "Projects/Skirmhost/BattleSkillRoll.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
+#include "Projects/Skirmhost/Combat/BattleParams.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 #include "support/CombatKit.h"
 #include "support/ScriptedRandom.h"

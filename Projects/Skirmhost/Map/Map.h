@@ -7,7 +7,7 @@
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/Vector3.h"
+#include "Projects/Skirmhost/Map/Vector3.h"
 
 class PathHandler;
 

@@ -1,10 +1,10 @@
-#include "Projects/Skirmhost/PathHandler.h"
+#include "Projects/Skirmhost/Map/PathHandler.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 namespace {
 

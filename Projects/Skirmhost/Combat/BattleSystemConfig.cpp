@@ -1,4 +1,4 @@
-#include "Projects/Skirmhost/BattleSystemConfig.h"
+#include "Projects/Skirmhost/Combat/BattleSystemConfig.h"
 
 #include "Engine/TabFile.h"
 

@@ -1,4 +1,4 @@
-#include "Projects/Skirmhost/BattleRandom.h"
+#include "Projects/Skirmhost/Combat/BattleRandom.h"
 
 #include <cassert>
 #include <cstdlib>

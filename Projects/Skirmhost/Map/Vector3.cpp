@@ -1,4 +1,4 @@
-#include "Projects/Skirmhost/Vector3.h"
+#include "Projects/Skirmhost/Map/Vector3.h"
 
 #include <cmath>
 

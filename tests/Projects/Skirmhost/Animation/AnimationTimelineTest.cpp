@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Projects/Skirmhost/CAnimator.h"
-#include "Projects/Skirmhost/CAnimatorController.h"
-#include "Projects/Skirmhost/IAnimatorControllerCallback.h"
+#include "Projects/Skirmhost/Animation/CAnimator.h"
+#include "Projects/Skirmhost/Animation/CAnimatorController.h"
+#include "Projects/Skirmhost/Animation/IAnimatorControllerCallback.h"
 #include "support/ScratchDir.h"
 
 namespace {

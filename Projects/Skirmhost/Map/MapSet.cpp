@@ -1,8 +1,8 @@
-#include "Projects/Skirmhost/MapSet.h"
+#include "Projects/Skirmhost/Map/MapSet.h"
 
 #include <cstdio>
 
-#include "Projects/Skirmhost/Map.h"
+#include "Projects/Skirmhost/Map/Map.h"
 
 MapSet* MapSet::mInstance = nullptr;
 

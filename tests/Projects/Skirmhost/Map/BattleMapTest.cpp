@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Projects/Skirmhost/Map.h"
-#include "Projects/Skirmhost/MapSet.h"
-#include "Projects/Skirmhost/PathHandler.h"
-#include "support/GridFile.h"
+#include "Projects/Skirmhost/Map/Map.h"
+#include "Projects/Skirmhost/Map/MapSet.h"
+#include "Projects/Skirmhost/Map/PathHandler.h"
+#include "Projects/Skirmhost/support/GridFile.h"
 #include "support/ScratchDir.h"
 
 namespace {

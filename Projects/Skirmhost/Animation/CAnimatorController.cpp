@@ -1,10 +1,10 @@
-#include "Projects/Skirmhost/CAnimatorController.h"
+#include "Projects/Skirmhost/Animation/CAnimatorController.h"
 
 #include <cassert>
 #include <iostream>
 
-#include "Projects/Skirmhost/CAnimator.h"
-#include "Projects/Skirmhost/IAnimatorControllerCallback.h"
+#include "Projects/Skirmhost/Animation/CAnimator.h"
+#include "Projects/Skirmhost/Animation/IAnimatorControllerCallback.h"
 
 void CAnimatorController::Init(IAnimatorControllerCallback* pCallback, CAnimator* pAnimator) {
     assert(pAnimator != nullptr);

@@ -1,10 +1,10 @@
-#include "Projects/Skirmhost/BattleAttrContainer.h"
+#include "Projects/Skirmhost/Combat/BattleAttrContainer.h"
 
 #include <cstdint>
 
-#include "Projects/Skirmhost/BattleRandom.h"
-#include "Projects/Skirmhost/BattleSystemConfig.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Combat/BattleRandom.h"
+#include "Projects/Skirmhost/Combat/BattleSystemConfig.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Projects/Skirmhost/Vector2.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Projects/Skirmhost/Map.h"
+#include "Projects/Skirmhost/Map/Map.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
-#include "Projects/Skirmhost/PathHandler.h"
-#include "Projects/Skirmhost/SaturatingCast.h"
+#include "Projects/Skirmhost/Map/PathHandler.h"
+#include "Projects/Skirmhost/Map/SaturatingCast.h"
 
 namespace {
 

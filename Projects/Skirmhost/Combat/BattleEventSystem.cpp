@@ -1,6 +1,6 @@
-#include "Projects/Skirmhost/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
 
-#include "Projects/Skirmhost/BattleEventHandler.h"
+#include "Projects/Skirmhost/Combat/BattleEventHandler.h"
 
 using Engine::Int32;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/AnimationEvent.h"
+#include "Projects/Skirmhost/Animation/AnimationEvent.h"
 
 // The timed events of one hero class's animations, read from "settings/Battle/BPlayer_%d.txt",
 // and their expansion into a skill's absolute timeline. One per actor; main thread only.

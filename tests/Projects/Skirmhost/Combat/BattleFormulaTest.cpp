@@ -5,10 +5,10 @@
 #include <map>
 #include <string>
 
-#include "Projects/Skirmhost/BattleAttrContainer.h"
-#include "Projects/Skirmhost/BattleSystemConfig.h"
+#include "Projects/Skirmhost/Combat/BattleAttrContainer.h"
+#include "Projects/Skirmhost/Combat/BattleSystemConfig.h"
+#include "Projects/Skirmhost/support/ScriptedRandom.h"
 #include "support/ScratchDir.h"
-#include "support/ScriptedRandom.h"
 
 namespace {
 

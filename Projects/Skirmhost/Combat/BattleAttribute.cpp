@@ -1,4 +1,4 @@
-#include "Projects/Skirmhost/BattleAttribute.h"
+#include "Projects/Skirmhost/Combat/BattleAttribute.h"
 
 #include <algorithm>
 

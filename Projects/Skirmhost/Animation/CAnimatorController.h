@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/AnimationEvent.h"
+#include "Projects/Skirmhost/Animation/AnimationEvent.h"
 
 class CAnimator;
 class IAnimatorControllerCallback;

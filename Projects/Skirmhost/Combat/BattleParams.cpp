@@ -1,4 +1,4 @@
-#include "Projects/Skirmhost/BattleParams.h"
+#include "Projects/Skirmhost/Combat/BattleParams.h"
 
 #include <cstdlib>
 #include <vector>

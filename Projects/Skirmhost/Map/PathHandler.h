@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/Map.h"
-#include "Projects/Skirmhost/PathNode.h"
-#include "Projects/Skirmhost/Vector3.h"
+#include "Projects/Skirmhost/Map/Map.h"
+#include "Projects/Skirmhost/Map/PathNode.h"
+#include "Projects/Skirmhost/Map/Vector3.h"
 
 // The search state of one map's grid: A* paths, nearest reachable nodes and dynamic cost
 // circles. Steps follow the nodes' connection bits and never leave the grid: a neighbour

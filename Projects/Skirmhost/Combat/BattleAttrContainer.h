@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Engine/Types.h"
-#include "Projects/Skirmhost/BattleAttribute.h"
+#include "Projects/Skirmhost/Combat/BattleAttribute.h"
 
 // The thirteen combat attributes of an actor or skill object, and the combat formulas
 // between two such sets. In every formula this set is the attacker's and `other` the

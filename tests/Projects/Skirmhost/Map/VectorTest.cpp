@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Projects/Skirmhost/Vector2.h"
-#include "Projects/Skirmhost/Vector3.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
+#include "Projects/Skirmhost/Map/Vector3.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Projects/Skirmhost/CAnimator.h"
+#include "Projects/Skirmhost/Animation/CAnimator.h"
 
 #include <fstream>
 #include <iostream>
