@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "Projects/Skirmhost/Map.h"
-#include "Projects/Skirmhost/MapSet.h"
-#include "Projects/Skirmhost/PathHandler.h"
+#include "Projects/Skirmhost/Map/Map.h"
+#include "Projects/Skirmhost/Map/MapSet.h"
+#include "Projects/Skirmhost/Map/PathHandler.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "Engine/ScopedLock.h"
 #include "Projects/Public/BattleGameDefine.h"
 #include "Projects/Public/BattleProtocolData.h"
-#include "Projects/Skirmhost/BattleAttrContainer.h"
+#include "Projects/Skirmhost/Combat/BattleAttrContainer.h"
 #include "Projects/Skirmhost/Game.h"
 #include "Projects/Skirmhost/Skirmhost.h"
 

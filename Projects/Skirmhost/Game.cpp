@@ -4,10 +4,11 @@
 
 #include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Skirmhost/BattleOutbox.h"
-#include "Projects/Skirmhost/BattleSkillObject.h"
-#include "Projects/Skirmhost/BattleSkillObjectManager.h"
-#include "Projects/Skirmhost/MapSet.h"
+#include "Projects/Skirmhost/Combat/Skills/BattleSkillObject.h"
+#include "Projects/Skirmhost/Combat/Skills/BattleSkillObjectManager.h"
+#include "Projects/Skirmhost/Map/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
+#include "Projects/Skirmhost/Skirmhost.h"
 
 using BattleGame::Tools;
 using Engine::Int32;
@@ -291,6 +292,20 @@ Int32 Game::getPlayerIndex(const std::string& uuid) const {
 Actor* Game::getActor(Int32 index) {
     auto it = mAllActors.find(index);
     return it == mAllActors.end() ? nullptr : &it->second;
+}
+
+Int64 Game::getCurServerFrame() const {
+    Skirmhost* host = Skirmhost::getInstance();
+    return host != nullptr ? static_cast<Int64>(host->getCurServerFrame()) : 0;
+}
+
+void Game::recordKiller(Int32 killerPlayerIndex, Int32 victimPlayerIndex) {
+    Player* killer = getPlayer(killerPlayerIndex);
+    Player* victim = getPlayer(victimPlayerIndex);
+    if (killer != nullptr && victim != nullptr) {
+        victim->setKillerName(killer->getName());
+        victim->setKillerGuildName(killer->getGuildName());
+    }
 }
 
 bool Game::isPlayerWaitingRevive(const std::string& uuid) const {

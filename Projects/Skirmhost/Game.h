@@ -8,9 +8,10 @@
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
 #include "Projects/Public/BattleGameDefine.h"
-#include "Projects/Skirmhost/Actor.h"
+#include "Projects/Skirmhost/Combat/Actor.h"
+#include "Projects/Skirmhost/Combat/ICombatGame.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
 #include "Projects/Skirmhost/Player.h"
-#include "Projects/Skirmhost/Vector2.h"
 
 class Map;
 class BattleSkillObject;
@@ -19,7 +20,7 @@ class BattleSkillObject;
 // start request until the broker confirms its end. Main thread only, under
 // Skirmhost::mGameClientsMutex (or inside the broker pump). Times are values of
 // BattleGame::Tools::curTime() in ms.
-class Game {
+class Game : public ICombatGame {
 public:
     enum Status {
         S_Init = 0,      // built, waiting for the participants to load
@@ -41,7 +42,7 @@ public:
     static constexpr size_t kGameInitBufferSize = 1048576;
 
     Game();
-    ~Game();
+    ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -65,7 +66,7 @@ public:
     void setWorldhostID(Engine::Int32 id) { mWorldhostID = id; }
     Status getStatus() const { return mStatus; }
     void setStatus(Status status) { mStatus = status; }
-    Map* getMap() const { return mMap; }
+    Map* getMap() const override { return mMap; }
     const BattleGame::GameDesc& getGameDesc() const { return mGameDesc; }
 
     Engine::Int32 addPlayer(Engine::Int32 campID, BattleGame::PlayerDesc& playerDesc,
@@ -76,8 +77,8 @@ public:
     Player* getPlayer(Engine::Int32 index);
     Player* getPlayerByUUID(const std::string& uuid);
     Engine::Int32 getPlayerIndex(const std::string& uuid) const;
-    Actor* getActor(Engine::Int32 index);
-    std::map<Engine::Int32, Actor>& getAllActors() { return mAllActors; }
+    Actor* getActor(Engine::Int32 index) override;
+    std::map<Engine::Int32, Actor>& getAllActors() override { return mAllActors; }
     const std::map<Engine::Int32, Player>& getAllPlayers() const { return mPlayers; }
     bool isPlayerWaitingRevive(const std::string& uuid) const;
     // The game slot a uuid was last added to, -1 when none (process-wide).
@@ -85,10 +86,12 @@ public:
 
     void actorMoveTo(Actor* actor, const Vector2& curPosition, const Vector2& targetPosition);
     void actorJustMoveTo(Actor* actor, const Vector2& curPosition, const Vector2& targetPosition);
-    void actorStopMove(Actor* actor, const Vector2& curPosition);
-    void addSkillObject(BattleSkillObject* obj) { mSkillObjects.insert(obj); }
+    void actorStopMove(Actor* actor, const Vector2& curPosition) override;
+    void addSkillObject(BattleSkillObject* obj) override { mSkillObjects.insert(obj); }
     // The object leaves the battle at the start of its next frame.
-    void removeSkillObject(BattleSkillObject* obj) { mSkillObjectsRemoveNextFrame.insert(obj); }
+    void removeSkillObject(BattleSkillObject* obj) override {
+        mSkillObjectsRemoveNextFrame.insert(obj);
+    }
     const std::set<BattleSkillObject*>& getSkillObjects() const { return mSkillObjects; }
 
     void sendDataToAllPlayer(const char* data, Engine::Int32 length);
@@ -100,18 +103,21 @@ public:
     void notifyCastSkill(Engine::Int32 playerIndex, Engine::Int32 skillID, const Vector2& position,
                          const Vector2& direction);
     void notifyDamage(Engine::Int32 casterIndex, Engine::Int32 targetIndex, Engine::Int32 skillID,
-                      Engine::Int32 curHP, Engine::Int32 damage, bool critical);
+                      Engine::Int32 curHP, Engine::Int32 damage, bool critical) override;
     void notifyHeal(Engine::Int32 casterIndex, Engine::Int32 targetIndex, Engine::Int32 skillID,
-                    Engine::Int32 curHP, Engine::Int32 heal, bool critical);
+                    Engine::Int32 curHP, Engine::Int32 heal, bool critical) override;
     void notifyDefenseState(Engine::Int32 casterIndex, Engine::Int32 targetIndex,
-                            Engine::Int32 state);
+                            Engine::Int32 state) override;
     void notifyGameData(const std::vector<Engine::Int32>& clients);
     void notifyCooldown(Engine::Int32 playerIndex, Engine::Int32 actorClass, Engine::Int32 skillID,
-                        Engine::Int32 cooldownTime);
+                        Engine::Int32 cooldownTime) override;
     void notifyNeedRevive(Engine::Int32 playerIndex, Engine::Int64 timeLeft);
     void notifyWHRemovePlayer(Engine::Int32 playerIndex);
     void notifyActorDead(Engine::Int32 casterIndex, Engine::Int32 targetIndex,
-                         Engine::Int32 actorClass);
+                         Engine::Int32 actorClass) override;
+    // The frame of the running server program, 0 when there is none.
+    Engine::Int64 getCurServerFrame() const override;
+    void recordKiller(Engine::Int32 killerPlayerIndex, Engine::Int32 victimPlayerIndex) override;
 
     // Requests from the broker and from the participants' connections (GameRequests.cpp).
     void playerOnline(const std::string& uuid, Engine::Int32 clientID);

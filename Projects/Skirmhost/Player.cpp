@@ -1,6 +1,6 @@
 #include "Projects/Skirmhost/Player.h"
 
-#include "Projects/Skirmhost/Actor.h"
+#include "Projects/Skirmhost/Combat/Actor.h"
 #include "Projects/Skirmhost/Game.h"
 
 bool Player::switchToActor(Engine::Int32 actorClass) {

@@ -5,7 +5,7 @@
 
 #include "Engine/Types.h"
 #include "Projects/Public/BattleGameDefine.h"
-#include "Projects/Skirmhost/Vector2.h"
+#include "Projects/Skirmhost/Map/Vector2.h"
 
 class Game;
 

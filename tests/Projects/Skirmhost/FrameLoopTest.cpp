@@ -6,7 +6,7 @@
 
 #include "Engine/Net/Server.h"
 #include "Engine/TimerImpl.h"
-#include "Projects/Skirmhost/BattleSystemConfig.h"
+#include "Projects/Skirmhost/Combat/BattleSystemConfig.h"
 #include "Projects/Skirmhost/Game.h"
 #include "Projects/Skirmhost/GameSet.h"
 #include "Projects/Skirmhost/Skirmhost.h"

@@ -6,7 +6,7 @@
 
 #include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Skirmhost/Game.h"
-#include "Projects/Skirmhost/MapSet.h"
+#include "Projects/Skirmhost/Map/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
 #include "support/BattleTestKit.h"
 

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "Projects/Public/BattleGameDefine.h"
-#include "Projects/Skirmhost/Actor.h"
-#include "Projects/Skirmhost/BattleEffectManager.h"
-#include "Projects/Skirmhost/BattleEventSystem.h"
-#include "Projects/Skirmhost/BattleSkillManager.h"
-#include "Projects/Skirmhost/BattleSkillObjectManager.h"
-#include "Projects/Skirmhost/BattleSystemConfig.h"
+#include "Projects/Skirmhost/Combat/Actor.h"
+#include "Projects/Skirmhost/Combat/BattleEventSystem.h"
+#include "Projects/Skirmhost/Combat/BattleSystemConfig.h"
+#include "Projects/Skirmhost/Combat/Effects/BattleEffectManager.h"
+#include "Projects/Skirmhost/Combat/Skills/BattleSkillManager.h"
+#include "Projects/Skirmhost/Combat/Skills/BattleSkillObjectManager.h"
 #include "Projects/Skirmhost/Game.h"
-#include "support/BattleTestKit.h"
+#include "Projects/Skirmhost/support/BattleTestKit.h"
 #include "support/ScratchDir.h"
 
 // A battle with real combat tables written by the test: the event bus, the tuning, the skill,

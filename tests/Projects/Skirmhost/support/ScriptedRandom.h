@@ -5,7 +5,7 @@
 #include <deque>
 #include <initializer_list>
 
-#include "Projects/Skirmhost/BattleRandom.h"
+#include "Projects/Skirmhost/Combat/BattleRandom.h"
 
 // Sets the battle server's draws for one test: installed for its lifetime, it hands out the
 // queued values in order and counts what was taken. Running dry is a test failure.
