@@ -25,6 +25,7 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/VipManager.h"
+#include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
@@ -316,6 +317,13 @@ void BM_ShutdownSaveBesidePlainLoop(benchmark::State& state) {
                                     world.mDatabase.c_str(), world.mServer.port)) {
             state.SkipWithError("the world server's pools or game database did not start");
             return;
+        }
+        // The consumable kinds of the bag items below.
+        for (Engine::Int32 slot = 0; slot < kItemsPerPlayer; ++slot) {
+            auto kind = std::make_unique<ItemTemplate>();
+            kind->setMaxNum(99);
+            ItemTemplateSet::getInstance()->addTemplate(Item::IMT_Consumable, 4001 + slot,
+                                                        std::move(kind));
         }
         std::vector<Call> calls;
         calls.reserve(static_cast<size_t>(expectedRows));

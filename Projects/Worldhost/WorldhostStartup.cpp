@@ -13,6 +13,7 @@
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/SettingsLoader.h"
 #include "Projects/Worldhost/Social/Guild.h"
+#include "Projects/Worldhost/WorldRandom.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -219,6 +220,12 @@ bool Worldhost::loadSettingsTables(Engine::ConfigFile& cfg, Engine::ConfigFile& 
          [this] { return mNormalTextFilter.loadConfig("settings/textfilter.txt"); }},
         {"Loading map data...", [this] { return mMapSet.loadMaps("settings/maps.txt"); }},
         {"Loading PowerCos data...", [this] { return mPower.loadConfig("settings/powercos.txt"); }},
+        // One seed per run for every draw of the world (rolls, special ids, rewards).
+        {nullptr,
+         [] {
+             WorldRandom::seed(WorldRandom::freshSeed());
+             return true;
+         }},
         {"Loading item templates...",
          [this] { return mItemTemplateSet.loadTemplates("settings/Item/"); }},
         {"Loading item strengthening templates...",
@@ -396,4 +403,3 @@ void Worldhost::waitForWholeMinute(Engine::Int32 noWaitTime, int second) {
 }
 
 // ---- Least bodies until the features that own them arrive ----
-

@@ -267,7 +267,7 @@ Engine::Int32 PlayerSet::createRoleToPlayer(Engine::Int32 playerIndex, Engine::I
             mLogger.error("Add item failed!");
             continue;
         }
-        // Until the item carries its kind the role cannot wear it, and it stays in the bag.
+        // The role puts it on: it leaves the bag for the role's position of its kind.
         (void)role->setEquipment(item);
     }
     role->saveToDB();

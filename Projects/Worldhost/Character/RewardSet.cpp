@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
-#include <random>
 #include <string>
+#include <utility>
 
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Character/CostText.h"
@@ -30,18 +30,15 @@ const Engine::Int32 kRateBase = 10000;
 const size_t kResourceSize = 2;
 const size_t kItemSize = 3;
 
-RewardSet::RandomSource defaultRandom() {
-    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
-    return [engine](Engine::Int32 low, Engine::Int32 high) {
-        return std::uniform_int_distribution<Engine::Int32>(low, high)(*engine);
-    };
-}
-
 }  // namespace
 
 RewardSet* RewardSet::mInstance = nullptr;
 
-RewardSet::RewardSet() : mLogger("RewardSet"), mRandom(defaultRandom()) { mInstance = this; }
+RewardSet::RewardSet() : mLogger("RewardSet"), mRandom(&WorldRandom::draw) { mInstance = this; }
+
+void RewardSet::setRandomSource(RandomSource source) {
+    mRandom = source ? std::move(source) : RandomSource(&WorldRandom::draw);
+}
 
 RewardSet::~RewardSet() {
     clearAllRewards();

@@ -8,6 +8,7 @@
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
 #include "Projects/Worldhost/Items/Item.h"
+#include "Projects/Worldhost/WorldRandom.h"
 
 // A loot table for dungeon rewards from "dungeon.txt" and "commonReward.txt": per reward id
 // a fixed resource, a fixed item, a controlled item with a chance and a guarantee threshold,
@@ -35,7 +36,7 @@ public:
         std::vector<RewardItemInfo> mRandReward;
     };
     // A number in low..high (both included).
-    typedef std::function<Engine::Int32(Engine::Int32 low, Engine::Int32 high)> RandomSource;
+    typedef WorldRandom::Source RandomSource;
 
     RewardSet();
     ~RewardSet();
@@ -56,8 +57,8 @@ public:
     std::map<Engine::Int32, Engine::Int32> getAtlasLoot(Engine::Int32 itemID) const;
     void clearAllRewards();
 
-    // Test seam: the source of every draw (a uniform generator by default).
-    void setRandomSource(RandomSource source) { mRandom = std::move(source); }
+    // Test seam: the source of this set's draws; empty goes back to the world's generator.
+    void setRandomSource(RandomSource source);
 
 private:
     static RewardSet* mInstance;

@@ -198,9 +198,9 @@ void Role::calculateItemAttr() {
         const double q = tables->getQualityCos(mJob, p, casket->second.mQuality);
         for (const auto& entry : item->getItemAttribute()) {
             if (!isBasic(entry.first)) continue;
-            const Item::AttributeValue& value = entry.second;
+            const Item::ItemAttribute& value = entry.second;
             const double leveled = value.mBase + (casket->second.mLevel - 1) * (value.mAdd / 100.0);
-            const double rolled = value.mPercent * leveled / 100.0;
+            const double rolled = value.mWeight * leveled / 100.0;
             const double scaled = q * rolled / 100.0;
             sums[entry.first] += truncateToInt32(scaled);
         }

@@ -29,7 +29,7 @@ void buildEquipmentInfo(Item* item, Engine::Int32 position, char* buffer, Engine
         attribute.mAttrType = static_cast<Engine::Int8>(entry.first);
         attribute.mBase = entry.second.mBase;
         attribute.mAdd = entry.second.mAdd;
-        attribute.mPercent = entry.second.mPercent;
+        attribute.mPercent = entry.second.mWeight;
         std::memcpy(buffer + offset, &attribute, sizeof(attribute));
         offset += static_cast<Engine::Int32>(sizeof(attribute));
     }

@@ -7,10 +7,13 @@
 #include "Projects/Worldhost/PoolObject.h"
 
 class ItemProxy;
+class ItemTemplate;
+class Player;
 
-// One item instance in the item pool: in a player's bag, or loose (held by the scripts
-// alone). Its twin is an object of script module "item", class "Item" + the type's name.
-// Main thread only (or under the script lock).
+// One item instance in the item pool: in a player's bag, on a role, socketed, or loose (held
+// by the scripts alone). The fields of its kind are copied from its template. Its twin is an object
+// of script module "item", class "Item" + the type's name. Main thread only (or under the script
+// lock).
 class Item : public PoolObject<Item, ItemProxy> {
 public:
     static constexpr char kScriptModule[] = "item";
@@ -85,6 +88,7 @@ public:
 
     // Where the item is: in a bag, worn by a role, or socketed into a worn item (a stone).
     enum Status : Engine::Int32 {
+        S_Unknown = -1,
         S_InBag = 0,
         S_InRole = 1,
         S_InItem = 2,
@@ -97,15 +101,24 @@ public:
         Engine::Int32 mNum = 0;
     };
 
-    // One entry of an item's attribute table; in an item instance mPercent is the rolled
-    // percent.
-    struct AttributeValue {
+    // One attribute: in a template mBase is the value at casket level 1, mAdd the rise per
+    // casket level in hundredths and mWeight the key of its roll range in the percent table;
+    // in an item instance mWeight holds the rolled percent.
+    struct ItemAttribute {
         Engine::Int32 mBase = 0;
         Engine::Int32 mAdd = 0;
-        Engine::Int32 mPercent = 0;
+        Engine::Int32 mWeight = 0;
     };
-    // Attribute id -> value.
-    typedef std::map<Engine::Int32, AttributeValue> AttributeTable;
+    // Attribute id -> attribute.
+    typedef std::map<Engine::Int32, ItemAttribute> AttributeTable;
+
+    // The inclusive range of the percent rolled for one weight.
+    struct ItemPercent {
+        Engine::Int32 mLValue = 0;
+        Engine::Int32 mRValue = 0;
+    };
+
+    static const Engine::Int32 kNameSize = 64;
 
     Item();
 
@@ -116,14 +129,27 @@ public:
     // Resets every field and releases the twin (the pool slot is then free).
     void clear();
 
-    // Loads the item attribute percentage table. A file that cannot be read leaves the table
-    // empty and gives true.
+    // Loads the attribute percent table (columns Weight, L, R). A repeated weight or a row
+    // with L > R ends the load with false (the rows before stay); a file that cannot be read
+    // leaves the table empty and gives true.
     [[nodiscard]] static bool loadAttrPercentInfo(const char* path);
+    // The roll range of a weight; false when the table has no row for it.
+    static bool getAttrPer(Engine::Int32 weight, Engine::Int32& l, Engine::Int32& r);
+    // Empties the percent table.
+    static void clearAttrPercentInfo();
+
+    // The item's template (null while the slot is free); not owned.
+    const ItemTemplate* getTemplate() const { return mTemplate; }
+    // Takes a template: the kind's fields (type, sub type, id, name, stack size, job limit,
+    // sell price, quality, spar) follow it.
+    void updateTemplate(const ItemTemplate* itemTemplate);
 
     ItemType getItemType() const { return mType; }
     void setItemType(ItemType type) { mType = type; }
     ItemSubType getItemSubType() const { return mSubType; }
     void setItemSubType(ItemSubType subType) { mSubType = subType; }
+    const char* getName() const { return mName; }
+    void setName(const char* name);
     Status getStatus() const { return mStatus; }
     void setStatus(Status status) { mStatus = status; }
     // Set while the item is rebuilt from the database: saves do nothing.
@@ -131,13 +157,17 @@ public:
     void setLoading(bool loading) { mLoading = loading; }
     // Stack count.
     Engine::Int32 getNum() const { return mNum; }
-    void setNum(Engine::Int32 num) { mNum = num; }
+    // Only for an item in a bag: the count becomes n, as changeNum(n) from 0 (capped at the
+    // stack size; 0 or below destroys the item). Any other status: nothing.
+    void setNum(Engine::Int32 num);
     // Stack size.
     Engine::UInt16 getMaxNum() const { return mMaxNum; }
     void setMaxNum(Engine::UInt16 maxNum) { mMaxNum = maxNum; }
-    // Time (seconds) from which the item may be used; 0: at once.
+    // Time (seconds since the epoch) from which the item may be used; 0: at once.
     Engine::Int32 getAvailableTime() const { return mAvailableTime; }
     void setAvailableTime(Engine::Int32 time) { mAvailableTime = time; }
+    // True when the item has no usable-from time or that time has come.
+    bool isAvailable() const;
     // Bag slot, equipment position, or for a socketed stone position * 4 + slot; -1 none.
     Engine::Int32 getPosition() const { return mPosition; }
     void setPosition(Engine::Int32 position) { mPosition = position; }
@@ -147,26 +177,31 @@ public:
     // The owning player's name hash (picks the database worker).
     Engine::UInt32 getHash() const { return mHash; }
     void setHash(Engine::UInt32 hash) { mHash = hash; }
+    // The level needed to use or wear the item.
     Engine::UInt16 getLevelLimitation() const { return mLevelLimitation; }
     void setLevelLimitation(Engine::UInt16 level) { mLevelLimitation = level; }
     // Job number; 0: any job.
     Engine::UInt16 getJobLimitation() const { return mJobLimitation; }
     void setJobLimitation(Engine::UInt16 job) { mJobLimitation = job; }
+    // Money paid for one unit when sold.
+    Engine::Int32 getSellPrice() const { return mSellPrice; }
+    void setSellPrice(Engine::Int32 price) { mSellPrice = price; }
     // 0: no suit.
     Engine::Int32 getSuitID() const { return mSuitID; }
     void setSuitID(Engine::Int32 suitID) { mSuitID = suitID; }
     Engine::Int32 getQuality() const { return mQuality; }
     void setQuality(Engine::Int32 quality) { mQuality = quality; }
-    // Experience a training item gives.
+    // The spar value of the item.
     Engine::Int32 getSpar() const { return mSpar; }
     void setSpar(Engine::Int32 spar) { mSpar = spar; }
     // A copy of the attribute table.
     AttributeTable getItemAttribute() const { return mAttributes; }
     void setItemAttribute(const AttributeTable& attributes) { mAttributes = attributes; }
     // Stores one attribute (replacing one of the same id).
-    void setItemAttribute(Engine::Int32 attributeID, const AttributeValue& value) {
+    void setItemAttribute(Engine::Int32 attributeID, const ItemAttribute& value) {
         mAttributes[attributeID] = value;
     }
+    void clearItemAttribute() { mAttributes.clear(); }
 
     // Rolled special attribute id; 0: none.
     Engine::Int32 getSpecialID() const { return mSpecialID; }
@@ -180,13 +215,26 @@ public:
     // Queues the delete of the item's row (also while loading).
     void deleteFromDB();
     // Only for an item in a bag: count += delta, capped at the stack size; an owner's client
-    // hears of the new count. At 0 or below the count becomes 0, the item leaves its owner's
-    // bag and its pool slot is released. Any other status: nothing.
+    // hears of the new count (not saved here: the caller saves). At 0 or below the item is
+    // destroyed: it leaves its owner's bag, its row is deleted and its pool slot released;
+    // the caller must not use it afterwards. Any other status: nothing.
     void changeNum(Engine::Int32 delta);
 
+    // Asks the twin's "canUse" with the owner's twin: false without twin, before the
+    // usable-from time, without the owner in the player pool, or on a script error.
+    bool canUse();
+    // Asks the twin's "doUse" with the owner's twin: false without twin or owner, or on a
+    // script error. The scripts may consume the item meanwhile.
+    bool doUse();
+
 private:
+    // The owner found in the player pool through the player UUID, or null.
+    Player* findOwner() const;
+
+    const ItemTemplate* mTemplate;
     ItemType mType;
     ItemSubType mSubType;
+    char mName[kNameSize];
     Status mStatus;
     bool mLoading;
     Engine::Int32 mNum;
@@ -197,6 +245,7 @@ private:
     Engine::UInt32 mHash;
     Engine::UInt16 mLevelLimitation;
     Engine::UInt16 mJobLimitation;
+    Engine::Int32 mSellPrice;
     Engine::Int32 mSuitID;
     Engine::Int32 mQuality;
     Engine::Int32 mSpar;

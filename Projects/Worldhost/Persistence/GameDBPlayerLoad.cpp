@@ -459,9 +459,9 @@ private:
         }
         item->setHash(mPlayer->getHash());
         item->setLoading(true);
-        item->setMaxNum(itemTemplate->getMaxNum());
+        // The count is set before the owner: a count change is not news to the client here.
+        item->setNum(count);
         item->setPlayerUUID(playerUUID.c_str());
-        item->setNum(std::min(count, static_cast<Engine::Int32>(itemTemplate->getMaxNum())));
         item->setAvailableTime(v[3]);
         item->setStatus(static_cast<Item::Status>(status));
         item->setPosition(position);
@@ -472,8 +472,8 @@ private:
         applyList(attributes, kAttributeFields, mLogger,
                   [item, itemTemplate](const std::vector<Engine::Int32>& f) {
                       // Base and add follow the current template; only the roll is stored.
-                      Item::AttributeValue value = itemTemplate->getItemAttributeByAttr(f[0]);
-                      value.mPercent = f[3];
+                      Item::ItemAttribute value = itemTemplate->getItemAttributeByAttr(f[0]);
+                      value.mWeight = f[3];
                       item->setItemAttribute(f[0], value);
                   });
         loadScriptState(item, state);

@@ -31,6 +31,14 @@ boost::python::object ItemProxy::getPlayerUUID() const {
     return toPyText(item != nullptr ? item->getPlayerUUID() : "");
 }
 
+void ItemProxy::setNum(Engine::Int32 num) {
+    if (Item* item = getBaseObj()) item->setNum(num);
+}
+
+void ItemProxy::changeNum(Engine::Int32 delta) {
+    if (Item* item = getBaseObj()) item->changeNum(delta);
+}
+
 BOOST_PYTHON_MODULE(MItem) {
     using namespace boost::python;
     // No isValid here: scripts test an item through getIndex() (-1 when unbound).
@@ -38,6 +46,8 @@ BOOST_PYTHON_MODULE(MItem) {
         .def("getIndex", &ItemProxy::getIndex)
         .def("getUUID", &ItemProxy::getUUID)
         .def("getNum", &ItemProxy::getNum)
+        .def("setNum", &ItemProxy::setNum)
+        .def("changeNum", &ItemProxy::changeNum)
         .def("getPlayerUUID", &ItemProxy::getPlayerUUID);
     enum_<Item::ItemType>("ItemType")
         .value("Unknown", Item::IMT_Unknown)

@@ -20,4 +20,8 @@ public:
     boost::python::object getUUID() const;
     Engine::Int32 getNum() const;
     boost::python::object getPlayerUUID() const;
+    // Item::setNum and Item::changeNum (bag items only; a count of 0 or less destroys the
+    // item, which unbinds this proxy).
+    void setNum(Engine::Int32 num);
+    void changeNum(Engine::Int32 delta);
 };

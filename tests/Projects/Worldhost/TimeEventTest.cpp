@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/Item.h"
+#include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
@@ -279,7 +281,9 @@ protected:
 
 TEST_F(WebCentreTest, TheStatusReportGoesOutEveryTenSecondsWithItsKeys) {
     ASSERT_TRUE(mProbe.items().initItems(4));
-    ASSERT_GE(mProbe.items().addItem(Item::IMT_Weapon, 1, "item-1"), 0);
+    mProbe.itemTemplates().addTemplate(Item::IMT_Weapon, 11000001,
+                                       std::make_unique<ItemTemplate>());
+    ASSERT_GE(mProbe.items().addItem(Item::IMT_Weapon, 11000001, "item-1"), 0);
     mProbe.setMaxPlayers(4);
     ASSERT_NE(nullptr, addPlayer("u1", "acc1", "Alice"));
     ASSERT_NE(nullptr, mProbe.addPlayingClient(11, 0));

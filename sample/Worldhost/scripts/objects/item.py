@@ -1,4 +1,6 @@
 # Twins of server-side items: one class per item type, named "Item" + the type's name.
+import json
+
 import MItem
 
 
@@ -14,10 +16,12 @@ class Item(MItem.ItemProxy):
     def onLoad(self, state):
         self.attrs = dict(state)
 
-    def canUse(self, player, role):
+    # Asked with the owner's twin before a use.
+    def canUse(self, player):
         return False
 
-    def doUse(self, player, role):
+    # Uses the item for its owner; True when it was used.
+    def doUse(self, player):
         return False
 
 
@@ -34,11 +38,31 @@ class ItemArmor(Item):
 
 
 class ItemBox(Item):
-    pass
+    # A gift box carries its gift's content, a JSON text, in s_Content.
+    def contents(self):
+        try:
+            return json.loads(self.__dict__.get('s_Content', '{}'))
+        except ValueError:
+            return {}
+
+    def canUse(self, player):
+        return True
+
+    # Opening a box hands its content to the game systems and takes the box.
+    def doUse(self, player):
+        content = self.contents()
+        self.changeNum(-1)
+        return isinstance(content, dict)
 
 
 class ItemConsumable(Item):
-    pass
+    # Each use takes one unit; the last one takes the stack.
+    def canUse(self, player):
+        return self.getNum() > 0
+
+    def doUse(self, player):
+        self.changeNum(-1)
+        return True
 
 
 class ItemMaterial(Item):

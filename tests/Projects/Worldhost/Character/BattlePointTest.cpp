@@ -30,8 +30,8 @@ protected:
         ASSERT_TRUE(mTalents.loadTemplates(
             writeTable("talent.txt", "id\tname\tpower", {"2010101\tIron\t45", "2010201\tStone\t99"})
                 .c_str()));
-        mCatalogue.addItemSuitInfo(ItemSuitInfo{5, 1, 30, Role::MA_Attack, 10});
-        mCatalogue.addItemSuitInfo(ItemSuitInfo{5, 2, 50, Role::MA_Life, 5});
+        mCatalogue.addItemSuitInfo(ItemTemplateSet::SuitInfo{5, 1, 30, Role::MA_Attack, 10});
+        mCatalogue.addItemSuitInfo(ItemTemplateSet::SuitInfo{5, 2, 50, Role::MA_Life, 5});
 
         mPlayer = makePlayer("Golden", 30);
         mRole = makeRole(mPlayer, 1, 10);
@@ -129,9 +129,9 @@ TEST_F(BattlePoint, WeightsTruncateEachTermAlone) {
 }
 
 TEST_F(BattlePoint, SuitRowsApplyUpToThePiecesWornOnTopOfEachOther) {
-    mCatalogue.addItemSuitInfo(ItemSuitInfo{9, 2, 100, Role::MA_Life, 10});
-    mCatalogue.addItemSuitInfo(ItemSuitInfo{9, 4, 200, Role::MA_Life, 10});
-    mCatalogue.addItemSuitInfo(ItemSuitInfo{8, 1, 7, -1, 50});
+    mCatalogue.addItemSuitInfo(ItemTemplateSet::SuitInfo{9, 2, 100, Role::MA_Life, 10});
+    mCatalogue.addItemSuitInfo(ItemTemplateSet::SuitInfo{9, 4, 200, Role::MA_Life, 10});
+    mCatalogue.addItemSuitInfo(ItemTemplateSet::SuitInfo{8, 1, 7, -1, 50});
     const Item::ItemSubType pieces[] = {Item::IST_Clothes, Item::IST_Pants, Item::IST_Shoe,
                                         Item::IST_Cuff};
     struct Case {

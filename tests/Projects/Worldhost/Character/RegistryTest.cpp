@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,21 @@ protected:
         mPlayers.setInitVigor(50);
         mPlayers.setInitEnergy(200);
         mPlayers.setInitBagSize(200);
+        // The sample roles (their jobs) and catalogue (their starting items).
+        const char* source = std::getenv("GS_SOURCE_DIR");
+        const std::string settings =
+            std::string(source != nullptr ? source : ".") + "/sample/Worldhost/settings/";
+        EXPECT_TRUE(mRoleTemplates.loadTemplates(settings.c_str()));
+        EXPECT_TRUE(mCatalogue.loadTemplates((settings + "Item/").c_str()));
+    }
+
+    // The item ids a role wears, in equipment position order.
+    static std::vector<Engine::Int32> wornIDs(const Role* role) {
+        std::vector<Engine::Int32> ids;
+        for (Engine::Int32 position = 0; position < Role::EP_Count; ++position) {
+            if (const Item* item = role->getEquipment(position)) ids.push_back(item->getID());
+        }
+        return ids;
     }
 
     // The item ids in the player's bag, in slot order.
@@ -29,6 +44,7 @@ protected:
         return ids;
     }
 
+    RoleTemplateSet mRoleTemplates;
     PetSet mPets;
 };
 
@@ -122,10 +138,10 @@ TEST_F(Registry, NewCharacterHasItsFirstTwoRolesAndBag) {
     EXPECT_EQ(1001, mRoles.getRole(roles[0])->getID());
     EXPECT_EQ(2001, mRoles.getRole(roles[1])->getID());
     EXPECT_EQ(roles[0], player->getCurRole()) << "the job-1 role is current";
-    // Both weapons were made and handed to the roles; without their kinds they stay in the bag.
-    const std::vector<Engine::Int32> ids = bagIDs(player);
-    EXPECT_EQ((std::multiset<Engine::Int32>{11011011, 11012011}),
-              std::multiset<Engine::Int32>(ids.begin(), ids.end()));
+    // Both weapons were made and are worn by their roles.
+    EXPECT_TRUE(bagIDs(player).empty());
+    EXPECT_EQ(std::vector<Engine::Int32>{11011011}, wornIDs(mRoles.getRole(roles[0])));
+    EXPECT_EQ(std::vector<Engine::Int32>{11012011}, wornIDs(mRoles.getRole(roles[1])));
 }
 
 TEST_F(Registry, StartingEquipmentByJob) {
@@ -145,11 +161,16 @@ TEST_F(Registry, StartingEquipmentByJob) {
         const Engine::Int32 roleIndex = mPlayers.createRoleToPlayer(player->getIndex(), c.mJob);
         ASSERT_GE(roleIndex, 0);
         EXPECT_EQ(c.mJob * 1000 + 5, mRoles.getRole(roleIndex)->getID());
-        EXPECT_EQ(c.mItems, bagIDs(player));
-        for (Engine::Int32 slot = 0; slot < static_cast<Engine::Int32>(c.mItems.size()); ++slot) {
-            Item* item = mItems.getItem(player->getItem(slot));
-            EXPECT_EQ(c.mItems[static_cast<size_t>(slot)] / 10000000, item->getItemType());
+        Role* role = mRoles.getRole(roleIndex);
+        EXPECT_EQ(c.mItems, wornIDs(role));
+        EXPECT_TRUE(bagIDs(player).empty());
+        for (Engine::Int32 position = 0; position < Role::EP_Count; ++position) {
+            const Item* item = role->getEquipment(position);
+            if (item == nullptr) continue;
+            EXPECT_EQ(item->getID() / 10000000, item->getItemType());
+            EXPECT_EQ(Item::S_InRole, item->getStatus());
             EXPECT_STREQ(player->getUUID(), item->getPlayerUUID());
+            EXPECT_STREQ(role->getUUID(), item->getRoleUUID());
         }
     }
 }

@@ -85,7 +85,7 @@ protected:
         material->setMaxNum(kMaterialStack);
         mTemplates.addTemplate(kMaterial, kMaterialID, std::move(material));
         auto weapon = std::make_unique<ItemTemplate>();
-        Item::AttributeValue life;
+        Item::ItemAttribute life;
         life.mBase = 100;
         life.mAdd = 7;
         weapon->setItemAttribute(kAttrLife, life);
@@ -323,7 +323,7 @@ TEST_F(PlayerLoadTest, ItemsArePlacedOrFallBackAndBadRowsAreDropped) {
     ASSERT_EQ(1u, attributes.count(kAttrLife));
     EXPECT_EQ(100, attributes.at(kAttrLife).mBase);
     EXPECT_EQ(7, attributes.at(kAttrLife).mAdd);
-    EXPECT_EQ(73, attributes.at(kAttrLife).mPercent);
+    EXPECT_EQ(73, attributes.at(kAttrLife).mWeight);
     std::vector<std::string> inSlots;
     for (Engine::Int32 slot = 0; slot < 5; ++slot) {
         Item* item = mItems.getItem(player->getItem(slot));

@@ -136,7 +136,8 @@ protected:
               "skills, talents, casketInfo, SHA1(pythonData)) FROM Role WHERE playerUUID = " +
                   who + " ORDER BY uuid",
               "SELECT CONCAT_WS('|', UUID, roleUUID, itemType, itemID, itemNum, itemStatus, "
-              "itemPosition, itemAttrStr, SHA1(pythonData)) FROM Item WHERE playerUUID = " +
+              "itemPosition, itemAvailableTime, itemQuality, itemSpar, itemSuitID, "
+              "itemSpecialID, itemAttrStr, SHA1(pythonData)) FROM Item WHERE playerUUID = " +
                   who + " ORDER BY UUID"}) {
             for (const std::string& row : rows(sql)) all.push_back(row);
         }
@@ -157,7 +158,7 @@ protected:
 // is bound to his character at once, with the same UUID, roles and script state; a script
 // load then brings the second character, saved before the restart and not in memory since,
 // back from the database. A second orderly stop writes the first character's player, buy
-// count and role rows again from what the load rebuilt; his item rows are left as they were.
+// count, role and item rows again from what the load rebuilt, worn items and bag included.
 TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
     startWorld();
     std::unique_ptr<BotPool> makers = startPool(2);
@@ -189,9 +190,11 @@ TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
               rows("SELECT COUNT(*) FROM Role WHERE playerUUID = " + who));
     EXPECT_EQ(std::vector<std::string>{"1"},
               rows("SELECT LOCATE('owl', pythonData) > 0 FROM Player WHERE uuid = " + who));
-    // Each new role brings its starting weapon, which waits in the bag.
+    // Each new role wears its starting weapon.
     EXPECT_EQ(std::vector<std::string>{std::to_string(kFirstRoles)},
-              rows("SELECT COUNT(*) FROM Item WHERE itemStatus = 0 AND playerUUID = " + who));
+              rows("SELECT COUNT(*) FROM Item WHERE itemStatus = 1 AND roleUUID <> '' AND "
+                   "playerUUID = " +
+                   who));
     const std::vector<std::string> before = storedCharacter(made.mUUID);
 
     startWorld();
@@ -223,7 +226,8 @@ TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
 
     // What the load rebuilt is what the next orderly stop writes: the rows come back as
     // they were.
-    for (const char* table : {"Player WHERE uuid", "BuyNum WHERE uuid", "Role WHERE playerUUID"}) {
+    for (const char* table : {"Player WHERE uuid", "BuyNum WHERE uuid", "Role WHERE playerUUID",
+                              "Item WHERE playerUUID"}) {
         ASSERT_TRUE(mDatabase.execute(std::string("DELETE FROM ") + table + " = " + who));
     }
     stopWorld();

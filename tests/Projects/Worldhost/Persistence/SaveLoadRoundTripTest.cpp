@@ -75,7 +75,7 @@ protected:
         for (const TemplateRow& row : {kMaterial, kWeapon, kShoe, kStone}) {
             auto made = std::make_unique<ItemTemplate>();
             made->setMaxNum(row.mStack);
-            Item::AttributeValue life;
+            Item::ItemAttribute life;
             life.mBase = 100;
             life.mAdd = 7;
             made->setItemAttribute(kAttrLife, life);
@@ -114,7 +114,7 @@ protected:
         std::string attributes;
         for (const auto& entry : item->getItemAttribute()) {
             attributes += num(entry.first) + ":" + num(entry.second.mBase) + "," +
-                          num(entry.second.mAdd) + "," + num(entry.second.mPercent) + ";";
+                          num(entry.second.mAdd) + "," + num(entry.second.mWeight) + ";";
         }
         return join({item->getUUID(), num(item->getItemType()), num(item->getID()),
                      num(item->getNum()), num(item->getAvailableTime()), num(item->getStatus()),

@@ -11,6 +11,7 @@
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Character/VipManager.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
+#include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Social/Guild.h"
@@ -82,6 +83,12 @@ protected:
     }
     Item* makeItem(const char* uuid, Item::ItemType type, Item::ItemSubType subType,
                    Engine::Int32 id) {
+        if (mCatalogue.getTemplate(type, id) == nullptr) {
+            auto kind = std::make_unique<ItemTemplate>();
+            kind->setItemSubType(subType);
+            kind->setMaxNum(99);
+            mCatalogue.addTemplate(type, id, std::move(kind));
+        }
         Item* item = mItems.getItem(mItems.createItem(type, id, uuid));
         EXPECT_NE(nullptr, item);
         if (item != nullptr) item->setItemSubType(subType);
@@ -103,6 +110,7 @@ protected:
     }
 
     PrivateGameDatabase mDatabase;
+    ItemTemplateSet mCatalogue;
     ItemSet mItems;
     RoleSet mRoles;
     PlayerSet mPlayers;
@@ -285,6 +293,37 @@ TEST_F(SaversTest, RowsHoldEveryFieldAndSavesReplaceThem) {
     EXPECT_EQ("17|1|5", text("SELECT CONCAT_WS('|', (SELECT COUNT(*) FROM BuyNum), (SELECT "
                              "COUNT(*) FROM Pet), (SELECT stage FROM Pet))"));
     EXPECT_EQ("0", text("SELECT COUNT(*) FROM Item"));
+}
+
+// A stack spent to 0 deletes its row, also a stack that was never saved; a stack that keeps
+// units keeps its row.
+TEST_F(SaversTest, AStackSpentToZeroDeletesItsRow) {
+    Player* player = makePlayer("uuid-spender", "Spender", 3);
+    ASSERT_NE(nullptr, player);
+    Item* spent = bagItem(player, "item-spent", 0);
+    Item* kept = bagItem(player, "item-kept", 1);
+    Item* fresh = bagItem(player, "item-fresh", 2);
+    ASSERT_TRUE(spent != nullptr && kept != nullptr && fresh != nullptr);
+    spent->setNum(4);
+    kept->setNum(4);
+    ASSERT_TRUE(start(2));
+    (void)mDB->saveItemOnly(-1, spent);
+    (void)mDB->saveItemOnly(-1, kept);
+    finish();
+    ASSERT_EQ("2", text("SELECT COUNT(*) FROM Item"));
+
+    ASSERT_TRUE(start(2));
+    const Engine::Int32 spentIndex = spent->getIndex();
+    spent->changeNum(-1);
+    spent->changeNum(-3);
+    kept->changeNum(-3);
+    (void)mDB->saveItemOnly(-1, kept);
+    fresh->changeNum(-fresh->getNum());
+    finish();
+    EXPECT_EQ(nullptr, mItems.getItem(spentIndex));
+    EXPECT_EQ(-1, player->getItem(0));
+    EXPECT_EQ(-1, player->getItem(2));
+    EXPECT_EQ("item-kept|1", text("SELECT CONCAT_WS('|', UUID, itemNum) FROM Item"));
 }
 
 // Arena entries, friend rows and guilds with their members, applications and events.

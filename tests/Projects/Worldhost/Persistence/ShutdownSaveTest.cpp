@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
+#include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
@@ -18,6 +20,13 @@
 #include "support/ScratchDir.h"
 
 namespace {
+
+// The material kind of the bag items below, in the catalogue that exists.
+void addMaterialKind() {
+    auto kind = std::make_unique<ItemTemplate>();
+    kind->setMaxNum(99);
+    ItemTemplateSet::getInstance()->addTemplate(Item::IMT_Material, 5001, std::move(kind));
+}
 
 // A player as a new character has it: a role and two bag items, at a level.
 Player* addCharacter(PlayerSet& players, RoleSet& roles, ItemSet& items, Engine::Int32 number,
@@ -72,6 +81,7 @@ TEST(ShutdownSaveTest, OrderlyStopLeavesEveryChangeInItsRow) {
     ASSERT_TRUE(probe.roles().initRoles(kPlayers));
     ASSERT_TRUE(probe.items().initItems(kPlayers * 2));
     ASSERT_TRUE(probe.pets().initPets(1));
+    addMaterialKind();
     const auto& server = database.server();
     ASSERT_TRUE(probe.gameDB().startup(1, 4, server.host.c_str(), server.user.c_str(),
                                        server.password.c_str(), database.name().c_str(),
@@ -110,6 +120,8 @@ TEST(ShutdownSaveTest, QueuedSavesSurviveADatabaseRestart) {
             admin.runFile(Engine::DB::DBTest::sourcePath("sql/20-game.sql"), "`Game`", "`Game`"));
     }
     const Engine::Int32 kPlayers = 300;
+    ItemTemplateSet catalogue;
+    addMaterialKind();
     ItemSet items;
     RoleSet roles;
     PlayerSet players;

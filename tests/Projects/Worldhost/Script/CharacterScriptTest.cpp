@@ -98,6 +98,7 @@ TEST_F(CharacterScriptTest, TrainingAndCasketEventsNameThePlayerAndTheChange) {
     mPlayer->setLevel(10);
     mPlayer->setMoney(100);
     mPlayer->setBagLocked(0, false);
+    addItemKind(Item::IMT_Consumable, 4101);
     Item* item = mItems->getItem(mItems->createItem(Item::IMT_Consumable, 4101, nullptr));
     item->setItemSubType(Item::IST_RoleTrain1);
     item->setMaxNum(99);

@@ -71,6 +71,8 @@ TEST_F(TwinTest, LooseRoleIsFreedWhenDroppedAndKeptOnceGiven) {
 }
 
 TEST_F(TwinTest, LooseItemAndPetAreFreedWhenDroppedAndKeptOnceGiven) {
+    addItemKind(1, 10000001);
+    addItemKind(5, 50000001);
     EXPECT_TRUE(eval("MMain.createItem(1, 10000001, 0)").is_none());
     EXPECT_EQ(mItems->getUsed(), 0) << "a count of 0 creates nothing";
 
@@ -106,6 +108,8 @@ TEST_F(TwinTest, LooseItemAndPetAreFreedWhenDroppedAndKeptOnceGiven) {
 }
 
 TEST_F(TwinTest, ReleasedTwinAnswersNeutrallyAndFreesNothing) {
+    addItemKind(2, 3);
+    addItemKind(Item::IMT_Box, 30000001);
     run("role = MMain.createRole(1001)\nplayer.addRole(role)\nitem = MMain.createItem(2, 3, 1)");
     int roleIndex = intOf("role.getIndex()");
     int itemIndex = intOf("item.getIndex()");
@@ -147,6 +151,7 @@ TEST_F(TwinTest, ItemTwinClassFollowsTheItemType) {
                           {4, "ItemConsumable"}, {7, "ItemStone"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
+        addItemKind(c.type, 10000000);
         Engine::Int32 index =
             mItems->createItem(static_cast<Item::ItemType>(c.type), 10000000, nullptr);
         ASSERT_NE(index, -1);

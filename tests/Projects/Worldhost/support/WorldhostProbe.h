@@ -124,6 +124,7 @@ public:
     GameDB& gameDB() { return mApp.mGameDB; }
     RoleSet& roles() { return mApp.mRoleSet; }
     ItemSet& items() { return mApp.mItemSet; }
+    ItemTemplateSet& itemTemplates() { return mApp.mItemTemplateSet; }
     PetSet& pets() { return mApp.mPetSet; }
 
     // Debug console

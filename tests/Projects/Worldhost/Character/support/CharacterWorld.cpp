@@ -59,6 +59,13 @@ Role* CharacterWorld::bareRole(Engine::Int32 templateID) {
 
 Item* CharacterWorld::makeItem(Item::ItemType type, Item::ItemSubType subType, Engine::Int32 id,
                                Engine::Int32 num, Engine::UInt16 maxNum) {
+    // A kind the test did not add itself takes this item's sub type and stack size.
+    if (mCatalogue.getTemplate(type, id) == nullptr) {
+        auto kind = std::make_unique<ItemTemplate>();
+        kind->setItemSubType(subType);
+        kind->setMaxNum(maxNum);
+        mCatalogue.addTemplate(type, id, std::move(kind));
+    }
     Item* item = mItems.getItem(mItems.createItem(type, id, nullptr));
     EXPECT_NE(nullptr, item);
     if (item == nullptr) return nullptr;

@@ -35,6 +35,7 @@ bool ScriptFixture::startScripts(const std::string& root) {
 void ScriptFixture::startSample() {
     ASSERT_TRUE(startScripts(sampleScriptRoot()));
     ASSERT_TRUE(PythonEngine::initPyObjs());
+    mCatalogue = std::make_unique<ItemTemplateSet>();
     mPlayers = std::make_unique<PlayerSet>();
     mRoles = std::make_unique<RoleSet>();
     mItems = std::make_unique<ItemSet>();
@@ -43,6 +44,12 @@ void ScriptFixture::startSample() {
     ASSERT_TRUE(mRoles->initRoles(kPoolSize));
     ASSERT_TRUE(mItems->initItems(kPoolSize));
     ASSERT_TRUE(mPets->initPets(kPoolSize));
+}
+
+void ScriptFixture::addItemKind(Engine::Int32 type, Engine::Int32 id, Engine::UInt16 maxNum) {
+    auto kind = std::make_unique<ItemTemplate>();
+    kind->setMaxNum(maxNum);
+    mCatalogue->addTemplate(static_cast<Item::ItemType>(type), id, std::move(kind));
 }
 
 void ScriptFixture::stopScripts() {
@@ -56,6 +63,7 @@ void ScriptFixture::stopScripts() {
     mRoles.reset();
     mItems.reset();
     mPets.reset();
+    mCatalogue.reset();
     PythonEngine::clearPyObjs();
     mLock.reset();
     Engine::ScopedLock lock(mPythonMutex);

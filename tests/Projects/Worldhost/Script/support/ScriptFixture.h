@@ -12,6 +12,7 @@
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
+#include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "support/ScratchDir.h"
@@ -33,6 +34,8 @@ protected:
     bool startScripts(const std::string& root);
     // Starts the sample package, loads its singletons and makes pools of kPoolSize.
     void startSample();
+    // Adds an item kind to the catalogue that startSample made (items are made of kinds only).
+    void addItemKind(Engine::Int32 type, Engine::Int32 id, Engine::UInt16 maxNum = 99);
     // Gives the lock back and stops the interpreter.
     void stopScripts();
 
@@ -48,6 +51,7 @@ protected:
     Engine::ConsoleLogger mLogger{"Worldhost"};
     Engine::Mutex mPythonMutex;
     std::unique_ptr<PythonEngine::Lock> mLock;
+    std::unique_ptr<ItemTemplateSet> mCatalogue;
     std::unique_ptr<PlayerSet> mPlayers;
     std::unique_ptr<RoleSet> mRoles;
     std::unique_ptr<ItemSet> mItems;
