@@ -455,6 +455,26 @@ TEST_F(Combining, DeepStepsLargerThanAStackAreMadeAStackAtATime) {
     EXPECT_EQ(16, units(kDust));
 }
 
+TEST_F(Combining, TheSampleStonesFormAChain) {
+    const char* source = std::getenv("GS_SOURCE_DIR");
+    ASSERT_NE(nullptr, source);
+    const std::string path =
+        std::string(source) + "/sample/Worldhost/settings/Item/itemcombine.txt";
+    testing::internal::CaptureStdout();
+    const bool loaded = mCombine.loadConfig(path.c_str());
+    mOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(loaded) << mOutput;
+    // Three stones of a level make one of the next: 70000001 -> 70000002 -> 70000003.
+    putStack(kChip, 9);
+    ASSERT_EQ(Err_Ok, mCombine.deepCombine(mPlayer, kGem, 1));
+    EXPECT_EQ(1, units(kGem));
+    EXPECT_EQ(0, units(kShard));
+    EXPECT_EQ(0, units(kChip));
+    Engine::Int32 out = -1;
+    EXPECT_EQ(Err_Cannot, mCombine.combine(mPlayer, mItems.getItem(mPlayer->getItem(0)), out))
+        << "the top stone is no material";
+}
+
 TEST(CombiningAlone, NothingWorksWithoutCatalogueAndPool) {
     ScratchDir dir;
     const std::string path = dir.write("itemcombine.txt", std::string(kRecipeHeader) + "\n");
