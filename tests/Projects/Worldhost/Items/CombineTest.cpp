@@ -25,7 +25,8 @@ const Engine::Int32 kDust = 70000000;   // stone chain: dust -> chip -> shard ->
 const Engine::Int32 kChip = 70000001;
 const Engine::Int32 kShard = 70000002;
 const Engine::Int32 kGem = 70000003;
-const Engine::Int32 kFiller = 40000001;  // consumable that fills bag slots
+const Engine::Int32 kFiller = 40000001;                          // consumable that fills bag slots
+const Engine::Int32 kRubies[] = {77010001, 77010002, 77010003};  // the sample stone chain
 
 const char kRecipeHeader[] = "MaterialID\tNum\tResult";
 
@@ -39,6 +40,7 @@ protected:
         EXPECT_TRUE(mPlayers.initPlayers(4));
         for (Engine::Int32 id : {kOre, kSword, kAxe, kDust, kChip, kShard, kGem, kFiller})
             addTemplate(id, 99);
+        for (Engine::Int32 id : kRubies) addTemplate(id, 99);
         mPlayer = makePlayer("Smith", 12);
     }
 
@@ -464,12 +466,12 @@ TEST_F(Combining, TheSampleStonesFormAChain) {
     const bool loaded = mCombine.loadConfig(path.c_str());
     mOutput = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(loaded) << mOutput;
-    // Three stones of a level make one of the next: 70000001 -> 70000002 -> 70000003.
-    putStack(kChip, 9);
-    ASSERT_EQ(Err_Ok, mCombine.deepCombine(mPlayer, kGem, 1));
-    EXPECT_EQ(1, units(kGem));
-    EXPECT_EQ(0, units(kShard));
-    EXPECT_EQ(0, units(kChip));
+    // Three stones of a level make one of the next.
+    putStack(kRubies[0], 9);
+    ASSERT_EQ(Err_Ok, mCombine.deepCombine(mPlayer, kRubies[2], 1));
+    EXPECT_EQ(1, units(kRubies[2]));
+    EXPECT_EQ(0, units(kRubies[1]));
+    EXPECT_EQ(0, units(kRubies[0]));
     Engine::Int32 out = -1;
     EXPECT_EQ(Err_Cannot, mCombine.combine(mPlayer, mItems.getItem(mPlayer->getItem(0)), out))
         << "the top stone is no material";
