@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 
@@ -28,13 +27,6 @@ enum CombineColumn : Engine::Int32 {
 };
 
 const Engine::Int32 kTypeDivisor = 10000000;
-
-ItemCombine::RandomSource defaultRandom() {
-    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
-    return [engine](Engine::Int32 low, Engine::Int32 high) {
-        return std::uniform_int_distribution<Engine::Int32>(low, high)(*engine);
-    };
-}
 
 // A whole cell piece as a decimal Int32 (blanks around it allowed).
 bool parseID(const std::string& piece, Engine::Int32& out) {
@@ -62,7 +54,7 @@ bool hasTemplate(ItemTemplateSet& catalogue, Engine::Int32 itemID) {
 
 ItemCombine* ItemCombine::mInstance = nullptr;
 
-ItemCombine::ItemCombine() : mLogger("ItemCombine"), mRandom(defaultRandom()) { mInstance = this; }
+ItemCombine::ItemCombine() : mLogger("ItemCombine"), mRandom(&WorldRandom::draw) { mInstance = this; }
 
 ItemCombine::~ItemCombine() {
     clearConfig();

@@ -8,6 +8,7 @@
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
 #include "Projects/Public/Error.h"
+#include "Projects/Worldhost/WorldRandom.h"
 
 class Item;
 class Player;
@@ -30,8 +31,7 @@ public:
         Engine::Int32 mMaterialID = -1;
         Engine::Int32 mNum = -1;
     };
-    // A number in low..high (both included).
-    typedef std::function<Engine::Int32(Engine::Int32 low, Engine::Int32 high)> RandomSource;
+    typedef WorldRandom::Source RandomSource;
 
     ItemCombine();
     ~ItemCombine();
@@ -75,8 +75,11 @@ public:
     // that fails ends it with that step's answer (the steps before it stay done).
     [[nodiscard]] Error deepCombine(Player* player, Engine::Int32 itemID, Engine::Int32 need);
 
-    // Test seam: the source of the result draws (a uniform generator by default).
-    void setRandomSource(RandomSource source) { mRandom = std::move(source); }
+    // Test seam: the source of the result draws (the world's generator by default; an empty
+    // source goes back to it).
+    void setRandomSource(RandomSource source) {
+        mRandom = source ? std::move(source) : RandomSource(&WorldRandom::draw);
+    }
 
 private:
     typedef std::unordered_map<Engine::Int32, CombineInfo> CombineMap;
