@@ -21,7 +21,7 @@ enum CommodityColumn {
 
 }  // namespace
 
-Shop::Shop() : mID(-1), mTalkNpcID(-1), mName{} {
+Shop::Shop(Engine::Int32 id) : mID(id), mTalkNpcID(-1), mName{} {
     if (Py_IsInitialized() && !tryCreatePyObject("shop", "Shop")) {
         Engine::ConsoleLogger("Shop").error("Creating the script object of a shop failed.");
     }

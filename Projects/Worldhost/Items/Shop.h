@@ -36,8 +36,9 @@ public:
     // The longest name kept, without its terminator.
     static constexpr Engine::Int32 kMaxNameLength = 255;
 
-    // A twin that cannot be made is logged; the shop then has none (None to scripts).
-    Shop();
+    // A twin that cannot be made is logged; the shop then has none (None to scripts). The
+    // tables set the id; -1 until then.
+    explicit Shop(Engine::Int32 id = -1);
     ~Shop() override;
     Shop(const Shop&) = delete;
     Shop& operator=(const Shop&) = delete;
