@@ -172,6 +172,83 @@ static_assert(sizeof(S2CGetAchievementReward) == 14, "S2CGetAchievementReward is
 
 #pragma pack(pop)
 
+// ---- Gifts and gold-money purchases ----
+#pragma pack(push, 1)
+
+// Whether a gift waits (1) or not (0); also pushed when the scripts grant one.
+struct S2CHasGift {
+    Engine::UInt8 mProtocol;  // S2C_HasGift
+    Engine::Int8 mHasGift;
+};
+static_assert(sizeof(S2CHasGift) == 2, "S2CHasGift is 2 bytes");
+
+// The answer to taking the first waiting gift as a gift box.
+struct S2CGetGift {
+    Engine::UInt8 mProtocol;  // S2C_GetGift
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CGetGift) == 2, "S2CGetGift is 2 bytes");
+
+struct C2SGetGiftInfo {
+    Engine::UInt8 mProtocol;  // C2S_GetGiftInfo
+    Engine::Int32 mGiftID;
+};
+static_assert(sizeof(C2SGetGiftInfo) == 5, "C2SGetGiftInfo is 5 bytes");
+
+// The gift's header; a name and a description of the given lengths would follow it.
+struct S2CGetGiftInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetGiftInfo
+    Engine::Int32 mGiftID;
+    Engine::Int32 mNameLength;
+    Engine::Int32 mDescriptionLength;
+    Engine::Int32 mLevelLimitation;
+};
+static_assert(sizeof(S2CGetGiftInfo) == 17, "S2CGetGiftInfo is 17 bytes");
+
+// A price quote of one purchase kind (GoldMoneyUsage::Target); mParam0 is the dungeon id of
+// the dungeon resets and the wanted bag size of the bag-slot quote.
+struct C2SGetGoldMoneyUsage {
+    Engine::UInt8 mProtocol;  // C2S_GetGoldMoneyUsage
+    Engine::Int32 mTarget;
+    Engine::Int32 mParam0;
+    Engine::Int32 mParam1;
+};
+static_assert(sizeof(C2SGetGoldMoneyUsage) == 13, "C2SGetGoldMoneyUsage is 13 bytes");
+
+// The request echoed, then the quote (all -1 when there is none).
+struct S2CGetGoldMoneyUsage {
+    Engine::UInt8 mProtocol;  // S2C_GetGoldMoneyUsage
+    Engine::Int32 mTarget;
+    Engine::Int32 mParam0;
+    Engine::Int32 mParam1;
+    Engine::Int32 mCost;
+    Engine::Int32 mValue;
+    Engine::Int32 mMaxNum;
+    Engine::Int32 mLeftNum;
+};
+static_assert(sizeof(S2CGetGoldMoneyUsage) == 29, "S2CGetGoldMoneyUsage is 29 bytes");
+
+struct C2SUseGoldMoney {
+    Engine::UInt8 mProtocol;  // C2S_UseGoldMoney
+    Engine::Int32 mTarget;
+    Engine::Int32 mParam0;
+    Engine::Int32 mParam1;
+};
+static_assert(sizeof(C2SUseGoldMoney) == 13, "C2SUseGoldMoney is 13 bytes");
+
+// The purchase result (an Error code, -1 for a kind not sold); mTarget is the low byte of
+// the requested kind.
+struct S2CUseGoldMoney {
+    Engine::UInt8 mProtocol;  // S2C_UseGoldMoney
+    Engine::Int8 mTarget;
+    Engine::Int8 mResult;
+    Engine::Int32 mParam0;
+    Engine::Int32 mParam1;
+};
+static_assert(sizeof(S2CUseGoldMoney) == 11, "S2CUseGoldMoney is 11 bytes");
+
+#pragma pack(pop)
+
 // ---- Player information ----
 #pragma pack(push, 1)
 

@@ -334,6 +334,15 @@ public:
     void checkHasFreeRandom(Player* player);
     // Message id of the gift notification.
     static constexpr Engine::UInt8 kPlayerHasGiftId = 70;
+    void notifyPlayerHasGift(GameClient* client, bool hasGift);
+    // Gifts: whether one waits, taking the first as a gift box into the bag, a gift's info.
+    bool processProtocol_HasGift(GameClient* client, const char* data, int length);
+    bool processProtocol_GetGift(GameClient* client, const char* data, int length);
+    bool processProtocol_GetGiftInfo(GameClient* client, const char* data, int length);
+    // Gold-money purchases: the quote of a kind, and the purchase (a success sends the
+    // refreshed quote before the result).
+    bool processProtocol_GetGoldMoneyUsage(GameClient* client, const char* data, int length);
+    bool processProtocol_UseGoldMoney(GameClient* client, const char* data, int length);
 
     // ---- Pets (Pets/) ----
     void sendPetInfo(GameClient* client, Player* player, Pet* pet);

@@ -41,6 +41,11 @@ void Worldhost::initProtocolHandlers() {
         {C2S_IAPGetAllProducts, &Worldhost::processProtocol_IAPGetAllProducts},
         {C2S_IAPPayForProduct, &Worldhost::processProtocol_IAPPayForProduct},
         {C2S_IAPGetOrderSerial, &Worldhost::processProtocol_IAPGetOrderSerial},
+        {C2S_HasGift, &Worldhost::processProtocol_HasGift},
+        {C2S_GetGift, &Worldhost::processProtocol_GetGift},
+        {C2S_GetGiftInfo, &Worldhost::processProtocol_GetGiftInfo},
+        {C2S_GetGoldMoneyUsage, &Worldhost::processProtocol_GetGoldMoneyUsage},
+        {C2S_UseGoldMoney, &Worldhost::processProtocol_UseGoldMoney},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

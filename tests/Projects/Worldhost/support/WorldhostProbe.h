@@ -34,6 +34,7 @@ public:
     void setServer(std::unique_ptr<Engine::Net::Server> server) {
         mApp.mServer = std::move(server);
     }
+    GoldMoneyUsage& goldMoneyUsage() { return mApp.mGoldMoneyUsage; }
 
     // Client connections
     void setRunning(bool running) { mApp.mRunning = running; }

@@ -1,0 +1,101 @@
+#include "ShopWorld.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "Engine/Net/Server.h"
+#include "Projects/Worldhost/support/WorldhostProbe.h"
+
+namespace {
+
+constexpr int kPollMs = 5;
+constexpr Engine::Int32 kMaxPackSize = 204800;
+constexpr Engine::Int32 kMaxSendSize = 102400;
+constexpr Engine::Int32 kMaxRecvSize = 10240;
+constexpr Engine::Int32 kClientBufferSize = 1024 * 1024;
+constexpr Engine::Int32 kOpenSlots = 20;
+
+std::mutex gConnectionsMutex;
+std::vector<Engine::Int32> gConnections;
+
+void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
+    if (event != Engine::Net::SE_Connected) return;
+    std::lock_guard<std::mutex> lock(gConnectionsMutex);
+    gConnections.push_back(connectionID);
+}
+
+}  // namespace
+
+void ShopWorld::SetUp() {
+    {
+        std::lock_guard<std::mutex> lock(gConnectionsMutex);
+        gConnections.clear();
+    }
+    setDbLogObserver([this](const DbLogRecord& record) { mLogs.push_back(record); });
+    ASSERT_TRUE(mItems.initItems(kPoolSize));
+    ASSERT_TRUE(mRoles.initRoles(kPoolSize));
+    ASSERT_TRUE(mPlayers.initPlayers(kPoolSize));
+
+    std::unique_ptr<Engine::Net::Server> server(
+        new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
+    server->setCallback(nullptr, onServerEvent);
+    ASSERT_TRUE(server->startService(0));
+    const Engine::UInt16 port = server->getListenPort();
+    WorldhostProbe(mApp).setServer(std::move(server));
+    mClient.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
+    ASSERT_TRUE(mClient->connectTo("127.0.0.1", port));
+    Engine::Int32 connection = -1;
+    for (int waited = 0; waited < kWaitMs && connection == -1; waited += kPollMs) {
+        {
+            std::lock_guard<std::mutex> lock(gConnectionsMutex);
+            if (!gConnections.empty()) connection = gConnections.back();
+        }
+        if (connection == -1) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    ASSERT_NE(-1, connection);
+
+    mBuyer = mPlayers.getPlayer(mPlayers.addBlankPlayer(1, "buyer-uuid", "buyer-account", "Buyer"));
+    ASSERT_NE(nullptr, mBuyer);
+    mBuyer->setLevel(30);
+    for (Engine::Int32 slot = 0; slot < kOpenSlots; ++slot) mBuyer->setBagLocked(slot, false);
+    mBuyer->setClientID(connection);
+    mGameClient.setClientID(connection);
+    mGameClient.setPlayerIndex(mBuyer->getIndex());
+}
+
+void ShopWorld::TearDown() {
+    mApp.onShutdown();
+    setDbLogObserver(nullptr);
+}
+
+std::string ShopWorld::writeTable(const std::string& name, const std::string& header,
+                                  const std::vector<std::string>& rows) {
+    std::string text = header + "\n";
+    for (const std::string& row : rows) text += row + "\n";
+    return mDir.write(name, text);
+}
+
+bool ShopWorld::handle(const std::string& message) { return handle(mGameClient, message); }
+
+bool ShopWorld::handle(GameClient& client, const std::string& message) {
+    return WorldhostProbe(mApp).handle(&client, message.data(), static_cast<int>(message.size()));
+}
+
+std::string ShopWorld::receive(int waitMs) {
+    for (int waited = 0; waited < waitMs; waited += kPollMs) {
+        Engine::Int32 length = 0;
+        const char* data = mClient->recvData(length);
+        if (data != nullptr && length > 0) return std::string(data, static_cast<size_t>(length));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return std::string();
+}
+
+std::vector<DbLogRecord> ShopWorld::logsOf(Engine::Int32 type) const {
+    std::vector<DbLogRecord> found;
+    for (const DbLogRecord& record : mLogs) {
+        if (record.mType == type) found.push_back(record);
+    }
+    return found;
+}
