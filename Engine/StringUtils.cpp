@@ -2,7 +2,9 @@
 
 #include <uuid/uuid.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -22,6 +24,22 @@ UInt32 hashString(const std::string& text) {
     hash ^= hash >> 11;
     hash += hash << 15;
     return hash;
+}
+
+bool parseInt32(const std::string& text, Int32& out) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    if (begin == end) return false;
+    const std::string number = text.substr(begin, end - begin);
+    char* stop = nullptr;
+    errno = 0;
+    const long value = std::strtol(number.c_str(), &stop, 10);
+    if (errno != 0 || stop == nullptr || *stop != '\0' || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    out = static_cast<Int32>(value);
+    return true;
 }
 
 namespace {

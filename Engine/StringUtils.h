@@ -16,6 +16,10 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 // value.
 UInt32 hashString(const std::string& text);
 
+// A whole table cell as a decimal Int32, blanks around it allowed; false (out untouched) for
+// an empty cell, anything else in it, or a value outside the Int32 range.
+bool parseInt32(const std::string& text, Int32& out);
+
 // Stateless text helpers: splitting, Base64, digests in hexadecimal, UTF-8 check, date
 // texts, UUID strings and number conversions. Thread safe (no state; genUUID relies on
 // libuuid, which is thread safe).

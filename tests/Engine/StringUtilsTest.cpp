@@ -337,3 +337,28 @@ TEST(LogText, LongTextIsCutAtAWholeCharacterAndSaysHowLongItWas) {
 }
 
 }  // namespace
+
+TEST(StringUtils, ParseInt32TakesOnlyAWholeNumberInRange) {
+    struct Case {
+        const char* text;
+        Engine::Int32 value;
+    };
+    const Case accepted[] = {{"0", 0},
+                             {" 42\t", 42},
+                             {"-7", -7},
+                             {"2147483647", 2147483647},
+                             {"-2147483648", -2147483647 - 1}};
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.text);
+        Engine::Int32 out = 99;
+        EXPECT_TRUE(Engine::parseInt32(c.text, out));
+        EXPECT_EQ(c.value, out);
+    }
+    const char* refused[] = {"", "  ", "12a", "1 2", "0x10", "2147483648", "-2147483649", "1.5"};
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        Engine::Int32 out = 99;
+        EXPECT_FALSE(Engine::parseInt32(text, out));
+        EXPECT_EQ(99, out);
+    }
+}

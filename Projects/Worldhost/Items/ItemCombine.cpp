@@ -28,23 +28,6 @@ enum CombineColumn : Engine::Int32 {
 
 const Engine::Int32 kTypeDivisor = 10000000;
 
-// A whole cell piece as a decimal Int32 (blanks around it allowed).
-bool parseID(const std::string& piece, Engine::Int32& out) {
-    size_t begin = 0;
-    size_t end = piece.size();
-    while (begin < end && Engine::isBlank(piece[begin])) ++begin;
-    while (end > begin && Engine::isBlank(piece[end - 1])) --end;
-    if (begin == end) return false;
-    const std::string text = piece.substr(begin, end - begin);
-    char* stop = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &stop, 10);
-    if (errno != 0 || stop == nullptr || *stop != '\0' || value < INT32_MIN || value > INT32_MAX)
-        return false;
-    out = static_cast<Engine::Int32>(value);
-    return true;
-}
-
 bool hasTemplate(ItemTemplateSet& catalogue, Engine::Int32 itemID) {
     return catalogue.getTemplate(static_cast<Item::ItemType>(ItemCombine::typeOfID(itemID)),
                                  itemID) != nullptr;
@@ -93,7 +76,7 @@ bool ItemCombine::loadConfig(const char* path) {
         for (const std::string& piece : pieces) {
             if (piece.find_first_not_of(" \t\r\n") == std::string::npos) continue;
             Engine::Int32 resultID = 0;
-            if (!parseID(piece, resultID) || !hasTemplate(*catalogue, resultID)) {
+            if (!Engine::parseInt32(piece, resultID) || !hasTemplate(*catalogue, resultID)) {
                 mLogger.error("itemcombine.txt has error at line %d.", row);
                 refuseRow(row, CC_Results, "a result is no number or has no item template");
                 return false;

@@ -24,30 +24,13 @@ enum ItemTaskColumn : Engine::Int32 { TC_Key = 0, TC_FirstMaterial = 1, TC_LastM
 
 const Engine::Int32 kMaterialFields = 3;  // type, id, count
 
-// A whole text as a decimal Int32 (blanks around it allowed).
-bool parseNumber(const std::string& piece, Engine::Int32& out) {
-    size_t begin = 0;
-    size_t end = piece.size();
-    while (begin < end && Engine::isBlank(piece[begin])) ++begin;
-    while (end > begin && Engine::isBlank(piece[end - 1])) --end;
-    if (begin == end) return false;
-    const std::string text = piece.substr(begin, end - begin);
-    char* stop = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &stop, 10);
-    if (errno != 0 || stop == nullptr || *stop != '\0' || value < INT32_MIN || value > INT32_MAX)
-        return false;
-    out = static_cast<Engine::Int32>(value);
-    return true;
-}
-
 // "type,id,count" as a material.
 bool parseMaterial(const std::string& piece, ItemStrengthen::Material& out) {
     std::vector<std::string> fields;
     Engine::StringUtils::splitString(piece, ",", fields);
     return fields.size() == static_cast<size_t>(kMaterialFields) &&
-           parseNumber(fields[0], out.mType) && parseNumber(fields[1], out.mID) &&
-           parseNumber(fields[2], out.mNum);
+           Engine::parseInt32(fields[0], out.mType) && Engine::parseInt32(fields[1], out.mID) &&
+           Engine::parseInt32(fields[2], out.mNum);
 }
 
 bool isBlankText(const std::string& text) {
