@@ -36,6 +36,12 @@ public:
         if (Item* item = getItemByUUID(uuid)) removeItem(item->getIndex());
     }
 
+    // The item takes the new template (its kind's fields follow it).
+    void updateItem(Item* item, const ItemTemplate* oldTemplate, const ItemTemplate* newTemplate) {
+        (void)oldTemplate;
+        if (item != nullptr) item->updateTemplate(newTemplate);
+    }
+
     Item* getItem(Engine::Int32 index) const { return getObject(index); }
     Item* getItemByUUID(const char* uuid) const { return getObjectByUUID(uuid); }
 
