@@ -113,6 +113,7 @@ TEST_F(Gifts, WithoutAWaitingGiftTheClientHearsNoneAndGetGiftAnswersNotExist) {
 
 TEST_F(Gifts, AFullBagAnswersNotEnoughSpace) {
     for (Engine::Int32 slot = 0; slot < 20; ++slot) {
+        mCatalogue.addTemplate(Item::IMT_Stone, 7001 + slot, std::make_unique<ItemTemplate>());
         const Engine::Int32 index = mItems.createItem(Item::IMT_Stone, 7001 + slot, nullptr);
         ASSERT_TRUE(mBuyer->addItemByBagIndex(index, slot));
     }

@@ -159,6 +159,8 @@ TEST_F(GiftBoxTest, AFullBagKeepsTheGiftWaiting) {
     ASSERT_TRUE(mAlice->addGift(kFirstGift));
     EXPECT_EQ(bytes({70, 1}), reply());
     for (Engine::Int32 slot = 0; slot < 2; ++slot) {
+        ItemTemplateSet::getInstance()->addTemplate(Item::IMT_Stone, 7001 + slot,
+                                                    std::make_unique<ItemTemplate>());
         const Engine::Int32 index =
             ItemSet::getInstance()->createItem(Item::IMT_Stone, 7001 + slot, nullptr);
         ASSERT_TRUE(mAlice->addItemByBagIndex(index, slot));
