@@ -619,4 +619,97 @@ struct S2CIAPGetOrderSerial {
 };
 static_assert(sizeof(S2CIAPGetOrderSerial) == 9, "S2CIAPGetOrderSerial is a 9-byte header");
 
+// ---- Item messages: bag, equipment, use, drop, sell ----
+
+// Item push: 0 added, 1 count changed, 2 removed; for 0 and 1 an ItemInfo follows.
+struct S2CNotifyAddItem {
+    Engine::UInt8 mProtocol;  // S2C_NotifyAddItem
+    Engine::Int8 mType;
+    Engine::Int32 mIndex;
+};
+static_assert(sizeof(S2CNotifyAddItem) == 6, "S2CNotifyAddItem is 6 bytes");
+
+struct C2SGetBagData {
+    Engine::UInt8 mProtocol;  // C2S_GetBagData
+};
+static_assert(sizeof(C2SGetBagData) == 1, "C2SGetBagData is 1 byte");
+
+// The bag: mItemNum ItemInfo (position = bag slot) with their attributes follow.
+struct S2CGetBagData {
+    Engine::UInt8 mProtocol;  // S2C_GetBagData
+    Engine::UInt16 mBagSize;
+    Engine::UInt16 mItemNum;
+};
+static_assert(sizeof(S2CGetBagData) == 5, "S2CGetBagData is a 5-byte header");
+
+struct C2SEquipItem {
+    Engine::UInt8 mProtocol;  // C2S_EquipItem
+    Engine::Int32 mItemIndex;
+    Engine::Int32 mRoleIndex;
+};
+static_assert(sizeof(C2SEquipItem) == 9, "C2SEquipItem is 9 bytes");
+
+// On success an ItemInfo of the worn item follows.
+struct S2CEquipItem {
+    Engine::UInt8 mProtocol;  // S2C_EquipItem
+    Engine::Int8 mResult;
+    Engine::Int32 mItemIndex;
+    Engine::Int32 mRoleIndex;
+};
+static_assert(sizeof(S2CEquipItem) == 10, "S2CEquipItem is a 10-byte header");
+
+struct C2SUnequipItem {
+    Engine::UInt8 mProtocol;  // C2S_UnequipItem
+    Engine::Int32 mRoleIndex;
+    Engine::Int8 mEquipPosition;
+};
+static_assert(sizeof(C2SUnequipItem) == 6, "C2SUnequipItem is 6 bytes");
+
+struct S2CUnequipItem {
+    Engine::UInt8 mProtocol;  // S2C_UnequipItem
+    Engine::Int8 mResult;
+    Engine::Int32 mRoleIndex;
+    Engine::Int32 mEquipPosition;
+};
+static_assert(sizeof(S2CUnequipItem) == 10, "S2CUnequipItem is 10 bytes");
+
+struct C2SUseItem {
+    Engine::UInt8 mProtocol;  // C2S_UseItem
+    Engine::Int32 mItemIndex;
+    Engine::Int8 mIsAuto;
+};
+static_assert(sizeof(C2SUseItem) == 6, "C2SUseItem is 6 bytes");
+
+struct S2CUseItem {
+    Engine::UInt8 mProtocol;  // S2C_UseItem
+    Engine::Int8 mResult;
+    Engine::Int32 mItemIndex;
+};
+static_assert(sizeof(S2CUseItem) == 6, "S2CUseItem is 6 bytes");
+
+struct C2SDropItem {
+    Engine::UInt8 mProtocol;  // C2S_DropItem
+    Engine::Int32 mItemIndex;
+};
+static_assert(sizeof(C2SDropItem) == 5, "C2SDropItem is 5 bytes");
+
+struct S2CDropItem {
+    Engine::UInt8 mProtocol;  // S2C_DropItem
+    Engine::Int8 mResult;
+    Engine::Int32 mItemIndex;
+};
+static_assert(sizeof(S2CDropItem) == 6, "S2CDropItem is 6 bytes");
+
+struct C2SSellItem {
+    Engine::UInt8 mProtocol;  // C2S_SellItem
+    Engine::Int32 mItemIndex;
+};
+static_assert(sizeof(C2SSellItem) == 5, "C2SSellItem is 5 bytes");
+
+struct S2CSellItem {
+    Engine::UInt8 mProtocol;  // S2C_SellItem
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CSellItem) == 2, "S2CSellItem is 2 bytes");
+
 #pragma pack(pop)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Engine/Types.h"
+
+class Item;
+
+// The per-item questions the item messages ask: whether and how an item is used (its twin's
+// "canUse" and "doUse" with the owner's twin) and what one unit sells for. Main thread only,
+// under the script lock.
+namespace ItemUse {
+
+// False without twin or owner in the player pool, before the usable-from time, or on a
+// script error (printed).
+bool canUse(Item* item);
+// False without twin or owner, or on a script error (printed). The scripts may consume the
+// item meanwhile: the caller looks it up again afterwards.
+bool doUse(Item* item);
+
+// Money for one unit of the item's kind; 0 for a kind without a price.
+Engine::Int32 sellPrice(const Item* item);
+// Sets the sell price of a kind (type, id).
+void setSellPrice(Engine::Int32 type, Engine::Int32 itemID, Engine::Int32 price);
+void clearSellPrices();
+
+}  // namespace ItemUse
