@@ -94,6 +94,7 @@ protected:
         server->setCallback(mApp.get(), &Worldhost::netCallback);
         ASSERT_TRUE(server->startService(0));
         const Engine::UInt16 port = server->getListenPort();
+        mPort = port;
         mProbe->setServer(std::move(server));
         mProbe->setRunning(true);
 
@@ -229,6 +230,7 @@ protected:
     std::unique_ptr<WorldhostProbe> mProbe;
     std::unique_ptr<ClientEnd> mEnd;
     GameClient* mSlot = nullptr;
+    Engine::UInt16 mPort = 0;
     Player* mAlice = nullptr;
     Player* mBob = nullptr;
     Role* mRole = nullptr;
@@ -569,6 +571,74 @@ TEST_F(ItemMessagesTest, UseAsksTheScriptsOnceOrUpToTheStackCount) {
 TEST_F(ItemMessagesTest, BuyAnswersNothing) {
     EXPECT_TRUE(handle(Bytes().i8(C2S_BuyItem).i32(1)));
     expectNothingBefore();
+}
+
+}  // namespace
+
+namespace {
+
+// A fixed text field: the text, then zeros up to 64 bytes.
+std::string name64(const std::string& text) {
+    std::string field = text;
+    field.resize(64, '\0');
+    return field;
+}
+
+TEST_F(ItemMessagesTest, WearingANewLookShowsTheCurrentRoleToTheLineOnly) {
+    // Bob watches from his own connection on the same line of map 7.
+    ClientEnd watcher;
+    ASSERT_TRUE(watcher.connect(mPort));
+    ASSERT_EQ(watcher.receive(), std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
+    GameClient* bobsSlot = nullptr;
+    for (Engine::Int32 index = 0; index < kPoolSize && bobsSlot == nullptr; ++index) {
+        GameClient* slot = mProbe->clients().getClient(index);
+        if (slot != nullptr && slot != mSlot && slot->getClientID() >= 0) bobsSlot = slot;
+    }
+    ASSERT_NE(bobsSlot, nullptr);
+    mBob->setClientID(bobsSlot->getClientID());
+    Map* map = new Map(7);
+    MapSet::getInstance()->getAllMaps()[7].reset(map);
+    ASSERT_TRUE(map->addPlayer(mAlice->getIndex(), 0, 0, 2));
+    ASSERT_TRUE(map->addPlayer(mBob->getIndex(), 0, 0, 2));
+    mAlice->setSceneID(7);
+    mAlice->setMapPosX(12);
+    mAlice->setMapPosY(34);
+
+    auto equip = [](Item* item, Role* role) {
+        return Bytes().i8(C2S_EquipItem).i32(item->getIndex()).i32(role->getIndex()).str();
+    };
+    auto presence = [this](Engine::Int32 clothesID) {
+        return Bytes()
+            .i8(S2C_PlayerMoveIn)
+            .i32(mAlice->getIndex())
+            .raw(name64("Alice"))
+            .raw(name64(""))
+            .i8(0)
+            .i8(1)
+            .i32(0)
+            .i32(0)
+            .i32(0)
+            .i32(clothesID)
+            .i32(12)
+            .i32(34)
+            .str();
+    };
+    // Jewellery changes nothing others see.
+    Item* ring = giveItem(mAlice, Item::IMT_Armor, Item::IST_Jewellery, 20000601);
+    ASSERT_TRUE(handle(equip(ring, mRole)));
+    EXPECT_EQ(reply(), std::string(Bytes().i8(S2C_NotifyAddItem).i8(2).i32(ring->getIndex())));
+    EXPECT_EQ(reply().substr(0, 2), std::string(Bytes().i8(S2C_EquipItem).i8(Err_Ok)));
+    EXPECT_EQ("", watcher.receive(kQuietMs));
+
+    // Clothes on the current role show at once.
+    Item* coat = giveItem(mAlice, Item::IMT_Armor, Item::IST_Clothes, 20000001);
+    ASSERT_TRUE(handle(equip(coat, mRole)));
+    EXPECT_EQ(watcher.receive(), presence(20000001));
+    // Clothes on the other role: the line still sees the current role's look.
+    Item* robe = giveItem(mAlice, Item::IMT_Armor, Item::IST_Clothes, 20000002);
+    ASSERT_TRUE(handle(equip(robe, mSecond)));
+    EXPECT_EQ(watcher.receive(), presence(20000001));
+    EXPECT_EQ("", watcher.receive(kQuietMs));
 }
 
 }  // namespace
