@@ -712,4 +712,91 @@ struct S2CSellItem {
 };
 static_assert(sizeof(S2CSellItem) == 2, "S2CSellItem is 2 bytes");
 
+// ---- Item messages: casket upgrade and advance, loot atlas, combining, stones ----
+
+// Upgrade (24) and advance (25) of the casket at the position of one of the player's items.
+struct C2SUpgradeItem {
+    Engine::UInt8 mProtocol;  // C2S_UpgradeItem
+    Engine::Int32 mItemIndex;
+    Engine::Int8 mAuto;
+};
+static_assert(sizeof(C2SUpgradeItem) == 6, "C2SUpgradeItem is 6 bytes");
+
+struct S2CUpgradeItem {
+    Engine::UInt8 mProtocol;  // S2C_UpgradeItem
+    Engine::Int32 mRoleIndex;
+    Engine::Int8 mResult;
+    Engine::Int8 mPos;
+    Engine::Int8 mLevel;
+};
+static_assert(sizeof(S2CUpgradeItem) == 8, "S2CUpgradeItem is 8 bytes");
+
+struct C2SAdvanceItem {
+    Engine::UInt8 mProtocol;  // C2S_AdvanceItem
+    Engine::Int32 mItemIndex;
+    Engine::Int8 mAuto;
+};
+static_assert(sizeof(C2SAdvanceItem) == 6, "C2SAdvanceItem is 6 bytes");
+
+struct S2CAdvanceItem {
+    Engine::UInt8 mProtocol;  // S2C_AdvanceItem
+    Engine::Int32 mRoleIndex;
+    Engine::Int8 mResult;
+    Engine::Int8 mPos;
+    Engine::Int8 mQuality;
+};
+static_assert(sizeof(S2CAdvanceItem) == 8, "S2CAdvanceItem is 8 bytes");
+
+struct C2SAtlasLoot {
+    Engine::UInt8 mProtocol;  // C2S_AtlasLoot
+    Engine::Int32 mItemID;
+};
+static_assert(sizeof(C2SAtlasLoot) == 5, "C2SAtlasLoot is 5 bytes");
+
+// mNum Int32 values follow.
+struct S2CAtlasLoot {
+    Engine::UInt8 mProtocol;  // S2C_AtlasLoot
+    Engine::Int32 mItemID;
+    Engine::Int16 mNum;
+};
+static_assert(sizeof(S2CAtlasLoot) == 7, "S2CAtlasLoot is a 7-byte header");
+
+struct C2SCombineItem {
+    Engine::UInt8 mProtocol;  // C2S_CombineItem
+    Engine::Int32 mIndex;
+    Engine::Int8 mAuto;
+};
+static_assert(sizeof(C2SCombineItem) == 6, "C2SCombineItem is 6 bytes");
+
+struct S2CCombineItem {
+    Engine::UInt8 mProtocol;  // S2C_CombineItem
+    Engine::Int8 mResult;
+    Engine::Int8 mAuto;
+    Engine::Int32 mCombineID;
+};
+static_assert(sizeof(S2CCombineItem) == 7, "S2CCombineItem is 7 bytes");
+
+// Socketing (29), taking out (30) and upgrading (31) a stone of the current role.
+struct C2SEquipStone {
+    Engine::UInt8 mProtocol;
+    Engine::Int32 mIndex;
+    Engine::Int8 mPos;
+    Engine::Int8 mOrder;
+};
+static_assert(sizeof(C2SEquipStone) == 7, "C2SEquipStone is 7 bytes");
+typedef C2SEquipStone C2SUnequipStone;
+typedef C2SEquipStone C2SCombineStone;
+
+// For 29 and 31 on success an ItemInfo of the stone follows.
+struct S2CEquipStone {
+    Engine::UInt8 mProtocol;
+    Engine::Int8 mResult;
+    Engine::Int32 mRoleIndex;
+    Engine::Int8 mPos;
+    Engine::Int8 mOrder;
+};
+static_assert(sizeof(S2CEquipStone) == 8, "S2CEquipStone is an 8-byte header");
+typedef S2CEquipStone S2CUnequipStone;
+typedef S2CEquipStone S2CCombineStone;
+
 #pragma pack(pop)

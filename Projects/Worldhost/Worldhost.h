@@ -654,6 +654,18 @@ private:
     bool processProtocol_DropItem(GameClient* client, const char* data, int length);
     bool processProtocol_SellItem(GameClient* client, const char* data, int length);
     bool processProtocol_BuyItem(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradeItem(GameClient* client, const char* data, int length);
+    bool processProtocol_AdvanceItem(GameClient* client, const char* data, int length);
+    bool processProtocol_AtlasLoot(GameClient* client, const char* data, int length);
+    bool processProtocol_CombineItem(GameClient* client, const char* data, int length);
+    bool processProtocol_GetCombineItemInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_EquipStone(GameClient* client, const char* data, int length);
+    bool processProtocol_UnequipStone(GameClient* client, const char* data, int length);
+    bool processProtocol_CombineStone(GameClient* client, const char* data, int length);
+    // Upgrade (advance false) or advance of a casket through an item; shared by 24 and 25.
+    bool changeCasket(GameClient* client, const char* data, int length, bool advance);
+    // The answer to an automatic combine: every stone stack of the bag, highest quality first.
+    Error combineAllStones(Player* player);
     // The bag listing into a reply buffer; its length.
     Engine::Int32 buildPlayerBag(Player* player, char* buffer);
 

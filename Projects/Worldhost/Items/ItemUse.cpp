@@ -1,6 +1,7 @@
 #include "Projects/Worldhost/Items/ItemUse.h"
 
 #include <boost/python.hpp>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <utility>
@@ -9,10 +10,14 @@
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/Item.h"
+#include "Projects/Worldhost/Items/ItemTemplateSet.h"
 
 namespace ItemUse {
 
 namespace {
+
+// Item attribute ids run 0..6.
+const Engine::Int32 kAttributeIDs = 7;
 
 std::map<std::pair<Engine::Int32, Engine::Int32>, Engine::Int32>& prices() {
     static std::map<std::pair<Engine::Int32, Engine::Int32>, Engine::Int32> table;
@@ -63,5 +68,26 @@ void setSellPrice(Engine::Int32 type, Engine::Int32 itemID, Engine::Int32 price)
 }
 
 void clearSellPrices() { prices().clear(); }
+
+bool retemplate(Item* item, Engine::Int32 type, Engine::Int32 itemID) {
+    ItemTemplateSet* catalogue = ItemTemplateSet::getInstance();
+    const ItemTemplate* kind =
+        item != nullptr && catalogue != nullptr
+            ? catalogue->getTemplate(static_cast<Item::ItemType>(type), itemID)
+            : nullptr;
+    if (kind == nullptr) return false;
+    item->setID(itemID);
+    Item::AttributeTable attributes;
+    for (Engine::Int32 attribute = 0; attribute < kAttributeIDs; ++attribute) {
+        auto value = kind->getItemAttributeByAttr(attribute);
+        if (value.mBase == 0 && value.mAdd == 0) continue;
+        value.mPercent = 100;
+        attributes[attribute] = value;
+    }
+    item->setItemAttribute(attributes);
+    return true;
+}
+
+Engine::Int32 drawIndex(Engine::Int32 count) { return count > 0 ? std::rand() % count : 0; }
 
 }  // namespace ItemUse

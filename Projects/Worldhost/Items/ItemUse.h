@@ -22,4 +22,12 @@ Engine::Int32 sellPrice(const Item* item);
 void setSellPrice(Engine::Int32 type, Engine::Int32 itemID, Engine::Int32 price);
 void clearSellPrices();
 
+// Turns the item into another kind of the catalogue: its id follows, and its attributes
+// become the kind's attributes with percent 100 (no roll). False, nothing changed, when the
+// catalogue lacks the kind.
+bool retemplate(Item* item, Engine::Int32 type, Engine::Int32 itemID);
+
+// A draw in 0..count - 1 (count > 0).
+Engine::Int32 drawIndex(Engine::Int32 count);
+
 }  // namespace ItemUse

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/ScratchDir.h"
 #include "support/ScriptFixture.h"
 
 namespace bp = boost::python;
@@ -25,6 +28,8 @@ constexpr Engine::Int32 kMaxSendSize = 102400;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
 // How long a reply that is not expected is waited for (ms).
 constexpr int kQuietMs = 200;
+// Id of the shared-attribute notice.
+constexpr Engine::UInt8 kSharedAttrNotice = 159;
 
 // Little-endian message bytes, written field by field.
 class Bytes {
@@ -188,12 +193,14 @@ protected:
     bool handle(const std::string& message) {
         return mProbe->handle(mSlot, message.data(), static_cast<int>(message.size()));
     }
-    // The next message but the attribute notices (id 41: money, spar, bag room), which the
-    // tests read from the player instead; "" when nothing comes within the wait.
+    // The next message but the attribute notices (id 41: money, spar, bag room; id 159: the
+    // shared attributes), which the tests read from the player instead; "" when nothing
+    // comes within the wait.
     std::string reply(int waitMs = 5000) {
-        for (int skipped = 0; skipped < 16; ++skipped) {
+        for (int skipped = 0; skipped < 512; ++skipped) {
             std::string message = mEnd->receive(waitMs);
-            if (message.empty() || static_cast<Engine::UInt8>(message[0]) != S2C_NotifyModified)
+            const Engine::UInt8 id = message.empty() ? 0 : static_cast<Engine::UInt8>(message[0]);
+            if (message.empty() || (id != S2C_NotifyModified && id != kSharedAttrNotice))
                 return message;
         }
         return std::string();
@@ -639,6 +646,228 @@ TEST_F(ItemMessagesTest, WearingANewLookShowsTheCurrentRoleToTheLineOnly) {
     ASSERT_TRUE(handle(equip(robe, mSecond)));
     EXPECT_EQ(watcher.receive(), presence(20000001));
     EXPECT_EQ("", watcher.receive(kQuietMs));
+}
+
+}  // namespace
+
+namespace {
+
+// The same world with casket tables (upgrades from every level 0..99 cost 1 money; the
+// weapon casket opens stone slot 0 at level 1), stone templates and the stone recipe
+// 3 x 70000001 -> 70000002 (attack 40 + 5 per level), 2 x 70000000 -> 70000001.
+class StoneMessagesTest : public ItemMessagesTest {
+protected:
+    void SetUp() override {
+        ItemMessagesTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::vector<std::string> upgrades;
+        for (int level = 0; level < 100; ++level) upgrades.push_back(std::to_string(level) + "\t1\t");
+        write("strengthen/roleCasketUpgrade.txt", "level\tmoney\tmaterial", upgrades);
+        write("strengthen/roleCasketAdvance.txt", "job\tpos\tquality\tlevel\tcos\tmoney\tmaterial",
+              {});
+        write("strengthen/roleCasketInvoke.txt", "pos\tslot\tlevel", {"0\t0\t1"});
+        write("strengthen/roleTrainExtra.txt", "level\texp\tl\ta\td\tc\tac\th\tdo", {});
+        for (const char* file : {"role1Train.txt", "role2Train.txt", "role3Train.txt"})
+            write(std::string("strengthen/") + file, "job\tlevel\texp\tl\ta\td\tc\tac\th\tdo", {});
+        ASSERT_TRUE(RoleStrengthen::getInstance()->loadConfig(
+            (mDir.path() + "/strengthen/").c_str()));
+
+        ItemTemplateSet* catalogue = ItemTemplateSet::getInstance();
+        for (Engine::Int32 id : {70000000, 70000001, 70000002}) {
+            auto kind = std::make_unique<ItemTemplate>();
+            kind->setMaxNum(99);
+            if (id == 70000002) kind->setItemAttribute(1, {40, 500, 0});
+            catalogue->addTemplate(Item::IMT_Stone, id, std::move(kind));
+        }
+        ASSERT_TRUE(ItemCombine::getInstance()->loadConfig(
+            write("itemcombine.txt", "MaterialID\tNum\tResult",
+                  {"70000000\t2\t70000001", "70000001\t3\t70000002"})
+                .c_str()));
+        mAlice->setLevel(100);
+        mAlice->addMoney(1000);
+        mRole->invokeStone(Role::EP_Weapon, 0);
+        run("engine.events = []");
+    }
+
+    std::string write(const std::string& name, const std::string& header,
+                      const std::vector<std::string>& rows) {
+        const std::string path = mDir.path() + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream out(path);
+        out << header << "\n";
+        for (const std::string& row : rows) out << row << "\n";
+        return path;
+    }
+
+    Item* giveStone(Engine::Int32 id, Engine::Int32 num) {
+        Item* stone = giveItem(mAlice, Item::IMT_Stone, Item::IST_Stone_COMM, id, num);
+        stone->setItemAttribute(1, {10, 100, 87});
+        return stone;
+    }
+
+    std::string stoneReply(Engine::Int32 id, Engine::Int32 result, Engine::Int32 order = 0) {
+        return Bytes()
+            .i8(id)
+            .i8(result)
+            .i32(mRole->getIndex())
+            .i8(Role::EP_Weapon)
+            .i8(order)
+            .str();
+    }
+
+    ScratchDir mDir;
+};
+
+TEST_F(StoneMessagesTest, CasketUpgradeCountsOnlyWornItemsAndStopsAfterFiftyOneAutomaticSteps) {
+    Item* sword = giveItem(mAlice, Item::IMT_Weapon, Item::IST_HandWeapon, 10000001);
+    auto upgrade = [&](Engine::Int32 automatic) {
+        return Bytes().i8(C2S_UpgradeItem).i32(sword->getIndex()).i8(automatic).str();
+    };
+    auto answer = [&](Engine::Int32 result, Engine::Int32 position, Engine::Int32 level) {
+        return Bytes().i8(S2C_UpgradeItem).i32(mRole->getIndex()).i8(result).i8(position).i8(
+            level).str();
+    };
+    // In the bag the item names no casket.
+    ASSERT_TRUE(handle(upgrade(1)));
+    EXPECT_EQ(reply(), answer(Err_Unknown, -1, -1));
+    EXPECT_EQ(1000, mAlice->getMoney());
+
+    ASSERT_EQ(Err_Ok, mRole->setEquipment(sword));
+    (void)reply();
+    const Engine::Int32 start = mRole->getCasketInfoByPos(Role::EP_Weapon)->mLevel;
+    ASSERT_TRUE(handle(upgrade(0)));
+    EXPECT_EQ(reply(), answer(Err_Ok, Role::EP_Weapon, start + 1));
+    ASSERT_TRUE(handle(upgrade(1)));
+    EXPECT_EQ(reply(), answer(Err_Ok, Role::EP_Weapon, start + 52));
+    EXPECT_EQ(1000 - 52, mAlice->getMoney());
+    // The player's level ends an automatic request early; the first answer is the reply's.
+    mAlice->setLevel(start + 55);
+    ASSERT_TRUE(handle(upgrade(1)));
+    EXPECT_EQ(reply(), answer(Err_Ok, Role::EP_Weapon, start + 55));
+    ASSERT_TRUE(handle(upgrade(1)));
+    EXPECT_EQ(reply(), answer(Err_LevelLimitation, -1, -1));
+    // Another player's item counts for nothing.
+    Item* bobs = giveItem(mBob, Item::IMT_Weapon, Item::IST_HandWeapon, 10000001);
+    ASSERT_EQ(Err_Ok, mForeign->setEquipment(bobs));
+    ASSERT_TRUE(handle(Bytes().i8(C2S_UpgradeItem).i32(bobs->getIndex()).i8(0)));
+    EXPECT_EQ(reply(), answer(Err_Unknown, -1, -1));
+}
+
+TEST_F(StoneMessagesTest, AtlasCarriesTheScriptsListUpToAValueItCannotRead) {
+    bind("rewards", PythonEngine::getSingleton(PythonEngine::SS_CommReward));
+    struct Case {
+        const char* mName;
+        const char* mList;
+        std::string mReply;
+    };
+    const Case cases[] = {
+        {"empty", "[]", Bytes().i8(S2C_AtlasLoot).i32(42).i16(0)},
+        {"two values", "[5, -6]", Bytes().i8(S2C_AtlasLoot).i32(42).i16(2).i32(5).i32(-6)},
+        {"a text in the list", "[5, 'x', 7]",
+         Bytes().i8(S2C_AtlasLoot).i32(42).i16(1).i32(5).i32(0)},
+        {"no list", "None", Bytes().i8(S2C_AtlasLoot).i32(42).i16(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        run(std::string("rewards.answers['getAtlasLoot'] = ") + c.mList);
+        ASSERT_TRUE(handle(Bytes().i8(C2S_AtlasLoot).i32(42)));
+        EXPECT_EQ(reply(), c.mReply);
+    }
+    EXPECT_FALSE(handle(Bytes().i8(C2S_AtlasLoot).i32(42).i8(0)));
+}
+
+TEST_F(StoneMessagesTest, SocketingTakesOneStoneAndGivesTheRestBackAsANewStack) {
+    Item* stones = giveStone(70000001, 5);
+    const Engine::Int32 index = stones->getIndex();
+    auto socket = [index](Engine::Int32 order) {
+        return Bytes().i8(C2S_EquipStone).i32(index).i8(Role::EP_Weapon).i8(order).str();
+    };
+    // A slot that is not open: the stack stays whole.
+    ASSERT_TRUE(handle(socket(1)));
+    std::string answer = reply();
+    while (!answer.empty() && static_cast<Engine::UInt8>(answer[0]) == S2C_NotifyAddItem)
+        answer = reply();
+    EXPECT_EQ(answer, stoneReply(S2C_EquipStone, Err_NotOpen, 1));
+    EXPECT_EQ(5, stones->getNum());
+    EXPECT_TRUE(mAlice->hasItem(index));
+    // Order 4 is no slot.
+    ASSERT_TRUE(handle(socket(4)));
+    EXPECT_EQ(reply(), stoneReply(S2C_EquipStone, Err_Unknown, 4));
+
+    ASSERT_TRUE(handle(socket(0)));
+    EXPECT_EQ(stones, mRole->getStone(Role::EP_Weapon, 0));
+    EXPECT_EQ(1, stones->getNum());
+    EXPECT_FALSE(mAlice->hasItem(index));
+    EXPECT_EQ(4, mAlice->getItemNum(Item::IMT_Stone, 70000001));
+    const std::vector<DbLogRecord> logs = logsOf(50);
+    ASSERT_EQ(1u, logs.size());
+    EXPECT_EQ((std::vector<Engine::Int32>{70000001, 0, 0, 0}), params(logs[0]));
+    EXPECT_EQ(eventIds(), std::vector<int>{MSG_PLAYER_STONE_USE});
+    // The socketed stone's record closes the reply.
+    std::string socketed;
+    for (int i = 0; i < 8 && socketed.empty(); ++i) {
+        const std::string message = reply();
+        if (message.empty()) break;
+        if (static_cast<Engine::UInt8>(message[0]) == S2C_EquipStone) socketed = message;
+    }
+    EXPECT_EQ(socketed, stoneReply(S2C_EquipStone, Err_Ok) + itemInfo(stones, stones->getPosition()));
+}
+
+TEST_F(StoneMessagesTest, CombiningASocketedStoneSpendsTheBagsStonesAndSetsEveryPercentTo100) {
+    Item* socketed = giveStone(70000001, 1);
+    ASSERT_EQ(Err_Ok, mRole->setStone(socketed, Role::EP_Weapon, 0));
+    const std::string combine =
+        Bytes().i8(C2S_CombineStone).i32(0).i8(Role::EP_Weapon).i8(0).str();
+    // One more in the bag and two lower ones: the missing one is made from them first.
+    giveStone(70000001, 1);
+    giveStone(70000000, 2);
+    ASSERT_TRUE(handle(combine));
+    std::string answer;
+    for (int i = 0; i < 16; ++i) {
+        answer = reply();
+        if (answer.empty() || static_cast<Engine::UInt8>(answer[0]) == S2C_CombineStone) break;
+    }
+    EXPECT_EQ(answer, stoneReply(S2C_CombineStone, Err_Ok) +
+                          itemInfo(socketed, socketed->getPosition()));
+    EXPECT_EQ(70000002, socketed->getID());
+    const Item::AttributeTable attributes = socketed->getItemAttribute();
+    ASSERT_EQ(1u, attributes.size());
+    EXPECT_EQ(40, attributes.at(1).mBase);
+    EXPECT_EQ(500, attributes.at(1).mAdd);
+    EXPECT_EQ(100, attributes.at(1).mPercent);
+    EXPECT_EQ(0, mAlice->getItemNum(Item::IMT_Stone, 70000001));
+    EXPECT_EQ(0, mAlice->getItemNum(Item::IMT_Stone, 70000000));
+
+    // 70000002 is no recipe's material; an empty slot has no stone.
+    ASSERT_TRUE(handle(combine));
+    EXPECT_EQ(reply(), stoneReply(S2C_CombineStone, Err_Unknown));
+    ASSERT_TRUE(handle(Bytes().i8(C2S_CombineStone).i32(0).i8(Role::EP_Weapon).i8(1)));
+    EXPECT_EQ(reply(), stoneReply(S2C_CombineStone, Err_Unknown, 1));
+    EXPECT_EQ(70000002, socketed->getID());
+}
+
+TEST_F(StoneMessagesTest, CombiningAStoneWithoutEnoughMaterialSpendsNothing) {
+    Item* socketed = giveStone(70000001, 1);
+    ASSERT_EQ(Err_Ok, mRole->setStone(socketed, Role::EP_Weapon, 0));
+    giveStone(70000001, 1);
+    ASSERT_TRUE(handle(Bytes().i8(C2S_CombineStone).i32(0).i8(Role::EP_Weapon).i8(0)));
+    std::string answer;
+    for (int i = 0; i < 16; ++i) {
+        answer = reply();
+        if (answer.empty() || static_cast<Engine::UInt8>(answer[0]) == S2C_CombineStone) break;
+    }
+    EXPECT_EQ(answer, stoneReply(S2C_CombineStone, Err_NotEnoughMaterial));
+    EXPECT_EQ(70000001, socketed->getID());
+    EXPECT_EQ(1, mAlice->getItemNum(Item::IMT_Stone, 70000001));
+}
+
+TEST_F(StoneMessagesTest, AutomaticCombineWithoutStonesAnswersUnknown) {
+    giveItem(mAlice, Item::IMT_Material, Item::IST_Material, 50000001, 5);
+    ASSERT_TRUE(handle(Bytes().i8(C2S_CombineItem).i32(0).i8(1)));
+    EXPECT_EQ(reply(), std::string(Bytes().i8(S2C_CombineItem).i8(Err_Unknown).i8(1).i32(-1)));
+    // One recipe on a stack outside the bag: no answer at all.
+    EXPECT_TRUE(handle(Bytes().i8(C2S_CombineItem).i32(-1).i8(0)) == false);
+    expectNothingBefore();
 }
 
 }  // namespace
