@@ -327,9 +327,17 @@ public:
     void showVipExperience(bool show);
 
     // ---- Items, gifts and the lottery (Items/) ----
+    // Appends the item's ItemInfo (at that position) and its attributes in ascending id at
+    // buffer + length and advances length; nothing for a null item. The buffer has room.
+    static void buildItemInfo(Item* item, Engine::Int32 position, char* buffer,
+                              Engine::Int32& length);
+    // The item push (S2CNotifyAddItem: 0 added, 1 count changed, 2 removed) to a connection;
+    // for 0 and 1 with an item its ItemInfo at its own position follows. Nothing for -1.
     void notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item, Engine::Int32 index);
     // Sends the two-byte gift notification (1 when hasGift).
     void notifyPlayerHasGift(Engine::Int32 clientID, bool hasGift);
+    // The bag listing (S2CGetBagData) to an on-line player: the unlocked slots, then each
+    // item of an unlocked slot in slot order. Nothing for a null or off-line player.
     void sendPlayerBag(Player* player);
     void checkHasFreeRandom(Player* player);
     // Message id of the gift notification.
@@ -343,6 +351,8 @@ public:
     // refreshed quote before the result).
     bool processProtocol_GetGoldMoneyUsage(GameClient* client, const char* data, int length);
     bool processProtocol_UseGoldMoney(GameClient* client, const char* data, int length);
+    // Room of an item reply.
+    static constexpr size_t kItemReplyBufferSize = 1024 * 1024;
 
     // ---- Pets (Pets/) ----
     void sendPetInfo(GameClient* client, Player* player, Pet* pet);
@@ -642,6 +652,31 @@ private:
     bool processProtocol_CompleteTask(GameClient* client, const char* data, int length);
     bool processProtocol_GetAchievementList(GameClient* client, const char* data, int length);
     bool processProtocol_GetAchievementReward(GameClient* client, const char* data, int length);
+
+    // ---- Items: bag, equipment, use, drop, sell (Items/) ----
+    // Each checks the exact length and the bound player; a bad request is dropped without a
+    // reply, a refused one answers its code.
+    bool processProtocol_GetBagData(GameClient* client, const char* data, int length);
+    bool processProtocol_EquipItem(GameClient* client, const char* data, int length);
+    bool processProtocol_UnequipItem(GameClient* client, const char* data, int length);
+    bool processProtocol_UseItem(GameClient* client, const char* data, int length);
+    bool processProtocol_DropItem(GameClient* client, const char* data, int length);
+    bool processProtocol_SellItem(GameClient* client, const char* data, int length);
+    bool processProtocol_BuyItem(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradeItem(GameClient* client, const char* data, int length);
+    bool processProtocol_AdvanceItem(GameClient* client, const char* data, int length);
+    bool processProtocol_AtlasLoot(GameClient* client, const char* data, int length);
+    bool processProtocol_CombineItem(GameClient* client, const char* data, int length);
+    bool processProtocol_GetCombineItemInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_EquipStone(GameClient* client, const char* data, int length);
+    bool processProtocol_UnequipStone(GameClient* client, const char* data, int length);
+    bool processProtocol_CombineStone(GameClient* client, const char* data, int length);
+    // Upgrade (advance false) or advance of a casket through an item; shared by 24 and 25.
+    bool changeCasket(GameClient* client, const char* data, int length, bool advance);
+    // The answer to an automatic combine: every stone stack of the bag, highest quality first.
+    Error combineAllStones(Player* player);
+    // The bag listing into a reply buffer; its length.
+    Engine::Int32 buildPlayerBag(Player* player, char* buffer);
 
     // ---- Scenes: the PvP and PvE queues (Scenes/) ----
     void processPvPQueue();

@@ -1,8 +1,67 @@
+#include <cstring>
+#include <vector>
+
+#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
 
-// What the world offers the item features: bag and item notices, gifts and the lottery.
+// What the world offers the item features: the item record, bag and item notices, gifts and
+// the lottery.
 
-void Worldhost::notifyAddItem(Engine::Int32, Engine::Int32, Item*, Engine::Int32) {}
+namespace {
+
+// Room of one ItemInfo with its attributes.
+size_t itemInfoSize(const Item* item) {
+    return item == nullptr ? 0
+                           : sizeof(ItemInfo) + sizeof(ItemAttribute) * item->getItemAttribute().size();
+}
+
+}  // namespace
+
+void Worldhost::buildItemInfo(Item* item, Engine::Int32 position, char* buffer,
+                              Engine::Int32& length) {
+    if (item == nullptr) return;
+    const Item::AttributeTable attributes = item->getItemAttribute();
+    ItemInfo info{};
+    info.mItemIndex = item->getIndex();
+    info.mType = item->getItemType();
+    info.mID = item->getID();
+    info.mQuality = item->getQuality();
+    info.mSpar = item->getSpar();
+    info.mSuitID = item->getSuitID();
+    info.mSpecialID = item->getSpecialID();
+    info.mAvailableTime = item->getAvailableTime();
+    info.mItemNum = static_cast<Engine::UInt16>(item->getNum());
+    info.mPosition = static_cast<Engine::UInt16>(position);
+    info.mAttrNum = static_cast<Engine::Int8>(attributes.size());
+    std::memcpy(buffer + length, &info, sizeof(info));
+    length += static_cast<Engine::Int32>(sizeof(info));
+    for (const auto& entry : attributes) {
+        ItemAttribute attribute{};
+        attribute.mAttrType = static_cast<Engine::Int8>(entry.first);
+        attribute.mBase = entry.second.mBase;
+        attribute.mAdd = entry.second.mAdd;
+        // The rolled percent of the item.
+        attribute.mPercent = entry.second.mWeight;
+        std::memcpy(buffer + length, &attribute, sizeof(attribute));
+        length += static_cast<Engine::Int32>(sizeof(attribute));
+    }
+}
+
+void Worldhost::notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item,
+                              Engine::Int32 index) {
+    if (clientID == -1) return;
+    const bool withInfo = (type == 0 || type == 1) && item != nullptr;
+    std::vector<char> buffer(sizeof(S2CNotifyAddItem) + (withInfo ? itemInfoSize(item) : 0));
+    S2CNotifyAddItem notice{};
+    notice.mProtocol = S2C_NotifyAddItem;
+    notice.mType = static_cast<Engine::Int8>(type);
+    notice.mIndex = index;
+    std::memcpy(buffer.data(), &notice, sizeof(notice));
+    Engine::Int32 length = static_cast<Engine::Int32>(sizeof(notice));
+    if (withInfo) buildItemInfo(item, item->getPosition(), buffer.data(), length);
+    if (!sendToConnection(clientID, buffer.data(), length))
+        mLogger.error("notifyAddItem send failed!!!");
+}
 
 void Worldhost::notifyPlayerHasGift(Engine::Int32 clientID, bool hasGift) {
     if (!mServer || clientID == -1) return;
@@ -10,5 +69,28 @@ void Worldhost::notifyPlayerHasGift(Engine::Int32 clientID, bool hasGift) {
     (void)mServer->sendDataDirect(clientID, notice, sizeof(notice));
 }
 
-void Worldhost::sendPlayerBag(Player*) {}
+Engine::Int32 Worldhost::buildPlayerBag(Player* player, char* buffer) {
+    S2CGetBagData header{};
+    header.mProtocol = S2C_GetBagData;
+    Engine::Int32 length = static_cast<Engine::Int32>(sizeof(header));
+    ItemSet* items = ItemSet::getInstance();
+    for (Engine::Int32 slot = 0; slot < Player::MaxBagSize; ++slot) {
+        if (player->isBagLocked(slot)) continue;
+        ++header.mBagSize;
+        Item* item = items != nullptr ? items->getItem(player->getItem(slot)) : nullptr;
+        if (item == nullptr) continue;
+        buildItemInfo(item, slot, buffer, length);
+        ++header.mItemNum;
+    }
+    std::memcpy(buffer, &header, sizeof(header));
+    return length;
+}
+
+void Worldhost::sendPlayerBag(Player* player) {
+    if (player == nullptr || player->getClientID() == -1) return;
+    std::vector<char> buffer(kItemReplyBufferSize);
+    const Engine::Int32 length = buildPlayerBag(player, buffer.data());
+    (void)sendToConnection(player->getClientID(), buffer.data(), length);
+}
+
 void Worldhost::checkHasFreeRandom(Player*) {}

@@ -49,8 +49,12 @@ TEST_F(Notify, TheBagTellsWhenItFillsAndEmpties) {
     Item* last = makeItem(Item::IMT_Material, Item::IST_Material, 5001);
     ASSERT_TRUE(mPlayer->addItem(last->getIndex()));
     EXPECT_EQ(notice(MAT_BagIsMax, 0, 1), receive());
-    ASSERT_TRUE(mPlayer->removeItemOnly(last->getIndex()));
-    // The removal notice (kind 2) belongs to the item feature; then the bag has room again.
+    const Engine::Int32 index = last->getIndex();
+    ASSERT_TRUE(mPlayer->removeItemOnly(index));
+    // The removal push (kind 2), then the bag has room again.
+    const char removal[] = {42, 2, static_cast<char>(index & 0xFF), static_cast<char>((index >> 8) & 0xFF),
+                            static_cast<char>((index >> 16) & 0xFF), static_cast<char>((index >> 24) & 0xFF)};
+    EXPECT_EQ(std::string(removal, sizeof(removal)), receive());
     EXPECT_EQ(notice(MAT_BagIsMax, 0, 0), receive());
 }
 

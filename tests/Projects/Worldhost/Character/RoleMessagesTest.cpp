@@ -294,7 +294,9 @@ TEST_F(RoleMessages, UseRoleShowsTheNewLookToTheLineNeighbours) {
     mHero->setGuildName("Lanterns");
     Item* weapon = giveItem(mHero, Item::IMT_Weapon, Item::IST_HandWeapon, 1002);
     ASSERT_EQ(Err_Ok, mSecond->setEquipment(weapon));
-    // Leaving the bag, the weapon tells that the bag has room.
+    // Leaving the bag, the weapon is taken off the client's bag and tells that the bag has
+    // room.
+    EXPECT_EQ(WireBytes().i8(42).i8(2).i32(weapon->getIndex()).str(), receive());
     EXPECT_EQ(notice(18, 0, 0), receive());
 
     // A foreign role changes nothing that others see.
@@ -405,11 +407,11 @@ TEST_F(RoleMessages, UpgradeTalentAnswersTheSuccessorOrZeros) {
     EXPECT_EQ(WireBytes().i8(61).i8(Err_NotEnoughMaterial).i32(0).i32(0).i32(0).str(), receive());
     expectNothingBefore();
 
-    giveItem(mHero, Item::IMT_Talent, Item::IST_Book, 6001);
+    const Engine::Int32 book = giveItem(mHero, Item::IMT_Talent, Item::IST_Book, 6001)->getIndex();
     ASSERT_TRUE(handle(request));
     // The spent book leaves the bag first.
     std::vector<std::string> expected = {
-        notice(18, 0, 0), WireBytes().i8(61).i8(Err_Ok).i32(role).i32(2010102).i32(1).str()};
+        WireBytes().i8(42).i8(2).i32(book).str(), notice(18, 0, 0), WireBytes().i8(61).i8(Err_Ok).i32(role).i32(2010102).i32(1).str()};
     for (const std::string& message : refresh(15, 600)) expected.push_back(message);
     expectReceived(expected);
 }
@@ -440,7 +442,13 @@ TEST_F(RoleMessages, TrainRoleAnswersTheTrackThenTheWholeList) {
     Item* trainer = giveItem(mHero, Item::IMT_Consumable, Item::IST_RoleTrain2, 4102, 2);
     trainer->setSpar(100);
     ASSERT_TRUE(handle(WireBytes().i8(63).i32(role).i32(trainer->getIndex()).i8(1).str()));
+    // The spent unit comes first: the stack's new count with its record.
+    char record[64] = {};
+    Engine::Int32 recordLength = 0;
+    Worldhost::buildItemInfo(trainer, trainer->getPosition(), record, recordLength);
     std::vector<std::string> expected = {
+        WireBytes().i8(42).i8(1).i32(trainer->getIndex()).str() +
+            std::string(record, static_cast<size_t>(recordLength)),
         WireBytes().i8(63).i32(role).i8(Err_Ok).i8(1).i32(2).i32(21).i32(0).i32(200).str(),
         trainList(2)};
     for (const std::string& message : refresh(1, 541, 21)) expected.push_back(message);

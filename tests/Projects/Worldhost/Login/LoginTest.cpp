@@ -626,6 +626,14 @@ std::string notice(int type, Engine::Int32 value, Engine::Int32 absValue) {
 // The switched-off features list (empty here) that opens the on-line burst.
 const std::string kNoUIClosed = std::string("x\0\0\0\0", 5);
 
+// The bag listing of a player whose bag holds no item: the count of unlocked slots.
+std::string emptyBag(const Player* player) {
+    Engine::Int32 unlocked = 0;
+    for (Engine::Int32 slot = 0; slot < Player::MaxBagSize; ++slot)
+        if (!player->isBagLocked(slot)) ++unlocked;
+    return bytes({S2C_GetBagData, unlocked & 0xFF, (unlocked >> 8) & 0xFF, 0, 0});
+}
+
 // The player information goes out between the waiting notice and the notifications, at
 // position at of a burst, when its sender sends one; it is checked there and taken out.
 void dropPlayerInfo(std::vector<std::string>& burst, size_t at) {
@@ -654,6 +662,7 @@ TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
         bytes({S2C_DayChanged}),  // a new character starts with fresh daily counters
         kNoUIClosed,
         kWaitingFirst,
+        emptyBag(player),
         notice(18, 0, bagFull),
         notice(21, maxRank, maxRank),
         notice(22, 0, 0),
@@ -712,6 +721,7 @@ TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
         burst.front(),
         kNoUIClosed,
         kWaitingFirst,
+        emptyBag(player),
         bytes({S2C_DayChanged}),
         notice(5, 20, 120),  // 260 steps, filled exactly up to 120
         notice(31, 50, 50),

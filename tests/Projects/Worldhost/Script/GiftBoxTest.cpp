@@ -100,13 +100,14 @@ protected:
 
     void send(const std::string& message) { mProbe->dispatchPlaying(mSlot, message); }
     std::string reply(int waitMs = 5000) { return mEnd->receive(waitMs); }
-    // The next reply that is not an attribute notice (41) or an added-item notice (40).
+    // The next reply that is not an attribute notice (41), an added-item notice (40) or an item
+    // push (42).
     std::string answer() {
         for (int i = 0; i < 8; ++i) {
             const std::string message = reply();
             if (message.empty()) return message;
             const int id = static_cast<Engine::UInt8>(message[0]);
-            if (id != 41 && id != 40) return message;
+            if (id != 40 && id != 41 && id != 42) return message;
         }
         return std::string();
     }
