@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Projects/Worldhost/Items/EquipmentInfoWriter.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -19,32 +20,7 @@ size_t itemInfoSize(const Item* item) {
 
 void Worldhost::buildItemInfo(Item* item, Engine::Int32 position, char* buffer,
                               Engine::Int32& length) {
-    if (item == nullptr) return;
-    const Item::AttributeTable attributes = item->getItemAttribute();
-    ItemInfo info{};
-    info.mItemIndex = item->getIndex();
-    info.mType = item->getItemType();
-    info.mID = item->getID();
-    info.mQuality = item->getQuality();
-    info.mSpar = item->getSpar();
-    info.mSuitID = item->getSuitID();
-    info.mSpecialID = item->getSpecialID();
-    info.mAvailableTime = item->getAvailableTime();
-    info.mItemNum = static_cast<Engine::UInt16>(item->getNum());
-    info.mPosition = static_cast<Engine::UInt16>(position);
-    info.mAttrNum = static_cast<Engine::Int8>(attributes.size());
-    std::memcpy(buffer + length, &info, sizeof(info));
-    length += static_cast<Engine::Int32>(sizeof(info));
-    for (const auto& entry : attributes) {
-        ItemAttribute attribute{};
-        attribute.mAttrType = static_cast<Engine::Int8>(entry.first);
-        attribute.mBase = entry.second.mBase;
-        attribute.mAdd = entry.second.mAdd;
-        // The rolled percent of the item.
-        attribute.mPercent = entry.second.mWeight;
-        std::memcpy(buffer + length, &attribute, sizeof(attribute));
-        length += static_cast<Engine::Int32>(sizeof(attribute));
-    }
+    writeItemInfo(item, position, buffer, length);
 }
 
 void Worldhost::notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item,
