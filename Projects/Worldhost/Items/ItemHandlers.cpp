@@ -26,23 +26,9 @@ const Engine::Int32 kLogItemMessage = 6;
 // Amounts a dismantling or a sale gives are kept within 0..kMaxGain.
 const Engine::Int64 kMaxGain = 2000000000;
 
-template <typename T>
-bool readRequest(const char* data, int length, T& request) {
-    if (data == nullptr || length != static_cast<int>(sizeof(T))) return false;
-    std::memcpy(&request, data, sizeof(T));
-    return true;
-}
-
-Player* boundPlayer(GameClient* client) {
-    PlayerSet* players = PlayerSet::getInstance();
-    if (client == nullptr || players == nullptr) return nullptr;
-    return players->getPlayer(client->getPlayerIndex());
-}
-
-Item* poolItem(Engine::Int32 index) {
-    ItemSet* items = ItemSet::getInstance();
-    return items != nullptr ? items->getItem(index) : nullptr;
-}
+using ItemUse::boundPlayer;
+using ItemUse::poolItem;
+using ItemUse::readRequest;
 
 // The item of the player's bag at that pool index, or null.
 Item* bagItem(Player* player, Engine::Int32 index) {

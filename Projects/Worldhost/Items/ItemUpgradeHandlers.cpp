@@ -30,23 +30,9 @@ const Engine::Int32 kMaxAtlasValues = static_cast<Engine::Int32>(
     (static_cast<size_t>(Engine::Net::Server::kMaxPackData) - sizeof(S2CAtlasLoot)) /
     sizeof(Engine::Int32));
 
-template <typename T>
-bool readRequest(const char* data, int length, T& request) {
-    if (data == nullptr || length != static_cast<int>(sizeof(T))) return false;
-    std::memcpy(&request, data, sizeof(T));
-    return true;
-}
-
-Player* boundPlayer(GameClient* client) {
-    PlayerSet* players = PlayerSet::getInstance();
-    if (client == nullptr || players == nullptr) return nullptr;
-    return players->getPlayer(client->getPlayerIndex());
-}
-
-Item* poolItem(Engine::Int32 index) {
-    ItemSet* items = ItemSet::getInstance();
-    return items != nullptr ? items->getItem(index) : nullptr;
-}
+using ItemUse::boundPlayer;
+using ItemUse::poolItem;
+using ItemUse::readRequest;
 
 Role* roleOf(Player* player) {
     RoleSet* roles = RoleSet::getInstance();

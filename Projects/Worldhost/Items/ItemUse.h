@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstring>
+
 #include "Engine/Types.h"
 
+class GameClient;
 class Item;
+class Player;
 
 // The per-item questions the item messages ask: whether and how an item is used (its twin's
 // "canUse" and "doUse" with the owner's twin) and what one unit sells for. Main thread only,
@@ -23,6 +27,18 @@ Engine::Int32 sellPrice(const Item* item);
 // become the kind's attributes with percent 100 (no roll). False, nothing changed, when the
 // catalogue lacks the kind.
 bool retemplate(Item* item, Engine::Int32 type, Engine::Int32 itemID);
+
+// Copies a request record of exactly sizeof(T) bytes; false for any other length.
+template <typename T>
+bool readRequest(const char* data, int length, T& request) {
+    if (data == nullptr || length != static_cast<int>(sizeof(T))) return false;
+    std::memcpy(&request, data, sizeof(T));
+    return true;
+}
+// The player bound to the connection, or null.
+Player* boundPlayer(GameClient* client);
+// The item at that pool index, or null.
+Item* poolItem(Engine::Int32 index);
 
 // A draw in 0..count - 1 (count > 0) from the world's random source.
 Engine::Int32 drawIndex(Engine::Int32 count);
