@@ -154,6 +154,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mClosedBots.push_back(false);
         mPlayerInfos.emplace_back();
         mPayMessages.emplace_back();
+        mItems.emplace_back();
     }
     return true;
 }
@@ -295,8 +296,10 @@ void BotPool::onReadable(BotConnection& bot) {
                     break;
             }
             if (const Engine::Int32 pay = payMessageLength(message, rest)) length = pay;
+            if (const Engine::Int32 item = BotItemMessages::length(message, rest)) length = item;
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
+            recordItemMessage(bot, message, length);
             onMessage(bot, message, length);
             offset += length;
         }
@@ -366,7 +369,17 @@ void BotPool::recordPlayerInfo(BotConnection& bot, const char* data, Engine::Int
         info.mFirstRoleID = role.mID;
         info.mFirstRoleJob = role.mJob;
     }
+    info.mVitality = values.mVitality;
+    info.mMoney = values.mMoney;
+    info.mGoldMoney = values.mGoldMoney;
+    info.mSpar = values.mSpar;
+    Engine::Int32 offset = sizeof(header);
+    std::vector<BotRole> roles;
+    if (BotItemMessages::readRoles(data, length, offset, header.mRoleNum, roles)) {
+        info.mRoles = roles;
+    }
     std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (!info.mRoles.empty()) BotItemMessages::applyRoles(mItems[bot.mIndex], info.mRoles);
     mPlayerInfos[bot.mIndex].push_back(std::move(info));
 }
 
@@ -730,4 +743,106 @@ void BotPool::recordPayMessage(BotConnection& bot, const char* data, Engine::Int
     if (!wanted) return;
     std::lock_guard<std::mutex> lock(mStatsMutex);
     mPayMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+}
+
+// ---- Items ----
+
+namespace {
+
+template <typename Record>
+std::string bytesOf(const Record& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof(record));
+}
+
+}  // namespace
+
+void BotPool::requestBag(Engine::Int32 botIndex) {
+    sendScriptMessage(botIndex, bytesOf(C2SGetBagData{C2S_GetBagData}));
+}
+
+void BotPool::equipItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, Engine::Int32 roleIndex) {
+    sendScriptMessage(botIndex, bytesOf(C2SEquipItem{C2S_EquipItem, itemIndex, roleIndex}));
+}
+
+void BotPool::unequipItem(Engine::Int32 botIndex, Engine::Int32 roleIndex, Engine::Int8 position) {
+    sendScriptMessage(botIndex, bytesOf(C2SUnequipItem{C2S_UnequipItem, roleIndex, position}));
+}
+
+void BotPool::useItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, bool automatic) {
+    sendScriptMessage(botIndex, bytesOf(C2SUseItem{C2S_UseItem, itemIndex,
+                                                   static_cast<Engine::Int8>(automatic)}));
+}
+
+void BotPool::dropItem(Engine::Int32 botIndex, Engine::Int32 itemIndex) {
+    sendScriptMessage(botIndex, bytesOf(C2SDropItem{C2S_DropItem, itemIndex}));
+}
+
+void BotPool::sellItem(Engine::Int32 botIndex, Engine::Int32 itemIndex) {
+    sendScriptMessage(botIndex, bytesOf(C2SSellItem{C2S_SellItem, itemIndex}));
+}
+
+void BotPool::upgradeItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, bool automatic) {
+    sendScriptMessage(botIndex, bytesOf(C2SUpgradeItem{C2S_UpgradeItem, itemIndex,
+                                                       static_cast<Engine::Int8>(automatic)}));
+}
+
+void BotPool::advanceItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, bool automatic) {
+    sendScriptMessage(botIndex, bytesOf(C2SAdvanceItem{C2S_AdvanceItem, itemIndex,
+                                                       static_cast<Engine::Int8>(automatic)}));
+}
+
+void BotPool::askAtlasLoot(Engine::Int32 botIndex, Engine::Int32 itemID) {
+    sendScriptMessage(botIndex, bytesOf(C2SAtlasLoot{C2S_AtlasLoot, itemID}));
+}
+
+void BotPool::combineItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, bool automatic) {
+    sendScriptMessage(botIndex, bytesOf(C2SCombineItem{C2S_CombineItem, itemIndex,
+                                                       static_cast<Engine::Int8>(automatic)}));
+}
+
+void BotPool::equipStone(Engine::Int32 botIndex, Engine::Int32 stoneIndex, Engine::Int8 position,
+                         Engine::Int8 order) {
+    sendScriptMessage(botIndex,
+                      bytesOf(C2SEquipStone{C2S_EquipStone, stoneIndex, position, order}));
+}
+
+void BotPool::unequipStone(Engine::Int32 botIndex, Engine::Int8 position, Engine::Int8 order) {
+    sendScriptMessage(botIndex, bytesOf(C2SUnequipStone{C2S_UnequipStone, 0, position, order}));
+}
+
+void BotPool::combineStone(Engine::Int32 botIndex, Engine::Int8 position, Engine::Int8 order) {
+    sendScriptMessage(botIndex, bytesOf(C2SCombineStone{C2S_CombineStone, 0, position, order}));
+}
+
+void BotPool::askGoldMoneyUsage(Engine::Int32 botIndex, Engine::Int32 target, Engine::Int32 param0,
+                                Engine::Int32 param1) {
+    sendScriptMessage(botIndex,
+                      bytesOf(C2SGetGoldMoneyUsage{C2S_GetGoldMoneyUsage, target, param0, param1}));
+}
+
+void BotPool::useGoldMoney(Engine::Int32 botIndex, Engine::Int32 target, Engine::Int32 param0,
+                           Engine::Int32 param1) {
+    sendScriptMessage(botIndex, bytesOf(C2SUseGoldMoney{C2S_UseGoldMoney, target, param0, param1}));
+}
+
+BotItems BotPool::items(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mItems.size()) return BotItems();
+    return mItems[static_cast<size_t>(botIndex)];
+}
+
+BotItems BotPool::waitForItems(Engine::Int32 botIndex,
+                               const std::function<bool(const BotItems&)>& done,
+                               int timeoutMs) const {
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        BotItems seen = items(botIndex);
+        if (done(seen) || Clock::now() >= until) return seen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void BotPool::recordItemMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    BotItemMessages::apply(mItems[bot.mIndex], data, length);
 }

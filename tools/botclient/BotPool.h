@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "Engine/Types.h"
+#include "tools/botclient/BotItems.h"
 
 class BotConnection;
 
@@ -60,6 +62,12 @@ struct BotPlayerInfo {
     Engine::Int32 mPetNum = 0;
     Engine::Int32 mFirstRoleID = -1;  // -1: no role record
     Engine::Int32 mFirstRoleJob = -1;
+    Engine::Int32 mVitality = 0;
+    Engine::Int32 mMoney = 0;
+    Engine::Int32 mGoldMoney = 0;
+    Engine::Int32 mSpar = 0;
+    // Every role record with what it wears (empty when the records did not read).
+    std::vector<BotRole> mRoles;
 };
 
 // The latencies of one kind of request, in ms from sending to its answer.
@@ -129,6 +137,34 @@ public:
     // gold money, purchased gold, VIP level and purchased flag.
     std::vector<std::string> payMessages(Engine::Int32 botIndex) const;
 
+    // Items. Each sends its client message from the bot at botIndex as soon as that bot is
+    // bound to a character (in order with its other messages); items are pool indexes,
+    // positions equipment positions 0..7, orders casket slots 0..3.
+    void requestBag(Engine::Int32 botIndex);
+    void equipItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, Engine::Int32 roleIndex);
+    void unequipItem(Engine::Int32 botIndex, Engine::Int32 roleIndex, Engine::Int8 position);
+    void useItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, bool automatic);
+    void dropItem(Engine::Int32 botIndex, Engine::Int32 itemIndex);
+    void sellItem(Engine::Int32 botIndex, Engine::Int32 itemIndex);
+    void upgradeItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, bool automatic);
+    void advanceItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, bool automatic);
+    void askAtlasLoot(Engine::Int32 botIndex, Engine::Int32 itemID);
+    void combineItem(Engine::Int32 botIndex, Engine::Int32 itemIndex, bool automatic);
+    void equipStone(Engine::Int32 botIndex, Engine::Int32 stoneIndex, Engine::Int8 position,
+                    Engine::Int8 order);
+    void unequipStone(Engine::Int32 botIndex, Engine::Int8 position, Engine::Int8 order);
+    void combineStone(Engine::Int32 botIndex, Engine::Int8 position, Engine::Int8 order);
+    // Gold-money purchases: the quote (115) and the purchase (116) of a kind.
+    void askGoldMoneyUsage(Engine::Int32 botIndex, Engine::Int32 target, Engine::Int32 param0,
+                           Engine::Int32 param1);
+    void useGoldMoney(Engine::Int32 botIndex, Engine::Int32 target, Engine::Int32 param0,
+                      Engine::Int32 param1);
+    // What the bot at botIndex learnt about its bag, worn items, answers and attributes.
+    BotItems items(Engine::Int32 botIndex) const;
+    // The same once done holds for it, waiting at most timeoutMs; the last state otherwise.
+    BotItems waitForItems(Engine::Int32 botIndex, const std::function<bool(const BotItems&)>& done,
+                          int timeoutMs) const;
+
 private:
     void loop();
     void onReadable(BotConnection& bot);
@@ -147,6 +183,7 @@ private:
     // The length of a purchase message at the head of rest bytes, or 0 for other ids.
     static Engine::Int32 payMessageLength(const char* message, Engine::Int32 rest);
     void recordPayMessage(BotConnection& bot, const char* data, Engine::Int32 length);
+    void recordItemMessage(BotConnection& bot, const char* data, Engine::Int32 length);
 
     // Set at construction
     const BotConfig mConfig;
@@ -176,4 +213,6 @@ private:
     std::vector<std::vector<BotPlayerInfo>> mPlayerInfos;
     // Purchase messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mPayMessages;
+    // What each bot learnt about its items (guarded by mStatsMutex).
+    std::vector<BotItems> mItems;
 };
