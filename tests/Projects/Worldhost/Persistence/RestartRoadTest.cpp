@@ -1,27 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "Projects/Worldhost/support/WorldPeers.h"
-#include "Projects/Worldhost/support/WorldhostProcess.h"
-#include "support/PrivateGameDatabase.h"
-#include "support/ProgramProcess.h"
-#include "support/ScratchDir.h"
-#include "support/WaitFor.h"
-#include "tools/botclient/BotPool.h"
+#include "support/RoadWorld.h"
 #include "tools/botclient/TextMessage.h"
 
 namespace {
 
 constexpr int kMessageWaitMs = 60000;
 
-constexpr Engine::Int32 kWorldServerID = 3;
 // A new character gets these two roles (jobs 2 and 1); the last one made is current.
 constexpr Engine::Int32 kFirstRoles = 2;
 
@@ -43,77 +32,18 @@ Engine.onKeep = _onKeep
 Instance.textHandlers["keep"] = Instance.onKeep
 )";
 
-// The real Worldhost with its peers on a game database of its own: bots create characters,
-// the world stops in order (signal 31) and a new world on the same database loads them back.
-class RestartRoadTest : public ::testing::Test {
+// Bots create characters, the world stops in order and a new one on the same database loads
+// them back; the scripts keep the "keep" pairs.
+class RestartRoadTest : public RoadWorld {
 protected:
     void SetUp() override {
-        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
-        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
-        ASSERT_TRUE(mDatabase.create()) << mDatabase.error();
-        ASSERT_TRUE(mPeers.start());
-        mDir.write("tlog.xml", kTlogXml);
-        mDir.write("wh.config",
-                   mPeers.config("[GameDatabase]\nDatabase = " + mDatabase.name() + "\n"));
-        std::error_code error;
-        std::filesystem::copy(sampleFolder("scripts"), mDir.file("pyscripts"),
-                              std::filesystem::copy_options::recursive, error);
-        ASSERT_FALSE(error) << error.message();
-        std::ofstream engine(mDir.file("pyscripts/engine.py"), std::ios::app);
-        engine << kKeepHandler;
-        ASSERT_TRUE(engine.good());
-    }
-
-    void TearDown() override {
-        if (mWorld) stopWorld();
-    }
-
-    // A new Worldhost process in the same folder. The earlier one's output is kept here and
-    // its log removed, so that its start-up line cannot be taken for the new one's.
-    void startWorld() {
-        std::error_code error;
-        std::filesystem::remove(mDir.file("out.log"), error);
-        ASSERT_FALSE(error) << error.message();
-        mWorld.reset(new WorldhostProcess(mDir));
-        ASSERT_TRUE(mWorld->start({}));
-        ASSERT_TRUE(mWorld->waitForOutput("Worldhost startup ok")) << mWorld->output();
-    }
-
-    // The orderly stop: signal 31 saves every loaded player and ends with status 0.
-    void stopWorld() {
-        mWorld->signal(31);
-        EXPECT_EQ(0, mWorld->waitExit()) << mWorld->output();
-        mEarlierOutput += mWorld->output();
-        mWorld.reset();
+        RoadWorld::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        appendScript("engine.py", kKeepHandler);
     }
 
     std::unique_ptr<BotPool> startPool(Engine::Int32 bots) {
-        BotConfig config;
-        config.mPort = static_cast<Engine::UInt16>(mPeers.servicePort());
-        config.mHMKey = "hmkey";
-        config.mServerID = kWorldServerID;
-        config.mAccountPrefix = "restart";
-        std::unique_ptr<BotPool> pool(new BotPool(config));
-        EXPECT_TRUE(pool->connect(bots));
-        EXPECT_TRUE(pool->start());
-        return pool;
-    }
-
-    // The last player information message of a bot (an empty record when none came).
-    static BotPlayerInfo lastPlayerInfo(BotPool& bots, Engine::Int32 bot) {
-        BotPlayerInfo info;
-        waitFor([&] {
-            const std::vector<BotPlayerInfo> all = bots.playerInfos(bot);
-            if (!all.empty()) info = all.back();
-            return !all.empty();
-        });
-        return info;
-    }
-
-    // Every row of a query on the private database, as text.
-    std::vector<std::string> rows(const std::string& sql) {
-        EXPECT_TRUE(mDatabase.execute("SELECT 1"));
-        return mDatabase.admin().queryColumn(sql.c_str());
+        return RoadWorld::startPool(bots, "restart");
     }
 
     // The stored rows of one player that a restart must not change: the player row (but the
@@ -143,14 +73,6 @@ protected:
         }
         return all;
     }
-
-    std::string allOutput() const { return mEarlierOutput + (mWorld ? mWorld->output() : ""); }
-
-    PrivateGameDatabase mDatabase;
-    WorldPeers mPeers;
-    ScratchDir mDir;
-    std::unique_ptr<WorldhostProcess> mWorld;
-    std::string mEarlierOutput;
 };
 
 // Two bots create characters and the first one keeps values in his script state; the world
