@@ -193,6 +193,17 @@ TEST_F(ItemRoadTest, WornSoldUsedAndBoughtItemsComeBackAsSavedAfterAnOrderlyRest
               static_cast<Engine::UInt8>(items.mReplies[items.mReplies.size() - 2][0]));
     EXPECT_EQ(quote.mLeftNum - 1, Quote(items.mReplies[items.mReplies.size() - 2]).mLeftNum);
     EXPECT_EQ(before.mVitality + kVitalityGift, items.mAttributes[kVitalityNotice]);
+    // The purchase queued the save of the player and of his count at once: the rows hold
+    // them before any stop.
+    const std::vector<std::string> saved{std::to_string(before.mVitality + kVitalityGift) + "|" +
+                                         std::to_string(before.mMoney + kSwordPrice) + "|" +
+                                         std::to_string(quote.mLeftNum - 1)};
+    const std::string savedSql =
+        "SELECT CONCAT_WS('|', p.vitality, p.money, b.value) FROM Player p JOIN BuyNum b ON "
+        "b.uuid = p.uuid AND b.buyType = " +
+        std::to_string(kBuyVitality) + " WHERE p.uuid = " + who;
+    EXPECT_TRUE(waitFor([&] { return rows(savedSql) == saved; }, kReplyWaitMs))
+        << (rows(savedSql).empty() ? std::string("no row") : rows(savedSql)[0]);
 
     stopWorld();
     bot->stop();

@@ -3,6 +3,7 @@
 #include <boost/python.hpp>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,8 +69,10 @@ std::string itemInfo(Item* item, Engine::Int32 position) {
         .i16(position)
         .i8(static_cast<Engine::Int32>(attributes.size()));
     for (const auto& entry : attributes)
-        bytes.i8(entry.first).i32(entry.second.mBase).i32(entry.second.mAdd).i32(
-            entry.second.mWeight);
+        bytes.i8(entry.first)
+            .i32(entry.second.mBase)
+            .i32(entry.second.mAdd)
+            .i32(entry.second.mWeight);
     return bytes;
 }
 
@@ -161,8 +164,8 @@ protected:
 
     // An item of a kind put into a bag slot of the player (the first free one when slot is
     // -1).
-    Item* giveItem(Player* player, Item::ItemType type, Item::ItemSubType subType,
-                   Engine::Int32 id, Engine::Int32 num = 1, Engine::Int32 slot = -1) {
+    Item* giveItem(Player* player, Item::ItemType type, Item::ItemSubType subType, Engine::Int32 id,
+                   Engine::Int32 num = 1, Engine::Int32 slot = -1) {
         ItemSet* items = ItemSet::getInstance();
         ItemTemplateSet* catalogue = ItemTemplateSet::getInstance();
         if (catalogue->getTemplate(type, id) == nullptr) {
@@ -279,8 +282,14 @@ TEST_F(ItemMessagesTest, ItemPushesCarryTheItemRecordExceptForARemoval) {
                                   .i16(1)
                                   .i16(4)
                                   .i8(2)
-                                  .i8(0).i32(5).i32(0).i32(100)
-                                  .i8(1).i32(10).i32(250).i32(80);
+                                  .i8(0)
+                                  .i32(5)
+                                  .i32(0)
+                                  .i32(100)
+                                  .i8(1)
+                                  .i32(10)
+                                  .i32(250)
+                                  .i32(80);
     mApp->notifyAddItem(mAlice->getClientID(), 0, sword, sword->getIndex());
     EXPECT_EQ(reply(), added);
     // Off line: nothing goes anywhere.
@@ -377,23 +386,19 @@ TEST_F(ItemMessagesTest, EquipRefusalsAnswerTheirCodeAndOnlyRealAttemptsReachThe
     sword->setJobLimitation(1);
     ASSERT_TRUE(handle(equip(sword, mRole)));
     const std::string worn =
-        std::string(Bytes()
-                        .i8(S2C_EquipItem)
-                        .i8(Err_Ok)
-                        .i32(sword->getIndex())
-                        .i32(mRole->getIndex())) +
+        std::string(
+            Bytes().i8(S2C_EquipItem).i8(Err_Ok).i32(sword->getIndex()).i32(mRole->getIndex())) +
         itemInfo(sword, Role::EP_Weapon);
     // The bag tells of the removal first.
     EXPECT_EQ(reply(), std::string(Bytes().i8(S2C_NotifyAddItem).i8(2).i32(sword->getIndex())));
     EXPECT_EQ(reply(), worn);
     EXPECT_EQ(sword, mRole->getEquipment(Role::EP_Weapon));
-    EXPECT_EQ(eventIds(),
-              (std::vector<int>{MSG_PLAYER_EQUIP_ITEM, MSG_PLAYER_EQUIP_ITEM}));
+    EXPECT_EQ(eventIds(), (std::vector<int>{MSG_PLAYER_EQUIP_ITEM, MSG_PLAYER_EQUIP_ITEM}));
     bind("alice", mAlice->getPyObject());
     bind("role", mRole->getPyObject());
     bind("sword", sword->getPyObject());
-    EXPECT_TRUE(bp::extract<bool>(eval(
-        "engine.events[-1][1] is alice and engine.events[-1][2] == (role, sword)"))());
+    EXPECT_TRUE(bp::extract<bool>(
+        eval("engine.events[-1][1] is alice and engine.events[-1][2] == (role, sword)"))());
 }
 
 TEST_F(ItemMessagesTest, UnequipPutsTheItemBackAndRefusesOtherPositionsAndRoles) {
@@ -671,7 +676,8 @@ protected:
         ItemMessagesTest::SetUp();
         if (HasFatalFailure()) return;
         std::vector<std::string> upgrades;
-        for (int level = 0; level < 100; ++level) upgrades.push_back(std::to_string(level) + "\t1\t");
+        for (int level = 0; level < 100; ++level)
+            upgrades.push_back(std::to_string(level) + "\t1\t");
         write("strengthen/roleCasketUpgrade.txt", "level\tmoney\tmaterial", upgrades);
         write("strengthen/roleCasketAdvance.txt", "job\tpos\tquality\tlevel\tcos\tmoney\tmaterial",
               {});
@@ -679,8 +685,8 @@ protected:
         write("strengthen/roleTrainExtra.txt", "level\texp\tl\ta\td\tc\tac\th\tdo", {});
         for (const char* file : {"role1Train.txt", "role2Train.txt", "role3Train.txt"})
             write(std::string("strengthen/") + file, "job\tlevel\texp\tl\ta\td\tc\tac\th\tdo", {});
-        ASSERT_TRUE(RoleStrengthen::getInstance()->loadConfig(
-            (mDir.path() + "/strengthen/").c_str()));
+        ASSERT_TRUE(
+            RoleStrengthen::getInstance()->loadConfig((mDir.path() + "/strengthen/").c_str()));
 
         ItemTemplateSet* catalogue = ItemTemplateSet::getInstance();
         for (Engine::Int32 id : {70000000, 70000001, 70000002}) {
@@ -716,13 +722,7 @@ protected:
     }
 
     std::string stoneReply(Engine::Int32 id, Engine::Int32 result, Engine::Int32 order = 0) {
-        return Bytes()
-            .i8(id)
-            .i8(result)
-            .i32(mRole->getIndex())
-            .i8(Role::EP_Weapon)
-            .i8(order)
-            .str();
+        return Bytes().i8(id).i8(result).i32(mRole->getIndex()).i8(Role::EP_Weapon).i8(order).str();
     }
 
     ScratchDir mDir;
@@ -734,8 +734,13 @@ TEST_F(StoneMessagesTest, CasketUpgradeCountsOnlyWornItemsAndStopsAfterFiftyOneA
         return Bytes().i8(C2S_UpgradeItem).i32(sword->getIndex()).i8(automatic).str();
     };
     auto answer = [&](Engine::Int32 result, Engine::Int32 position, Engine::Int32 level) {
-        return Bytes().i8(S2C_UpgradeItem).i32(mRole->getIndex()).i8(result).i8(position).i8(
-            level).str();
+        return Bytes()
+            .i8(S2C_UpgradeItem)
+            .i32(mRole->getIndex())
+            .i8(result)
+            .i8(position)
+            .i8(level)
+            .str();
     };
     // In the bag the item names no casket.
     ASSERT_TRUE(handle(upgrade(1)));
@@ -820,14 +825,14 @@ TEST_F(StoneMessagesTest, SocketingTakesOneStoneAndGivesTheRestBackAsANewStack) 
         if (message.empty()) break;
         if (static_cast<Engine::UInt8>(message[0]) == S2C_EquipStone) socketed = message;
     }
-    EXPECT_EQ(socketed, stoneReply(S2C_EquipStone, Err_Ok) + itemInfo(stones, stones->getPosition()));
+    EXPECT_EQ(socketed,
+              stoneReply(S2C_EquipStone, Err_Ok) + itemInfo(stones, stones->getPosition()));
 }
 
 TEST_F(StoneMessagesTest, CombiningASocketedStoneSpendsTheBagsStonesAndSetsEveryPercentTo100) {
     Item* socketed = giveStone(70000001, 1);
     ASSERT_EQ(Err_Ok, mRole->setStone(socketed, Role::EP_Weapon, 0));
-    const std::string combine =
-        Bytes().i8(C2S_CombineStone).i32(0).i8(Role::EP_Weapon).i8(0).str();
+    const std::string combine = Bytes().i8(C2S_CombineStone).i32(0).i8(Role::EP_Weapon).i8(0).str();
     // One more in the bag and two lower ones: the missing one is made from them first.
     giveStone(70000001, 1);
     giveStone(70000000, 2);
@@ -837,8 +842,8 @@ TEST_F(StoneMessagesTest, CombiningASocketedStoneSpendsTheBagsStonesAndSetsEvery
         answer = reply();
         if (answer.empty() || static_cast<Engine::UInt8>(answer[0]) == S2C_CombineStone) break;
     }
-    EXPECT_EQ(answer, stoneReply(S2C_CombineStone, Err_Ok) +
-                          itemInfo(socketed, socketed->getPosition()));
+    EXPECT_EQ(answer,
+              stoneReply(S2C_CombineStone, Err_Ok) + itemInfo(socketed, socketed->getPosition()));
     EXPECT_EQ(70000002, socketed->getID());
     const Item::AttributeTable attributes = socketed->getItemAttribute();
     ASSERT_EQ(1u, attributes.size());
@@ -878,6 +883,118 @@ TEST_F(StoneMessagesTest, AutomaticCombineWithoutStonesAnswersUnknown) {
     // One recipe on a stack outside the bag: no answer at all.
     EXPECT_TRUE(handle(Bytes().i8(C2S_CombineItem).i32(-1).i8(0)) == false);
     expectNothingBefore();
+}
+
+}  // namespace
+
+namespace {
+
+// The next answer of an id, past the item pushes and other answers before it ("" when none).
+std::string answerOf(const std::function<std::string()>& next, Engine::UInt8 id) {
+    for (int i = 0; i < 64; ++i) {
+        const std::string message = next();
+        if (message.empty() || static_cast<Engine::UInt8>(message[0]) == id) return message;
+    }
+    return std::string();
+}
+
+TEST_F(StoneMessagesTest, AdvancingThroughABagItemAdvancesTheCasketOfItsBagSlot) {
+    // Job 1 may advance the casket at position 3 from quality 1 for 10 money.
+    write("strengthen/roleCasketAdvance.txt", "job\tpos\tquality\tlevel\tcos\tmoney\tmaterial",
+          {"1\t3\t1\t1\t0\t10\t"});
+    ASSERT_TRUE(RoleStrengthen::getInstance()->loadConfig((mDir.path() + "/strengthen/").c_str()));
+    Item* sword = giveItem(mAlice, Item::IMT_Weapon, Item::IST_HandWeapon, 10000001, 1, 3);
+    ASSERT_EQ(3, sword->getPosition());
+    auto advance = [](Item* item) {
+        return Bytes().i8(C2S_AdvanceItem).i32(item->getIndex()).i8(0).str();
+    };
+    auto answer = [&](Engine::Int32 result, Engine::Int32 position, Engine::Int32 quality) {
+        return Bytes()
+            .i8(S2C_AdvanceItem)
+            .i32(mRole->getIndex())
+            .i8(result)
+            .i8(position)
+            .i8(quality)
+            .str();
+    };
+    ASSERT_TRUE(handle(advance(sword)));
+    EXPECT_EQ(reply(), answer(Err_Ok, 3, 2));
+    EXPECT_EQ(2, mRole->getCasketInfoByPos(3)->mQuality);
+    EXPECT_EQ(1, mRole->getCasketInfoByPos(Role::EP_Weapon)->mQuality);
+    EXPECT_EQ(1000 - 10, mAlice->getMoney());
+    // Quality 2 has no row; a bag slot beyond the positions names no casket; another
+    // player's item counts for nothing.
+    ASSERT_TRUE(handle(advance(sword)));
+    EXPECT_EQ(reply(), answer(Err_Max, -1, -1));
+    Item* far = giveItem(mAlice, Item::IMT_Weapon, Item::IST_HandWeapon, 10000001, 1, 12);
+    ASSERT_TRUE(handle(advance(far)));
+    EXPECT_EQ(reply(), answer(Err_Unknown, -1, -1));
+    Item* bobs = giveItem(mBob, Item::IMT_Weapon, Item::IST_HandWeapon, 10000001, 1, 3);
+    ASSERT_TRUE(handle(advance(bobs)));
+    EXPECT_EQ(reply(), answer(Err_Unknown, -1, -1));
+    EXPECT_EQ(2, mRole->getCasketInfoByPos(3)->mQuality);
+    EXPECT_EQ(1000 - 10, mAlice->getMoney());
+}
+
+TEST_F(StoneMessagesTest, OneRecipeCombinesTheNamedStackAndReportsTheResultsID) {
+    Item* lower = giveStone(70000000, 5);
+    Item* short_ = giveStone(70000001, 2);
+    Item* top = giveStone(70000002, 3);
+    auto combine = [](Item* stack) {
+        return Bytes().i8(C2S_CombineItem).i32(stack->getIndex()).i8(0).str();
+    };
+    // Refusals answer their code with no result and raise nothing.
+    const std::pair<Item*, Engine::Int32> refused[] = {{short_, Err_NotEnoughMaterial},
+                                                       {top, Err_Cannot}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.second);
+        ASSERT_TRUE(handle(combine(c.first)));
+        EXPECT_EQ(reply(), std::string(Bytes().i8(S2C_CombineItem).i8(c.second).i8(0).i32(-1)));
+    }
+    EXPECT_EQ(2, short_->getNum());
+    EXPECT_EQ(3, top->getNum());
+    EXPECT_TRUE(eventIds().empty());
+
+    // Two of the five lower stones make one more of the next kind, which joins its stack.
+    auto next = [this] { return reply(); };
+    ASSERT_TRUE(handle(combine(lower)));
+    EXPECT_EQ(answerOf(next, S2C_CombineItem),
+              std::string(Bytes().i8(S2C_CombineItem).i8(Err_Ok).i8(0).i32(70000001)));
+    EXPECT_EQ(3, lower->getNum());
+    EXPECT_EQ(3, short_->getNum());
+    ASSERT_EQ(eventIds(), std::vector<int>{MSG_PLAYER_COMBINE_ITEM});
+    EXPECT_EQ(short_->getIndex(), bp::extract<int>(eval("engine.events[-1][2]"))());
+}
+
+TEST_F(StoneMessagesTest, AutomaticCombineWorksOnTheHigherQualityFirst) {
+    // Quality 1 in the first slot, quality 2 after it: slot order alone would merge the
+    // lower stones' result into the higher stack first.
+    Item* lower = giveStone(70000000, 2);
+    lower->setQuality(1);
+    Item* higher = giveStone(70000001, 3);
+    higher->setQuality(2);
+    ASSERT_LT(lower->getPosition(), higher->getPosition());
+    ASSERT_TRUE(handle(Bytes().i8(C2S_CombineItem).i32(0).i8(1)));
+    auto next = [this] { return reply(); };
+    EXPECT_EQ(answerOf(next, S2C_CombineItem),
+              std::string(Bytes().i8(S2C_CombineItem).i8(Err_Ok).i8(1).i32(-1)));
+    // The whole bag follows.
+    const std::string bag = reply();
+    ASSERT_FALSE(bag.empty());
+    EXPECT_EQ(S2C_GetBagData, static_cast<Engine::UInt8>(bag[0]));
+
+    const std::vector<int> made = toInts(eval("[e[2] for e in engine.events if e[0] == " +
+                                              std::to_string(MSG_PLAYER_COMBINE_ITEM) + "]"));
+    ASSERT_EQ(2u, made.size());
+    std::vector<Engine::Int32> ids;
+    for (int index : made) {
+        Item* item = ItemSet::getInstance()->getItem(index);
+        ids.push_back(item != nullptr ? item->getID() : -1);
+    }
+    EXPECT_EQ((std::vector<Engine::Int32>{70000002, 70000001}), ids);
+    EXPECT_EQ(1, mAlice->getItemNum(Item::IMT_Stone, 70000002));
+    EXPECT_EQ(1, mAlice->getItemNum(Item::IMT_Stone, 70000001));
+    EXPECT_EQ(0, mAlice->getItemNum(Item::IMT_Stone, 70000000));
 }
 
 }  // namespace
