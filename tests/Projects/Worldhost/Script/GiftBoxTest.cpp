@@ -14,17 +14,12 @@
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
-#include "support/ScriptFixture.h"
+#include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
 
 namespace {
 
-constexpr Engine::UInt64 kStart = 1000000;
-constexpr Engine::Int32 kMaxPackSize = 204800;
-constexpr Engine::Int32 kMaxSendSize = 102400;
-constexpr Engine::Int32 kMaxRecvSize = 10240;
-constexpr int kQuietMs = 200;
 // Gift ids that have a box template, and one that has none.
 constexpr Engine::Int32 kFirstGift = 30000001;
 constexpr Engine::Int32 kSecondGift = 30000002;
@@ -36,66 +31,22 @@ std::string bytes(std::initializer_list<int> values) {
     return text;
 }
 
-// A world server on the sample scripts whose game listener (127.0.0.1, ephemeral port) serves
-// one client in the Playing state, bound to Alice (two open bag slots). The catalogue has box
+// The playing world's client is bound to Alice (two open bag slots). The catalogue has box
 // templates for the first two gift ids.
-class GiftBoxTest : public ScriptFixture {
+class GiftBoxTest : public PlayingWorld {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(startScripts(sampleScriptRoot()));
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        mApp = std::make_unique<Worldhost>();
-        mProbe = std::make_unique<WorldhostProbe>(*mApp);
-        mApp->setFrameClock(&mClock);
-        mClock.mNow = kStart;
-        mProbe->setStartTime(kStart);
-        mProbe->setMaxClients(kPoolSize);
-        mProbe->setPingTime(600000);
-        ASSERT_TRUE(mProbe->clients().startup(kPoolSize));
-        ASSERT_TRUE(PlayerSet::getInstance()->initPlayers(kPoolSize));
-        ASSERT_TRUE(RoleSet::getInstance()->initRoles(kPoolSize));
-        ASSERT_TRUE(ItemSet::getInstance()->initItems(4 * kPoolSize));
+        PlayingWorld::SetUp();
+        if (HasFatalFailure()) return;
         for (Engine::Int32 id : {kFirstGift, kSecondGift}) {
             ItemTemplateSet::getInstance()->addTemplate(Item::IMT_Box, id,
                                                         std::make_unique<ItemTemplate>());
         }
-
-        std::unique_ptr<Engine::Net::Server> server(new Engine::Net::Server(
-            kPoolSize, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(mApp.get(), &Worldhost::netCallback);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        mProbe->setServer(std::move(server));
-        mProbe->setRunning(true);
-
-        PlayerSet* players = PlayerSet::getInstance();
-        mAlice =
-            players->getPlayer(players->addBlankPlayer(1, "uuid-Alice", "account-Alice", "Alice"));
+        mAlice = addPlayer("Alice");
         ASSERT_NE(nullptr, mAlice);
         mAlice->setBagLocked(0, false);
         mAlice->setBagLocked(1, false);
-        mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(mEnd->connect(port));
-        ASSERT_FALSE(mEnd->receive().empty());  // the greeting
-        for (Engine::Int32 index = 0; index < kPoolSize && mSlot == nullptr; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0) mSlot = slot;
-        }
-        ASSERT_NE(nullptr, mSlot);
-        mSlot->setPlayerIndex(mAlice->getIndex());
-        mSlot->setPlayerUUID(mAlice->getUUID());
-        mSlot->setStatus(GameClient::S_Playing);
-        mAlice->setClientID(mSlot->getClientID());
-        setDbLogObserver([this](const DbLogRecord& record) { mLogs.push_back(record); });
-    }
-
-    void TearDown() override {
-        setDbLogObserver({});
-        mEnd.reset();
-        if (mProbe) mProbe->setRunning(false);
-        mProbe.reset();
-        mApp.reset();
-        ScriptFixture::TearDown();
+        bindClient(mAlice);
     }
 
     void send(const std::string& message) { mProbe->dispatchPlaying(mSlot, message); }
@@ -121,14 +72,7 @@ protected:
         return found;
     }
 
-    static constexpr Engine::Int32 kPoolSize = 8;
-    FakeClock mClock;
-    std::unique_ptr<Worldhost> mApp;
-    std::unique_ptr<WorldhostProbe> mProbe;
-    std::unique_ptr<ClientEnd> mEnd;
-    GameClient* mSlot = nullptr;
     Player* mAlice = nullptr;
-    std::vector<DbLogRecord> mLogs;
 };
 
 TEST_F(GiftBoxTest, TheFirstOfTwoGiftsBecomesABoxAndTheSecondWaits) {

@@ -16,17 +16,13 @@
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/PlayingWorld.h"
 #include "support/ScratchDir.h"
-#include "support/ScriptFixture.h"
 
 namespace bp = boost::python;
 
 namespace {
 
-constexpr Engine::UInt64 kStart = 1000000;
-constexpr Engine::Int32 kMaxPackSize = 204800;
-constexpr Engine::Int32 kMaxSendSize = 102400;
-constexpr Engine::Int32 kMaxRecvSize = 10240;
 // How long a reply that is not expected is waited for (ms).
 constexpr int kQuietMs = 200;
 // Id of the shared-attribute notice.
@@ -76,74 +72,28 @@ std::string itemInfo(Item* item, Engine::Int32 position) {
     return bytes;
 }
 
-// A world server on the sample scripts whose game listener (127.0.0.1, ephemeral port) serves
-// one game client in the Playing state, bound to Alice (level 30) with a job-1 role (current)
+// The playing world's client is bound to Alice (level 30) with a job-1 role (current)
 // and a job-2 role; Bob, off line, has a job-1 role of his own. Replies are read at the
 // client's end.
-class ItemMessagesTest : public ScriptFixture {
+class ItemMessagesTest : public PlayingWorld {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(startScripts(sampleScriptRoot()));
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        mApp = std::make_unique<Worldhost>();
-        mProbe = std::make_unique<WorldhostProbe>(*mApp);
-        mApp->setFrameClock(&mClock);
-        mClock.mNow = kStart;
-        mProbe->setStartTime(kStart);
-        mProbe->setMaxClients(kPoolSize);
-        mProbe->setPingTime(600000);
-        ASSERT_TRUE(mProbe->clients().startup(kPoolSize));
-        ASSERT_TRUE(PlayerSet::getInstance()->initPlayers(kPoolSize));
-        ASSERT_TRUE(RoleSet::getInstance()->initRoles(kPoolSize));
-        ASSERT_TRUE(ItemSet::getInstance()->initItems(4 * kPoolSize));
-
-        std::unique_ptr<Engine::Net::Server> server(new Engine::Net::Server(
-            kPoolSize, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(mApp.get(), &Worldhost::netCallback);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        mPort = port;
-        mProbe->setServer(std::move(server));
-        mProbe->setRunning(true);
-
+        PlayingWorld::SetUp();
+        if (HasFatalFailure()) return;
         mAlice = addPlayer("Alice");
         mAlice->setLevel(30);
         mSecond = addRole(mAlice, 2);
         mRole = addRole(mAlice, 1);
         mBob = addPlayer("Bob");
         mForeign = addRole(mBob, 1);
-        mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(mEnd->connect(port));
-        ASSERT_EQ(mEnd->receive(), std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
-        mSlot = onlySlot();
-        ASSERT_NE(mSlot, nullptr);
-        mSlot->setPlayerIndex(mAlice->getIndex());
-        mSlot->setPlayerUUID(mAlice->getUUID());
-        mSlot->setStatus(GameClient::S_Playing);
-        mAlice->setClientID(mSlot->getClientID());
-
-        setDbLogObserver([this](const DbLogRecord& record) { mLogs.push_back(record); });
+        bindClient(mAlice);
         bind("engine", PythonEngine::getSingleton(PythonEngine::SS_Engine));
         bind("doublespar", PythonEngine::getSingleton(PythonEngine::SS_Doublespar));
         run("import item\nengine.events = []");
     }
 
-    void TearDown() override {
-        setDbLogObserver({});
-        mEnd.reset();
-        if (mProbe) mProbe->setRunning(false);
-        mProbe.reset();
-        mApp.reset();
-        ScriptFixture::TearDown();
-    }
-
     Player* addPlayer(const char* name) {
-        PlayerSet* players = PlayerSet::getInstance();
-        const std::string uuid = std::string("uuid-") + name;
-        const std::string account = std::string("account-") + name;
-        Player* player =
-            players->getPlayer(players->addBlankPlayer(1, uuid.c_str(), account.c_str(), name));
-        EXPECT_NE(player, nullptr);
+        Player* player = PlayingWorld::addPlayer(name);
         if (player == nullptr) return nullptr;
         for (Engine::Int32 slot = 0; slot < Player::MaxBagSize; ++slot)
             player->setBagLocked(slot, slot >= kBagSlots);
@@ -190,14 +140,6 @@ protected:
         return item;
     }
 
-    GameClient* onlySlot() {
-        for (Engine::Int32 index = 0; index < kPoolSize; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0) return slot;
-        }
-        return nullptr;
-    }
-
     // A message through the Playing-state table; false when its handler drops it.
     bool handle(const std::string& message) {
         return mProbe->handle(mSlot, message.data(), static_cast<int>(message.size()));
@@ -238,21 +180,13 @@ protected:
         return {record.mParams[0], record.mParams[1], record.mParams[2], record.mParams[3]};
     }
 
-    static constexpr Engine::Int32 kPoolSize = 8;
     // Unlocked bag slots of a player.
     static constexpr Engine::Int32 kBagSlots = 20;
-    FakeClock mClock;
-    std::unique_ptr<Worldhost> mApp;
-    std::unique_ptr<WorldhostProbe> mProbe;
-    std::unique_ptr<ClientEnd> mEnd;
-    GameClient* mSlot = nullptr;
-    Engine::UInt16 mPort = 0;
     Player* mAlice = nullptr;
     Player* mBob = nullptr;
     Role* mRole = nullptr;
     Role* mSecond = nullptr;
     Role* mForeign = nullptr;
-    std::vector<DbLogRecord> mLogs;
 };
 
 TEST_F(ItemMessagesTest, ItemPushesCarryTheItemRecordExceptForARemoval) {

@@ -15,17 +15,12 @@
 #include "Projects/Worldhost/Script/TextProtocol.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
-#include "support/ScriptFixture.h"
+#include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
 
 namespace {
 
-constexpr Engine::UInt64 kStart = 1000000;
-// Sizes of the game-client listener.
-constexpr Engine::Int32 kMaxPackSize = 204800;
-constexpr Engine::Int32 kMaxSendSize = 102400;
-constexpr Engine::Int32 kMaxRecvSize = 10240;
 // How long a reply that is not expected is waited for (ms).
 constexpr int kQuietMs = 200;
 
@@ -63,83 +58,29 @@ std::string sampleSettings() {
 
 const std::string kEmptyTaskList = Bytes().u8(S2C_GetTaskList).i16(0);
 
-// A world server on the sample scripts whose game listener (127.0.0.1, ephemeral port) serves
-// one game client in the Playing state, bound to the player Alice (level 12, VIP 3). Bob is
-// in memory but off line. Replies are read at the client's end as a client reads them.
-class TaskMessagesTest : public ScriptFixture {
+// The playing world's client is bound to the player Alice (level 12, VIP 3). Bob is in
+// memory but off line.
+class TaskMessagesTest : public PlayingWorld {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(startScripts(sampleScriptRoot()));
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        mApp = std::make_unique<Worldhost>();
-        mProbe = std::make_unique<WorldhostProbe>(*mApp);
-        mApp->setFrameClock(&mClock);
-        mClock.mNow = kStart;
-        mProbe->setStartTime(kStart);
-        mProbe->setMaxClients(kPoolSize);
-        mProbe->setPingTime(600000);
-        ASSERT_TRUE(mProbe->clients().startup(kPoolSize));
-        ASSERT_TRUE(PlayerSet::getInstance()->initPlayers(kPoolSize));
-        ASSERT_TRUE(RoleSet::getInstance()->initRoles(kPoolSize));
-        ASSERT_TRUE(ItemSet::getInstance()->initItems(4 * kPoolSize));
-
-        std::unique_ptr<Engine::Net::Server> server(new Engine::Net::Server(
-            kPoolSize, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(mApp.get(), &Worldhost::netCallback);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        mProbe->setServer(std::move(server));
-        mProbe->setRunning(true);
-
+        PlayingWorld::SetUp();
+        if (HasFatalFailure()) return;
         VipManager* vip = VipManager::getInstance();
         ASSERT_TRUE(vip->loadVipLevelConfig((sampleSettings() + "vip/viplevel.txt").c_str()));
         ASSERT_TRUE(vip->loadBuyNumConfig((sampleSettings() + "vip/buynum.txt").c_str()));
         mAlice = addPlayer("Alice");
+        ASSERT_NE(mAlice, nullptr);
         mAlice->setLevel(12);
         mAlice->setVipLevel(3);
         mBob = addPlayer("Bob");
         ASSERT_NE(mBob, nullptr);
-        mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(mEnd->connect(port));
-        ASSERT_EQ(mEnd->receive(), std::string(Bytes().u8(S2C_Ping).i32(kProtocolVersion)));
-        mSlot = onlySlot();
-        ASSERT_NE(mSlot, nullptr);
-        mSlot->setPlayerIndex(mAlice->getIndex());
-        mSlot->setPlayerUUID(mAlice->getUUID());
-        mSlot->setStatus(GameClient::S_Playing);
-        mAlice->setClientID(mSlot->getClientID());
-
-        setDbLogObserver([this](const DbLogRecord& record) { mLogs.push_back(record); });
+        bindClient(mAlice);
         bind("alice", mAlice->getPyObject());
         bind("bob", mBob->getPyObject());
         bind("tasks", PythonEngine::getSingleton(PythonEngine::SS_MainTask));
         bind("achievements", PythonEngine::getSingleton(PythonEngine::SS_Achievement));
         bind("engine", PythonEngine::getSingleton(PythonEngine::SS_Engine));
         run("import MMain\nengine.clear()");
-    }
-
-    void TearDown() override {
-        setDbLogObserver({});
-        mEnd.reset();
-        if (mProbe) mProbe->setRunning(false);
-        mProbe.reset();
-        mApp.reset();
-        ScriptFixture::TearDown();
-    }
-
-    Player* addPlayer(const char* name) {
-        PlayerSet* players = PlayerSet::getInstance();
-        const std::string uuid = std::string("uuid-") + name;
-        const std::string account = std::string("account-") + name;
-        return players->getPlayer(players->addBlankPlayer(1, uuid.c_str(), account.c_str(), name));
-    }
-
-    GameClient* onlySlot() {
-        for (Engine::Int32 index = 0; index < kPoolSize; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0) return slot;
-        }
-        return nullptr;
     }
 
     // One message from the client, as the frame hands it to the Playing-state table.
@@ -155,15 +96,8 @@ protected:
     }
     bool holds(const std::string& expression) { return bp::extract<bool>(eval(expression))(); }
 
-    static constexpr Engine::Int32 kPoolSize = 8;
-    FakeClock mClock;
-    std::unique_ptr<Worldhost> mApp;
-    std::unique_ptr<WorldhostProbe> mProbe;
-    std::unique_ptr<ClientEnd> mEnd;
-    GameClient* mSlot = nullptr;
     Player* mAlice = nullptr;
     Player* mBob = nullptr;
-    std::vector<DbLogRecord> mLogs;
 };
 
 TEST_F(TaskMessagesTest, TaskListRepliesCarryTheScriptsListByteForByte) {
