@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Engine/Net/Server.h"
 #include "Projects/Worldhost/ProtocolData.h"
@@ -291,6 +292,71 @@ TEST(BotPoolItems, ItemMessagesInAFrameAreSplitAndAnUnknownIdEndsTheFrame) {
     EXPECT_EQ(purchase, items.mReplies[1]);
     EXPECT_EQ(0, pool.stats().mBadFrames);
     EXPECT_FALSE(pool.isClosed(0));
+    pool.stop();
+}
+
+// Every item request leaves the bot as its client record, in the order asked, once the bot
+// is bound to a character.
+TEST(BotPoolItems, ItemRequestsGoOutAsTheirRecords) {
+    gConnection = -1;
+    Engine::Net::Server server(4, 65536, 65536, 65536, false, true);
+    server.setCallback(nullptr, onListenerEvent);
+    ASSERT_TRUE(server.startService(0));
+    BotConfig config;
+    config.mPort = server.getListenPort();
+    BotPool pool(config);
+    ASSERT_TRUE(pool.connect(1));
+    ASSERT_TRUE(pool.start());
+    ASSERT_TRUE(waitUntil([&] { return gConnection >= 0; }));
+
+    pool.requestBag(0);
+    pool.equipItem(0, 12, 3);
+    pool.unequipItem(0, 3, 7);
+    pool.useItem(0, 12, true);
+    pool.dropItem(0, 13);
+    pool.sellItem(0, 14);
+    pool.upgradeItem(0, 15, true);
+    pool.advanceItem(0, 16, false);
+    pool.askAtlasLoot(0, 11011011);
+    pool.combineItem(0, 17, false);
+    pool.equipStone(0, 18, 2, 3);
+    pool.unequipStone(0, 2, 1);
+    pool.combineStone(0, 4, 0);
+    pool.askGoldMoneyUsage(0, 12, 208, -5);
+    pool.useGoldMoney(0, 0, 1, 2);
+    const std::vector<std::string> expected = {
+        Bytes().i8(C2S_GetBagData),
+        Bytes().i8(C2S_EquipItem).i32(12).i32(3),
+        Bytes().i8(C2S_UnequipItem).i32(3).i8(7),
+        Bytes().i8(C2S_UseItem).i32(12).i8(1),
+        Bytes().i8(C2S_DropItem).i32(13),
+        Bytes().i8(C2S_SellItem).i32(14),
+        Bytes().i8(C2S_UpgradeItem).i32(15).i8(1),
+        Bytes().i8(C2S_AdvanceItem).i32(16).i8(0),
+        Bytes().i8(C2S_AtlasLoot).i32(11011011),
+        Bytes().i8(C2S_CombineItem).i32(17).i8(0),
+        Bytes().i8(C2S_EquipStone).i32(18).i8(2).i8(3),
+        Bytes().i8(C2S_UnequipStone).i32(0).i8(2).i8(1),
+        Bytes().i8(C2S_CombineStone).i32(0).i8(4).i8(0),
+        Bytes().i8(C2S_GetGoldMoneyUsage).i32(12).i32(208).i32(-5),
+        Bytes().i8(C2S_UseGoldMoney).i32(0).i32(1).i32(2),
+    };
+
+    // Greeted, then bound: the requests go out.
+    const S2CPing greeting{S2C_Ping, kProtocolVersion};
+    ASSERT_EQ(0, server.sendDataDirect(gConnection, &greeting, sizeof(greeting)));
+    const S2CLogin bound{S2C_Login, 1, 1, 0, 0};
+    ASSERT_EQ(0, server.sendDataDirect(gConnection, &bound, sizeof(bound)));
+    std::vector<std::string> received;
+    ASSERT_TRUE(waitUntil([&] {
+        Engine::Int32 length = 0;
+        const char* data = server.recvData(gConnection, length);
+        // The greeting's ping answer is no item request.
+        if (data != nullptr && length > 0 && static_cast<Engine::UInt8>(data[0]) != C2S_Ping)
+            received.emplace_back(data, static_cast<size_t>(length));
+        return received.size() >= expected.size();
+    }));
+    EXPECT_EQ(expected, received);
     pool.stop();
 }
 
