@@ -32,6 +32,23 @@ Engine.onKeep = _onKeep
 Instance.textHandlers["keep"] = Instance.onKeep
 )";
 
+// What the roles of a player information message wear: job, position, item id and the
+// rolled percents, in role order.
+std::vector<std::string> wornItems(const BotPlayerInfo& info) {
+    std::vector<std::string> worn;
+    for (const BotRole& role : info.mRoles) {
+        for (const BotItem& item : role.mEquipment) {
+            std::string text = std::to_string(role.mJob) + "|" + std::to_string(item.mPosition) +
+                               "|" + std::to_string(item.mID);
+            for (const BotItem::Attribute& attribute : item.mAttributes)
+                text += "|" + std::to_string(attribute.mType) + ":" +
+                        std::to_string(attribute.mPercent);
+            worn.push_back(text);
+        }
+    }
+    return worn;
+}
+
 // Bots create characters, the world stops in order and a new one on the same database loads
 // them back; the scripts keep the "keep" pairs.
 class RestartRoadTest : public RoadWorld {
@@ -92,6 +109,9 @@ TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
     EXPECT_EQ("hm_restart0", made.mAccount);
     EXPECT_FALSE(made.mUUID.empty());
     EXPECT_EQ(kFirstRoles, made.mRoleNum);
+    const BotItems madeBag = makers->waitForItems(
+        0, [](const BotItems& seen) { return seen.mBagListings > 0; }, kMessageWaitMs);
+    ASSERT_GT(madeBag.mBagSize, 0);
     const BotPlayerInfo other = lastPlayerInfo(*makers, 1);
     EXPECT_EQ("restart1", other.mName);
 
@@ -134,6 +154,14 @@ TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
     EXPECT_EQ(made.mFirstRoleID, back.mFirstRoleID);
     EXPECT_EQ(made.mFirstRoleJob, back.mFirstRoleJob);
     EXPECT_EQ(made.mPetNum, back.mPetNum);
+    // Worn items and bag are back in memory: the roles wear what they wore, with the same
+    // rolled attributes, and the bag listing at log-in is as it was.
+    EXPECT_EQ(wornItems(made), wornItems(back));
+    EXPECT_EQ(kFirstRoles, static_cast<Engine::Int32>(wornItems(back).size()));
+    const BotItems bag = again->waitForItems(
+        0, [](const BotItems& seen) { return seen.mBagListings > 0; }, kMessageWaitMs);
+    EXPECT_EQ(madeBag.mBagSize, bag.mBagSize);
+    EXPECT_EQ(madeBag.mBag.size(), bag.mBag.size());
     // The twin got its state back: asked with no pairs, it lists what was kept.
     again->sendScriptMessage(0, TextMessage("keep").bytes());
     EXPECT_EQ(kept, again->waitForScriptMessage(0, 0, kMessageWaitMs)) << mWorld->output();
