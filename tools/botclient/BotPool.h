@@ -129,6 +129,18 @@ public:
     // gold money, purchased gold, VIP level and purchased flag.
     std::vector<std::string> payMessages(Engine::Int32 botIndex) const;
 
+    // Lottery. Each sends its client message from the bot at botIndex as soon as that bot is
+    // bound to a character (in order with its script messages): the prices and the bot's
+    // free draws (81), a draw of a kind and action (82).
+    void requestLotteryBase(Engine::Int32 botIndex);
+    void drawLottery(Engine::Int32 botIndex, Engine::Int8 kind, Engine::Int8 action);
+    // The lottery messages the bot at botIndex received, whole and in order: the 65-byte
+    // prices (81) and the draw answers (82) with their prize records.
+    std::vector<std::string> lotteryMessages(Engine::Int32 botIndex) const;
+    // The lottery message number seen (from 0) of the bot at botIndex, waiting at most
+    // timeoutMs for it; "" when it does not come.
+    std::string waitForLotteryMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const;
+
 private:
     void loop();
     void onReadable(BotConnection& bot);
@@ -147,6 +159,7 @@ private:
     // The length of a purchase message at the head of rest bytes, or 0 for other ids.
     static Engine::Int32 payMessageLength(const char* message, Engine::Int32 rest);
     void recordPayMessage(BotConnection& bot, const char* data, Engine::Int32 length);
+    void recordLotteryMessage(BotConnection& bot, const char* data, Engine::Int32 length);
 
     // Set at construction
     const BotConfig mConfig;
@@ -176,4 +189,5 @@ private:
     std::vector<std::vector<BotPlayerInfo>> mPlayerInfos;
     // Purchase messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mPayMessages;
+    std::vector<std::vector<std::string>> mLotteryMessages;
 };
