@@ -249,6 +249,67 @@ static_assert(sizeof(S2CUseGoldMoney) == 11, "S2CUseGoldMoney is 11 bytes");
 
 #pragma pack(pop)
 
+// ---- Lottery ----
+#pragma pack(push, 1)
+
+// An amount of items inside a reply; mIndex is the pool index of the bag item it refers to.
+struct ItemBase {
+    Engine::Int8 mType;
+    Engine::Int32 mID;
+    Engine::Int32 mNum;
+    Engine::Int32 mIndex;
+};
+static_assert(sizeof(ItemBase) == 13, "ItemBase is 13 bytes");
+
+struct C2SLotteryBase {
+    Engine::UInt8 mProtocol;  // C2S_LotteryBase
+};
+static_assert(sizeof(C2SLotteryBase) == 1, "C2SLotteryBase is 1 byte");
+
+// The stored prices, the discount window, and per kind the player's count and the seconds
+// left of his cool-down (0 or less: passed).
+struct S2CLotteryBase {
+    Engine::UInt8 mProtocol;  // S2C_LotteryBase
+    Engine::Int32 mItemOneCostMoney;
+    Engine::Int32 mItemOneCostGold;
+    Engine::Int32 mItemTenCostMoney;
+    Engine::Int32 mItemTenCostGold;
+    Engine::Int32 mPetOneCostMoney;
+    Engine::Int32 mPetOneCostGold;
+    Engine::Int32 mPetTenCostMoney;
+    Engine::Int32 mPetTenCostGold;
+    Engine::Int32 mOff;
+    Engine::Int32 mOffBeginTime;
+    Engine::Int32 mOffEndTime;
+    Engine::Int8 mItemMoneyFreeCount;
+    Engine::Int8 mItemGoldHitCount;
+    Engine::Int32 mItemMoneyFreeCD;
+    Engine::Int32 mItemGoldFreeCD;
+    Engine::Int8 mPetMoneyFreeCount;
+    Engine::Int8 mPetGoldHitCount;
+    Engine::Int32 mPetMoneyFreeCD;
+    Engine::Int32 mPetGoldFreeCD;
+};
+static_assert(sizeof(S2CLotteryBase) == 65, "S2CLotteryBase is 65 bytes");
+
+struct C2SLottery {
+    Engine::UInt8 mProtocol;  // C2S_Lottery
+    Engine::Int8 mType;       // lottery kind
+    Engine::Int8 mAction;     // 1 one draw, 2 ten draws
+};
+static_assert(sizeof(C2SLottery) == 3, "C2SLottery is 3 bytes");
+
+// The result and the number of prizes; one ItemBase per stack placed follows.
+struct S2CLottery {
+    Engine::UInt8 mProtocol;  // S2C_Lottery
+    Engine::Int8 mType;
+    Engine::Int8 mResult;
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CLottery) == 7, "S2CLottery is 7 bytes");
+
+#pragma pack(pop)
+
 // ---- Player information ----
 #pragma pack(push, 1)
 

@@ -339,6 +339,7 @@ public:
     // The bag listing (S2CGetBagData) to an on-line player: the unlocked slots, then each
     // item of an unlocked slot in slot order. Nothing for a null or off-line player.
     void sendPlayerBag(Player* player);
+    // Nothing: no free-draw notice exists (called at log-in and each minute).
     void checkHasFreeRandom(Player* player);
     // Message id of the gift notification.
     static constexpr Engine::UInt8 kPlayerHasGiftId = 70;
@@ -351,6 +352,10 @@ public:
     // refreshed quote before the result).
     bool processProtocol_GetGoldMoneyUsage(GameClient* client, const char* data, int length);
     bool processProtocol_UseGoldMoney(GameClient* client, const char* data, int length);
+    // Lottery: the prices and the player's free draws and pity counters (81); a request of a
+    // kind and action (82), answered with its result and one record per stack placed.
+    bool processProtocol_LotteryBase(GameClient* client, const char* data, int length);
+    bool processProtocol_Lottery(GameClient* client, const char* data, int length);
     // Room of an item reply.
     static constexpr size_t kItemReplyBufferSize = 1024 * 1024;
 

@@ -155,6 +155,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mPlayerInfos.emplace_back();
         mPayMessages.emplace_back();
         mItems.emplace_back();
+        mLotteryMessages.emplace_back();
     }
     return true;
 }
@@ -283,6 +284,9 @@ void BotPool::onReadable(BotConnection& bot) {
                         length = kTextHeaderSize + size;
                     }
                     break;
+                case S2C_LotteryBase:
+                    length = sizeof(S2CLotteryBase);
+                    break;
                 case S2C_OpenMenu:
                     if (rest >= kMenuHeaderSize) {
                         Engine::Int16 items = 0;
@@ -300,6 +304,7 @@ void BotPool::onReadable(BotConnection& bot) {
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
             recordItemMessage(bot, message, length);
+            recordLotteryMessage(bot, message, length);
             onMessage(bot, message, length);
             offset += length;
         }
@@ -838,6 +843,38 @@ BotItems BotPool::waitForItems(Engine::Int32 botIndex,
     for (;;) {
         BotItems seen = items(botIndex);
         if (done(seen) || Clock::now() >= until) return seen;
+// ---- Lottery ----
+
+void BotPool::requestLotteryBase(Engine::Int32 botIndex) {
+    const C2SLotteryBase request{C2S_LotteryBase};
+    sendScriptMessage(botIndex,
+                      std::string(reinterpret_cast<const char*>(&request), sizeof(request)));
+}
+
+void BotPool::drawLottery(Engine::Int32 botIndex, Engine::Int8 kind, Engine::Int8 action) {
+    const C2SLottery request{C2S_Lottery, kind, action};
+    sendScriptMessage(botIndex,
+                      std::string(reinterpret_cast<const char*>(&request), sizeof(request)));
+}
+
+std::vector<std::string> BotPool::lotteryMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mLotteryMessages.size()) return {};
+    return mLotteryMessages[static_cast<size_t>(botIndex)];
+}
+
+std::string BotPool::waitForLotteryMessage(Engine::Int32 botIndex, size_t seen,
+                                           int timeoutMs) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mStatsMutex);
+            if (botIndex >= 0 && static_cast<size_t>(botIndex) < mLotteryMessages.size() &&
+                mLotteryMessages[static_cast<size_t>(botIndex)].size() > seen) {
+                return mLotteryMessages[static_cast<size_t>(botIndex)][seen];
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until) return std::string();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -845,4 +882,11 @@ BotItems BotPool::waitForItems(Engine::Int32 botIndex,
 void BotPool::recordItemMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
     std::lock_guard<std::mutex> lock(mStatsMutex);
     BotItemMessages::apply(mItems[bot.mIndex], data, length);
+void BotPool::recordLotteryMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
+    const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
+    // The draw answer's records do not follow from its header (a prize over its stack size
+    // gives several): it is the rest of its frame.
+    if (id != S2C_LotteryBase && id != S2C_Lottery) return;
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    mLotteryMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
 }

@@ -165,6 +165,18 @@ public:
     BotItems waitForItems(Engine::Int32 botIndex, const std::function<bool(const BotItems&)>& done,
                           int timeoutMs) const;
 
+    // Lottery. Each sends its client message from the bot at botIndex as soon as that bot is
+    // bound to a character (in order with its script messages): the prices and the bot's
+    // free draws (81), a draw of a kind and action (82).
+    void requestLotteryBase(Engine::Int32 botIndex);
+    void drawLottery(Engine::Int32 botIndex, Engine::Int8 kind, Engine::Int8 action);
+    // The lottery messages the bot at botIndex received, whole and in order: the 65-byte
+    // prices (81) and the draw answers (82) with their prize records.
+    std::vector<std::string> lotteryMessages(Engine::Int32 botIndex) const;
+    // The lottery message number seen (from 0) of the bot at botIndex, waiting at most
+    // timeoutMs for it; "" when it does not come.
+    std::string waitForLotteryMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const;
+
 private:
     void loop();
     void onReadable(BotConnection& bot);
@@ -184,6 +196,7 @@ private:
     static Engine::Int32 payMessageLength(const char* message, Engine::Int32 rest);
     void recordPayMessage(BotConnection& bot, const char* data, Engine::Int32 length);
     void recordItemMessage(BotConnection& bot, const char* data, Engine::Int32 length);
+    void recordLotteryMessage(BotConnection& bot, const char* data, Engine::Int32 length);
 
     // Set at construction
     const BotConfig mConfig;
@@ -215,4 +228,5 @@ private:
     std::vector<std::vector<std::string>> mPayMessages;
     // What each bot learnt about its items (guarded by mStatsMutex).
     std::vector<BotItems> mItems;
+    std::vector<std::vector<std::string>> mLotteryMessages;
 };

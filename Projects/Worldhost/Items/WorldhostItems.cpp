@@ -69,4 +69,3 @@ void Worldhost::sendPlayerBag(Player* player) {
     (void)sendToConnection(player->getClientID(), buffer.data(), length);
 }
 
-void Worldhost::checkHasFreeRandom(Player*) {}

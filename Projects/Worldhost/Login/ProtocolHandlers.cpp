@@ -61,6 +61,8 @@ void Worldhost::initProtocolHandlers() {
         {C2S_GetGiftInfo, &Worldhost::processProtocol_GetGiftInfo},
         {C2S_GetGoldMoneyUsage, &Worldhost::processProtocol_GetGoldMoneyUsage},
         {C2S_UseGoldMoney, &Worldhost::processProtocol_UseGoldMoney},
+        {C2S_LotteryBase, &Worldhost::processProtocol_LotteryBase},
+        {C2S_Lottery, &Worldhost::processProtocol_Lottery},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

@@ -45,11 +45,20 @@ class MainTask(recorder.Recorder):
     def completeTask(self, player, taskID):
         return self.record("completeTask", (player, taskID), False)
 
+    # The first-draw flags live in the player's twin state (saved with him): type 0 the
+    # item draw for gold money, 1 the pet draw; a player who has not drawn yet gets True.
     def isFirstLottery(self, player, type):
-        return self.record("isFirstLottery", (player, type), False)
+        answer = self.record("isFirstLottery", (player, type), None)
+        if answer is not None:
+            return answer
+        flags = _lotteryFlags(player)
+        return flags is not None and flags.get(type, True)
 
     def setFirstLottery(self, player, type, isFirst):
-        return self.record("setFirstLottery", (player, type, isFirst), None)
+        self.record("setFirstLottery", (player, type, isFirst), None)
+        flags = _lotteryFlags(player)
+        if flags is not None:
+            flags[type] = bool(isFirst)
 
     def sendItemHorseMsg(self, player, items):
         return self.record("sendItemHorseMsg", (player, items), None)
@@ -101,6 +110,13 @@ class MainTask(recorder.Recorder):
 
     def notifyTopRank(self, response):
         return self.record("notifyTopRank", (response,), None)
+
+
+def _lotteryFlags(player):
+    attrs = getattr(player, "attrs", None)
+    if not isinstance(attrs, dict):
+        return None
+    return attrs.setdefault("firstLottery", {})
 
 
 Instance = MainTask()

@@ -35,6 +35,7 @@ public:
         mApp.mServer = std::move(server);
     }
     GoldMoneyUsage& goldMoneyUsage() { return mApp.mGoldMoneyUsage; }
+    RandomSystem& randomSystem() { return mApp.mRandomSystem; }
 
     // Client connections
     void setRunning(bool running) { mApp.mRunning = running; }
