@@ -360,7 +360,29 @@ public:
     static constexpr size_t kItemReplyBufferSize = 1024 * 1024;
 
     // ---- Pets (Pets/) ----
+    // The pet's block (38) followed by its talent list (154).
     void sendPetInfo(GameClient* client, Player* player, Pet* pet);
+    // The pet's talent list (154); nothing for a null client or pet.
+    void sendPetTalentsInfo(GameClient* client, Pet* pet);
+    // A pet of the job for the player without cost (the scripts' gift); nothing when the
+    // player has one.
+    void invokePet(Player* player, Engine::Int32 job);
+    bool processProtocol_InvokePet(GameClient* client, const char* data, int length);
+    bool processProtocol_EquipPet(GameClient* client, const char* data, int length);
+    bool processProtocol_UnequipPet(GameClient* client, const char* data, int length);
+    bool processProtocol_UpgradePet(GameClient* client, const char* data, int length);
+    bool processProtocol_AdvancePet(GameClient* client, const char* data, int length);
+    bool processProtocol_PetTalentActivate(GameClient* client, const char* data, int length);
+    bool processProtocol_PetTalentsReset(GameClient* client, const char* data, int length);
+    bool processProtocol_PetTalentsResetCostReturn(GameClient* client, const char* data,
+                                                   int length);
+    bool processProtocol_PetSmeltReturn(GameClient* client, const char* data, int length);
+    bool processProtocol_PetSmelt(GameClient* client, const char* data, int length);
+    // Shared steps of the pet handlers: the battle-point notice after a change, the slot
+    // messages (66, 67) and the growth messages (68, 69, 162 by their answer id).
+    void notifyPetBattlePoint(Player* player, Engine::Int32 before, Engine::Int32 after);
+    bool answerPetSlot(GameClient* client, const char* data, int length, bool equip);
+    bool answerPetGrowth(GameClient* client, const char* data, int length, Engine::UInt8 id);
 
     // ---- Scenes, queues and battles (Scenes/) ----
     void handlePlayerEnterScene(Player* player, Engine::Int32 sceneID, Engine::Int32 defaultLine);

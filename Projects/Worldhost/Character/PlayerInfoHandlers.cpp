@@ -101,7 +101,9 @@ Engine::Int32 appendPets(Player* player, char* buffer, Engine::Int32& offset) {
     for (Engine::Int32 index : list) {
         Pet* pet = pets->getPet(index);
         if (pet == nullptr) continue;
-        buildPetInfo(player, pet, buffer, offset);
+        if (!buildPetInfo(player, pet, buffer, offset,
+                          static_cast<Engine::Int32>(kReplyBufferSize)))
+            break;
         ++count;
     }
     return count;

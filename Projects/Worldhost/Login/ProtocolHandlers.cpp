@@ -63,6 +63,16 @@ void Worldhost::initProtocolHandlers() {
         {C2S_UseGoldMoney, &Worldhost::processProtocol_UseGoldMoney},
         {C2S_LotteryBase, &Worldhost::processProtocol_LotteryBase},
         {C2S_Lottery, &Worldhost::processProtocol_Lottery},
+        {C2S_InvokePet, &Worldhost::processProtocol_InvokePet},
+        {C2S_EquipPet, &Worldhost::processProtocol_EquipPet},
+        {C2S_UnequipPet, &Worldhost::processProtocol_UnequipPet},
+        {C2S_UpgradePet, &Worldhost::processProtocol_UpgradePet},
+        {C2S_AdvancePet, &Worldhost::processProtocol_AdvancePet},
+        {C2S_PetTalentActivate, &Worldhost::processProtocol_PetTalentActivate},
+        {C2S_PetTalentsReset, &Worldhost::processProtocol_PetTalentsReset},
+        {C2S_PetTalentsResetCostReturn, &Worldhost::processProtocol_PetTalentsResetCostReturn},
+        {C2S_PetSmeltReturn, &Worldhost::processProtocol_PetSmeltReturn},
+        {C2S_PetSmelt, &Worldhost::processProtocol_PetSmelt},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

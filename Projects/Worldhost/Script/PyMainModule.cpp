@@ -140,6 +140,14 @@ void PyMainModule::invokeRole(const bp::object& player, Engine::Int32 job) {
     }
 }
 
+void PyMainModule::invokePet(const bp::object& player, Engine::Int32 job) {
+    Player* target = playerArgument(player);
+    Worldhost* world = Worldhost::getInstance();
+    if (target != nullptr && world != nullptr) {
+        world->invokePet(target, job);
+    }
+}
+
 void PyMainModule::sendTaskList(const bp::object& player, const bp::object& taskList) {
     const Engine::Int32 clientID = clientOf(playerArgument(player));
     if (clientID != -1) {
@@ -179,6 +187,7 @@ BOOST_PYTHON_MODULE(MMain) {
     def("openMenu", &PyMainModule::openMenu);
     def("loadOfflinePlayer", &PyMainModule::loadOfflinePlayer);
     def("invokeRole", &PyMainModule::invokeRole);
+    def("invokePet", &PyMainModule::invokePet);
     def("sendTaskList", &PyMainModule::sendTaskList);
     def("sendTaskNotify", &PyMainModule::sendTaskNotify);
     def("completeTask", &PyMainModule::completeTask);

@@ -51,6 +51,8 @@ public:
 
     // Gives a bound player a role of the job when he has none.
     static void invokeRole(const boost::python::object& player, Engine::Int32 job);
+    // Worldhost::invokePet for the player object.
+    static void invokePet(const boost::python::object& player, Engine::Int32 job);
     // Sends the task list (a list of (task id, valid, completed, count)) to the player's
     // client.
     static void sendTaskList(const boost::python::object& player,

@@ -7,6 +7,7 @@
 
 #include "Projects/Worldhost/Character/RoleInfo.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/support/PetTemplates.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildMember.h"
@@ -40,6 +41,7 @@ protected:
     void SetUp() override {
         OnlineWorld::SetUp();
         ASSERT_TRUE(mPets.initPets(kPoolSize));
+        addPetTemplate(mPetTemplates, 1001, 500);
         ASSERT_TRUE(Player::loadLevelUpInfo(
             writeTable("levelup.txt", "Level\tExp", {"1\t100", "2\t200"}).c_str()));
         mAsker = makePlayer("Asker", 1);
@@ -122,6 +124,7 @@ protected:
         return pet;
     }
 
+    PetTemplateSet mPetTemplates;
     PetSet mPets;
     Player* mAsker = nullptr;
     Player* mGolden = nullptr;

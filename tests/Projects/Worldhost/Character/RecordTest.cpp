@@ -3,14 +3,19 @@
 #include <string>
 
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/support/PetTemplates.h"
 #include "support/CharacterWorld.h"
 
 namespace {
 
 class Record : public CharacterWorld {
 protected:
-    Record() { EXPECT_TRUE(mPets.initPets(kPoolSize)); }
+    Record() {
+        EXPECT_TRUE(mPets.initPets(kPoolSize));
+        addPetTemplate(mPetTemplates, 1001);
+    }
 
+    PetTemplateSet mPetTemplates;
     PetSet mPets;
 };
 

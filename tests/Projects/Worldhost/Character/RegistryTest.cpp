@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/support/PetTemplates.h"
 #include "support/CharacterWorld.h"
 
 namespace {
@@ -13,6 +14,7 @@ class Registry : public CharacterWorld {
 protected:
     Registry() {
         EXPECT_TRUE(mPets.initPets(kPoolSize));
+        addPetTemplate(mPetTemplates, 2001);
         mPlayers.setInitVitality(120);
         mPlayers.setInitVigor(50);
         mPlayers.setInitEnergy(200);
@@ -45,6 +47,7 @@ protected:
     }
 
     RoleTemplateSet mRoleTemplates;
+    PetTemplateSet mPetTemplates;
     PetSet mPets;
 };
 

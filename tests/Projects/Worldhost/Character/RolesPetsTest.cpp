@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/support/PetTemplates.h"
 #include "support/CharacterWorld.h"
 
 namespace {
@@ -21,11 +22,12 @@ protected:
         mPlayer = makePlayer("Keeper", 30);
     }
 
+    // A pet of a template whose Life (weighted 1:1 for every pet) is the battle point.
     Pet* givePet(Engine::Int32 templateID, Engine::Int32 battlePoint) {
+        addPetTemplate(mPetTemplates, templateID, battlePoint);
         Pet* pet = mPets.getPet(mPets.addPet(templateID, nullptr));
         EXPECT_NE(nullptr, pet);
         if (pet == nullptr) return nullptr;
-        pet->setBattlePoint(battlePoint);
         EXPECT_TRUE(mPlayer->addPet(pet->getIndex()));
         return pet;
     }
@@ -42,6 +44,7 @@ protected:
         return list;
     }
 
+    PetTemplateSet mPetTemplates;
     PetSet mPets;
     Player* mPlayer = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/support/PetTemplates.h"
 #include "support/PrivateGameDatabase.h"
 
 namespace {
@@ -80,6 +81,7 @@ protected:
         ASSERT_TRUE(mPlayers.initPlayers(8));
         ASSERT_TRUE(mRoles.initRoles(32));
         ASSERT_TRUE(mPets.initPets(32));
+        for (Engine::Int32 id : {1001, 1002, 1003, 1004}) addPetTemplate(mPetTemplates, id);
         ASSERT_TRUE(mItems.initItems(64));
         auto material = std::make_unique<ItemTemplate>();
         material->setMaxNum(kMaterialStack);
@@ -130,6 +132,7 @@ protected:
     ItemTemplateSet mTemplates;
     PlayerSet mPlayers;
     RoleSet mRoles;
+    PetTemplateSet mPetTemplates;
     PetSet mPets;
     ItemSet mItems;
     GameDB mDB;
@@ -394,7 +397,7 @@ TEST_F(PlayerLoadTest, PetsTakeTheirBattleSlots) {
 }
 
 // A pet's stored talents come back; a talent text the tree refuses (an entry that is not
-// two fields, a repeated talent) leaves that pet with no talents and the load goes on.
+// two fields, a repeated talent) keeps the entries read before it and the load goes on.
 TEST_F(PlayerLoadTest, PetTalentTextsAreReadOrLeaveThePetWithout) {
     PlayerRow row;
     row.mUUID = "p1";
@@ -409,7 +412,7 @@ TEST_F(PlayerLoadTest, PetTalentTextsAreReadOrLeaveThePetWithout) {
         {"e1", 1001, "8,2;3,1;", "3,1;8,2;"},
         {"e2", 1002, "3,1;;", "3,1;"},
         {"e3", 1003, "3,1,9;", ""},
-        {"e4", 1004, "3,1;3,2;", ""},
+        {"e4", 1004, "3,1;3,2;", "3,1;"},
     };
     for (const auto& c : cases) {
         seed(std::string("call savePetData('") + c.mUUID + "', 'p1', " + std::to_string(c.mPetID) +

@@ -14,6 +14,7 @@
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/support/PetTemplates.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildMember.h"
 #include "support/PrivateGameDatabase.h"
@@ -36,6 +37,7 @@ protected:
         ASSERT_TRUE(mRoles.initRoles(kPoolSize));
         ASSERT_TRUE(mItems.initItems(kPoolSize));
         ASSERT_TRUE(mPets.initPets(kPoolSize));
+        for (Engine::Int32 id : {3001, 3002}) addPetTemplate(mPetTemplates, id);
         seed("CREATE TABLE SaveOrder (seq INT AUTO_INCREMENT PRIMARY KEY, what VARCHAR(128))");
         const char* triggers[][2] = {
             {"Player", "CONCAT('player ', NEW.uuid)"}, {"BuyNum", "CONCAT('buy ', NEW.buyType)"},
@@ -114,6 +116,7 @@ protected:
     ItemSet mItems;
     RoleSet mRoles;
     PlayerSet mPlayers;
+    PetTemplateSet mPetTemplates;
     PetSet mPets;
     std::unique_ptr<GameDB> mDB = std::make_unique<GameDB>();
 };

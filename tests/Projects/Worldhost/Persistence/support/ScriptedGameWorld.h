@@ -15,6 +15,7 @@
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/support/PetTemplates.h"
 #include "support/PrivateGameDatabase.h"
 
 // What tests of saved script state stand on: a private game database, the interpreter with
@@ -46,6 +47,7 @@ protected:
         ASSERT_TRUE(mRoles.initRoles(mPoolSize));
         ASSERT_TRUE(mItems.initItems(mPoolSize));
         ASSERT_TRUE(mPets.initPets(mPoolSize));
+        for (Engine::Int32 id : {1001, 2001, 3001, 3002, 4001}) addPetTemplate(mPetTemplates, id);
     }
 
     void TearDown() override {
@@ -76,6 +78,7 @@ protected:
     PlayerSet mPlayers;
     RoleSet mRoles;
     ItemSet mItems;
+    PetTemplateSet mPetTemplates;
     PetSet mPets;
     GameDB mDB;
 };

@@ -8,6 +8,12 @@
 
 namespace fs = std::filesystem;
 
+// The sample settings tables of the source tree.
+static std::string sampleSettingsRoot() {
+    const char* source = std::getenv("GS_SOURCE_DIR");
+    return std::string(source != nullptr ? source : ".") + "/sample/Worldhost/settings/";
+}
+
 std::string sampleScriptRoot() {
     const char* source = std::getenv("GS_SOURCE_DIR");
     std::string root = source != nullptr ? source : ".";
@@ -39,6 +45,8 @@ void ScriptFixture::startSample() {
     mPlayers = std::make_unique<PlayerSet>();
     mRoles = std::make_unique<RoleSet>();
     mItems = std::make_unique<ItemSet>();
+    mPetTemplates = std::make_unique<PetTemplateSet>();
+    ASSERT_TRUE(mPetTemplates->loadTemplates(sampleSettingsRoot().c_str()));
     mPets = std::make_unique<PetSet>();
     ASSERT_TRUE(mPlayers->initPlayers(kPoolSize));
     ASSERT_TRUE(mRoles->initRoles(kPoolSize));
@@ -63,6 +71,7 @@ void ScriptFixture::stopScripts() {
     mRoles.reset();
     mItems.reset();
     mPets.reset();
+    mPetTemplates.reset();
     mCatalogue.reset();
     PythonEngine::clearPyObjs();
     mLock.reset();

@@ -14,6 +14,7 @@
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/Pets/PetTemplateSet.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "support/ScratchDir.h"
 
@@ -32,7 +33,8 @@ protected:
     // Starts the interpreter on the given scripts (an empty root: the default folder below
     // the working directory); false when the start fails (the lock is then not held).
     bool startScripts(const std::string& root);
-    // Starts the sample package, loads its singletons and makes pools of kPoolSize.
+    // Starts the sample package, loads its singletons and makes pools of kPoolSize (pets of
+    // the sample pet templates).
     void startSample();
     // Adds an item kind to the catalogue that startSample made (items are made of kinds only).
     void addItemKind(Engine::Int32 type, Engine::Int32 id, Engine::UInt16 maxNum = 99);
@@ -55,6 +57,7 @@ protected:
     std::unique_ptr<PlayerSet> mPlayers;
     std::unique_ptr<RoleSet> mRoles;
     std::unique_ptr<ItemSet> mItems;
+    std::unique_ptr<PetTemplateSet> mPetTemplates;
     std::unique_ptr<PetSet> mPets;
     std::unique_ptr<boost::python::dict> mNamespace;
 };
