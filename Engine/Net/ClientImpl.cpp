@@ -105,6 +105,7 @@ char* ClientImpl::recvData(Int32& length) {
         std::memcpy(mPackBuffer.get(), payload, static_cast<size_t>(size));
     }
     ring.stopRead();
+    mNetwork->resumeReceive(mConnectionID);
     if (out < 0) {
         mConsole.error("Decompress failed, close connection.");
         conn.markClose();

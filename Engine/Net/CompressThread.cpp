@@ -10,9 +10,6 @@ namespace {
 
 constexpr Int32 kCompressedBufferSize = 65535;
 constexpr Int32 kUnCompressedBufferSize = 262143;
-// Closing is capped per round so that compression of the other connections goes on.
-constexpr UInt64 kMaxCloseMsPerRound = 999;
-constexpr UInt64 kCloseEachMs = 2;
 constexpr UInt64 kRoundPauseMs = 1;
 constexpr Int32 kPackReserve = 16;
 
@@ -31,8 +28,8 @@ CompressThread::~CompressThread() { stop(); }
 
 void CompressThread::run() {
     while (!isStop()) {
+        mNetwork.releaseClosedSlots();
         createConnect();
-        UInt64 closingMs = 0;
         for (Int32 listSlot = mServer->firstSlot(); listSlot >= 0;) {
             const Int32 next = mServer->nextSlot(listSlot);
             const Int32 networkSlot = mServer->networkSlotOf(listSlot);
@@ -40,10 +37,9 @@ void CompressThread::run() {
                 const ConnectionStatus status = mNetwork.connection(networkSlot).status();
                 if ((status == CS_Idle || status == CS_Sending) && mUseCompress) {
                     packCompress(listSlot, networkSlot);
-                } else if (status == CS_Close && closingMs <= kMaxCloseMsPerRound) {
-                    const UInt64 start = mTimer.now();
-                    closeConnection(listSlot, true);
-                    closingMs += mTimer.now() - start;
+                } else if (status == CS_Close) {
+                    // The network keeps the slot for a short pause before it is used again.
+                    closeConnection(listSlot);
                 }
             }
             listSlot = next;
@@ -110,13 +106,12 @@ void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot) {
     if (queued) mNetwork.startSendPacket(networkSlot);
 }
 
-void CompressThread::closeConnection(Int32 listSlot, bool pause) {
+void CompressThread::closeConnection(Int32 listSlot) {
     ServerImpl::TakeOver closed = mServer->closeSlot(listSlot);
     mCompress[static_cast<size_t>(listSlot)].reset();
     mConsole.log("Close connection: %d", listSlot);
     if (closed.callback && closed.id >= 0)
         closed.callback(closed.param, closed.id, SE_Disconnected);
-    if (pause) mTimer.sleep(kCloseEachMs);
 }
 
 void CompressThread::closeAll() {
@@ -132,7 +127,7 @@ void CompressThread::closeAll() {
         mNetwork.closeConnection(networkSlot);
     }
     for (Int32 listSlot = mServer->firstSlot(); listSlot >= 0; listSlot = mServer->firstSlot())
-        closeConnection(listSlot, false);
+        closeConnection(listSlot);
 }
 
 void CompressThread::totals(double& dbUnCompressed, double& dbCompressed) const {

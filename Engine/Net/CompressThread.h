@@ -32,7 +32,7 @@ public:
 private:
     void createConnect();
     void packCompress(Int32 listSlot, Int32 networkSlot);
-    void closeConnection(Int32 listSlot, bool pause);
+    void closeConnection(Int32 listSlot);
 
     // Set at construction
     ServerImpl* const mServer;

@@ -53,6 +53,9 @@ struct Connection {
     // Changes with every add, so that an event of an earlier socket in the same slot is
     // recognised and dropped.
     std::atomic<UInt32> mGeneration{0};
+    // Set by the work thread when it stopped reading the socket because the receive ring was
+    // full; the frame reader takes it back and has reading resumed once it made room.
+    std::atomic<bool> mRecvPaused{false};
 };
 
 }  // namespace Net

@@ -233,6 +233,7 @@ Int32 Network::connectTo(const char* address, UInt16 port) {
 
 Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp) {
     ScopedLock lock(mMutexNewConnections);
+    releaseClosedSlotsLocked();
     if (mConnectedClient >= mMaxClient) {
         ::close(socket);
         return -1;
@@ -259,6 +260,7 @@ Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp) {
     conn.ip = peerIp;
     conn.port = port;
     conn.mGeneration.fetch_add(1);
+    conn.mRecvPaused = false;
     conn.setStatus(CS_Idle);
     mNewConnections->append(index);
     ++mConnectedClient;
@@ -295,7 +297,7 @@ bool Network::firstRefusal(UInt32 ip) {
     return mRefusedPeers.insert(ip).second;
 }
 
-void Network::closeConnection(Int32 index) {
+void Network::closeConnection(Int32 index, bool holdSlot) {
     if (!isValidSlot(index)) return;
     // The work thread holds mMutexWork while it touches a connection, so the socket and the
     // rings are not pulled from under it.
@@ -307,8 +309,27 @@ void Network::closeConnection(Int32 index) {
     conn.mSocket = -1;
     conn.clear();
     conn.mGeneration.fetch_add(1);
+    if (holdSlot) {
+        mClosedSlots.push_back({index, std::chrono::steady_clock::now()});
+        return;
+    }
     mSlots->remove(index);
     --mConnectedClient;
+}
+
+void Network::releaseClosedSlots() {
+    ScopedLock lock(mMutexNewConnections);
+    releaseClosedSlotsLocked();
+}
+
+void Network::releaseClosedSlotsLocked() {
+    if (mClosedSlots.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    while (!mClosedSlots.empty() && now - mClosedSlots.front().closedAt >= kSlotReuseDelay) {
+        mSlots->remove(mClosedSlots.front().index);
+        --mConnectedClient;
+        mClosedSlots.pop_front();
+    }
 }
 
 bool Network::setInterest(Int32 index, bool writable, int operation) {
@@ -331,6 +352,16 @@ bool Network::startSendPacket(Int32 index) {
 }
 
 bool Network::stopSendPacket(Int32 index) { return setInterest(index, false, EPOLL_CTL_MOD); }
+
+void Network::resumeReceive(Int32 index) {
+    if (!isValidSlot(index)) return;
+    Connection& conn = mConnections[index];
+    if (!conn.mRecvPaused.exchange(false)) return;
+    // Changing the interest reports the socket's readiness again, so the bytes that wait in
+    // it are read. Writable interest is asked too, as the work thread may want it; an event
+    // with nothing to send does nothing.
+    startSendPacket(index);
+}
 
 void Network::addBuffer(Connection& connection, Int32 length) {
     receive_perf += static_cast<UInt64>(length);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -62,14 +64,23 @@ public:
     // whether its address is refused for the first time (so that it is logged only once).
     bool isAllowedPeer(UInt32 ip);
     bool firstRefusal(UInt32 ip);
-    // Closes the socket, empties the rings and frees the slot.
-    void closeConnection(Int32 index);
+    // Closes the socket, empties the rings and frees the slot. With holdSlot (a listener's
+    // peer) the slot is freed only once kSlotReuseDelay has passed since the close, so that a
+    // new peer never lands in a slot whose last socket closed an instant before; nobody waits
+    // for that pause.
+    void closeConnection(Int32 index, bool holdSlot = false);
+    // Frees the closed slots whose pause is over (adding a connection does it as well).
+    void releaseClosedSlots();
+    static constexpr std::chrono::microseconds kSlotReuseDelay{2000};
 
     // Epoll interest of a connection: readable edges, or readable and writable edges so that
     // the work thread sends what the send ring holds. False when the system refuses.
     bool watchConnection(Int32 index);
     bool startSendPacket(Int32 index);
     bool stopSendPacket(Int32 index);
+    // Frame readers, after taking a frame off the receive ring: when the work thread stopped
+    // reading the socket for want of room, reading goes on.
+    void resumeReceive(Int32 index);
 
     // Counts and commits length bytes written at the tail of the connection's receive ring.
     void addBuffer(Connection& connection, Int32 length);
@@ -103,6 +114,7 @@ public:
 private:
     bool setInterest(Int32 index, bool writable, int operation);
     bool startWorkThread();
+    void releaseClosedSlotsLocked();
     int connectOnce(const char* address, UInt16 port, Int32 timeoutMs, int& error);
 
     // Set at construction
@@ -122,7 +134,13 @@ private:
     Mutex mMutexNewConnections;
     std::unique_ptr<MultiList<int>> mSlots;
     std::unique_ptr<Queue<int>> mNewConnections;
+    // Counts the closed slots still waiting for their pause too.
     Int32 mConnectedClient = 0;
+    struct ClosedSlot {
+        Int32 index;
+        std::chrono::steady_clock::time_point closedAt;
+    };
+    std::deque<ClosedSlot> mClosedSlots;  // oldest first
 
     // Owner's thread only
     Connection mListenConnections[kMaxListen];

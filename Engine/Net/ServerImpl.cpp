@@ -227,6 +227,7 @@ char* ServerImpl::recvData(Int32 id, Int32& length) {
     }
     if (payload != buffer) std::memcpy(buffer, payload, static_cast<size_t>(size));
     ring.stopRead();
+    mNetwork->resumeReceive((*mConnectionList)[listSlot]);
     length = size;
     return buffer;
 }
@@ -303,7 +304,7 @@ ServerImpl::TakeOver ServerImpl::closeSlot(Int32 listSlot) {
     ScopedLock lock(mMutexConnectionList);
     TakeOver result{listSlot, -1, mCallback, mCallbackParam};
     if (!mConnectionList->isUsed(listSlot)) return result;
-    mNetwork->closeConnection((*mConnectionList)[listSlot]);
+    mNetwork->closeConnection((*mConnectionList)[listSlot], true);
     mConnectionList->remove(listSlot);
     OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
     frame.mBytes.clear();

@@ -81,12 +81,22 @@ void WorkThread::recvData(Connection& conn) {
     NetPacket& ring = *conn.mRecvBuffer;
     for (;;) {
         Int32 room = 0;
-        char* buffer = ring.getBuffer(room);
-        if (buffer == nullptr) {
-            mConsole.error("RecvBuffer is full, close connection");
-            conn.markClose();
-            return;
+        if (ring.usedSize() >= ring.size() - 1) {
+            // Full. A frame that can never fit ends the connection; otherwise the socket waits
+            // (the peer's own buffers fill and slow it down) until the reader makes room.
+            if (!oldestFrameFits(ring)) {
+                ring.getBuffer(room);
+                mConsole.error("RecvBuffer is full, close connection");
+                conn.markClose();
+                return;
+            }
+            conn.mRecvPaused = true;
+            // The reader may have taken a frame between the test and the flag.
+            if (ring.usedSize() >= ring.size() - 1) return;
+            conn.mRecvPaused = false;
         }
+        char* buffer = ring.getBuffer(room);
+        if (buffer == nullptr) return;
         const ssize_t got = ::recv(conn.mSocket, buffer, static_cast<size_t>(room), 0);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -103,6 +113,12 @@ void WorkThread::recvData(Connection& conn) {
         if (mLogData) capture(conn, true, buffer, static_cast<Int32>(got));
         mNetwork->addBuffer(conn, static_cast<Int32>(got));
     }
+}
+
+bool WorkThread::oldestFrameFits(NetPacket& ring) {
+    // The reader holds the lock while it takes a frame, so the head stays put while read.
+    ScopedLock lock(ring.mutex());
+    return ring.peekLength() <= ring.size() - 1;
 }
 
 void WorkThread::sendData(Int32 index, Connection& conn) {

@@ -14,6 +14,7 @@ namespace Net {
 
 class Network;
 struct Connection;
+class NetPacket;
 
 // Moves bytes between the sockets of one network and their rings: waits on the network's
 // epoll set, reads into receive rings and writes from send rings. Runs on its own thread; the
@@ -28,6 +29,8 @@ public:
 private:
     void handleEvent(const epoll_event& event);
     void recvData(Connection& connection);
+    // Whether the frame at the head of a full receive ring can ever be whole in it.
+    static bool oldestFrameFits(NetPacket& ring);
     void sendData(Int32 index, Connection& connection);
     // Appends one record (time, length, bytes) to the connection's capture file.
     void capture(const Connection& connection, bool incoming, const char* data, Int32 length);

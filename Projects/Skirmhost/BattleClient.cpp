@@ -9,6 +9,9 @@ void BattleClient::clear() {
     mGameIndex = -1;
     mPlayerUUID[0] = '\0';
     mStatus = S_Disconnected;
+    mConnectedAt = 0;
+    mEverBound = false;
+    mClosing = false;
 }
 
 void BattleClient::setPlayerUUID(const char* uuid, Engine::Int32 length) {

@@ -23,7 +23,18 @@ public:
     Engine::Int32 getIndex() const { return mIndex; }
     void setIndex(Engine::Int32 index) { mIndex = index; }
     Engine::Int32 getGameIndex() const { return mGameIndex; }
-    void setGameIndex(Engine::Int32 gameIndex) { mGameIndex = gameIndex; }
+    void setGameIndex(Engine::Int32 gameIndex) {
+        mGameIndex = gameIndex;
+        if (gameIndex >= 0) mEverBound = true;
+    }
+    // Whether the connection has bound a participant since it connected.
+    bool hasEverBound() const { return mEverBound; }
+    // Battle-server clock (ms) of the connect.
+    Engine::UInt64 getConnectedAt() const { return mConnectedAt; }
+    void setConnectedAt(Engine::UInt64 connectedAt) { mConnectedAt = connectedAt; }
+    // The server has asked the listener to close the connection; the close event follows.
+    bool isClosing() const { return mClosing; }
+    void setClosing() { mClosing = true; }
     const char* getPlayerUUID() const { return mPlayerUUID; }
     // Copies at most kUUIDSize - 1 bytes and terminates them.
     void setPlayerUUID(const char* uuid, Engine::Int32 length);
@@ -36,4 +47,7 @@ private:
     Engine::Int32 mGameIndex;  // game pool slot this connection is bound to, -1 when none
     char mPlayerUUID[kUUIDSize];
     Status mStatus;
+    Engine::UInt64 mConnectedAt;
+    bool mEverBound;
+    bool mClosing;
 };

@@ -91,8 +91,9 @@ void Skirmhost::processProtocolC_Login(BattleClient& client, const char* data, I
     if (player != nullptr && !sameBinding && player->getClientID() != -1) {
         BattleClient* holder = mBattleClientSet.getClientByClientID(player->getClientID());
         if (holder != nullptr && holder->getStatus() == BattleClient::S_Connected) {
-            mLogger.error("Login of client %d refused: its participant is held by client %d.",
-                          client.getClientID(), player->getClientID());
+            if (allowClientLog("C2SLogin", client.getClientID()))
+                mLogger.error("Login of client %d refused: its participant is held by client %d.",
+                              client.getClientID(), player->getClientID());
             player = nullptr;
         }
     }
@@ -121,8 +122,9 @@ void Skirmhost::processProtocolC_MoveTo(BattleClient& client, const char* data, 
     C2SMoveTo message;
     if (length != static_cast<Int32>(sizeof(message)) || !readHeader(data, length, message)) return;
     if (!allSane({message.mCurX, message.mCurY, message.mMoveToX, message.mMoveToY})) {
-        mLogger.error("C2SMoveTo of client %d dropped: coordinate out of range.",
-                      client.getClientID());
+        if (allowClientLog("C2SMoveTo", client.getClientID()))
+            mLogger.error("C2SMoveTo of client %d dropped: coordinate out of range.",
+                          client.getClientID());
         return;
     }
     std::string uuid;
@@ -137,8 +139,9 @@ void Skirmhost::processProtocolC_StopMove(BattleClient& client, const char* data
     C2SStopMove message;
     if (length != static_cast<Int32>(sizeof(message)) || !readHeader(data, length, message)) return;
     if (!allSane({message.mCurX, message.mCurY})) {
-        mLogger.error("C2SStopMove of client %d dropped: coordinate out of range.",
-                      client.getClientID());
+        if (allowClientLog("C2SStopMove", client.getClientID()))
+            mLogger.error("C2SStopMove of client %d dropped: coordinate out of range.",
+                          client.getClientID());
         return;
     }
     std::string uuid;
@@ -158,8 +161,9 @@ void Skirmhost::processProtocolC_CastSkill(BattleClient& client, const char* dat
     C2SCastSkill message;
     if (length != static_cast<Int32>(sizeof(message)) || !readHeader(data, length, message)) return;
     if (!allSane({message.mCurX, message.mCurY, message.mDirX, message.mDirY})) {
-        mLogger.error("C2SCastSkill of client %d dropped: coordinate out of range.",
-                      client.getClientID());
+        if (allowClientLog("C2SCastSkill", client.getClientID()))
+            mLogger.error("C2SCastSkill of client %d dropped: coordinate out of range.",
+                          client.getClientID());
         return;
     }
     std::string uuid;

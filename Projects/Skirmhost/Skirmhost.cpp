@@ -142,6 +142,8 @@ bool Skirmhost::startup(int argc, char** argv) {
     mSBHostname = config.getString("Skirmhost", "Hostname", "127.0.0.1");
     mSBHostport = config.getInteger("Skirmhost", "Hostport", 8095);
     mMaxIdleTime = config.getInteger("Game", "MaxGameIdleTime", 300000);
+    mLoginTimeout = config.getInteger("Main", "LoginTimeout", kDefaultLoginTimeout);
+    if (mLoginTimeout < 1) mLoginTimeout = kDefaultLoginTimeout;
     config.getInteger("Debugger", "ServicePort", 8086);
     config.getInteger("Debugger", "MaxClients", 2);
     if (mGHostport < 1 || mGHostport > 65535 || mSBHostport < 1 || mSBHostport > 65535) {
@@ -360,6 +362,7 @@ bool Skirmhost::update() {
     // clock instead of running ahead by the lag of every catch-up frame.
     processGames(kFrameMs);
     processClientProtocolsC();
+    closeSilentClients(now);
     processTimeEvent(static_cast<UInt64>(elapsed));
     return true;
 }
@@ -466,6 +469,7 @@ void Skirmhost::netCallbackC(void* param, Int32 clientID, Int32 event) {
             return;
         }
         self->mBattleClientSet.getClient(slot)->setStatus(BattleClient::S_Connected);
+        self->mBattleClientSet.getClient(slot)->setConnectedAt(self->mTimer.now());
         self->mAvaliableGameClients[clientID] = slot;
         ++self->mConnectionCount;
         self->mLogger.log("Client %d connected. [curNum:%d]", clientID, self->mConnectionCount);

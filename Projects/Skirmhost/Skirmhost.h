@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Engine/ConsoleLogger.h"
+#include "Engine/LogLimiter.h"
 #include "Engine/Mutex.h"
 #include "Engine/ServerApplication.h"
 #include "Engine/Timer.h"
@@ -141,6 +142,13 @@ private:
     void processProtocolC_SwitchActor(BattleClient& client, const char* data, Engine::Int32 length);
     void processProtocolC_CastSkill(BattleClient& client, const char* data, Engine::Int32 length);
 
+    // Guarding the player listener (ClientGuard.cpp); callers hold mGameClientsMutex.
+    // Closes the connections that bound no participant within mLoginTimeout of their connect.
+    void closeSilentClients(Engine::UInt64 now);
+    // Whether a line of this kind about a client's message may be written now; the lines held
+    // back are summarised once a minute.
+    bool allowClientLog(const char* kind, Engine::Int32 clientID);
+
     static Skirmhost* mInstance;
 
     // Set at start-up
@@ -173,8 +181,12 @@ private:
     // Main thread only
     std::map<Engine::Int64, Engine::Int32> mAllGames;  // battle key -> game slot
     Engine::Int32 mMaxIdleTime = 300000;
+    static constexpr Engine::Int32 kDefaultLoginTimeout = 10000;
+    Engine::Int32 mLoginTimeout = kDefaultLoginTimeout;  // ms, [Main] LoginTimeout
     Engine::ConsoleLogger mLogger;
     BattleClientSet mBattleClientSet;
+    Engine::LogLimiter mSilentLog{1, 60000};  // by peer address
+    Engine::LogLimiter mClientLog{5, 60000};  // by kind of line and connection
     GameSet mGameSet;
     MapSet mMapSet;
     BattleEventSystem mBattleEventSystem;
