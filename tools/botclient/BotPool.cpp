@@ -843,6 +843,15 @@ BotItems BotPool::waitForItems(Engine::Int32 botIndex,
     for (;;) {
         BotItems seen = items(botIndex);
         if (done(seen) || Clock::now() >= until) return seen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void BotPool::recordItemMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    BotItemMessages::apply(mItems[bot.mIndex], data, length);
+}
+
 // ---- Lottery ----
 
 void BotPool::requestLotteryBase(Engine::Int32 botIndex) {
@@ -879,9 +888,6 @@ std::string BotPool::waitForLotteryMessage(Engine::Int32 botIndex, size_t seen,
     }
 }
 
-void BotPool::recordItemMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
-    std::lock_guard<std::mutex> lock(mStatsMutex);
-    BotItemMessages::apply(mItems[bot.mIndex], data, length);
 void BotPool::recordLotteryMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
     const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
     // The draw answer's records do not follow from its header (a prize over its stack size
