@@ -1,8 +1,8 @@
 // The lottery messages: prices and the player's free draws (81), and a request (82) with its
 // first prizes, the bag or the lost-loot mail, the script event and the announcements.
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -75,7 +75,6 @@ private:
     size_t mLength = sizeof(S2CLottery);
 };
 
-
 // A new item of a kind put into the player's bag, at most one stack of num (the add notice
 // when it took a slot of its own). The pool index that now holds it, or -1 when it could
 // not be made or placed (logged; the item is released). placed gets the units put in.
@@ -85,7 +84,9 @@ Engine::Int32 placeItem(Worldhost& world, Engine::ConsoleLogger& logger, Player*
     placed = 0;
     ItemSet* items = ItemSet::getInstance();
     Item* item =
-        items != nullptr ? ItemUse::poolItem(items->createItem(static_cast<Item::ItemType>(type), id, nullptr)) : nullptr;
+        items != nullptr
+            ? ItemUse::poolItem(items->createItem(static_cast<Item::ItemType>(type), id, nullptr))
+            : nullptr;
     if (item == nullptr) {
         logger.error("Create item [%d:%d] failed!", type, id);
         return -1;
@@ -116,8 +117,8 @@ void mailLostLoot(Worldhost& world, Player* player, const std::vector<Item::Item
     if (PythonEngine::isRunning()) mail.mBody = PythonEngine::getLostLootDesc();
     char entry[64];
     for (const Item::ItemBase& prize : prizes) {
-        std::snprintf(entry, sizeof(entry), "%d,%d,%d;", static_cast<int>(prize.mType),
-                      prize.mID, prize.mNum);
+        std::snprintf(entry, sizeof(entry), "%d,%d,%d;", static_cast<int>(prize.mType), prize.mID,
+                      prize.mNum);
         mail.mItems += entry;
     }
     world.addMail(mail);

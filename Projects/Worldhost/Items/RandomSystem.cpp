@@ -43,6 +43,15 @@ bool readInteger(const std::string& text, Engine::Int32& value) {
     return true;
 }
 
+// A draw in 0..sum - 1 (sum >= 1). Both totals of a draw are at most the Int32 limit, so a
+// sum beyond it is drawn from two 16-bit halves.
+Engine::Int64 drawBelow(Engine::Int64 sum) {
+    if (sum - 1 <= std::numeric_limits<Engine::Int32>::max())
+        return WorldRandom::draw(0, static_cast<Engine::Int32>(sum - 1));
+    const Engine::Int64 high = WorldRandom::draw(0, 0xFFFF);
+    return ((high << 16) | WorldRandom::draw(0, 0xFFFF)) % sum;
+}
+
 Engine::Int32 countOf(const Player* player, Engine::Int32 kind) {
     return player->getRandomCount(kind);
 }
@@ -70,8 +79,8 @@ void RandomSystem::clearConfigs() {
     mItemOneCostMoney = mItemOneCostGold = mItemTenCostMoney = mItemTenCostGold = 0;
     mPetOneCostMoney = mPetOneCostGold = mPetTenCostMoney = mPetTenCostGold = 0;
     mOff = mBeginTime = mEndTime = 0;
-    for (Pool* pool : {&mItemByMoney, &mItemByGold, &mItemByGoldEx, &mPetByMoney, &mPetByGold,
-                       &mPetByGoldEx})
+    for (Pool* pool :
+         {&mItemByMoney, &mItemByGold, &mItemByGoldEx, &mPetByMoney, &mPetByGold, &mPetByGoldEx})
         pool->clear();
     for (Totals* totals : {&mItemByMoneyMOD, &mItemByGoldMOD, &mItemByGoldExMOD, &mPetByMoneyMOD,
                            &mPetByGoldMOD, &mPetByGoldExMOD})
@@ -90,8 +99,8 @@ bool RandomSystem::loadCost(const char* path) {
         values[column] = table.getInteger(0, static_cast<Engine::Int32>(column), 0);
         // A negative price would pay the player; a negative percentage likewise.
         if (values[column] < 0) {
-            mLogger.error("Lottery price in column %d of %s is below 0.",
-                          static_cast<int>(column), path);
+            mLogger.error("Lottery price in column %d of %s is below 0.", static_cast<int>(column),
+                          path);
             return false;
         }
     }
@@ -125,8 +134,7 @@ const RandomSystem::Pool* RandomSystem::getPool(Engine::Int32 kind, Engine::Int3
     return routeOf(kind, tier).mPool;
 }
 
-const RandomSystem::Totals* RandomSystem::getTotals(Engine::Int32 kind,
-                                                    Engine::Int32 tier) const {
+const RandomSystem::Totals* RandomSystem::getTotals(Engine::Int32 kind, Engine::Int32 tier) const {
     return routeOf(kind, tier).mTotals;
 }
 
@@ -226,12 +234,7 @@ bool RandomSystem::drawOne(const Pool& pool, const Totals& totals, Engine::Int32
     const Engine::Int64 common = all != totals.end() ? all->second : 0;
     const Engine::Int64 sum = drawTotal(totals, job);
     if (sum < 1) return false;
-    // Each total is at most the Int32 limit; a sum beyond it is drawn from two 16-bit halves.
-    Engine::Int64 r =
-        sum - 1 <= std::numeric_limits<Engine::Int32>::max()
-            ? WorldRandom::draw(0, static_cast<Engine::Int32>(sum - 1))
-            : ((static_cast<Engine::Int64>(WorldRandom::draw(0, 0xFFFF)) << 16) |
-               WorldRandom::draw(0, 0xFFFF)) % sum;
+    Engine::Int64 r = drawBelow(sum);
     Engine::Int32 from = 0;
     if (r >= common) {
         r -= common;
@@ -264,8 +267,8 @@ Engine::Int32 RandomSystem::drawForMoney(Player* player, Engine::Int32 job, Engi
     if (drawTotal(mItemByMoneyMOD, job) < 1) return Err_Failed;
     const Engine::Int64 at = now();
     const bool single = action == LA_One;
-    const bool free = single && countOf(player, LK_ItemByMoney) >= 1 &&
-                      at >= player->getRandomCD(LK_ItemByMoney);
+    const bool free =
+        single && countOf(player, LK_ItemByMoney) >= 1 && at >= player->getRandomCD(LK_ItemByMoney);
     const Engine::Int64 price = priceOf(single ? mItemOneCostMoney : mItemTenCostMoney);
     if (!free && player->getMoney() < price) return Err_NotEnoughMoney;
     if (free) {
@@ -301,8 +304,8 @@ Engine::Int32 RandomSystem::drawForGold(Player* player, Engine::Int32 job, Engin
     }
     const Engine::Int64 at = now();
     const bool free = single && at >= player->getRandomCD(kind);
-    const Engine::Int32 ticket = pet ? (single ? kPetOneTicket : kPetTenTicket)
-                                     : (single ? kItemOneTicket : kItemTenTicket);
+    const Engine::Int32 ticket =
+        pet ? (single ? kPetOneTicket : kPetTenTicket) : (single ? kItemOneTicket : kItemTenTicket);
     const Engine::Int64 price = priceOf(pet ? (single ? mPetOneCostGold : mPetTenCostGold)
                                             : (single ? mItemOneCostGold : mItemTenCostGold));
     const bool hasTicket = player->getItemNum(Item::IMT_Consumable, ticket) > 0;

@@ -55,10 +55,9 @@ TEST(BotLottery, PricesAreCutAtTheirLengthAndADrawAnswerKeepsItsRecords) {
     prices.mItemGoldHitCount = 3;
     prices.mItemMoneyFreeCD = -1700000000;
     prices.mPetGoldFreeCD = 86400;
-    const std::string packed =
-        std::string(1, '\0') + bytesOf(prices) + std::string(1, '\0');
-    ASSERT_EQ(0, server.packData(gConnection, packed.data(),
-                                 static_cast<Engine::Int32>(packed.size())));
+    const std::string packed = std::string(1, '\0') + bytesOf(prices) + std::string(1, '\0');
+    ASSERT_EQ(
+        0, server.packData(gConnection, packed.data(), static_cast<Engine::Int32>(packed.size())));
     ASSERT_EQ(0, server.sendData(gConnection));
     const S2CLottery header{S2C_Lottery, 1, 1, 1};
     const ItemBase record{5, 55010001, 5, 12};

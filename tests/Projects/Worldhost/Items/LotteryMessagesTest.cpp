@@ -97,22 +97,22 @@ protected:
                                  std::make_pair(Item::IMT_Weapon, 11011114)}) {
             auto made = std::make_unique<ItemTemplate>();
             made->setItemSubType(Item::IST_Material);
-            made->setMaxNum(kind.second == kHeavy ? 99 : (kind.first == Item::IMT_Weapon ? 1 : 999));
+            made->setMaxNum(kind.second == kHeavy ? 99
+                                                  : (kind.first == Item::IMT_Weapon ? 1 : 999));
             ItemTemplateSet::getInstance()->addTemplate(kind.first, kind.second, std::move(made));
         }
         RandomSystem& lottery = mProbe->randomSystem();
         lottery.setClock([] { return kNow; });
         ASSERT_TRUE(lottery.loadCost(mDir.write("lotteryprice.txt", kPrices).c_str()));
-        ASSERT_TRUE(lottery.loadConfigs(
-            mDir.write("lottery.txt",
-                       "Kind\tJob\tTier\tRate\tPrize\tAnnounce\n"
-                       "1\t0\t0\t100\t5,55010001,5\t0\n"
-                       "1\t2\t0\t100\t5,55020001,150\t1\n"
-                       "2\t0\t0\t100\t4,44010001,2\t0\n"
-                       "2\t0\t1\t100\t1,11011114,1\t1\n"
-                       "4\t0\t0\t100\t4,44310001,1\t0\n"
-                       "4\t0\t1\t100\t4,44310001,10\t1\n")
-                .c_str()));
+        ASSERT_TRUE(lottery.loadConfigs(mDir.write("lottery.txt",
+                                                   "Kind\tJob\tTier\tRate\tPrize\tAnnounce\n"
+                                                   "1\t0\t0\t100\t5,55010001,5\t0\n"
+                                                   "1\t2\t0\t100\t5,55020001,150\t1\n"
+                                                   "2\t0\t0\t100\t4,44010001,2\t0\n"
+                                                   "2\t0\t1\t100\t1,11011114,1\t1\n"
+                                                   "4\t0\t0\t100\t4,44310001,1\t0\n"
+                                                   "4\t0\t1\t100\t4,44310001,10\t1\n")
+                                            .c_str()));
 
         PlayerSet* players = PlayerSet::getInstance();
         mAlice = players->getPlayer(players->addBlankPlayer(1, "uuid-Alice", "acc-Alice", "Alice"));
@@ -172,8 +172,9 @@ protected:
     size_t itemPushes(Engine::Int8 type) const {
         size_t count = 0;
         for (const std::string& message : mOthers) {
-            count += message.size() > 1 && static_cast<Engine::UInt8>(message[0]) ==
-                                               S2C_NotifyAddItem && message[1] == type
+            count += message.size() > 1 &&
+                             static_cast<Engine::UInt8>(message[0]) == S2C_NotifyAddItem &&
+                             message[1] == type
                          ? 1
                          : 0;
         }
@@ -216,6 +217,7 @@ protected:
 
 TEST_F(LotteryMessagesTest, APriceQuoteOfANewPlayerCarriesTheStoredPricesAndHisCounts) {
     ASSERT_TRUE(handle(Bytes().i8(C2S_LotteryBase)));
+    // clang-format off
     const std::string expected = Bytes()
                                      .i8(S2C_LotteryBase)
                                      .i32(1000).i32(100).i32(9000).i32(900)
@@ -223,6 +225,7 @@ TEST_F(LotteryMessagesTest, APriceQuoteOfANewPlayerCarriesTheStoredPricesAndHisC
                                      .i32(80).i32(0).i32(0)
                                      .i8(5).i8(3).i32(-kNow).i32(-kNow)
                                      .i8(5).i8(5).i32(-kNow).i32(-kNow);
+    // clang-format on
     ASSERT_EQ(65u, expected.size());
     EXPECT_EQ(expected, next(S2C_LotteryBase));
 
@@ -313,13 +316,14 @@ TEST_F(LotteryMessagesTest, ATenDrawThatDoesNotFitGoesWholeIntoOneLostLootMail) 
     while (database.number("SELECT COUNT(*) FROM Mail") != 2 &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ((std::vector<std::string>{
-                  "1|1700000000|1700604800|||uuid-Alice|Alice||Your bag was full.||" + items,
-                  "1|1700000000|1700604800|||uuid-Alice|Alice||Your bag was full.||4,44310001,10;"}),
-              database.admin().queryColumn(
-                  "SELECT CONCAT_WS('|', readFlag, createTime, validTime, senderUUID, "
-                  "senderName, recverUUID, recverName, head, body, resources, items) FROM Mail "
-                  "ORDER BY id"));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "1|1700000000|1700604800|||uuid-Alice|Alice||Your bag was full.||" + items,
+            "1|1700000000|1700604800|||uuid-Alice|Alice||Your bag was full.||4,44310001,10;"}),
+        database.admin().queryColumn(
+            "SELECT CONCAT_WS('|', readFlag, createTime, validTime, senderUUID, "
+            "senderName, recverUUID, recverName, head, body, resources, items) FROM Mail "
+            "ORDER BY id"));
     mail.shutdown();
 }
 
@@ -359,7 +363,9 @@ TEST_F(LotteryMessagesTest, RefusedKindsAnswerTheirCodeWithoutRecordsOrEvent) {
         Engine::Int32 mKind;
         Engine::Int32 mAction;
         Engine::Int32 mResult;
-    } cases[] = {{3, 1, Err_NotEnoughMoney}, {3, 2, Err_NotEnoughMoney}, {9, 1, Err_Failed},
+    } cases[] = {{3, 1, Err_NotEnoughMoney},
+                 {3, 2, Err_NotEnoughMoney},
+                 {9, 1, Err_Failed},
                  {1, 3, Err_Failed}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mKind) + "/" + std::to_string(c.mAction));

@@ -17,8 +17,7 @@ constexpr Engine::Int64 kNow = 1700000000;
 constexpr Engine::Int32 kLogMoney = 17;
 constexpr Engine::Int32 kLogGold = 18;
 
-const char* const kPriceHeader =
-    "IOM\tITM\tIOG\tITG\tPOM\tPTM\tPOG\tPTG\tOff\tBegin\tEnd";
+const char* const kPriceHeader = "IOM\tITM\tIOG\tITG\tPOM\tPTM\tPOG\tPTG\tOff\tBegin\tEnd";
 const char* const kPrizeHeader = "Kind\tJob\tTier\tRate\tPrize\tAnnounce";
 
 // Prizes that tell the pools apart.
@@ -63,11 +62,10 @@ protected:
         addKind(Item::IMT_Consumable, RS::kItemOneTicket);
         addKind(Item::IMT_Consumable, RS::kItemTenTicket);
         loadPrices("1000\t9000\t100\t900\t1000\t9000\t200\t1800\t0\t\t");
-        loadPrizes({"1\t0\t0\t100\t" + text(kMoneyPrize) + "\t0",
-                    "2\t0\t0\t100\t" + text(kGoldNormal) + "\t0",
-                    "2\t0\t1\t100\t" + text(kGoldEx) + "\t1",
-                    "4\t0\t0\t100\t" + text(kPetNormal) + "\t0",
-                    "4\t0\t1\t100\t" + text(kPetEx) + "\t1"});
+        loadPrizes(
+            {"1\t0\t0\t100\t" + text(kMoneyPrize) + "\t0",
+             "2\t0\t0\t100\t" + text(kGoldNormal) + "\t0", "2\t0\t1\t100\t" + text(kGoldEx) + "\t1",
+             "4\t0\t0\t100\t" + text(kPetNormal) + "\t0", "4\t0\t1\t100\t" + text(kPetEx) + "\t1"});
     }
     void TearDown() override {
         WorldRandom::setSource({});
@@ -170,8 +168,9 @@ TEST_F(LotteryTest, ARateOfZeroOrBelowOrANegativePriceRefusesTheFileAndKeepsTheO
 
 TEST_F(LotteryTest, TheDiscountWindowIncludesBothEndsAndAnOffOfZeroIsFree) {
     // The window is written in local time; kNow lies well inside it.
-    ASSERT_TRUE(loadPrices("1000\t9000\t100\t900\t1000\t9000\t200\t1800\t80\t2000;1;1;0;0;0\t"
-                           "2037;1;1;0;0;0"));
+    ASSERT_TRUE(
+        loadPrices("1000\t9000\t100\t900\t1000\t9000\t200\t1800\t80\t2000;1;1;0;0;0\t"
+                   "2037;1;1;0;0;0"));
     const Engine::Int32 end = mLottery->getRandOffEnd();
     ASSERT_GT(end, 0);
     ASSERT_GT(mLottery->getRandOffBegin(), 0);
@@ -195,8 +194,9 @@ TEST_F(LotteryTest, TheDiscountWindowIncludesBothEndsAndAnOffOfZeroIsFree) {
 }
 
 TEST_F(LotteryTest, ADiscountBeyondTheInt32RangeIsRefusedNotWrapped) {
-    ASSERT_TRUE(loadPrices("2000000000\t9000\t100\t900\t1000\t9000\t200\t1800\t150\t"
-                           "2000;1;1;0;0;0\t2037;1;1;0;0;0"));
+    ASSERT_TRUE(
+        loadPrices("2000000000\t9000\t100\t900\t1000\t9000\t200\t1800\t150\t"
+                   "2000;1;1;0;0;0\t2037;1;1;0;0;0"));
     mBuyer->setRandomCount(RS::LK_ItemByMoney, 0);
     mBuyer->setMoney(2000000000);
     EXPECT_EQ(Err_NotEnoughMoney, draw(RS::LK_ItemByMoney, RS::LA_One));
@@ -303,12 +303,18 @@ TEST_F(LotteryTest, RefusalsAnswerTheirCodeAndChangeNothing) {
         Engine::Int32 mKind;
         Engine::Int32 mAction;
         Engine::Int32 mResult;
-    } cases[] = {{3, 1, Err_NotEnoughMoney}, {3, 2, Err_NotEnoughMoney},
-                 {3, 7, Err_NotEnoughMoney}, {1, 1, Err_NotEnoughMoney},
-                 {1, 2, Err_NotEnoughMoney}, {2, 1, Err_NotEnoughGoldMoney},
-                 {2, 2, Err_NotEnoughGoldMoney}, {4, 2, Err_NotEnoughGoldMoney},
-                 {9, 1, Err_Failed},         {0, 1, Err_Failed},
-                 {1, 0, Err_Failed},         {2, 3, Err_Failed}};
+    } cases[] = {{3, 1, Err_NotEnoughMoney},
+                 {3, 2, Err_NotEnoughMoney},
+                 {3, 7, Err_NotEnoughMoney},
+                 {1, 1, Err_NotEnoughMoney},
+                 {1, 2, Err_NotEnoughMoney},
+                 {2, 1, Err_NotEnoughGoldMoney},
+                 {2, 2, Err_NotEnoughGoldMoney},
+                 {4, 2, Err_NotEnoughGoldMoney},
+                 {9, 1, Err_Failed},
+                 {0, 1, Err_Failed},
+                 {1, 0, Err_Failed},
+                 {2, 3, Err_Failed}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.mKind) + "/" + std::to_string(c.mAction));
         EXPECT_EQ(c.mResult, draw(c.mKind, c.mAction));
@@ -352,8 +358,8 @@ TEST_F(LotteryTest, APoolTheRequestWouldDrawFromEmptyIsRefusedBeforeAnyCharge) {
 }
 
 TEST_F(LotteryTest, AllJobRowsOfSixtyAgainstJobRowsOfFortyShareTheDrawsSixtyToForty) {
-    ASSERT_TRUE(loadPrizes({"1\t0\t0\t25\t5,1,1\t0", "1\t0\t0\t35\t5,1,1\t0",
-                            "1\t1\t0\t40\t5,2,1\t0"}));
+    ASSERT_TRUE(
+        loadPrizes({"1\t0\t0\t25\t5,1,1\t0", "1\t0\t0\t35\t5,1,1\t0", "1\t1\t0\t40\t5,2,1\t0"}));
     WorldRandom::seed(20261214);
     mBuyer->setRandomCount(RS::LK_ItemByMoney, 0);
     mBuyer->setMoney(100000000);
