@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 
 #include "Engine/Compress.h"
 #include "Engine/StringUtils.h"
@@ -154,6 +155,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mClosedBots.push_back(false);
         mPlayerInfos.emplace_back();
         mPayMessages.emplace_back();
+        mPetMessages.emplace_back();
         mItems.emplace_back();
         mLotteryMessages.emplace_back();
     }
@@ -300,9 +302,14 @@ void BotPool::onReadable(BotConnection& bot) {
                     break;
             }
             if (const Engine::Int32 pay = payMessageLength(message, rest)) length = pay;
+            if (const Engine::Int32 pet = petMessageLength(message, rest)) length = pet;
             if (const Engine::Int32 item = BotItemMessages::length(message, rest)) length = item;
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
+            if (petMessageLength(message, length) == length) {
+                std::lock_guard<std::mutex> lock(mStatsMutex);
+                mPetMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
+            }
             recordItemMessage(bot, message, length);
             recordLotteryMessage(bot, message, length);
             onMessage(bot, message, length);
@@ -748,6 +755,121 @@ void BotPool::recordPayMessage(BotConnection& bot, const char* data, Engine::Int
     if (!wanted) return;
     std::lock_guard<std::mutex> lock(mStatsMutex);
     mPayMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+}
+
+// ---- Pets ----
+
+namespace {
+
+// The result of an invoke answer that carries the new pet's block.
+constexpr Engine::Int8 kPetResultOk = 1;
+
+// Little-endian Int32 fields of a request.
+void appendInt32(std::string& message, Engine::Int32 value) {
+    for (int i = 0; i < 4; ++i) {
+        message += static_cast<char>((static_cast<Engine::UInt32>(value) >> (8 * i)) & 0xFF);
+    }
+}
+
+std::string petRequest(Engine::UInt8 id, std::initializer_list<Engine::Int32> fields) {
+    std::string message(1, static_cast<char>(id));
+    for (Engine::Int32 field : fields) appendInt32(message, field);
+    return message;
+}
+
+}  // namespace
+
+void BotPool::invokePet(Engine::Int32 botIndex, Engine::Int32 job) {
+    sendScriptMessage(botIndex, petRequest(C2S_InvokePet, {job}));
+}
+
+void BotPool::equipPet(Engine::Int32 botIndex, Engine::Int32 petIndex, Engine::Int32 order) {
+    sendScriptMessage(botIndex, petRequest(C2S_EquipPet, {petIndex, order}));
+}
+
+void BotPool::activatePetTalent(Engine::Int32 botIndex, Engine::Int32 petIndex,
+                                Engine::Int32 talentID) {
+    sendScriptMessage(botIndex, petRequest(C2S_PetTalentActivate, {petIndex, talentID}));
+}
+
+void BotPool::requestPetInfo(Engine::Int32 botIndex, Engine::Int32 petIndex) {
+    sendScriptMessage(botIndex, petRequest(C2S_GetPetInfo, {petIndex}));
+}
+
+std::vector<std::string> BotPool::petMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mPetMessages.size()) return {};
+    return mPetMessages[static_cast<size_t>(botIndex)];
+}
+
+Engine::Int32 BotPool::readPetBlock(const char* data, Engine::Int32 length, BotPet& pet) {
+    PetInfo info;
+    if (length < static_cast<Engine::Int32>(sizeof(info))) return 0;
+    std::memcpy(&info, data, sizeof(info));
+    if (info.mSkillNum < 0 || info.mSignLength < 0) return 0;
+    const Engine::Int64 whole = static_cast<Engine::Int64>(sizeof(info)) +
+                                static_cast<Engine::Int64>(info.mSkillNum) * sizeof(SkillInfo) +
+                                info.mSignLength;
+    if (whole > length) return 0;
+    pet.mIndex = info.mIndex;
+    pet.mID = info.mID;
+    pet.mName.assign(info.mName, strnlen(info.mName, sizeof(info.mName)));
+    pet.mJob = info.mJob;
+    pet.mLevel = info.mLevel;
+    pet.mStage = info.mStage;
+    pet.mOrder = info.mOrder;
+    pet.mFinal = {info.mFinalLife,          info.mFinalAttack,       info.mFinalDefence,
+                  info.mFinalCritical,      info.mFinalAntiCritical, info.mFinalHit,
+                  info.mFinalDodge,         info.mFinalStrike,       info.mFinalAntiStrike,
+                  info.mFinalShieldRecover, info.mFinalShieldCD};
+    pet.mBattlePoint = info.mBattlePoint;
+    pet.mSkills.clear();
+    Engine::Int64 at = sizeof(info);
+    for (Engine::Int8 i = 0; i < info.mSkillNum; ++i) {
+        SkillInfo skill;
+        std::memcpy(&skill, data + at, sizeof(skill));
+        pet.mSkills.emplace_back(skill.mID, skill.mLevel);
+        at += static_cast<Engine::Int64>(sizeof(skill));
+    }
+    pet.mSign.assign(data + at, static_cast<size_t>(info.mSignLength));
+    return static_cast<Engine::Int32>(whole);
+}
+
+Engine::Int32 BotPool::petMessageLength(const char* message, Engine::Int32 rest) {
+    // A message that announces more than is there takes the rest of the frame.
+    BotPet pet;
+    switch (static_cast<Engine::UInt8>(message[0])) {
+        case S2C_GetPetInfo: {
+            const Engine::Int32 block = readPetBlock(message + 1, rest - 1, pet);
+            return block > 0 ? 1 + block : rest;
+        }
+        case S2C_InvokePet: {
+            if (rest < static_cast<Engine::Int32>(sizeof(S2CInvokePet))) return rest;
+            if (message[1] != kPetResultOk) return sizeof(S2CInvokePet);
+            const Engine::Int32 header = sizeof(S2CInvokePet);
+            const Engine::Int32 block = readPetBlock(message + header, rest - header, pet);
+            return block > 0 ? header + block : rest;
+        }
+        case S2C_EquipPet:
+            return rest >= static_cast<Engine::Int32>(sizeof(S2CEquipPet)) ? sizeof(S2CEquipPet)
+                                                                           : rest;
+        case S2C_PetTalentActivate:
+            return rest >= static_cast<Engine::Int32>(sizeof(S2CPetTalentActivate))
+                       ? sizeof(S2CPetTalentActivate)
+                       : rest;
+        case S2C_PetTalents: {
+            S2CPetTalents header;
+            if (rest < static_cast<Engine::Int32>(sizeof(header))) return rest;
+            std::memcpy(&header, message, sizeof(header));
+            if (header.mTalentsCount < 0) return rest;
+            const Engine::Int64 whole =
+                static_cast<Engine::Int64>(sizeof(header)) +
+                static_cast<Engine::Int64>(header.mTalentsCount) * sizeof(PetTalentPair);
+            return whole <= rest ? static_cast<Engine::Int32>(whole) : rest;
+        }
+        default:
+            return 0;
+    }
 }
 
 // ---- Items ----

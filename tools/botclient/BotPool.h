@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Engine/Types.h"
@@ -68,6 +69,21 @@ struct BotPlayerInfo {
     Engine::Int32 mSpar = 0;
     // Every role record with what it wears (empty when the records did not read).
     std::vector<BotRole> mRoles;
+};
+
+// A pet block as a bot reads it (the pet information, invoke and growth answers).
+struct BotPet {
+    Engine::Int32 mIndex = -1;
+    Engine::Int32 mID = 0;
+    std::string mName;
+    Engine::Int32 mJob = 0;
+    Engine::Int32 mLevel = 0;
+    Engine::Int32 mStage = 0;
+    Engine::Int32 mOrder = 0;
+    std::vector<Engine::Int32> mFinal;  // the eleven final attributes
+    Engine::Int32 mBattlePoint = 0;
+    std::vector<std::pair<Engine::Int32, Engine::Int32>> mSkills;  // (id, level)
+    std::string mSign;
 };
 
 // The latencies of one kind of request, in ms from sending to its answer.
@@ -136,6 +152,23 @@ public:
     // (9), purchase results (10), order serials (11), and the attribute notices (41) of its
     // gold money, purchased gold, VIP level and purchased flag.
     std::vector<std::string> payMessages(Engine::Int32 botIndex) const;
+
+    // Pets. Each sends its client message from the bot at botIndex as soon as that bot is
+    // bound to a character (in order with its other messages): summon a pet of a job (65),
+    // put a pet into a battle slot (66), activate a pet talent (155), ask for a pet's
+    // information (38).
+    void invokePet(Engine::Int32 botIndex, Engine::Int32 job);
+    void equipPet(Engine::Int32 botIndex, Engine::Int32 petIndex, Engine::Int32 order);
+    void activatePetTalent(Engine::Int32 botIndex, Engine::Int32 petIndex, Engine::Int32 talentID);
+    void requestPetInfo(Engine::Int32 botIndex, Engine::Int32 petIndex);
+    // The pet messages the bot at botIndex received, whole and in order: information (38),
+    // invoke (65), slot (66), talent list (154) and activation (155) answers.
+    std::vector<std::string> petMessages(Engine::Int32 botIndex) const;
+    // Reads the pet block at the start of length bytes; its size, or 0 when it is cut short
+    // or its counts are negative.
+    static Engine::Int32 readPetBlock(const char* data, Engine::Int32 length, BotPet& pet);
+    // The length of a pet message at the head of rest bytes, or 0 for other ids.
+    static Engine::Int32 petMessageLength(const char* message, Engine::Int32 rest);
 
     // Items. Each sends its client message from the bot at botIndex as soon as that bot is
     // bound to a character (in order with its other messages); items are pool indexes,
@@ -226,6 +259,8 @@ private:
     std::vector<std::vector<BotPlayerInfo>> mPlayerInfos;
     // Purchase messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mPayMessages;
+    // Pet messages received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mPetMessages;
     // What each bot learnt about its items (guarded by mStatsMutex).
     std::vector<BotItems> mItems;
     std::vector<std::vector<std::string>> mLotteryMessages;

@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
@@ -208,6 +210,87 @@ TEST(BotPoolFrames, MessagesPackedIntoOneFrameAreSplitByTheirLengths) {
             if (data != nullptr && length == 1 && data[0] == 0) ++answers;
         },
         [&] { return answers == 3; }));
+    pool.stop();
+}
+
+// A pet block: the record, two skills and a 32-character sign.
+std::string petBlock(Engine::Int32 index, Engine::Int32 order) {
+    PetInfo info;
+    std::memset(&info, 0, sizeof(info));
+    info.mIndex = index;
+    info.mID = 1001;
+    std::strcpy(info.mName, "Fox Spirit");
+    info.mJob = 1;
+    info.mLevel = 1;
+    info.mStage = 1;
+    info.mOrder = order;
+    info.mFinalLife = 440;
+    info.mFinalShieldCD = 8;
+    info.mBattlePoint = 145;
+    info.mSkillNum = 2;
+    info.mSignLength = 32;
+    const SkillInfo skills[] = {{5101, 1}, {5104, 0}};
+    return bytesOf(info) + bytesOf(skills[0]) + bytesOf(skills[1]) + std::string(32, 'f');
+}
+
+TEST(BotPoolFrames, PetMessagesAreSplitByTheirCountsAndRead) {
+    gBotConnection = -1;
+    Engine::Net::Server server(4, 65536, 65536, 65536, false, true);
+    server.setCallback(nullptr, onListenerEvent);
+    ASSERT_TRUE(server.startService(0));
+    BotConfig config;
+    config.mPort = server.getListenPort();
+    BotPool pool(config);
+    ASSERT_TRUE(pool.connect(1));
+    ASSERT_TRUE(pool.start());
+    ASSERT_TRUE(repeatUntil([] {}, [&] { return gBotConnection >= 0; }));
+
+    // One frame: an invoke answer with its block, a refused invoke, a slot answer, an
+    // activation answer, a talent list of two pairs, the pet information, then a ping.
+    const S2CInvokePet invoked{S2C_InvokePet, Err_Ok};
+    const S2CInvokePet refused{S2C_InvokePet, Err_HaveThis};
+    const S2CEquipPet equipped{S2C_EquipPet, 1, 3, 1};
+    const S2CPetTalentActivate activated{S2C_PetTalentActivate, Err_Ok, 3, 1};
+    const S2CPetTalents talents{S2C_PetTalents, 3, 0, 2};
+    const PetTalentPair pairs[] = {{1, 1}, {2, 1}};
+    const std::string messages[] = {
+        bytesOf(invoked) + petBlock(3, -1),
+        bytesOf(refused),
+        bytesOf(equipped),
+        bytesOf(activated),
+        bytesOf(talents) + bytesOf(pairs[0]) + bytesOf(pairs[1]),
+        std::string(1, static_cast<char>(S2C_GetPetInfo)) + petBlock(3, 1),
+    };
+    std::string packed;
+    for (const std::string& message : messages) packed += message;
+    packed += std::string(1, '\0');
+    ASSERT_EQ(0, server.packData(gBotConnection, packed.data(),
+                                 static_cast<Engine::Int32>(packed.size())));
+    ASSERT_EQ(0, server.sendData(gBotConnection));
+    ASSERT_TRUE(repeatUntil([] {}, [&] { return pool.stats().mPingsAnswered == 1; }));
+    const std::vector<std::string> received = pool.petMessages(0);
+    ASSERT_EQ(6u, received.size());
+    for (size_t i = 0; i < received.size(); ++i) EXPECT_EQ(messages[i], received[i]) << i;
+
+    BotPet pet;
+    const std::string& info = received[5];
+    ASSERT_EQ(
+        static_cast<Engine::Int32>(info.size()) - 1,
+        BotPool::readPetBlock(info.data() + 1, static_cast<Engine::Int32>(info.size()) - 1, pet));
+    EXPECT_EQ(3, pet.mIndex);
+    EXPECT_EQ(1001, pet.mID);
+    EXPECT_EQ("Fox Spirit", pet.mName);
+    EXPECT_EQ(1, pet.mOrder);
+    ASSERT_EQ(11u, pet.mFinal.size());
+    EXPECT_EQ(440, pet.mFinal[0]);
+    EXPECT_EQ(8, pet.mFinal[10]);
+    EXPECT_EQ(145, pet.mBattlePoint);
+    EXPECT_EQ((std::vector<std::pair<Engine::Int32, Engine::Int32>>{{5101, 1}, {5104, 0}}),
+              pet.mSkills);
+    EXPECT_EQ(std::string(32, 'f'), pet.mSign);
+    // A block cut short is not read.
+    EXPECT_EQ(0, BotPool::readPetBlock(info.data() + 1, 250, pet));
+    EXPECT_EQ(0, pool.stats().mBadFrames);
     pool.stop();
 }
 

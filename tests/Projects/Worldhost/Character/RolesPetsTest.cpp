@@ -95,7 +95,7 @@ TEST_F(RolesPets, BattleSlots) {
     for (const Refused& c : refused) {
         SCOPED_TRACE(c.mName);
         EXPECT_FALSE(mPlayer->equipPet(c.mIndex, c.mOrder));
-        EXPECT_EQ(0, pet->getOrder());
+        EXPECT_EQ(-1, pet->getOrder()) << "a new pet was never in a slot";
         EXPECT_TRUE(slots().empty());
     }
 
