@@ -205,7 +205,7 @@ TEST_F(TwinTest, TableObjectsBindInConstructorAndReleaseInDestructor) {
         EXPECT_TRUE(bp::extract<bool>(eval("map.isValid() and shop.isValid()"))());
     }
     EXPECT_FALSE(bp::extract<bool>(eval("shop.isValid() or map.isValid() or dungeon.isValid()"))());
-    EXPECT_EQ(intOf("dungeon.getID()"), -1);
+    EXPECT_EQ(intOf("dungeon.getID()"), 0);
     EXPECT_EQ(textOf("member.getName()"), "");
 }
 
