@@ -246,7 +246,7 @@ bool Worldhost::loadSettingsTables(Engine::ConfigFile& cfg, Engine::ConfigFile& 
          [this] {
              // The index pools come before the role set's line.
              mRoomIndex = std::make_unique<Engine::MultiList<int>>(kRoomIndexSlots, 1);
-             mDungeonIndex = std::make_unique<Engine::MultiList<int>>(kDungeonIndexSlots, 1);
+             mDungeonIndex = std::make_unique<SceneIndexPool>(kDungeonIndexSlots);
              return true;
          }},
         {"Creating role set...", [this, &c] { return mRoleSet.initRoles(c.mMaxRoles); }},

@@ -61,6 +61,13 @@ void Worldhost::initProtocolHandlers() {
         {C2S_GetGiftInfo, &Worldhost::processProtocol_GetGiftInfo},
         {C2S_GetGoldMoneyUsage, &Worldhost::processProtocol_GetGoldMoneyUsage},
         {C2S_UseGoldMoney, &Worldhost::processProtocol_UseGoldMoney},
+        {C2S_MoveTo, &Worldhost::processProtocol_MoveTo},
+        {C2S_GetMapList, &Worldhost::processProtocol_GetMapList},
+        {C2S_EnterScene, &Worldhost::processProtocol_EnterScene},
+        {C2S_LeaveScene, &Worldhost::processProtocol_LeaveScene},
+        {C2S_DoSceneAction, &Worldhost::processProtocol_DoSceneAction},
+        {C2S_OpenMenu, &Worldhost::processProtocol_OpenMenu},
+        {C2S_ClickMenu, &Worldhost::processProtocol_ClickMenu},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {
