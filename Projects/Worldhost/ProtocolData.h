@@ -937,6 +937,71 @@ static_assert(sizeof(S2CEquipStone) == 8, "S2CEquipStone is an 8-byte header");
 typedef S2CEquipStone S2CUnequipStone;
 typedef S2CEquipStone S2CCombineStone;
 
+// ---- Scenes: entry, leaving, walking on a map line ----
+struct C2SEnterScene {
+    Engine::UInt8 mProtocol;  // C2S_EnterScene
+    Engine::Int32 mSceneID;
+};
+static_assert(sizeof(C2SEnterScene) == 5, "C2SEnterScene is 5 bytes");
+
+// With the map snapshot, mPlayerNum MapPlayerInfo records follow.
+struct S2CEnterScene {
+    Engine::UInt8 mProtocol;  // S2C_EnterScene
+    Engine::Int8 mResult;
+    Engine::Int32 mSceneID;
+    Engine::Int32 mSceneIndex;  // -1 in the initial scene and on refusal
+    Engine::Int16 mPlayerNum;
+};
+static_assert(sizeof(S2CEnterScene) == 12, "S2CEnterScene is a 12-byte header");
+
+struct C2SLeaveScene {
+    Engine::UInt8 mProtocol;  // C2S_LeaveScene
+};
+static_assert(sizeof(C2SLeaveScene) == 1, "C2SLeaveScene is 1 byte");
+
+struct S2CLeaveScene {
+    Engine::UInt8 mProtocol;  // S2C_LeaveScene
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CLeaveScene) == 2, "S2CLeaveScene is 2 bytes");
+
+struct C2SMoveTo {
+    Engine::UInt8 mProtocol;  // C2S_MoveTo
+    Engine::Int32 mMapX;      // the client's own position, not used
+    Engine::Int32 mMapY;
+    Engine::Int32 mTargetX;
+    Engine::Int32 mTargetY;
+};
+static_assert(sizeof(C2SMoveTo) == 17, "C2SMoveTo is 17 bytes");
+
+struct S2CMoveTo {
+    Engine::UInt8 mProtocol;  // S2C_MoveTo
+    Engine::Int8 mOk;         // 1 accepted, 0 refused
+};
+static_assert(sizeof(S2CMoveTo) == 2, "S2CMoveTo is 2 bytes");
+
+struct S2CPlayerMoveOut {
+    Engine::UInt8 mProtocol;  // S2C_PlayerMoveOut
+    Engine::Int32 mIndex;     // pool index of the player who left
+};
+static_assert(sizeof(S2CPlayerMoveOut) == 5, "S2CPlayerMoveOut is 5 bytes");
+
+struct S2CPlayerMoveTo {
+    Engine::UInt8 mProtocol;  // S2C_PlayerMoveTo
+    Engine::Int32 mIndex;
+    Engine::Int32 mMapX;
+    Engine::Int32 mMapY;
+};
+static_assert(sizeof(S2CPlayerMoveTo) == 13, "S2CPlayerMoveTo is 13 bytes");
+
+struct S2CNotifyScene {
+    Engine::UInt8 mProtocol;  // S2C_NotifyScene
+    Engine::Int8 mType;
+    Engine::Int32 mDungeonID;
+    Engine::Int32 mBattleID;
+};
+static_assert(sizeof(S2CNotifyScene) == 10, "S2CNotifyScene is 10 bytes");
+
 #pragma pack(pop)
 
 // ---- Pets ----

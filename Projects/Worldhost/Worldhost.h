@@ -67,6 +67,7 @@
 #include "Projects/Worldhost/Scenes/NpcSet.h"
 #include "Projects/Worldhost/Scenes/RankSystem.h"
 #include "Projects/Worldhost/Scenes/RoomMgr.h"
+#include "Projects/Worldhost/Scenes/SceneIndexPool.h"
 #include "Projects/Worldhost/Script/ServerDefault.h"
 #include "Projects/Worldhost/Social/ActiveKeyManager.h"
 #include "Projects/Worldhost/Social/ActivityManager.h"
@@ -82,6 +83,7 @@
 
 class FrameClock;
 class Item;
+struct MapPlayerInfo;
 class OfflinePlayerLoads;
 class Pet;
 class Player;
@@ -385,9 +387,29 @@ public:
     bool answerPetGrowth(GameClient* client, const char* data, int length, Engine::UInt8 id);
 
     // ---- Scenes, queues and battles (Scenes/) ----
-    void handlePlayerEnterScene(Player* player, Engine::Int32 sceneID, Engine::Int32 defaultLine);
+    // Puts the player on a line of that map (Map::kAnyLine: any with room); coming from
+    // another map, his old line sees him leave, he leaves that map and stands at the new
+    // map's start point with the new scene id. The scripts hear of leaving the old map and
+    // entering the new one. False for a null player, an unknown map or a refused placement.
+    bool handlePlayerEnterScene(Player* player, Engine::Int32 sceneID, Engine::Int32 defaultLine);
+    // The others on the player's line of that map see him leave, and the map lets him go; the
+    // scene id stays. Nothing for a scene that is no map.
     void handlePlayerLeaveScene(Player* player, Engine::Int32 sceneID);
+    // Settles an on-line player's scene (a stay older than StayTime, or a scene that is never
+    // resumed, becomes the initial scene) and scene index, and sends him S2CEnterScene with
+    // the other players of his line; each on-line one of them sees him arrive.
     void sendPlayerInfoInMap(Player* player);
+    // handlePlayerEnterScene, then on success sendPlayerInfoInMap.
+    void movePlayerToMap(Player* player, Engine::Int32 mapID, Engine::Int32 line);
+    // S2CNotifyScene {type, dungeon id, the player's battle id} to a connected client with a
+    // player; nothing otherwise.
+    void notifyDungeon(Engine::Int32 clientID, Engine::Int32 dungeonID, Engine::Int32 type);
+    // The scene index of one stay outside the initial scene, held under the player's UUID: a
+    // new one (the held one given back first; -1 when the pool is exhausted or missing), the
+    // one held (false when none is), and giving it back (nothing when none is held).
+    Engine::Int32 takeSceneIndex(Player* player);
+    bool getSceneIndex(const Player* player, Engine::Int32& index) const;
+    void releaseSceneIndex(Player* player);
     void endSyn(Player* player);
     void cancelPvPQueue(Player* player);
     void cancelPvEQueue(Player* player);
@@ -705,6 +727,27 @@ private:
     // The bag listing into a reply buffer; its length.
     Engine::Int32 buildPlayerBag(Player* player, char* buffer);
 
+    // ---- Scenes: entry, leaving and walking (Scenes/) ----
+    // Each checks the exact length and the bound player; a bad request is dropped without a
+    // reply (walking answers 0 to a client without a player).
+    bool processProtocol_EnterScene(GameClient* client, const char* data, int length);
+    bool processProtocol_LeaveScene(GameClient* client, const char* data, int length);
+    bool processProtocol_MoveTo(GameClient* client, const char* data, int length);
+    // Client-side only: nothing happens, nothing is sent.
+    bool processProtocol_GetMapList(GameClient* client, const char* data, int length);
+    bool processProtocol_DoSceneAction(GameClient* client, const char* data, int length);
+    bool processProtocol_OpenMenu(GameClient* client, const char* data, int length);
+    bool processProtocol_ClickMenu(GameClient* client, const char* data, int length);
+    // The entry verdict by the scene's kind (dungeons: table, level, script lock, daily count,
+    // logging a counted entry; single-boss fights: points); other kinds enter freely.
+    Error checkSceneEntry(Player* player, Engine::Int32 sceneID);
+    // Back in the initial scene: the scene index is given back and the fighting flag cleared.
+    void returnToInitialScene(Player* player);
+    // The player as the others on his line see him.
+    void buildMapPlayerInfo(Player* player, MapPlayerInfo& info);
+    // The message to every other on-line player on the player's line of that map.
+    void sendToLine(Player* player, Map* map, const void* data, Engine::Int32 length);
+
     // ---- Scenes: the PvP and PvE queues (Scenes/) ----
     void processPvPQueue();
     void processPvEQueue();
@@ -874,7 +917,8 @@ private:
     std::unordered_map<std::string, Engine::Int32> mPvEByPlayer;
     std::unordered_map<Engine::Int32, Engine::Int32> mPvERoomTime;
     std::unordered_map<Engine::Int32, Engine::Int32> mFigthing;
-    std::unique_ptr<Engine::MultiList<int>> mDungeonIndex;
+    // Scene indexes handed out at scene entry, and the one each player (UUID) holds.
+    std::unique_ptr<SceneIndexPool> mDungeonIndex;
     std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;
     Skirmbroker mSkirmbroker;
 

@@ -218,7 +218,12 @@ bool Worldhost::loadSettingsTables(Engine::ConfigFile& cfg, Engine::ConfigFile& 
          [this] { return mNameFilter.loadConfig("settings/namefilter.txt"); }},
         {"Loading normal text filter data...",
          [this] { return mNormalTextFilter.loadConfig("settings/textfilter.txt"); }},
-        {"Loading map data...", [this] { return mMapSet.loadMaps("settings/maps.txt"); }},
+        // Maps and dungeons are made with their twins: under the interpreter's lock.
+        {"Loading map data...",
+         [this] {
+             PythonEngine::GIL gil;
+             return mMapSet.loadMaps("settings/maps.txt");
+         }},
         {"Loading PowerCos data...", [this] { return mPower.loadConfig("settings/powercos.txt"); }},
         // One seed per run for every draw of the world (rolls, special ids, rewards).
         {nullptr,
@@ -246,7 +251,7 @@ bool Worldhost::loadSettingsTables(Engine::ConfigFile& cfg, Engine::ConfigFile& 
          [this] {
              // The index pools come before the role set's line.
              mRoomIndex = std::make_unique<Engine::MultiList<int>>(kRoomIndexSlots, 1);
-             mDungeonIndex = std::make_unique<Engine::MultiList<int>>(kDungeonIndexSlots, 1);
+             mDungeonIndex = std::make_unique<SceneIndexPool>(kDungeonIndexSlots);
              return true;
          }},
         {"Creating role set...", [this, &c] { return mRoleSet.initRoles(c.mMaxRoles); }},
@@ -271,7 +276,10 @@ bool Worldhost::loadSettingsTables(Engine::ConfigFile& cfg, Engine::ConfigFile& 
              return ok;
          }},
         {"Loading dungeon set...",
-         [this] { return mDungeonSet.loadDungeons("settings/dungeon.txt"); }},
+         [this] {
+             PythonEngine::GIL gil;
+             return mDungeonSet.loadDungeons("settings/dungeon.txt");
+         }},
         {"Loading randomSystem config...",
          [this] {
              const bool cost = mRandomSystem.loadCost("settings/lotteryprice.txt");

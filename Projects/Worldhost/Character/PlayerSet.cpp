@@ -8,6 +8,7 @@
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/ObjectUUID.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/Scenes/MapSet.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
 
 namespace {
@@ -129,6 +130,10 @@ void PlayerSet::removePlayer(Engine::Int32 index) {
         return;
     }
     Player* player = mPlayers[static_cast<size_t>(index)].get();
+    // The slot is reused: no map line may go on naming it.
+    if (MapSet* maps = MapSet::getInstance()) {
+        for (auto& entry : maps->getAllMaps()) entry.second->removePlayer(index);
+    }
     mUsed[static_cast<size_t>(index)] = false;
     mByUUID.erase(player->getUUID());
     mByName.erase(player->getName());

@@ -37,8 +37,9 @@ public:
     // role current) with their starting equipment. -1 when no slot is free or neither role
     // can be made (the player is released again).
     Engine::Int32 addPlayer(Engine::Int32 serverID, const char* account, const char* name);
-    // Releases the player with the roles, pets and items it owns, frees the slot and
-    // releases its twin; a free or unknown slot is ignored. The UUID <-> name entries stay.
+    // Takes the player off every map, releases him with the roles, pets and items he owns,
+    // frees the slot and releases his twin; a free or unknown slot is ignored. The UUID <->
+    // name entries stay.
     void removePlayer(Engine::Int32 index);
     void removePlayerByUUID(const char* uuid);
     void removePlayerByName(const char* name);

@@ -108,7 +108,7 @@ void Worldhost::sendRolePresence(Player* player, Role* role) {
     info.mMapX = player->getMapPosX();
     info.mMapY = player->getMapPosY();
 
-    std::list<Engine::Int32> neighbours;
+    std::vector<Engine::Int32> neighbours;
     map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
     for (Engine::Int32 index : neighbours) {
         Player* other = players->getPlayer(index);

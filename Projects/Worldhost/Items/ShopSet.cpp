@@ -51,9 +51,14 @@ bool ShopSet::loadShops(const char* folder) {
     ShopMap loaded;
     for (Engine::Int32 row = 0; row < table.rowNum(); ++row) {
         const Engine::Int32 id = table.getInteger(row, SC_ID, 0);
+        const Engine::Int32 talkNpcID = table.getInteger(row, SC_TalkNpcID, 0);
+        if (!NpcSet::getInstance()->isValid(talkNpcID)) {
+            mLogger.error("Load shop %d failed because of talknpc id %d invalid.", id, talkNpcID);
+            return false;
+        }
         auto shop = std::make_unique<Shop>();
         shop->setID(id);
-        shop->setTalkNpcID(table.getInteger(row, SC_TalkNpcID, 0));
+        shop->setTalkNpcID(talkNpcID);
         shop->setName(table.getString(row, SC_Name, ""));
         const std::string commodityFile =
             std::string(folder) + table.getString(row, SC_CommodityFile, "");

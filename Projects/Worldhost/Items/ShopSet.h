@@ -31,8 +31,8 @@ public:
     // Reads "shops.txt" of the folder (shop id, talk NPC id, name, commodity file of the same
     // folder) and merges the shops into the registry by id: a registered shop takes the new
     // values and keeps its twin; shops the file does not name stay. False, with the registry
-    // unchanged, without the NPC registry, for an unreadable file, a commodity file that does
-    // not load or an id repeated in the file.
+    // unchanged, without the NPC registry, for an unreadable file, a talk NPC the NPC registry
+    // does not know, a commodity file that does not load or an id repeated in the file.
     [[nodiscard]] bool loadShops(const char* folder);
 
 private:

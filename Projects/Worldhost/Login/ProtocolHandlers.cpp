@@ -73,6 +73,13 @@ void Worldhost::initProtocolHandlers() {
         {C2S_PetTalentsResetCostReturn, &Worldhost::processProtocol_PetTalentsResetCostReturn},
         {C2S_PetSmeltReturn, &Worldhost::processProtocol_PetSmeltReturn},
         {C2S_PetSmelt, &Worldhost::processProtocol_PetSmelt},
+        {C2S_MoveTo, &Worldhost::processProtocol_MoveTo},
+        {C2S_GetMapList, &Worldhost::processProtocol_GetMapList},
+        {C2S_EnterScene, &Worldhost::processProtocol_EnterScene},
+        {C2S_LeaveScene, &Worldhost::processProtocol_LeaveScene},
+        {C2S_DoSceneAction, &Worldhost::processProtocol_DoSceneAction},
+        {C2S_OpenMenu, &Worldhost::processProtocol_OpenMenu},
+        {C2S_ClickMenu, &Worldhost::processProtocol_ClickMenu},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

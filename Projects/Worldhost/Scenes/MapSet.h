@@ -7,9 +7,11 @@
 #include "Engine/Types.h"
 #include "Projects/Worldhost/Scenes/Map.h"
 
-// The maps by scene id. Main thread only.
+// The maps by id (scene id); owns every Map. Main thread only.
 class MapSet {
 public:
+    typedef std::map<Engine::Int32, std::unique_ptr<Map>> MapTable;
+
     MapSet();
     ~MapSet();
     MapSet(const MapSet&) = delete;
@@ -18,16 +20,19 @@ public:
     // The component while it exists, else null.
     static MapSet* getInstance();
 
-    [[nodiscard]] bool loadMaps(const char* path);
-    // Null for an unknown scene.
-    Map* getMap(Engine::Int32 sceneID);
-    // The table map id -> map.
-    std::map<Engine::Int32, std::unique_ptr<Map>>& getAllMaps() { return mMaps; }
+    // Reads the map table whole into new maps, then merges it by id: a new id is added, a
+    // live map takes the new table fields and keeps its twin, players, lines and talk NPCs;
+    // live maps the file does not name stay. False, the live table unchanged, when the file
+    // cannot be read, an id repeats or a size does not fit in position units.
+    [[nodiscard]] bool loadMaps(const char* filename);
+    // Null for an unknown id.
+    Map* getMap(Engine::Int32 mapID) const;
+    MapTable& getAllMaps() { return mMaps; }
     void clearAllMaps();
 
 private:
     static MapSet* mInstance;
 
     Engine::ConsoleLogger mLogger;
-    std::map<Engine::Int32, std::unique_ptr<Map>> mMaps;
+    MapTable mMaps;
 };

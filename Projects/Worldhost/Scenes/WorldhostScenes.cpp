@@ -3,9 +3,6 @@
 // What the world offers the scene features: entering and leaving scenes, the map view, and
 // the PvP and PvE queues with their per-frame steps.
 
-void Worldhost::handlePlayerEnterScene(Player*, Engine::Int32, Engine::Int32) {}
-void Worldhost::handlePlayerLeaveScene(Player*, Engine::Int32) {}
-void Worldhost::sendPlayerInfoInMap(Player*) {}
 void Worldhost::endSyn(Player*) {}
 void Worldhost::cancelPvPQueue(Player*) {}
 void Worldhost::cancelPvEQueue(Player*) {}

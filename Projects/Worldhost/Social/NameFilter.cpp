@@ -18,4 +18,13 @@ bool NameFilter::loadConfig(const char* path) {
     return SettingsLoader::loadTable(table, mLogger, path);
 }
 
-bool NameFilter::check(const char* name) { return name == nullptr || name[0] == '\0'; }
+bool NameFilter::check(const char* name) {
+    if (name == nullptr || name[0] == '\0') return true;
+    for (const std::string& word : mMaskWords)
+        if (word == name) return true;
+    return false;
+}
+
+void NameFilter::addMaskWord(const char* name) {
+    mMaskWords.emplace_back(name != nullptr ? name : "");
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
 
@@ -17,9 +20,13 @@ public:
     [[nodiscard]] bool loadConfig(const char* path);
     // True when the filter refuses the name.
     bool check(const char* name);
+    // A name that is refused when a text equals it whole (talk-NPC names).
+    void addMaskWord(const char* name);
 
 private:
     static NameFilter* mInstance;
+
+    std::vector<std::string> mMaskWords;
 
     Engine::ConsoleLogger mLogger;
 };

@@ -11,6 +11,7 @@
 #include "Projects/Worldhost/Items/ItemTemplate.h"
 #include "Projects/Worldhost/Items/Shop.h"
 #include "Projects/Worldhost/Items/ShopSet.h"
+#include "Projects/Worldhost/Scenes/NpcSet.h"
 #include "support/ShopWorld.h"
 
 namespace {
@@ -207,6 +208,12 @@ TEST_F(Shops, ALoadMergesByIdAndARefusedFileChangesNothing) {
     writeTable("shops/shops.txt", "id\tnpc\tname\tfile",
                {"1\t100\tArms\ta.txt", "2\t101\tMore\tb.txt"});
     ShopSet& shops = *ShopSet::getInstance();
+    // Shops stand by known talk NPCs only.
+    EXPECT_FALSE(shops.loadShops(folder().c_str()));
+    EXPECT_TRUE(shops.getAllShops().empty());
+    ASSERT_TRUE(NpcSet::getInstance()->loadTalkNpcTable(
+        writeTable("npcs.txt", "id\tname", {"100\tSmith", "101\tTailor", "102\tArmourer"})
+            .c_str()));
     EXPECT_TRUE(ShopSet::isConfigReady(folder().c_str()));
     ASSERT_TRUE(shops.loadShops(folder().c_str()));
     Shop* arms = shops.getShop(1);
@@ -230,13 +237,14 @@ TEST_F(Shops, ALoadMergesByIdAndARefusedFileChangesNothing) {
     const std::vector<std::vector<std::string>> refused = {
         {"3\t100\tNew\ta.txt", "3\t100\tAgain\ta.txt"},  // repeated id
         {"3\t100\tNew\tmissing.txt"},                    // no commodity file
+        {"3\t103\tNew\ta.txt"},                          // unknown talk NPC
     };
     writeTable("shops/money.txt", header, {"1\t10000001\t5\tMoney\t4\t44320001\t2"});
     writeTable("shops/noitem.txt", header, {"1\t10000009\t5\tItem\t4\t44320001\t2"});
     writeTable("shops/noneed.txt", header, {"1\t10000001\t5\tItem\t4\t44320009\t2"});
     const std::vector<std::vector<std::string>> more = {
         {"3\t100\tNew\tmoney.txt"}, {"3\t100\tNew\tnoitem.txt"}, {"3\t100\tNew\tnoneed.txt"}};
-    for (const auto& rows : {refused[0], refused[1], more[0], more[1], more[2]}) {
+    for (const auto& rows : {refused[0], refused[1], refused[2], more[0], more[1], more[2]}) {
         SCOPED_TRACE(rows.back());
         writeTable("shops/shops.txt", "id\tnpc\tname\tfile", rows);
         EXPECT_FALSE(shops.loadShops(folder().c_str()));

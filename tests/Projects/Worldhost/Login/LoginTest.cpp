@@ -45,6 +45,9 @@ std::string bytesOf(const T& record) {
 }
 
 const std::string kWaitingFirst = bytes({1, 0, 0, 0, 0});
+// The scene view on coming on line: the initial scene (0 here, no map), no scene index.
+const std::string kInitialSceneView =
+    bytes({S2C_EnterScene, 1, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0});
 const std::string kKick = bytes({145});
 
 // A login of the account on the HM channel, its code signed with key.
@@ -662,6 +665,7 @@ TEST_F(LoginTest, CreationBringsThePlayerOnLineWithItsNotificationsInOrder) {
         bytes({S2C_DayChanged}),  // a new character starts with fresh daily counters
         kNoUIClosed,
         kWaitingFirst,
+        kInitialSceneView,
         emptyBag(player),
         notice(18, 0, bagFull),
         notice(21, maxRank, maxRank),
@@ -721,6 +725,7 @@ TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
         burst.front(),
         kNoUIClosed,
         kWaitingFirst,
+        kInitialSceneView,
         emptyBag(player),
         bytes({S2C_DayChanged}),
         notice(5, 20, 120),  // 260 steps, filled exactly up to 120

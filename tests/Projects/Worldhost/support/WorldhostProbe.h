@@ -97,6 +97,14 @@ public:
     void processWaiting() { mApp.processWaiting(); }
     void setMaxLoading(Engine::Int32 maxLoading) { mApp.mMaxLoading = maxLoading; }
     void setSingleBossPoint(Engine::Int32 points) { mApp.mSingleBossPoint = points; }
+    // Scenes: the initial scene and StayTime, and a scene-index pool of that many slots.
+    void setSceneSettings(Engine::Int32 initScene, Engine::Int32 stayTime) {
+        mApp.mInitSceneID = initScene;
+        mApp.mStayTime = stayTime;
+    }
+    void initSceneIndexes(Engine::Int32 slots) {
+        mApp.mDungeonIndex = std::make_unique<SceneIndexPool>(slots);
+    }
     void setRegeneration(Engine::Int32 stepMinutes, Engine::Int32 perStep,
                          Engine::Int32 maxVitality, Engine::Int32 maxVigor) {
         mApp.mPlayerOnlineTime = stepMinutes;

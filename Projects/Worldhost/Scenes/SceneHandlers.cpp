@@ -1,0 +1,351 @@
+// Scene entry, leaving and walking: the client messages, the moves of a player between maps,
+// the scene index of a stay outside the initial scene, and the map snapshot.
+
+#include <cstring>
+#include <vector>
+
+#include "Projects/Worldhost/Character/Player.h"
+#include "Projects/Worldhost/Character/Role.h"
+#include "Projects/Worldhost/Items/Item.h"
+#include "Projects/Worldhost/Persistence/LogTypes.h"
+#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/Worldhost.h"
+
+namespace {
+
+// A scene's kind is its id / 10000, truncated toward zero.
+constexpr Engine::Int32 kSceneKindDivisor = 10000;
+constexpr Engine::Int32 kKindDungeon = 2;
+constexpr Engine::Int32 kKindSingleBoss = 3;
+// Kinds a player is never put back into: the snapshot sends him to the initial scene.
+bool isNeverResumed(Engine::Int32 kind) { return (kind >= 4 && kind <= 8) || kind == 13; }
+
+// Operation-log types: a counted dungeon entry, and every entry outside the initial scene.
+constexpr Engine::Int32 kLogDungeonEntry = 27;
+constexpr Engine::Int32 kLogSceneEntry = 63;
+
+template <typename T>
+bool readRecord(const char* data, int length, T& record) {
+    if (data == nullptr || length != static_cast<int>(sizeof(T))) return false;
+    std::memcpy(&record, data, sizeof(T));
+    return true;
+}
+
+// A 64-byte name field: at most 63 bytes, then zeros.
+void copyName(char (&field)[64], const char* text) {
+    const char* source = text != nullptr ? text : "";
+    std::memset(field, 0, sizeof(field));
+    std::memcpy(field, source, strnlen(source, sizeof(field) - 1));
+}
+
+Engine::Int32 equippedID(const Role* role, Engine::Int32 position) {
+    Item* item = role != nullptr ? role->getEquipment(position) : nullptr;
+    return item != nullptr ? item->getID() : 0;
+}
+
+Engine::Int32 sceneKind(Engine::Int32 sceneID) { return sceneID / kSceneKindDivisor; }
+
+// Players one snapshot lists at most: 12 + 158 x count bytes stay below a frame's 32752.
+constexpr Engine::Int16 kMaxPlayersInSnapshot = 200;
+constexpr size_t kFrameLimit = 32752;
+static_assert(sizeof(S2CEnterScene) + sizeof(MapPlayerInfo) * kMaxPlayersInSnapshot < kFrameLimit,
+              "a full snapshot fits one frame");
+
+}  // namespace
+
+// ---- Scene indexes ----
+
+Engine::Int32 Worldhost::takeSceneIndex(Player* player) {
+    releaseSceneIndex(player);
+    const Engine::Int32 index = mDungeonIndex ? mDungeonIndex->create(0, false) : -1;
+    mCurDungeonIndex[player->getUUID()] = index;
+    return index;
+}
+
+void Worldhost::releaseSceneIndex(Player* player) {
+    auto held = mCurDungeonIndex.find(player->getUUID());
+    if (held == mCurDungeonIndex.end()) return;
+    if (held->second >= 0 && mDungeonIndex) mDungeonIndex->remove(held->second);
+    mCurDungeonIndex.erase(held);
+}
+
+bool Worldhost::getSceneIndex(const Player* player, Engine::Int32& index) const {
+    auto held = mCurDungeonIndex.find(player->getUUID());
+    if (held == mCurDungeonIndex.end()) return false;
+    index = held->second;
+    return true;
+}
+
+void Worldhost::returnToInitialScene(Player* player) {
+    releaseSceneIndex(player);
+    player->setFighting(false);
+}
+
+// ---- Views of a map line ----
+
+void Worldhost::buildMapPlayerInfo(Player* player, MapPlayerInfo& info) {
+    std::memset(&info, 0, sizeof(info));
+    info.mIndex = player->getIndex();
+    copyName(info.mName, player->getName());
+    copyName(info.mGuildName, player->getGuildName());
+    info.mStatus = 0;
+    const Role* role = mRoleSet.getRole(player->getCurRole());
+    info.mJob = static_cast<Engine::Int8>(role != nullptr ? role->getJob() : Role::J_Unknown);
+    info.mTitle = PythonEngine::isRunning() ? PythonEngine::getCurTitle(player) : 0;
+    info.mWeaponID = equippedID(role, Role::EP_Weapon);
+    info.mWrapID = equippedID(role, Role::EP_Wrap);
+    info.mClothesID = equippedID(role, Role::EP_Clothes);
+    info.mMapX = player->getMapPosX();
+    info.mMapY = player->getMapPosY();
+}
+
+void Worldhost::sendToLine(Player* player, Map* map, const void* data, Engine::Int32 length) {
+    std::vector<Engine::Int32> neighbours;
+    map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
+    for (Engine::Int32 index : neighbours) {
+        Player* other = mPlayerSet.getPlayer(index);
+        if (other == nullptr || other == player || other->getClientID() == -1) continue;
+        (void)sendToConnection(other->getClientID(), data, length);
+    }
+}
+
+// ---- Moving between maps ----
+
+bool Worldhost::handlePlayerEnterScene(Player* player, Engine::Int32 sceneID,
+                                       Engine::Int32 defaultLine) {
+    Map* map = mMapSet.getMap(sceneID);
+    if (player == nullptr || map == nullptr) return false;
+    if (!map->addPlayer(player->getIndex(), map->getStartX(), map->getStartY(), defaultLine))
+        return false;
+    const Engine::Int32 old = player->getSceneID();
+    Map* oldMap = old != sceneID ? mMapSet.getMap(old) : nullptr;
+    if (old != sceneID) {
+        if (oldMap != nullptr) {
+            S2CPlayerMoveOut notice{};
+            notice.mProtocol = S2C_PlayerMoveOut;
+            notice.mIndex = player->getIndex();
+            sendToLine(player, oldMap, &notice, sizeof(notice));
+            oldMap->removePlayer(player->getIndex());
+        }
+        player->setMapPosX(map->getStartX());
+        player->setMapPosY(map->getStartY());
+        player->setSceneID(map->getID());
+    }
+    if (PythonEngine::isRunning()) {
+        if (oldMap != nullptr)
+            (void)PythonEngine::invoke(MSG_PLAYER_LEAVE_MAP, player->getPyObject(),
+                                       oldMap->getPyObject());
+        (void)PythonEngine::invoke(MSG_PLAYER_ENTER_MAP, player->getPyObject(), map->getPyObject());
+    }
+    return true;
+}
+
+void Worldhost::handlePlayerLeaveScene(Player* player, Engine::Int32 sceneID) {
+    Map* map = player != nullptr ? mMapSet.getMap(sceneID) : nullptr;
+    if (map == nullptr) return;
+    S2CPlayerMoveOut notice{};
+    notice.mProtocol = S2C_PlayerMoveOut;
+    notice.mIndex = player->getIndex();
+    sendToLine(player, map, &notice, sizeof(notice));
+    map->removePlayer(player->getIndex());
+}
+
+void Worldhost::sendPlayerInfoInMap(Player* player) {
+    if (player == nullptr || player->getClientID() == -1) return;
+    const Engine::Int32 kind = sceneKind(player->getSceneID());
+    const Engine::Int64 now = static_cast<Engine::Int64>(calendarNow());
+    if (player->getSceneID() != mInitSceneID &&
+        static_cast<Engine::Int64>(player->getSceneTime()) + mStayTime <= now)
+        player->setSceneID(mInitSceneID);
+    if (isNeverResumed(kind)) player->setSceneID(mInitSceneID);
+
+    std::vector<char> message(sizeof(S2CEnterScene));
+    S2CEnterScene header{};
+    header.mProtocol = S2C_EnterScene;
+    header.mResult = Err_Ok;
+    header.mSceneID = player->getSceneID();
+    header.mSceneIndex = -1;
+    header.mPlayerNum = 0;
+    if (player->getSceneID() == mInitSceneID) {
+        returnToInitialScene(player);
+    } else {
+        player->setFighting(true);
+        header.mSceneIndex = takeSceneIndex(player);
+    }
+
+    if (Map* map = mMapSet.getMap(player->getSceneID())) {
+        MapPlayerInfo self{};
+        buildMapPlayerInfo(player, self);
+        S2CPlayerMoveIn arrival{};
+        arrival.mProtocol = S2C_PlayerMoveIn;
+        arrival.mInfo = self;
+        std::vector<Engine::Int32> neighbours;
+        map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
+        bool cut = false;
+        for (Engine::Int32 index : neighbours) {
+            Player* other = mPlayerSet.getPlayer(index);
+            if (other == nullptr || other == player) continue;
+            // The snapshot must stay one frame: players beyond that are not listed to him,
+            // though they still see him arrive.
+            if (header.mPlayerNum < kMaxPlayersInSnapshot) {
+                MapPlayerInfo info{};
+                buildMapPlayerInfo(other, info);
+                const size_t at = message.size();
+                message.resize(at + sizeof(info));
+                std::memcpy(message.data() + at, &info, sizeof(info));
+                ++header.mPlayerNum;
+            } else {
+                cut = true;
+            }
+            if (other->getClientID() != -1)
+                (void)sendToConnection(other->getClientID(), &arrival, sizeof(arrival));
+        }
+        if (cut)
+            mLogger.error("Map %d line %d: the snapshot of [%s:%s] lists only %d players.",
+                          map->getID(), map->getPlayerLine(player->getIndex()),
+                          player->getAccount(), player->getName(),
+                          static_cast<int>(kMaxPlayersInSnapshot));
+    }
+    std::memcpy(message.data(), &header, sizeof(header));
+    (void)sendToConnection(player->getClientID(), message.data(),
+                           static_cast<Engine::Int32>(message.size()));
+}
+
+void Worldhost::movePlayerToMap(Player* player, Engine::Int32 mapID, Engine::Int32 line) {
+    if (handlePlayerEnterScene(player, mapID, line)) sendPlayerInfoInMap(player);
+}
+
+void Worldhost::notifyDungeon(Engine::Int32 clientID, Engine::Int32 dungeonID, Engine::Int32 type) {
+    GameClient* client = mGameClientSet.getClientByClientID(clientID);
+    if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) return;
+    Player* player = mPlayerSet.getPlayer(client->getPlayerIndex());
+    if (player == nullptr) return;
+    S2CNotifyScene notice{};
+    notice.mProtocol = S2C_NotifyScene;
+    notice.mType = static_cast<Engine::Int8>(type);
+    notice.mDungeonID = dungeonID;
+    notice.mBattleID = player->getBattleID();
+    (void)sendToConnection(clientID, &notice, sizeof(notice));
+}
+
+// ---- Client messages ----
+
+Error Worldhost::checkSceneEntry(Player* player, Engine::Int32 sceneID) {
+    switch (sceneKind(sceneID)) {
+        case kKindDungeon: {
+            Dungeon* dungeon = mDungeonSet.getDungeon(sceneID);
+            if (dungeon == nullptr) return Err_NotExist;
+            if (dungeon->getLevelLimitation() > player->getLevel()) return Err_LevelLimitation;
+            const bool scripts = PythonEngine::isRunning();
+            if (scripts && PythonEngine::isLockDungeon(player, sceneID)) return Err_Cannot;
+            if (dungeon->getCount() == 0) return Err_Ok;
+            const Engine::Int32 used = scripts ? PythonEngine::getDungeonCount(player, sceneID) : 0;
+            if (dungeon->getCount() <= used) return Err_NotEnoughCount;
+            dbLog(player->getAccount(), player->getName(), player->getLevel(),
+                  player->getVipLevel(), kLogDungeonEntry, sceneID, 0, 0, 0, "", "NULL");
+            return Err_Ok;
+        }
+        case kKindSingleBoss:
+            return player->getSingleBossPoint() > 0 ? Err_Ok : Err_NotEnoughCount;
+        default:
+            return Err_Ok;
+    }
+}
+
+bool Worldhost::processProtocol_EnterScene(GameClient* client, const char* data, int length) {
+    C2SEnterScene request{};
+    Player* player = readRecord(data, length, request)
+                         ? mPlayerSet.getPlayer(client->getPlayerIndex())
+                         : nullptr;
+    if (player == nullptr) return false;
+    const Engine::Int32 requested = request.mSceneID;
+    const Engine::Int32 previous = player->getSceneID();
+    const Error result = checkSceneEntry(player, requested);
+
+    S2CEnterScene reply{};
+    reply.mProtocol = S2C_EnterScene;
+    reply.mResult = static_cast<Engine::Int8>(result);
+    reply.mSceneID = requested;
+    reply.mSceneIndex = -1;
+    reply.mPlayerNum = 0;
+    if (result == Err_Ok) {
+        player->setSceneID(requested);
+        player->setSceneTime(static_cast<Engine::Int32>(calendarNow()));
+        if (requested == mInitSceneID) {
+            returnToInitialScene(player);
+        } else {
+            player->setFighting(true);
+            reply.mSceneIndex = takeSceneIndex(player);
+            dbLog(player->getAccount(), player->getName(), player->getLevel(),
+                  player->getVipLevel(), kLogSceneEntry, requested, reply.mSceneIndex, 0, 0, "",
+                  "NULL");
+        }
+        std::vector<Engine::Int32> roles;
+        player->getRoleList(roles);
+        for (Engine::Int32 index : roles)
+            sendRoleInfo(client->getClientID(), player, mRoleSet.getRole(index));
+    }
+    (void)sendToConnection(client->getClientID(), &reply, sizeof(reply));
+    if (result != Err_Ok) return true;
+    handlePlayerLeaveScene(player, previous);
+    if (handlePlayerEnterScene(player, requested, Map::kAnyLine)) sendPlayerInfoInMap(player);
+    return true;
+}
+
+bool Worldhost::processProtocol_LeaveScene(GameClient* client, const char* data, int length) {
+    C2SLeaveScene request{};
+    Player* player = readRecord(data, length, request)
+                         ? mPlayerSet.getPlayer(client->getPlayerIndex())
+                         : nullptr;
+    if (player == nullptr) return false;
+    // The map he stood on lets him go, as entry does: else his pool index would stay on that
+    // line and later name another player.
+    const Engine::Int32 previous = player->getSceneID();
+    player->setSceneID(mInitSceneID);
+    S2CLeaveScene reply{};
+    reply.mProtocol = S2C_LeaveScene;
+    reply.mResult = Err_Ok;
+    (void)sendToConnection(client->getClientID(), &reply, sizeof(reply));
+    returnToInitialScene(player);
+    if (PythonEngine::isRunning())
+        (void)PythonEngine::invoke(MSG_PLAYER_LEAVE_DUNGEON, player->getPyObject(),
+                                   boost::python::object(0));
+    if (previous != mInitSceneID) handlePlayerLeaveScene(player, previous);
+    if (handlePlayerEnterScene(player, mInitSceneID, Map::kAnyLine)) sendPlayerInfoInMap(player);
+    return true;
+}
+
+bool Worldhost::processProtocol_MoveTo(GameClient* client, const char* data, int length) {
+    C2SMoveTo request{};
+    if (!readRecord(data, length, request)) return false;
+    S2CMoveTo reply{};
+    reply.mProtocol = S2C_MoveTo;
+    reply.mOk = 0;
+    Player* player = mPlayerSet.getPlayer(client->getPlayerIndex());
+    Map* map = player != nullptr ? mMapSet.getMap(player->getSceneID()) : nullptr;
+    // A start point may lie on the width or height; a walk target may not.
+    if (map == nullptr || request.mTargetX < 0 || request.mTargetX >= map->getWidth() ||
+        request.mTargetY < 0 || request.mTargetY >= map->getHeight()) {
+        (void)sendToConnection(client->getClientID(), &reply, sizeof(reply));
+        return true;
+    }
+    player->setMapPosX(request.mTargetX);
+    player->setMapPosY(request.mTargetY);
+    S2CPlayerMoveTo notice{};
+    notice.mProtocol = S2C_PlayerMoveTo;
+    notice.mIndex = player->getIndex();
+    notice.mMapX = request.mTargetX;
+    notice.mMapY = request.mTargetY;
+    sendToLine(player, map, &notice, sizeof(notice));
+    reply.mOk = 1;
+    (void)sendToConnection(client->getClientID(), &reply, sizeof(reply));
+    return true;
+}
+
+// Map lists, scene actions and menu clicks are client-side only.
+bool Worldhost::processProtocol_GetMapList(GameClient*, const char*, int) { return true; }
+bool Worldhost::processProtocol_DoSceneAction(GameClient*, const char*, int) { return true; }
+bool Worldhost::processProtocol_OpenMenu(GameClient*, const char*, int) { return true; }
+bool Worldhost::processProtocol_ClickMenu(GameClient*, const char*, int) { return true; }
