@@ -61,6 +61,12 @@ void Worldhost::initProtocolHandlers() {
         {C2S_GetGiftInfo, &Worldhost::processProtocol_GetGiftInfo},
         {C2S_GetGoldMoneyUsage, &Worldhost::processProtocol_GetGoldMoneyUsage},
         {C2S_UseGoldMoney, &Worldhost::processProtocol_UseGoldMoney},
+        // Dungeons: chapter lists and rewards, finishing and sweeps.
+        {C2S_GetDungeonList, &Worldhost::processProtocol_GetDungeonList},
+        {C2S_GetBossDungeonList, &Worldhost::processProtocol_GetBossDungeonList},
+        {C2S_GetBattleReward, &Worldhost::processProtocol_GetBattleReward},
+        {C2S_FinishScene, &Worldhost::processProtocol_FinishScene},
+        {C2S_RaidsScene, &Worldhost::processProtocol_RaidsScene},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {
