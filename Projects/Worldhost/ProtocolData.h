@@ -1173,5 +1173,120 @@ struct PetMaterialReturn {
     Engine::Int32 mCount;
 };
 static_assert(sizeof(PetMaterialReturn) == 12, "PetMaterialReturn is 12 bytes");
+// ---- Dungeon lists, chapter rewards, finishing, raids and battle resume ----
+
+struct C2SGetDungeonList {
+    Engine::UInt8 mProtocol;  // C2S_GetDungeonList
+    Engine::Int32 mBattleID;
+};
+static_assert(sizeof(C2SGetDungeonList) == 5, "C2SGetDungeonList is 5 bytes");
+
+// mDungeonNum parts (a DungeonInfo and its mLootNum Int32 loot ids), then mBattleRewardNum
+// taken rewards of three Int32 each.
+struct S2CGetDungeonList {
+    Engine::UInt8 mProtocol;  // S2C_GetDungeonList
+    Engine::Int32 mBattleID;
+    Engine::Int32 mRaidCost;
+    Engine::Int16 mDungeonNum;
+    Engine::Int16 mBattleRewardNum;
+};
+static_assert(sizeof(S2CGetDungeonList) == 13, "S2CGetDungeonList is a 13-byte header");
+
+struct DungeonInfo {
+    Engine::Int32 mDungeonID;
+    Engine::Int8 mLocked;
+    Engine::Int8 mStar;
+    Engine::Int8 mCount;  // runs left today; -1: no daily limit
+    Engine::Int32 mLootNum;
+};
+static_assert(sizeof(DungeonInfo) == 11, "DungeonInfo is 11 bytes");
+
+struct C2SGetBossDungeonList {
+    Engine::UInt8 mProtocol;  // C2S_GetBossDungeonList
+};
+static_assert(sizeof(C2SGetBossDungeonList) == 1, "C2SGetBossDungeonList is 1 byte");
+
+// mDungeonNum parts of two Int32 follow.
+struct S2CGetBossDungeonList {
+    Engine::UInt8 mProtocol;  // S2C_GetBossDungeonList
+    Engine::Int32 mCount;     // single-boss points
+    Engine::Int16 mDungeonNum;
+};
+static_assert(sizeof(S2CGetBossDungeonList) == 7, "S2CGetBossDungeonList is a 7-byte header");
+
+struct C2SGetBattleReward {
+    Engine::UInt8 mProtocol;  // C2S_GetBattleReward
+    Engine::Int32 mBattleID;
+    Engine::Int32 mDegree;
+    Engine::Int32 mStage;
+};
+static_assert(sizeof(C2SGetBattleReward) == 13, "C2SGetBattleReward is 13 bytes");
+
+// Only the first 2 bytes are sent unless mResult is Err_Ok.
+struct S2CGetBattleReward {
+    Engine::UInt8 mProtocol;  // S2C_GetBattleReward
+    Engine::Int8 mResult;
+    Engine::Int32 mBattleID;
+    Engine::Int32 mDegree;
+    Engine::Int32 mStage;
+};
+static_assert(sizeof(S2CGetBattleReward) == 14, "S2CGetBattleReward is 14 bytes");
+
+// mSignLength sign bytes follow: lowercase hexadecimal, no NUL.
+struct C2SFinishScene {
+    Engine::UInt8 mProtocol;  // C2S_FinishScene
+    Engine::Int32 mSceneID;
+    Engine::Int32 mSceneIndex;
+    Engine::Int32 mCostTime;
+    Engine::Int8 mStar;
+    Engine::Int32 mSignLength;
+};
+static_assert(sizeof(C2SFinishScene) == 18, "C2SFinishScene is an 18-byte header");
+
+// The loot of one finish or sweep: mResNum ResBase, then mItemNum ItemBase follow it.
+struct LootInfo {
+    Engine::Int32 mExp;
+    Engine::Int32 mMoney;
+    Engine::Int32 mResNum;
+    Engine::Int32 mItemNum;
+};
+static_assert(sizeof(LootInfo) == 16, "LootInfo is 16 bytes");
+
+struct ResBase {
+    Engine::Int32 mResID;
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(ResBase) == 8, "ResBase is 8 bytes");
+
+struct S2CFinishScene {
+    Engine::UInt8 mProtocol;  // S2C_FinishScene
+    LootInfo mLoot;
+    Engine::Int32 mCardID;  // the dungeon's reward id at 3 stars, else 0
+};
+static_assert(sizeof(S2CFinishScene) == 21, "S2CFinishScene is a 21-byte header");
+
+struct C2SRaidsScene {
+    Engine::UInt8 mProtocol;  // C2S_RaidsScene
+    Engine::Int32 mSceneID;
+    Engine::Int16 mRaidsNum;
+};
+static_assert(sizeof(C2SRaidsScene) == 7, "C2SRaidsScene is 7 bytes");
+
+// mRaidsNum sweep blocks (LootInfo with its records) follow on success.
+struct S2CRaidsScene {
+    Engine::UInt8 mProtocol;  // S2C_RaidsScene
+    Engine::Int8 mResult;
+    Engine::Int16 mRaidsNum;
+};
+static_assert(sizeof(S2CRaidsScene) == 4, "S2CRaidsScene is a 4-byte header");
+
+// mHostnameLength host bytes follow, without NUL.
+struct S2CBattleGameStart {
+    Engine::UInt8 mProtocol;  // S2C_BattleGameStart
+    Engine::Int32 mCampID;    // -1: no camp for the player
+    Engine::Int8 mHostnameLength;
+    Engine::Int32 mHostport;
+};
+static_assert(sizeof(S2CBattleGameStart) == 10, "S2CBattleGameStart is a 10-byte header");
 
 #pragma pack(pop)

@@ -414,6 +414,18 @@ public:
     void cancelPvPQueue(Player* player);
     void cancelPvEQueue(Player* player);
     void handlePlayerCheckBattleGame(Player* player);
+    // Grants a finished dungeon (no checks): the reward draw with its reply, the finish event,
+    // the held scene index released and the fighting flag cleared. Nothing for a null player
+    // or a scene without a dungeon.
+    void handlePlayerFinishScene(Player* player, Engine::Int32 sceneID, Engine::Int32 star,
+                                 Engine::Int32 costTime);
+    // S2CGetDungeonList of the script's chapter entries and taken rewards; a malformed entry
+    // sends the empty form.
+    void sendDungeonList(Engine::Int32 clientID, const boost::python::list& dungeons,
+                         const boost::python::list& rewards, Engine::Int32 battleID);
+    // S2CGetBossDungeonList of the script's boss entries; a malformed entry sends the empty form.
+    void sendBossDungeonList(Engine::Int32 clientID, const boost::python::list& bosses,
+                             Engine::Int32 singleBossPoints);
     // Battle events from the broker client.
     void onBGStartGame(Engine::Int32, bool, const char*, Engine::Int32) override;
     void onBGEndGame(Engine::Int32, bool) override;
@@ -751,6 +763,23 @@ private:
     // ---- Scenes: the PvP and PvE queues (Scenes/) ----
     void processPvPQueue();
     void processPvEQueue();
+
+    // ---- Scenes: dungeon lists, finishing and sweeps (Scenes/WorldhostDungeons.cpp) ----
+    bool processProtocol_GetDungeonList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetBossDungeonList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetBattleReward(GameClient* client, const char* data, int length);
+    bool processProtocol_FinishScene(GameClient* client, const char* data, int length);
+    bool processProtocol_RaidsScene(GameClient* client, const char* data, int length);
+    // Takes the player's scene index out of the held table and gives it back to the pool.
+    void releaseHeldSceneIndex(Player* player);
+    // Leaves the scene and enters the initial one, with the map view when that entry took.
+    void sendPlayerBackToInitScene(Player* player, Engine::Int32 sceneID);
+    // One reward draw of the dungeon: its LootInfo is written at lootOffset of reply and its
+    // records appended, each only while the reply stays within limit bytes (an entry that does
+    // not fit is neither listed nor given). A finish (not sweep) sends the reply before
+    // giving; a sweep also gives the first card entry and mails lost loot without a head.
+    void drawDungeonReward(Player* player, Dungeon* dungeon, Engine::Int32 mult, bool sweep,
+                           std::string& reply, std::size_t lootOffset, std::size_t limit);
 
     // ---- Guilds, chat, mail and codes (Social/) ----
     // A finished load of a guild operation's target (p0: the operating player's index).

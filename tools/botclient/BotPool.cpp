@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -155,6 +156,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mClosedBots.push_back(false);
         mPlayerInfos.emplace_back();
         mPayMessages.emplace_back();
+        mDungeonMessages.emplace_back();
         mPetMessages.emplace_back();
         mItems.emplace_back();
         mLotteryMessages.emplace_back();
@@ -302,10 +304,16 @@ void BotPool::onReadable(BotConnection& bot) {
                     break;
             }
             if (const Engine::Int32 pay = payMessageLength(message, rest)) length = pay;
+            const Engine::Int32 dungeon = dungeonMessageLength(message, rest);
+            if (dungeon != 0) length = dungeon;
             if (const Engine::Int32 pet = petMessageLength(message, rest)) length = pet;
             if (const Engine::Int32 item = BotItemMessages::length(message, rest)) length = item;
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
+            if (dungeon != 0) {
+                std::lock_guard<std::mutex> lock(mStatsMutex);
+                mDungeonMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
+            }
             if (petMessageLength(message, length) == length) {
                 std::lock_guard<std::mutex> lock(mStatsMutex);
                 mPetMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
@@ -755,6 +763,69 @@ void BotPool::recordPayMessage(BotConnection& bot, const char* data, Engine::Int
     if (!wanted) return;
     std::lock_guard<std::mutex> lock(mStatsMutex);
     mPayMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+}
+
+// ---- Dungeons ----
+
+void BotPool::requestDungeonList(Engine::Int32 botIndex, Engine::Int32 battleID) {
+    const C2SGetDungeonList request{C2S_GetDungeonList, battleID};
+    sendScriptMessage(botIndex,
+                      std::string(reinterpret_cast<const char*>(&request), sizeof(request)));
+}
+
+void BotPool::finishScene(Engine::Int32 botIndex, Engine::Int32 sceneID, Engine::Int32 sceneIndex,
+                          Engine::Int32 costTime, Engine::Int8 star) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04d%04d%04d%04d", sceneID, sceneIndex, costTime, star);
+    const std::string sign = Engine::StringUtils::calMD5(text);
+    const C2SFinishScene request{C2S_FinishScene, sceneID, sceneIndex,
+                                 costTime,        star,    static_cast<Engine::Int32>(sign.size())};
+    sendScriptMessage(botIndex,
+                      std::string(reinterpret_cast<const char*>(&request), sizeof(request)) + sign);
+}
+
+std::vector<std::string> BotPool::dungeonMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mDungeonMessages.size()) return {};
+    return mDungeonMessages[static_cast<size_t>(botIndex)];
+}
+
+Engine::Int32 BotPool::dungeonMessageLength(const char* message, Engine::Int32 rest) {
+    // Sums in 64 bits; negative counts or more than is there take the rest of the frame.
+    Engine::Int64 whole = 0;
+    switch (static_cast<Engine::UInt8>(message[0])) {
+        case S2C_FinishScene: {
+            S2CFinishScene header;
+            if (rest < static_cast<Engine::Int32>(sizeof(header))) return rest;
+            std::memcpy(&header, message, sizeof(header));
+            if (header.mLoot.mResNum < 0 || header.mLoot.mItemNum < 0) return rest;
+            whole = static_cast<Engine::Int64>(sizeof(header)) +
+                    static_cast<Engine::Int64>(sizeof(ResBase)) * header.mLoot.mResNum +
+                    static_cast<Engine::Int64>(sizeof(ItemBase)) * header.mLoot.mItemNum;
+            break;
+        }
+        case S2C_GetDungeonList: {
+            S2CGetDungeonList header;
+            if (rest < static_cast<Engine::Int32>(sizeof(header))) return rest;
+            std::memcpy(&header, message, sizeof(header));
+            if (header.mDungeonNum < 0 || header.mBattleRewardNum < 0) return rest;
+            whole = sizeof(header);
+            for (Engine::Int16 i = 0; i < header.mDungeonNum; ++i) {
+                DungeonInfo info;
+                if (whole + static_cast<Engine::Int64>(sizeof(info)) > rest) return rest;
+                std::memcpy(&info, message + whole, sizeof(info));
+                if (info.mLootNum < 0) return rest;
+                whole += static_cast<Engine::Int64>(sizeof(info)) +
+                         static_cast<Engine::Int64>(sizeof(Engine::Int32)) * info.mLootNum;
+            }
+            whole +=
+                static_cast<Engine::Int64>(3 * sizeof(Engine::Int32)) * header.mBattleRewardNum;
+            break;
+        }
+        default:
+            return 0;
+    }
+    return whole > 0 && whole <= rest ? static_cast<Engine::Int32>(whole) : rest;
 }
 
 // ---- Pets ----

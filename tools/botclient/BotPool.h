@@ -153,6 +153,20 @@ public:
     // gold money, purchased gold, VIP level and purchased flag.
     std::vector<std::string> payMessages(Engine::Int32 botIndex) const;
 
+    // Dungeons. Each sends its client message from the bot at botIndex as soon as that bot is
+    // bound to a character (in order with its other messages): the dungeon list of a chapter
+    // (33), and a finish report (46) signed with the lowercase MD5 of the four numbers
+    // printed "%04d%04d%04d%04d".
+    void requestDungeonList(Engine::Int32 botIndex, Engine::Int32 battleID);
+    void finishScene(Engine::Int32 botIndex, Engine::Int32 sceneID, Engine::Int32 sceneIndex,
+                     Engine::Int32 costTime, Engine::Int8 star);
+    // The finish replies (46) and dungeon lists (33) the bot at botIndex received, whole and
+    // in order.
+    std::vector<std::string> dungeonMessages(Engine::Int32 botIndex) const;
+    // The length of a finish reply or dungeon list at the head of rest bytes (the rest when it
+    // announces more than is there), or 0 for other ids.
+    static Engine::Int32 dungeonMessageLength(const char* message, Engine::Int32 rest);
+
     // Pets. Each sends its client message from the bot at botIndex as soon as that bot is
     // bound to a character (in order with its other messages): summon a pet of a job (65),
     // put a pet into a battle slot (66), activate a pet talent (155), ask for a pet's
@@ -259,6 +273,8 @@ private:
     std::vector<std::vector<BotPlayerInfo>> mPlayerInfos;
     // Purchase messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mPayMessages;
+    // Dungeon messages received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mDungeonMessages;
     // Pet messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mPetMessages;
     // What each bot learnt about its items (guarded by mStatsMutex).

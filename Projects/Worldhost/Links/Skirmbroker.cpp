@@ -20,6 +20,40 @@ Skirmbroker::~Skirmbroker() {
 
 Skirmbroker* Skirmbroker::getInstance() { return mInstance; }
 
+void Skirmbroker::addGame(const Game& game) {
+    removeGame(game.mGameIndex);
+    Game& stored = mGames[game.mGameIndex] = game;
+    for (const auto& camp : stored.mCamps) {
+        for (const std::string& uuid : camp.second.mPlayers) mPlayers[uuid] = game.mGameIndex;
+    }
+    for (const auto& player : stored.mPlayerCamps) mPlayers[player.first] = game.mGameIndex;
+}
+
+Skirmbroker::Game* Skirmbroker::getGame(Engine::Int32 gameIndex) {
+    auto it = mGames.find(gameIndex);
+    return it == mGames.end() ? nullptr : &it->second;
+}
+
+Skirmbroker::Game* Skirmbroker::getGameByPlayerUUID(const char* uuid) {
+    if (uuid == nullptr) return nullptr;
+    auto it = mPlayers.find(uuid);
+    return it == mPlayers.end() ? nullptr : getGame(it->second);
+}
+
+void Skirmbroker::removeGame(Engine::Int32 gameIndex) {
+    auto it = mGames.find(gameIndex);
+    if (it == mGames.end()) return;
+    auto forget = [this, gameIndex](const std::string& uuid) {
+        auto player = mPlayers.find(uuid);
+        if (player != mPlayers.end() && player->second == gameIndex) mPlayers.erase(player);
+    };
+    for (const auto& camp : it->second.mCamps) {
+        for (const std::string& uuid : camp.second.mPlayers) forget(uuid);
+    }
+    for (const auto& player : it->second.mPlayerCamps) forget(player.first);
+    mGames.erase(it);
+}
+
 void Skirmbroker::loadConfig(Engine::ConfigFile& cfg) {
     mPetAttrPercent = cfg.getInteger("BattleGame", "PetAttrPercent", kDefaultPetAttrPercent);
     mGuildBattleBuy = cfg.getInteger("BattleGame", "GuildBattleBuy", kDefaultGuildBattleBuy);

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
 
 #include "Engine/ConfigFile.h"
 #include "Engine/ConsoleLogger.h"
@@ -22,6 +26,29 @@ public:
     Skirmbroker& operator=(const Skirmbroker&) = delete;
 
     static Skirmbroker* getInstance();
+
+    // One camp of a battle: the uuids of its players.
+    struct Camp {
+        std::set<std::string> mPlayers;
+    };
+    // A battle this world server runs. The host name is empty and the port 0 until the battle
+    // server has confirmed the start. A uuid is in mPlayerCamps and in its camp together.
+    struct Game {
+        Engine::Int32 mGameIndex = -1;
+        std::string mHostname;
+        Engine::Int32 mHostport = 0;
+        std::map<Engine::Int32, Camp> mCamps;
+        std::map<std::string, Engine::Int32> mPlayerCamps;
+    };
+    // Records a battle under its game index (replacing one recorded there) and indexes by uuid
+    // the players of its camps and of mPlayerCamps.
+    void addGame(const Game& game);
+    // The battle or null.
+    Game* getGame(Engine::Int32 gameIndex);
+    // The battle the player is in, or null.
+    Game* getGameByPlayerUUID(const char* uuid);
+    // Forgets the battle and the uuids of every camp of it.
+    void removeGame(Engine::Int32 gameIndex);
 
     // Reads [BattleGame] PetAttrPercent and GuildBattleBuy.
     void loadConfig(Engine::ConfigFile& cfg);
@@ -52,4 +79,7 @@ private:
     Engine::Int32 mServerID;
     Engine::Int32 mPetAttrPercent;
     Engine::Int32 mGuildBattleBuy;
+    // Game index -> battle; player uuid -> game index of the battle he is in.
+    std::unordered_map<Engine::Int32, Game> mGames;
+    std::unordered_map<std::string, Engine::Int32> mPlayers;
 };

@@ -80,6 +80,12 @@ void Worldhost::initProtocolHandlers() {
         {C2S_DoSceneAction, &Worldhost::processProtocol_DoSceneAction},
         {C2S_OpenMenu, &Worldhost::processProtocol_OpenMenu},
         {C2S_ClickMenu, &Worldhost::processProtocol_ClickMenu},
+        // Dungeons: chapter lists and rewards, finishing and sweeps.
+        {C2S_GetDungeonList, &Worldhost::processProtocol_GetDungeonList},
+        {C2S_GetBossDungeonList, &Worldhost::processProtocol_GetBossDungeonList},
+        {C2S_GetBattleReward, &Worldhost::processProtocol_GetBattleReward},
+        {C2S_FinishScene, &Worldhost::processProtocol_FinishScene},
+        {C2S_RaidsScene, &Worldhost::processProtocol_RaidsScene},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

@@ -6,7 +6,6 @@
 void Worldhost::endSyn(Player*) {}
 void Worldhost::cancelPvPQueue(Player*) {}
 void Worldhost::cancelPvEQueue(Player*) {}
-void Worldhost::handlePlayerCheckBattleGame(Player*) {}
 
 void Worldhost::processPvPQueue() {}
 void Worldhost::processPvEQueue() {}

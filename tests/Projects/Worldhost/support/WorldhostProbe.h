@@ -235,6 +235,17 @@ public:
     void setArenaLoadingCount(Engine::Int32 count) { mApp.mArenaLoadingCount = count; }
     Engine::Int32 arenaLoadingTime() const { return mApp.mArenaLoadingTime; }
 
+    // Dungeons: configuration, the held scene indexes and their pool, the broker's battles.
+    void applyConfig(const Engine::ConfigFile& cfg) { mApp.applyConfig(cfg); }
+    std::unordered_map<std::string, Engine::Int32>& heldSceneIndexes() {
+        return mApp.mCurDungeonIndex;
+    }
+    void makeSceneIndexPool(Engine::Int32 slots) {
+        mApp.mDungeonIndex = std::make_unique<Engine::MultiList<int>>(slots, 1);
+    }
+    Engine::MultiList<int>* sceneIndexPool() { return mApp.mDungeonIndex.get(); }
+    Skirmbroker& broker() { return mApp.mSkirmbroker; }
+
 private:
     Worldhost& mApp;
 };
