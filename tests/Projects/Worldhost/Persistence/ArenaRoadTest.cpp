@@ -115,9 +115,12 @@ TEST_F(ArenaRoadTest, AWonPlaceSurvivesAnOrderlyRestart) {
         << mWorld->output();
     S2CAttackArenaPlayer answer{};
     std::memcpy(&answer, started.data(), sizeof(answer));
-    EXPECT_EQ(S2C_AttackArenaPlayer, answer.mProtocol);
-    ASSERT_EQ(Err_Ok, answer.mResult);
-    EXPECT_EQ(1, answer.mIsRobot);
+    const Engine::Int32 protocol = answer.mProtocol;
+    const Engine::Int32 startResult = answer.mResult;
+    const Engine::Int32 robot = answer.mIsRobot;
+    EXPECT_EQ(S2C_AttackArenaPlayer, protocol);
+    ASSERT_EQ(Err_Ok, startResult);
+    EXPECT_EQ(1, robot);
     PlayerBaseInfo opponent{};
     std::memcpy(&opponent, started.data() + sizeof(answer), sizeof(opponent));
     EXPECT_STREQ(kTargetName, opponent.mName);
@@ -126,11 +129,14 @@ TEST_F(ArenaRoadTest, AWonPlaceSurvivesAnOrderlyRestart) {
     const std::string won = bots->waitForArenaMessage(0, 2, kMessageWaitMs);
     ASSERT_EQ(sizeof(S2CAttackArenaPlayer) + sizeof(ArenaPlayerInfo), won.size());
     std::memcpy(&answer, won.data(), sizeof(answer));
-    EXPECT_EQ(Err_Ok, answer.mResult);
-    EXPECT_GT(answer.mEnergy, 0);
+    const Engine::Int32 result = answer.mResult;
+    const Engine::Int32 energy = answer.mEnergy;
+    EXPECT_EQ(Err_Ok, result);
+    EXPECT_GT(energy, 0);
     ArenaPlayerInfo self{};
     std::memcpy(&self, won.data() + sizeof(answer), sizeof(self));
-    EXPECT_EQ(kTargetRank, self.mRank);
+    const Engine::Int32 rank = self.mRank;
+    EXPECT_EQ(kTargetRank, rank);
     EXPECT_STREQ("arena0", self.mName);
 
     stopWorld();
