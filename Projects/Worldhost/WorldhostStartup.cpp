@@ -390,8 +390,13 @@ void Worldhost::preloadArenaPlayers() {
     }
     while (mArenaLoadingCount > 0 &&
            std::time(nullptr) - mArenaLoadingTime <= kArenaLoadingSeconds) {
-        mGameDB.update();
-        processDB_LoadOfflinePlayer();
+        {
+            // A loaded player gets his script twin, which needs the interpreter's lock; the
+            // start-up already holds the world lock.
+            PythonEngine::GIL gil;
+            mGameDB.update();
+            processDB_LoadOfflinePlayer();
+        }
         clockSleep(1);
     }
     mLoadedArena = true;
