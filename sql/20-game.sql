@@ -397,6 +397,33 @@ BEGIN
     FROM ArenaInfo WHERE serverID = pServerID ORDER BY `rank`;
 END //
 
+-- Writes two places of the ladder in one transaction: a swap of their occupants is stored
+-- whole or not at all, so that no player is left at two places or at none.
+CREATE OR REPLACE PROCEDURE switchArenaRank(IN pServerID INT,
+    IN pRank INT, IN pUUID VARCHAR(64), IN pAccount VARCHAR(64), IN pName VARCHAR(64),
+    IN pRobot INT, IN pLevel INT, IN pIcon INT, IN pBattlePoint INT, IN pVip INT,
+    IN pOtherRank INT, IN pOtherUUID VARCHAR(64), IN pOtherAccount VARCHAR(64),
+    IN pOtherName VARCHAR(64), IN pOtherRobot INT, IN pOtherLevel INT, IN pOtherIcon INT,
+    IN pOtherBattlePoint INT, IN pOtherVip INT)
+BEGIN
+    DECLARE EXIT HANDLER FOR SQLEXCEPTION
+    BEGIN
+        ROLLBACK;
+        RESIGNAL;
+    END;
+    START TRANSACTION;
+    INSERT INTO ArenaInfo VALUES (pServerID, pRank, pUUID, pAccount, pName, pRobot, pLevel,
+        pIcon, pBattlePoint, pVip)
+    ON DUPLICATE KEY UPDATE uuid = pUUID, account = pAccount, name = pName, robot = pRobot,
+        level = pLevel, icon = pIcon, battlePoint = pBattlePoint, vip = pVip;
+    INSERT INTO ArenaInfo VALUES (pServerID, pOtherRank, pOtherUUID, pOtherAccount,
+        pOtherName, pOtherRobot, pOtherLevel, pOtherIcon, pOtherBattlePoint, pOtherVip)
+    ON DUPLICATE KEY UPDATE uuid = pOtherUUID, account = pOtherAccount, name = pOtherName,
+        robot = pOtherRobot, level = pOtherLevel, icon = pOtherIcon,
+        battlePoint = pOtherBattlePoint, vip = pOtherVip;
+    COMMIT;
+END //
+
 -- Friends ------------------------------------------------------------------------------------
 
 CREATE OR REPLACE PROCEDURE addFriend(IN pServerID INT, IN pUUID VARCHAR(64),

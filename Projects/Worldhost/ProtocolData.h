@@ -1290,3 +1290,102 @@ struct S2CBattleGameStart {
 static_assert(sizeof(S2CBattleGameStart) == 10, "S2CBattleGameStart is a 10-byte header");
 
 #pragma pack(pop)
+
+// ---- Arena (ids 73 to 76) ----
+#pragma pack(push, 1)
+
+// Followed by the target name (mTargetNameLength bytes, no terminator) and the sign
+// (mSignLength bytes).
+struct C2SAttackArenaPlayer {
+    Engine::UInt8 mProtocol;  // C2S_AttackArenaPlayer
+    Engine::Int8 mType;       // 0 start a challenge, 1 report a win, 2 report a loss
+    Engine::Int16 mTargetNameLength;
+    Engine::Int32 mSignLength;
+};
+static_assert(sizeof(C2SAttackArenaPlayer) == 8, "C2SAttackArenaPlayer is an 8-byte header");
+
+struct ArenaRewardInfo {
+    Engine::Int32 mRank;
+    Engine::Int32 mRewardMoney;
+    Engine::Int32 mRewardGoldMoney;
+    Engine::Int32 mRewardItemType;
+    Engine::Int32 mRewardItemID;
+    Engine::Int32 mRewardItemNum;
+};
+static_assert(sizeof(ArenaRewardInfo) == 24, "ArenaRewardInfo is 24 bytes");
+
+struct ArenaPlayerInfo {
+    char mName[64];
+    Engine::Int8 mRobot;
+    Engine::Int16 mLevel;
+    Engine::Int16 mRank;
+    Engine::Int32 mBattlePoint;
+    Engine::Int8 mVip;
+    Engine::Int8 mIcon;
+};
+static_assert(sizeof(ArenaPlayerInfo) == 75, "ArenaPlayerInfo is 75 bytes");
+
+struct ArenaRecordInfo {
+    char mTargetName[64];
+    Engine::Int32 mRecordTime;
+    Engine::Int8 mFightStatus;
+    Engine::Int32 mUpRank;
+};
+static_assert(sizeof(ArenaRecordInfo) == 73, "ArenaRecordInfo is 73 bytes");
+
+// Followed by mArenaPlayerNum and mTopArenaPlayerNum ArenaPlayerInfo, then mArenaRecordNum
+// ArenaRecordInfo.
+struct S2CGetArenaInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetArenaInfo
+    Engine::Int16 mRank;      // rank + 1; MaxRank + 1 without a place
+    Engine::Int16 mHistoryMaxRank;
+    Engine::Int8 mArenaPoint;
+    Engine::Int8 mCanBuyArenaPoint;
+    Engine::Int8 mArenaPlayerNum;
+    Engine::Int8 mTopArenaPlayerNum;
+    Engine::Int8 mArenaRecordNum;
+    Engine::Int32 mGetRewardTime;
+    ArenaRewardInfo mArenaReward;
+};
+static_assert(sizeof(S2CGetArenaInfo) == 38, "S2CGetArenaInfo is a 38-byte header");
+
+// Followed by mNum ArenaPlayerInfo.
+struct S2CRefreshArena {
+    Engine::UInt8 mProtocol;  // S2C_RefreshArena
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CRefreshArena) == 5, "S2CRefreshArena is a 5-byte header");
+
+struct ArenaTop {
+    Engine::Int8 mRank;
+    Engine::Int8 mJob;
+    char mName[64];
+};
+static_assert(sizeof(ArenaTop) == 66, "ArenaTop is 66 bytes");
+
+// Followed by mNum ArenaTop.
+struct S2CGetArenaTop {
+    Engine::UInt8 mProtocol;  // S2C_GetArenaTop
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CGetArenaTop) == 5, "S2CGetArenaTop is a 5-byte header");
+
+// Followed by the branch's payload: a started challenge's PlayerBaseInfo with its role and
+// pet blocks, or a won report's ArenaPlayerInfo of the challenger.
+struct S2CAttackArenaPlayer {
+    Engine::UInt8 mProtocol;  // S2C_AttackArenaPlayer
+    Engine::Int8 mType;
+    Engine::Int8 mResult;
+    Engine::Int8 mIsRobot;
+    Engine::Int32 mEnergy;
+};
+static_assert(sizeof(S2CAttackArenaPlayer) == 8, "S2CAttackArenaPlayer is an 8-byte header");
+
+// Client message 148.
+struct C2SWalkingSteps {
+    Engine::UInt8 mProtocol;  // C2S_WalkingSteps
+    Engine::Int32 mSteps;
+};
+static_assert(sizeof(C2SWalkingSteps) == 5, "C2SWalkingSteps is 5 bytes");
+
+#pragma pack(pop)

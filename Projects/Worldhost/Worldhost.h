@@ -760,6 +760,18 @@ private:
     // The message to every other on-line player on the player's line of that map.
     void sendToLine(Player* player, Map* map, const void* data, Engine::Int32 length);
 
+    // ---- Arena and rank reports (Scenes/) ----
+    // The arena messages (ids 73 to 76) and walking steps (148): each checks the exact length
+    // and the bound player; a bad request is dropped without a reply.
+    bool processProtocol_GetArenaInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_RefreshArena(GameClient* client, const char* data, int length);
+    bool processProtocol_AttackArenaPlayer(GameClient* client, const char* data, int length);
+    bool processProtocol_GetArenaTop(GameClient* client, const char* data, int length);
+    bool processProtocol_WalkingSteps(GameClient* client, const char* data, int length);
+    // Player UUID -> target name of the challenge the player started last; a report counts
+    // only against it.
+    std::unordered_map<std::string, std::string> mArenaChallenges;
+
     // ---- Scenes: the PvP and PvE queues (Scenes/) ----
     void processPvPQueue();
     void processPvEQueue();

@@ -292,7 +292,8 @@ bool Worldhost::loadSettingsTables(Engine::ConfigFile& cfg, Engine::ConfigFile& 
          [this] { return mVipManager.loadVipLevelConfig("settings/vip/viplevel.txt"); }},
         {"Loading goldmoney usage info...",
          [this] { return mGoldMoneyUsage.loadCostConfig("settings/vip/buyprice.txt"); }},
-        {"Loading arena config...", [this, &cfg] { return mArena.loadArenaCfg(cfg); }},
+        {"Loading arena config...",
+         [this, &cfg] { return mArena.loadArenaCfg(cfg) && mArena.checkMaxRank(); }},
         {"Loading arena reward info...",
          [this] { return mArena.loadRewards("settings/arenareward.txt"); }},
         {"Loading arena robot name...",
@@ -397,8 +398,13 @@ void Worldhost::preloadArenaPlayers() {
     }
     while (mArenaLoadingCount > 0 &&
            std::time(nullptr) - mArenaLoadingTime <= kArenaLoadingSeconds) {
-        mGameDB.update();
-        processDB_LoadOfflinePlayer();
+        {
+            // A loaded player gets his script twin, which needs the interpreter's lock; the
+            // start-up already holds the world lock.
+            PythonEngine::GIL gil;
+            mGameDB.update();
+            processDB_LoadOfflinePlayer();
+        }
         clockSleep(1);
     }
     mLoadedArena = true;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -156,6 +157,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mClosedBots.push_back(false);
         mPlayerInfos.emplace_back();
         mPayMessages.emplace_back();
+        mArenaMessages.emplace_back();
         mDungeonMessages.emplace_back();
         mPetMessages.emplace_back();
         mItems.emplace_back();
@@ -760,9 +762,45 @@ void BotPool::recordPayMessage(BotConnection& bot, const char* data, Engine::Int
             static_cast<Engine::UInt8>(data[1]) | (static_cast<Engine::UInt8>(data[2]) << 8));
         for (const Engine::UInt16 attribute : kPayAttributes) wanted = wanted || type == attribute;
     }
+    // Each arena answer is a frame of its own, so it takes the rest of its frame.
+    if (id >= S2C_GetArenaInfo && id <= S2C_GetArenaTop) {
+        std::lock_guard<std::mutex> lock(mStatsMutex);
+        mArenaMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+        return;
+    }
     if (!wanted) return;
     std::lock_guard<std::mutex> lock(mStatsMutex);
     mPayMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+}
+
+std::string BotPool::arenaAttackMessage(Engine::Int8 type, const std::string& targetName) {
+    char text[128];
+    std::snprintf(text, sizeof(text), "%04d%s", static_cast<int>(type), targetName.c_str());
+    const std::string sign = Engine::StringUtils::calMD5(text);
+    C2SAttackArenaPlayer header{};
+    header.mProtocol = C2S_AttackArenaPlayer;
+    header.mType = type;
+    header.mTargetNameLength = static_cast<Engine::Int16>(targetName.size());
+    header.mSignLength = static_cast<Engine::Int32>(sign.size());
+    std::string message(reinterpret_cast<const char*>(&header), sizeof(header));
+    return message + targetName + sign;
+}
+
+std::vector<std::string> BotPool::arenaMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mArenaMessages.size()) return {};
+    return mArenaMessages[static_cast<size_t>(botIndex)];
+}
+
+std::string BotPool::waitForArenaMessage(Engine::Int32 botIndex, size_t seen,
+                                         int timeoutMs) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::vector<std::string> all = arenaMessages(botIndex);
+        if (all.size() > seen) return all[seen];
+        if (std::chrono::steady_clock::now() >= until) return std::string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 // ---- Dungeons ----

@@ -153,6 +153,16 @@ public:
     // gold money, purchased gold, VIP level and purchased flag.
     std::vector<std::string> payMessages(Engine::Int32 botIndex) const;
 
+    // Arena. A challenge message (75) of a type (0 start, 1 win, 2 loss) against a target
+    // name, signed as the game client signs it; sent, like the other arena requests (73, 74,
+    // 76: the id byte alone), with sendScriptMessage.
+    static std::string arenaAttackMessage(Engine::Int8 type, const std::string& targetName);
+    // The arena answers (73 to 76) the bot at botIndex received, whole and in order.
+    std::vector<std::string> arenaMessages(Engine::Int32 botIndex) const;
+    // The arena answer number seen (from 0), waiting at most timeoutMs; "" when it does not
+    // come.
+    std::string waitForArenaMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const;
+
     // Dungeons. Each sends its client message from the bot at botIndex as soon as that bot is
     // bound to a character (in order with its other messages): the dungeon list of a chapter
     // (33), and a finish report (46) signed with the lowercase MD5 of the four numbers
@@ -273,6 +283,7 @@ private:
     std::vector<std::vector<BotPlayerInfo>> mPlayerInfos;
     // Purchase messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mPayMessages;
+    std::vector<std::vector<std::string>> mArenaMessages;
     // Dungeon messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mDungeonMessages;
     // Pet messages received per bot (guarded by mStatsMutex).

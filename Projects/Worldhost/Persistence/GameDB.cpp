@@ -54,6 +54,8 @@ const DBGateway::StatementRow kStatements[] = {
     {GameDB::ST_SaveGlobalData, false, "call saveGlobalData(?, ?, ?, ?, ?);", kUpsert},
     {GameDB::ST_LoadPaySettled, true, "call loadPaySettled(?);"},
     {GameDB::ST_SettlePay, false, "call settlePay(?, ?, ?, ?, ?, ?, ?);", kUpsert},
+    {GameDB::ST_SwitchArenaRank, false,
+     "call switchArenaRank(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", kUpsert},
 };
 
 }  // namespace

@@ -66,6 +66,7 @@ public:
         ST_SaveGlobalData = 26,
         ST_LoadPaySettled = 27,
         ST_SettlePay = 28,
+        ST_SwitchArenaRank = 29,
     };
 
     GameDB();
@@ -167,8 +168,11 @@ public:
     [[nodiscard]] bool saveItemOnly(Engine::Int32 clientID, Item* item);
     // False for no item.
     [[nodiscard]] bool deleteItem(Engine::Int32 clientID, Item* item);
-    // Clears the entry's mModified once its row is queued.
+    // Clears the entry's mModified once its row is queued. Every arena write goes to one
+    // worker, so that the ladder's rows are written in the order they were changed.
     bool saveArenaInfoOnly(Arena::Info& info);
+    // Both places in one transaction (a rank switch); clears both mModified once queued.
+    bool switchArenaInfo(Arena::Info& info, Arena::Info& other);
     // One direction of a friendship (name has otherName as a friend), on the worker of name.
     [[nodiscard]] bool addFriend(const char* name, const char* otherName);
     [[nodiscard]] bool removeFriend(const char* name, const char* otherName);
@@ -198,6 +202,8 @@ public:
     static constexpr Engine::Int32 kResultBufferSize = 4194304;
 
 private:
+    // The nine values of a place after the server id, in the procedures' order.
+    void addArenaParams(const Arena::Info& info);
     // How a stored player record turned out.
     enum PlayerLoadOutcome {
         PLO_Built,     // the player is in memory

@@ -267,9 +267,14 @@ bool GameDB::deleteItem(Engine::Int32 clientID, Item* item) {
     return endQuery();
 }
 
-bool GameDB::saveArenaInfoOnly(Arena::Info& info) {
-    if (!beginQuery(ST_SaveArenaInfo, 0, &onSaveData, -1)) return false;
-    addParamInteger(mServerID);
+namespace {
+
+// The one worker of every arena write.
+constexpr Engine::UInt32 kArenaWorkerHash = 0;
+
+}  // namespace
+
+void GameDB::addArenaParams(const Arena::Info& info) {
     addParamInteger(info.mRank);
     addParamString(info.mUUID);
     addParamString(info.mAccount);
@@ -279,8 +284,27 @@ bool GameDB::saveArenaInfoOnly(Arena::Info& info) {
     addParamInteger(info.mIcon);
     addParamInteger(info.mBattlePoint);
     addParamInteger(info.mVip);
+}
+
+bool GameDB::saveArenaInfoOnly(Arena::Info& info) {
+    if (!beginQuery(ST_SaveArenaInfo, 0, &onSaveData, getWorkerID(kArenaWorkerHash)))
+        return false;
+    addParamInteger(mServerID);
+    addArenaParams(info);
     if (!endQuery()) return false;
     info.mModified = false;
+    return true;
+}
+
+bool GameDB::switchArenaInfo(Arena::Info& info, Arena::Info& other) {
+    if (!beginQuery(ST_SwitchArenaRank, 0, &onSaveData, getWorkerID(kArenaWorkerHash)))
+        return false;
+    addParamInteger(mServerID);
+    addArenaParams(info);
+    addArenaParams(other);
+    if (!endQuery()) return false;
+    info.mModified = false;
+    other.mModified = false;
     return true;
 }
 

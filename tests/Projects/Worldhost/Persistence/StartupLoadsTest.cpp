@@ -106,7 +106,7 @@ TEST_F(StartupLoadsTest, ArenaRanksRoundTrip) {
     const Arena::Info* top = arena->getInfo(0);
     ASSERT_NE(nullptr, top);
     EXPECT_TRUE(top->mValid);
-    EXPECT_FALSE(top->mModified);
+    EXPECT_TRUE(top->mModified) << "every place the ladder fills is marked";
     EXPECT_FALSE(top->mIsRobot);
     EXPECT_STREQ("u1", top->mUUID);
     EXPECT_STREQ("acc1", top->mAccount);
@@ -120,7 +120,7 @@ TEST_F(StartupLoadsTest, ArenaRanksRoundTrip) {
     EXPECT_TRUE(robot->mIsRobot);
     EXPECT_STREQ("Robot2", robot->mName);
     EXPECT_EQ(11, robot->mLevel);
-    EXPECT_FALSE(arena->getInfo(1)->mValid);
+    EXPECT_TRUE(arena->getInfo(1)->mIsRobot) << "a place without a row keeps its robot";
 }
 
 // A relation is one direction; the display data of the players named in relations follow,

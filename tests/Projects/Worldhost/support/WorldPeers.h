@@ -60,7 +60,7 @@ public:
         return "[Main]\nServerID = 3\nServerName = Test\nMaxClients = 16\nServicePort = " +
                std::to_string(mServicePort) +
                "\nNoWaitTime = 1\nHttpQueueWorkers = 1\n"
-               "[Game]\nMaxItems = 1000\nMaxRoles = 100\nMaxPlayers = 16\nMaxRank = 10\n"
+               "[Game]\nMaxItems = 1000\nMaxRoles = 100\nMaxPlayers = 16\nMaxRank = 21\n"
                "[AuthClient]\nHostname = 127.0.0.1\nHostport = " +
                std::to_string(mGatehostPort) +
                "\n[PayClient]\nHostname = 127.0.0.1\nHostport = " + std::to_string(mPayPort) +

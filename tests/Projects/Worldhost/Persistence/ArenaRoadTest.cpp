@@ -1,0 +1,159 @@
+// An arena win through the real programs: a bot challenges a robot, reports the win, and
+// the place it took is still its own after an orderly restart.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Projects/Public/Error.h"
+#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Protocols.h"
+#include "Projects/Worldhost/support/WorldPeers.h"
+#include "Projects/Worldhost/support/WorldhostProcess.h"
+#include "support/PrivateGameDatabase.h"
+#include "support/ProgramProcess.h"
+#include "support/ScratchDir.h"
+#include "support/WaitFor.h"
+#include "tools/botclient/BotPool.h"
+
+namespace {
+
+constexpr int kMessageWaitMs = 60000;
+constexpr Engine::Int32 kWorldServerID = 3;
+// The peers' ladder: 21 places, place r held by the sample robot "Sentinel" r + 1. A player
+// without a place draws among places 16 to 20.
+constexpr Engine::Int32 kMaxRank = 21;
+constexpr Engine::Int32 kTargetRank = 19;
+const char* const kTargetName = "Sentinel0020";
+
+class ArenaRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
+        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
+        ASSERT_TRUE(mDatabase.create()) << mDatabase.error();
+        ASSERT_TRUE(mPeers.start());
+        mDir.write("tlog.xml", kTlogXml);
+        mDir.write("wh.config",
+                   mPeers.config("[GameDatabase]\nDatabase = " + mDatabase.name() + "\n"));
+        std::error_code error;
+        std::filesystem::copy(sampleFolder("scripts"), mDir.file("pyscripts"),
+                              std::filesystem::copy_options::recursive, error);
+        ASSERT_FALSE(error) << error.message();
+    }
+
+    void TearDown() override {
+        if (mWorld) stopWorld();
+    }
+
+    void startWorld() {
+        std::error_code error;
+        std::filesystem::remove(mDir.file("out.log"), error);
+        ASSERT_FALSE(error) << error.message();
+        mWorld.reset(new WorldhostProcess(mDir));
+        ASSERT_TRUE(mWorld->start({}));
+        ASSERT_TRUE(mWorld->waitForOutput("Worldhost startup ok")) << mWorld->output();
+    }
+
+    // Signal 31 saves every loaded player and every arena place and ends with status 0.
+    void stopWorld() {
+        mWorld->signal(31);
+        EXPECT_EQ(0, mWorld->waitExit()) << mWorld->output();
+        mWorld.reset();
+    }
+
+    std::unique_ptr<BotPool> startPool() {
+        BotConfig config;
+        config.mPort = static_cast<Engine::UInt16>(mPeers.servicePort());
+        config.mHMKey = "hmkey";
+        config.mServerID = kWorldServerID;
+        config.mAccountPrefix = "arena";
+        std::unique_ptr<BotPool> pool(new BotPool(config));
+        EXPECT_TRUE(pool->connect(1));
+        EXPECT_TRUE(pool->start());
+        return pool;
+    }
+
+    // The rank field (rank + 1) of an overview.
+    static Engine::Int32 shownRank(const std::string& overview) {
+        S2CGetArenaInfo header{};
+        if (overview.size() < sizeof(header)) return -1;
+        std::memcpy(&header, overview.data(), sizeof(header));
+        return header.mRank;
+    }
+
+    std::vector<std::string> rows(const std::string& sql) {
+        EXPECT_TRUE(mDatabase.execute("SELECT 1"));
+        return mDatabase.admin().queryColumn(sql.c_str());
+    }
+
+    PrivateGameDatabase mDatabase;
+    WorldPeers mPeers;
+    ScratchDir mDir;
+    std::unique_ptr<WorldhostProcess> mWorld;
+};
+
+TEST_F(ArenaRoadTest, AWonPlaceSurvivesAnOrderlyRestart) {
+    startWorld();
+    std::unique_ptr<BotPool> bots = startPool();
+    bots->login();
+    bots->create();
+    ASSERT_TRUE(waitFor([&] { return bots->stats().mCreated == 1; })) << mWorld->output();
+    const std::string overview(1, static_cast<char>(C2S_GetArenaInfo));
+
+    bots->sendScriptMessage(0, overview);
+    const std::string before = bots->waitForArenaMessage(0, 0, kMessageWaitMs);
+    EXPECT_EQ(kMaxRank + 1, shownRank(before)) << "a new character holds no place";
+
+    bots->sendScriptMessage(0, BotPool::arenaAttackMessage(0, kTargetName));
+    const std::string started = bots->waitForArenaMessage(0, 1, kMessageWaitMs);
+    ASSERT_GE(started.size(), sizeof(S2CAttackArenaPlayer) + sizeof(PlayerBaseInfo))
+        << mWorld->output();
+    S2CAttackArenaPlayer answer{};
+    std::memcpy(&answer, started.data(), sizeof(answer));
+    const Engine::Int32 protocol = answer.mProtocol;
+    const Engine::Int32 startResult = answer.mResult;
+    const Engine::Int32 robot = answer.mIsRobot;
+    EXPECT_EQ(S2C_AttackArenaPlayer, protocol);
+    ASSERT_EQ(Err_Ok, startResult);
+    EXPECT_EQ(1, robot);
+    PlayerBaseInfo opponent{};
+    std::memcpy(&opponent, started.data() + sizeof(answer), sizeof(opponent));
+    EXPECT_STREQ(kTargetName, opponent.mName);
+
+    bots->sendScriptMessage(0, BotPool::arenaAttackMessage(1, kTargetName));
+    const std::string won = bots->waitForArenaMessage(0, 2, kMessageWaitMs);
+    ASSERT_EQ(sizeof(S2CAttackArenaPlayer) + sizeof(ArenaPlayerInfo), won.size());
+    std::memcpy(&answer, won.data(), sizeof(answer));
+    const Engine::Int32 result = answer.mResult;
+    const Engine::Int32 energy = answer.mEnergy;
+    EXPECT_EQ(Err_Ok, result);
+    EXPECT_GT(energy, 0);
+    ArenaPlayerInfo self{};
+    std::memcpy(&self, won.data() + sizeof(answer), sizeof(self));
+    const Engine::Int32 rank = self.mRank;
+    EXPECT_EQ(kTargetRank, rank);
+    EXPECT_STREQ("arena0", self.mName);
+
+    stopWorld();
+    bots->stop();
+    EXPECT_EQ(std::vector<std::string>{"arena0|hm_arena0|0"},
+              rows("SELECT CONCAT_WS('|', name, account, robot) FROM ArenaInfo WHERE `rank` = " +
+                   std::to_string(kTargetRank)));
+    EXPECT_EQ(std::vector<std::string>{"1"},
+              rows("SELECT COUNT(*) FROM ArenaInfo WHERE name = 'arena0'"));
+
+    startWorld();
+    std::unique_ptr<BotPool> again = startPool();
+    again->login();
+    again->sendScriptMessage(0, overview);
+    const std::string after = again->waitForArenaMessage(0, 0, kMessageWaitMs);
+    EXPECT_EQ(kTargetRank + 1, shownRank(after)) << mWorld->output();
+    again->stop();
+}
+
+}  // namespace
