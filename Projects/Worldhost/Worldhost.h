@@ -782,8 +782,6 @@ private:
     bool processProtocol_GetBattleReward(GameClient* client, const char* data, int length);
     bool processProtocol_FinishScene(GameClient* client, const char* data, int length);
     bool processProtocol_RaidsScene(GameClient* client, const char* data, int length);
-    // Takes the player's scene index out of the held table and gives it back to the pool.
-    void releaseHeldSceneIndex(Player* player);
     // Leaves the scene and enters the initial one, with the map view when that entry took.
     void sendPlayerBackToInitScene(Player* player, Engine::Int32 sceneID);
     // One reward draw of the dungeon: its LootInfo is written at lootOffset of reply and its

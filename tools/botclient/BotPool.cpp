@@ -19,6 +19,7 @@
 #include "Engine/Compress.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/ProtocolData.h"
+#include "tools/botclient/SceneMessages.h"
 
 namespace {
 
@@ -157,6 +158,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mClosedBots.push_back(false);
         mPlayerInfos.emplace_back();
         mPayMessages.emplace_back();
+        mSceneMessages.emplace_back();
         mArenaMessages.emplace_back();
         mDungeonMessages.emplace_back();
         mPetMessages.emplace_back();
@@ -306,12 +308,14 @@ void BotPool::onReadable(BotConnection& bot) {
                     break;
             }
             if (const Engine::Int32 pay = payMessageLength(message, rest)) length = pay;
+            if (const Engine::Int32 scene = BotScene::messageLength(message, rest)) length = scene;
             const Engine::Int32 dungeon = dungeonMessageLength(message, rest);
             if (dungeon != 0) length = dungeon;
             if (const Engine::Int32 pet = petMessageLength(message, rest)) length = pet;
             if (const Engine::Int32 item = BotItemMessages::length(message, rest)) length = item;
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
+            recordSceneMessage(bot, message, length);
             if (dungeon != 0) {
                 std::lock_guard<std::mutex> lock(mStatsMutex);
                 mDungeonMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
@@ -771,6 +775,47 @@ void BotPool::recordPayMessage(BotConnection& bot, const char* data, Engine::Int
     if (!wanted) return;
     std::lock_guard<std::mutex> lock(mStatsMutex);
     mPayMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+}
+
+// ---- Scenes ----
+
+void BotPool::enterScene(Engine::Int32 botIndex, Engine::Int32 sceneID) {
+    sendScriptMessage(botIndex, BotScene::enterScene(sceneID));
+}
+
+void BotPool::leaveScene(Engine::Int32 botIndex) {
+    sendScriptMessage(botIndex, BotScene::leaveScene());
+}
+
+void BotPool::moveTo(Engine::Int32 botIndex, Engine::Int32 x, Engine::Int32 y) {
+    sendScriptMessage(botIndex, BotScene::moveTo(x, y));
+}
+
+std::vector<std::string> BotPool::sceneMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mSceneMessages.size()) return {};
+    return mSceneMessages[static_cast<size_t>(botIndex)];
+}
+
+std::string BotPool::waitForSceneMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mStatsMutex);
+            if (botIndex >= 0 && static_cast<size_t>(botIndex) < mSceneMessages.size() &&
+                mSceneMessages[static_cast<size_t>(botIndex)].size() > seen) {
+                return mSceneMessages[static_cast<size_t>(botIndex)][seen];
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until) return std::string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void BotPool::recordSceneMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
+    if (BotScene::messageLength(data, length) != length) return;
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    mSceneMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
 }
 
 std::string BotPool::arenaAttackMessage(Engine::Int8 type, const std::string& targetName) {

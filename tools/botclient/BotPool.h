@@ -153,6 +153,19 @@ public:
     // gold money, purchased gold, VIP level and purchased flag.
     std::vector<std::string> payMessages(Engine::Int32 botIndex) const;
 
+    // Scenes. Each sends its client message from the bot at botIndex as soon as that bot is
+    // bound to a character (in order with its other messages): entering a scene, leaving it,
+    // walking to (x, y) on the map.
+    void enterScene(Engine::Int32 botIndex, Engine::Int32 sceneID);
+    void leaveScene(Engine::Int32 botIndex);
+    void moveTo(Engine::Int32 botIndex, Engine::Int32 x, Engine::Int32 y);
+    // The scene messages (ids 14 to 17 and 43 to 45, see SceneMessages.h) the bot at botIndex
+    // received, whole and in order.
+    std::vector<std::string> sceneMessages(Engine::Int32 botIndex) const;
+    // The scene message number seen (from 0) of the bot at botIndex, waiting at most
+    // timeoutMs for it; "" when it does not come.
+    std::string waitForSceneMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const;
+
     // Arena. A challenge message (75) of a type (0 start, 1 win, 2 loss) against a target
     // name, signed as the game client signs it; sent, like the other arena requests (73, 74,
     // 76: the id byte alone), with sendScriptMessage.
@@ -252,6 +265,7 @@ private:
     // The length of a purchase message at the head of rest bytes, or 0 for other ids.
     static Engine::Int32 payMessageLength(const char* message, Engine::Int32 rest);
     void recordPayMessage(BotConnection& bot, const char* data, Engine::Int32 length);
+    void recordSceneMessage(BotConnection& bot, const char* data, Engine::Int32 length);
     void recordItemMessage(BotConnection& bot, const char* data, Engine::Int32 length);
     void recordLotteryMessage(BotConnection& bot, const char* data, Engine::Int32 length);
 
@@ -283,6 +297,8 @@ private:
     std::vector<std::vector<BotPlayerInfo>> mPlayerInfos;
     // Purchase messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mPayMessages;
+    // Scene messages received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mSceneMessages;
     std::vector<std::vector<std::string>> mArenaMessages;
     // Dungeon messages received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mDungeonMessages;

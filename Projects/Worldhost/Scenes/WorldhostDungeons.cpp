@@ -240,20 +240,9 @@ void Worldhost::sendBossDungeonList(Engine::Int32 clientID, const bp::list& boss
 
 // ---- Finishing ----
 
-void Worldhost::releaseHeldSceneIndex(Player* player) {
-    auto held = mCurDungeonIndex.find(player->getUUID());
-    if (held == mCurDungeonIndex.end()) return;
-    if (held->second >= 0 && mDungeonIndex && held->second < mDungeonIndex->size() &&
-        mDungeonIndex->isUsed(held->second)) {
-        mDungeonIndex->remove(held->second);
-    }
-    mCurDungeonIndex.erase(held);
-}
-
 void Worldhost::sendPlayerBackToInitScene(Player* player, Engine::Int32 sceneID) {
     handlePlayerLeaveScene(player, sceneID);
-    handlePlayerEnterScene(player, mInitSceneID, -1);
-    if (player->getSceneID() == mInitSceneID) sendPlayerInfoInMap(player);
+    if (handlePlayerEnterScene(player, mInitSceneID, -1)) sendPlayerInfoInMap(player);
 }
 
 bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data, int length) {
@@ -310,7 +299,7 @@ bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data
     if (tooLow || locked || usedUp) {
         S2CFinishScene refusal{};
         refusal.mProtocol = S2C_FinishScene;
-        releaseHeldSceneIndex(player);
+        releaseSceneIndex(player);
         player->setFighting(false);
         (void)sendToConnection(player->getClientID(), &refusal, sizeof(refusal));
         return true;
@@ -391,7 +380,7 @@ void Worldhost::handlePlayerFinishScene(Player* player, Engine::Int32 sceneID, E
                       offsetof(S2CFinishScene, mLoot), kMaxReply);
     (void)PythonEngine::invoke(MSG_PLAYER_FINISH_DUNGEON, player->getPyObject(),
                                bp::make_tuple(dungeon->getPyObject(), star, costTime));
-    releaseHeldSceneIndex(player);
+    releaseSceneIndex(player);
     player->setFighting(false);
     logPlayer(player, kLogRound, sceneID, star, dungeon->getRewardExperience(),
               dungeon->getRewardMoney(), std::to_string(sceneID));

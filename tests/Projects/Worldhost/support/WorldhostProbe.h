@@ -241,9 +241,9 @@ public:
         return mApp.mCurDungeonIndex;
     }
     void makeSceneIndexPool(Engine::Int32 slots) {
-        mApp.mDungeonIndex = std::make_unique<Engine::MultiList<int>>(slots, 1);
+        mApp.mDungeonIndex = std::make_unique<SceneIndexPool>(slots);
     }
-    Engine::MultiList<int>* sceneIndexPool() { return mApp.mDungeonIndex.get(); }
+    SceneIndexPool* sceneIndexPool() { return mApp.mDungeonIndex.get(); }
     Skirmbroker& broker() { return mApp.mSkirmbroker; }
 
 private:
