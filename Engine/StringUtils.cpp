@@ -223,6 +223,24 @@ std::string StringUtils::logText(const char* data, size_t length, size_t maxByte
     return out;
 }
 
+bool StringUtils::isPlainText(const char* data, size_t length) {
+    if (data == nullptr) return length == 0;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(data);
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            if (!inRange(c, 0x20, 0x7E)) return false;
+            ++i;
+            continue;
+        }
+        const size_t used = multiByteLength(s + i, length - i);
+        if (used == 0 || (c == kC1Lead && s[i + 1] <= kC1LastTrail)) return false;
+        i += used;
+    }
+    return true;
+}
+
 Int32 StringUtils::buildTime(const char* str) {
     if (str == nullptr) return 0;
     std::vector<std::string> fields;

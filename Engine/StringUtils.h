@@ -53,6 +53,9 @@ public:
     // with the length of the whole text. Thread safe. Never pass the result to a log as its
     // format: it may hold a percent sign.
     static constexpr size_t kLogTextLimit = 512;
+    // True when the length bytes at data are well-formed UTF-8 without any control character
+    // (C0 including NUL, DEL and C1): a text that logText leaves as it is, backslashes aside.
+    static bool isPlainText(const char* data, size_t length);
     static std::string logText(const char* data, size_t length, size_t maxBytes = kLogTextLimit);
     static std::string logText(const std::string& text) {
         return logText(text.data(), text.size());

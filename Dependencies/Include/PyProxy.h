@@ -10,34 +10,177 @@
 #include <boost/python.hpp>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Engine/ConsoleLogger.h"
+#include "Engine/StringUtils.h"
 #include "Engine/Types.h"
 
 namespace Engine {
 
-// Reports a caught script error the one way every catcher does: the interpreter's traceback
-// of the pending error (which clears it), then "file_line" of the catching code without a
-// line break. A script's SystemExit is reported like any other error: PyErr_Print would end
-// the whole server on it, without the shutdown saves.
+namespace scripterror {
+
+// Writes text to the interpreter's standard error (the process's when it has none).
+inline void write(const std::string& text) {
+    PyObject* stream = PySys_GetObject("stderr");  // borrowed
+    if (stream == nullptr || stream == Py_None ||
+        PyFile_WriteString(text.c_str(), stream) != 0) {
+        PyErr_Clear();
+        std::fputs(text.c_str(), stderr);
+    }
+}
+
+// The UTF-8 bytes of a Python string object, bytes a script smuggled in as lone surrogates
+// given back as they were; "" for anything else.
+inline std::string text(PyObject* object) {
+    if (object == nullptr || !PyUnicode_Check(object)) return std::string();
+    PyObject* bytes = PyUnicode_AsEncodedString(object, "utf-8", "surrogateescape");
+    if (bytes == nullptr) {
+        PyErr_Clear();
+        return std::string();
+    }
+    std::string out(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
+    Py_DECREF(bytes);
+    return out;
+}
+
+// The lines an iterable of strings yields, joined.
+inline std::string joined(PyObject* lines) {
+    std::string out;
+    PyObject* iterator = lines != nullptr ? PyObject_GetIter(lines) : nullptr;
+    if (iterator == nullptr) {
+        PyErr_Clear();
+        return out;
+    }
+    while (PyObject* line = PyIter_Next(iterator)) {
+        out += text(line);
+        Py_DECREF(line);
+    }
+    Py_DECREF(iterator);
+    PyErr_Clear();
+    return out;
+}
+
+// One exception of a chain: the stack as the interpreter prints it (lines of the script
+// files), then the exception's own text, which may hold anything a script put in it, escaped
+// into one line.
+inline void writeOne(PyObject* summary) {
+    PyObject* stack = PyObject_GetAttrString(summary, "stack");
+    if (stack != nullptr && PyObject_Length(stack) > 0) {
+        PyObject* lines = PyObject_CallMethod(stack, "format", nullptr);
+        write("Traceback (most recent call last):\n" + joined(lines));
+        Py_XDECREF(lines);
+    }
+    PyErr_Clear();
+    Py_XDECREF(stack);
+    PyObject* only = PyObject_CallMethod(summary, "format_exception_only", nullptr);
+    std::string message = joined(only);
+    Py_XDECREF(only);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    write(StringUtils::logText(message) + "\n");
+}
+
+// The fetched error as the interpreter's traceback would show it, causes first; false when
+// the traceback module cannot format it.
+inline bool writeChain(PyObject* type, PyObject* value, PyObject* traceback) {
+    PyObject* module = PyImport_ImportModule("traceback");
+    PyObject* summary =
+        module != nullptr
+            ? PyObject_CallMethod(module, "TracebackException", "OOO", type,
+                                  value != nullptr ? value : Py_None,
+                                  traceback != nullptr ? traceback : Py_None)
+            : nullptr;
+    Py_XDECREF(module);
+    if (summary == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    // Newest first, each with the line that joins it to the next newer one.
+    std::vector<std::pair<PyObject*, const char*>> chain;
+    PyObject* current = summary;
+    Py_INCREF(current);
+    const char* joiner = nullptr;
+    constexpr size_t kMaxChain = 32;
+    while (current != nullptr && chain.size() < kMaxChain) {
+        chain.emplace_back(current, joiner);
+        PyObject* cause = PyObject_GetAttrString(current, "__cause__");
+        PyObject* context = PyObject_GetAttrString(current, "__context__");
+        PyObject* suppress = PyObject_GetAttrString(current, "__suppress_context__");
+        PyErr_Clear();
+        PyObject* next = nullptr;
+        if (cause != nullptr && cause != Py_None) {
+            next = cause;
+            joiner = "\nThe above exception was the direct cause of the following exception:\n\n";
+        } else if (context != nullptr && context != Py_None &&
+                   !(suppress != nullptr && PyObject_IsTrue(suppress) == 1)) {
+            next = context;
+            joiner = "\nDuring handling of the above exception, another exception occurred:\n\n";
+        }
+        Py_XINCREF(next);
+        Py_XDECREF(cause);
+        Py_XDECREF(context);
+        Py_XDECREF(suppress);
+        current = next;
+    }
+    Py_XDECREF(current);
+    for (size_t i = chain.size(); i-- > 0;) {
+        writeOne(chain[i].first);
+        if (chain[i].second != nullptr) write(chain[i].second);
+        Py_DECREF(chain[i].first);
+    }
+    Py_DECREF(summary);
+    PyErr_Clear();
+    return true;
+}
+
+// The catching code's source file from the source tree's top folder on, without the folders
+// of the build machine.
+inline const char* sourcePath(const char* file) {
+    if (file == nullptr) return "";
+    static const char* const kTops[] = {"/Projects/", "/Dependencies/", "/Engine/", "/tests/",
+                                        "/tools/", "/bench/"};
+    const char* first = nullptr;
+    for (const char* top : kTops) {
+        const char* at = std::strstr(file, top);
+        if (at != nullptr && (first == nullptr || at < first)) first = at;
+    }
+    return first != nullptr ? first + 1 : file;
+}
+
+}  // namespace scripterror
+
+// Reports a caught script error the one way every catcher does: the traceback of the pending
+// error (which clears it), the exception's text escaped into one line, then the line
+// "file_line" of the catching code. A script's SystemExit is reported like any other error:
+// printing it the interpreter's way would end the whole server, without the shutdown saves.
 inline void reportScriptError(const char* file, int line) {
     if (PyErr_Occurred() != nullptr) {
-        if (PyErr_ExceptionMatches(PyExc_SystemExit)) {
-            PyObject* type = nullptr;
-            PyObject* value = nullptr;
-            PyObject* traceback = nullptr;
-            PyErr_Fetch(&type, &value, &traceback);
-            PyErr_NormalizeException(&type, &value, &traceback);
-            PyErr_Display(type, value, traceback);
-            Py_XDECREF(type);
-            Py_XDECREF(value);
-            Py_XDECREF(traceback);
+        PyObject* type = nullptr;
+        PyObject* value = nullptr;
+        PyObject* traceback = nullptr;
+        PyErr_Fetch(&type, &value, &traceback);
+        PyErr_NormalizeException(&type, &value, &traceback);
+        if (traceback != nullptr && value != nullptr) PyException_SetTraceback(value, traceback);
+        if (!scripterror::writeChain(type, value, traceback)) {
+            PyObject* shown = value != nullptr ? PyObject_Str(value) : nullptr;
             PyErr_Clear();
-        } else {
-            PyErr_Print();
+            scripterror::write(StringUtils::logText(scripterror::text(shown)) + "\n");
+            Py_XDECREF(shown);
         }
+        PyObject* stream = PySys_GetObject("stderr");  // borrowed
+        if (stream != nullptr && stream != Py_None) {
+            PyObject* flushed = PyObject_CallMethod(stream, "flush", nullptr);
+            Py_XDECREF(flushed);
+        }
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(traceback);
+        PyErr_Clear();
+        std::fflush(stderr);
     }
-    std::printf("%s_%d", file, line);
+    std::printf("%s_%d\n", scripterror::sourcePath(file), line);
     std::fflush(stdout);
 }
 

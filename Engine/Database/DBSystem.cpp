@@ -1,6 +1,7 @@
 #include "Engine/Database/DBSystem.h"
 
 #include "CreateImpl.h"
+#include "Engine/Database/DBPacket.h"
 #include "Engine/Database/DBSystemImpl.h"
 
 namespace Engine {
@@ -58,6 +59,12 @@ bool DBSystem::endQuery() { return mImpl ? mImpl->endQuery() : false; }
 
 void DBSystem::update() {
     if (mImpl) mImpl->update();
+}
+
+bool DBSystem::lostConnection(DBPacket& result) {
+    Int32 lost = 0;
+    result >> lost;
+    return !result.hasError() && lost == 1;
 }
 
 Int64 DBSystem::getCurQueryNum() { return mImpl ? mImpl->getCurQueryNum() : 0; }

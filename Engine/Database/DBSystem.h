@@ -55,6 +55,10 @@ public:
 
     // Calls the callback of every finished request, in the order the workers finished them.
     void update();
+    // Inside a callback given ok false: true when the request failed because the connection
+    // to the database was lost (the database may be back later), false when the database
+    // refused it.
+    static bool lostConnection(DBPacket& result);
 
     // Requests queued and not yet answered, over all workers.
     Int64 getCurQueryNum();

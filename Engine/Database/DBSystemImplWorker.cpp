@@ -227,11 +227,15 @@ void DBSystemImplWorker::dropQueued() {
 }
 
 void DBSystemImplWorker::answer(Int32 statementID, UInt64 customParam, DBSystemCallback callback,
-                                bool ok) {
+                                bool ok, bool connectionLost) {
     mResult->clear();
-    if (!mResult->startPack(DBSystemImpl::kHeaderSize + 4)) return;
+    if (!mResult->startPack(DBSystemImpl::kHeaderSize + 8)) return;
     *mResult << statementID << customParam << callback << static_cast<Int32>(ok ? 1 : 0);
-    if (ok) *mResult << static_cast<Int32>(0) << kEndMarker;
+    if (ok) {
+        *mResult << static_cast<Int32>(0) << kEndMarker;
+    } else {
+        *mResult << static_cast<Int32>(connectionLost ? 1 : 0);
+    }
     mResult->stopPack();
     publishFrame();
 }
@@ -348,12 +352,10 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
         mRequest->clear();
         // Nothing was executed: a request that lost its connection while preparing is
         // run again once the worker has reconnected.
-        if (info && Database::isConnectionError(mDB->getErrNo()) &&
-            mRunAttempts < kMaxRunAttempts) {
-            return Outcome_RunAgain;
-        }
+        const bool lost = info && Database::isConnectionError(mDB->getErrNo());
+        if (lost && mRunAttempts < kMaxRunAttempts) return Outcome_RunAgain;
         mLogger.error("%s", info ? mDB->getError() : "Unknown statement id");
-        answer(statementID, customParam, callback, false);
+        answer(statementID, customParam, callback, false, lost);
         return Outcome_Answered;
     }
 
@@ -446,7 +448,7 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
     } else if (ok) {
         mLogger.error("Result of statement %d is too large.", statementID);
     }
-    answer(statementID, customParam, callback, false);
+    answer(statementID, customParam, callback, false, connectionLost);
     return Outcome_Answered;
 }
 

@@ -84,7 +84,9 @@ private:
     // Writes the result sets of an executed statement after ok 1; false when they cannot
     // be read (the request then fails, or runs again when connectionLost is set).
     bool packResultSets(Statement& statement, Int32 statementID, bool& connectionLost);
-    void answer(Int32 statementID, UInt64 customParam, DBSystemCallback callback, bool ok);
+    // A failed answer carries whether the connection was lost (DBSystem::lostConnection).
+    void answer(Int32 statementID, UInt64 customParam, DBSystemCallback callback, bool ok,
+                bool connectionLost = false);
     bool publishFrame();
     bool reconnectOnce();
     // Counts and removes every request still queued (shutdown without a database).

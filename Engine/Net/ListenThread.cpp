@@ -62,7 +62,8 @@ void ListenThread::run() {
                 }
                 continue;
             }
-            if (mNetwork->addConnection(s, mListenConnection->port, ip) < 0) {
+            const UInt16 peerPort = peer.sin_family == AF_INET ? ntohs(peer.sin_port) : 0;
+            if (mNetwork->addConnection(s, mListenConnection->port, ip, peerPort) < 0) {
                 // addConnection has closed the socket.
                 if (sRefusals.fetch_add(1) % kRefusalLogEvery == 0)
                     console.error("Max connection(%d) reached.", mNetwork->maxClient());

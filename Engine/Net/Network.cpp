@@ -231,7 +231,7 @@ Int32 Network::connectTo(const char* address, UInt16 port) {
     return index;
 }
 
-Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp) {
+Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp, UInt16 peerPort) {
     ScopedLock lock(mMutexNewConnections);
     releaseClosedSlotsLocked();
     if (mConnectedClient >= mMaxClient) {
@@ -254,11 +254,14 @@ Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp) {
     if (peerIp == 0) {
         sockaddr_in peer{};
         socklen_t length = sizeof peer;
-        if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+        if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
             peerIp = peer.sin_addr.s_addr;
+            peerPort = ntohs(peer.sin_port);
+        }
     }
     conn.ip = peerIp;
     conn.port = port;
+    conn.peerPort = peerPort;
     conn.mGeneration.fetch_add(1);
     conn.mRecvPaused = false;
     conn.setStatus(CS_Idle);

@@ -47,9 +47,10 @@ public:
     // attempt takes about one second at most, even when the peer never answers.
     Int32 connectTo(const char* address, UInt16 port);
     // Adds a connected socket (taking it over: it is closed when refused); the slot or -1.
-    // peerIp is the peer's IPv4 address in network byte order as accept gave it; 0 asks the
-    // socket (an accepted peer that has already gone can no longer be asked).
-    Int32 addConnection(int socket, UInt16 port, UInt32 peerIp = 0);
+    // peerIp and peerPort are the peer's IPv4 address (network byte order) and port (host
+    // byte order) as accept gave them; an address of 0 asks the socket for both (an accepted
+    // peer that has already gone can no longer be asked).
+    Int32 addConnection(int socket, UInt16 port, UInt32 peerIp = 0, UInt16 peerPort = 0);
 
     // The peers that the listening sockets accept, as dotted IPv4 addresses. Once set, a
     // connection from any other address is closed at accept, before it takes a slot; an empty

@@ -60,6 +60,10 @@ UInt16 Server::getClientPort(Int32 connectionID) {
     return mImpl ? mImpl->getClientPort(connectionID) : 0;
 }
 
+UInt16 Server::getClientPeerPort(Int32 connectionID) {
+    return mImpl ? mImpl->getClientPeerPort(connectionID) : 0;
+}
+
 UInt16 Server::getListenPort() const { return mImpl ? mImpl->getListenPort() : 0; }
 
 void Server::shutdown() {

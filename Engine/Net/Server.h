@@ -85,6 +85,8 @@ public:
     const char* getClientIP(Int32 connectionID);
     // The listening port for an accepted connection; 0 for an unknown id.
     UInt16 getClientPort(Int32 connectionID);
+    // The peer's own port for a connection; 0 for an unknown id.
+    UInt16 getClientPeerPort(Int32 connectionID);
     // The port the server listens on (useful after startService(0)); 0 before.
     UInt16 getListenPort() const;
     // Stops accepting and moving bytes; connections stay until the server is destroyed.

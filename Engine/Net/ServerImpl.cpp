@@ -261,6 +261,13 @@ UInt16 ServerImpl::getClientPort(Int32 id) {
     return conn == nullptr ? 0 : conn->port;
 }
 
+UInt16 ServerImpl::getClientPeerPort(Int32 id) {
+    ScopedLock lock(mMutexConnectionList);
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    return conn == nullptr ? 0 : conn->peerPort;
+}
+
 UInt16 ServerImpl::getListenPort() const { return mNetwork->getListenPort(0); }
 
 void ServerImpl::shutdown() { mNetwork->shutdown(); }

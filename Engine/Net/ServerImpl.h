@@ -52,6 +52,7 @@ public:
     Int32 shutdownClient(Int32 id);
     const char* getClientIP(Int32 id);
     UInt16 getClientPort(Int32 id);
+    UInt16 getClientPeerPort(Int32 id);
     UInt16 getListenPort() const;
     void shutdown();
     void GetDataLength(double& dbUnCompressed, double& dbCompressed);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/StringUtils.h"
 #include "Engine/Net/Client.h"
 #include "Engine/ScopedLock.h"
 #include "Projects/Public/BattleGameDefine.h"
@@ -123,8 +124,8 @@ void Skirmhost::processProtocolB_PlayerJoinGame(const char* data, Int32 length) 
     Game* old = mGameSet.getGame(oldSlot);
     if (old != nullptr && old->getPlayerByUUID(desc.mUUID) != nullptr) {
         old->playerKick(desc.mUUID);
-        mLogger.log("Player %s kicked from game %d when enter game %d", desc.mUUID.c_str(), oldSlot,
-                    header.mGameIndex);
+        mLogger.log("Player %s kicked from game %d when enter game %d",
+                    Engine::StringUtils::logText(desc.mUUID).c_str(), oldSlot, header.mGameIndex);
     }
     Game* game = findGame(header.mWorldhostID, header.mGameIndex);
     const bool ok = game != nullptr && game->playerJoinGame(header.mCampID, desc);

@@ -1,3 +1,4 @@
+#include "Engine/StringUtils.h"
 #include "Projects/Skirmhost/Game.h"
 
 #include <cstring>
@@ -376,8 +377,8 @@ void Game::notifyCreatePlayer(Int32 playerIndex, const BattleGame::PlayerDesc& d
     Int32 offset = sizeof(header);
     if (!BattleGame::serializePlayer(desc, buffer.data(), static_cast<Int32>(buffer.size()),
                                      offset)) {
-        mLogger.error("Participant %s of game %d does not fit S2CCreatePlayer.", desc.mUUID.c_str(),
-                      mGameIndex);
+        mLogger.error("Participant %s of game %d does not fit S2CCreatePlayer.",
+                      Engine::StringUtils::logText(desc.mUUID).c_str(), mGameIndex);
         return;
     }
     for (Int32 clientID : clients) sendDataToPlayer(clientID, buffer.data(), offset);

@@ -165,6 +165,8 @@ public:
         std::string mPlayerUUID;       // the credited player, once known
         Engine::Int32 mGoldMoney = 0;  // the gold amount of the order, once credited
         Step mStep = PS_Waiting;
+        Engine::Int32 mFailures = 0;    // refusals of the database, over both steps
+        bool mLostReported = false;     // a lost connection has been logged
     };
 
     // One board notice as the scripts keep it.
@@ -814,6 +816,9 @@ private:
     void settlePay(Engine::Int32 idx);
     // Ledger steps whose database call could not be queued or failed, once per frame.
     void retryPaySteps();
+    // A ledger step failed: it is tried again, without end while the database connection is
+    // lost, a bounded number of times when the database refuses it.
+    void payStepFailed(Engine::Int32 idx, PayProcessing::Step step, bool connectionLost);
     // Raises the player's VIP level to the one his purchased gold reaches (never lowers it).
     void raiseVipByPurchase(Player* player);
     static void onLoadPaySettled(bool isOk, unsigned long customParam, int statementID,

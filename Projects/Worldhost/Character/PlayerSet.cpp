@@ -87,17 +87,17 @@ Engine::Int32 PlayerSet::addBlankPlayer(Engine::Int32 serverID, const char* uuid
         return -1;
     }
     if (mByUUID.count(uuid) != 0) {
-        mLogger.log("Same uuid: %s", uuid);
+        mLogger.log("Same uuid: %s", Engine::StringUtils::logText(uuid).c_str());
         return -1;
     }
     if (mByName.count(name) != 0) {
-        mLogger.log("Same name: %s", name);
+        mLogger.log("Same name: %s", Engine::StringUtils::logText(name).c_str());
         return -1;
     }
     const std::string accountKey = account != nullptr ? account : "";
     auto accountEntry = mByAccount.find(accountKey);
     if (accountEntry != mByAccount.end() && accountEntry->second.count(serverID) != 0) {
-        mLogger.log("Same account: %s", accountKey.c_str());
+        mLogger.log("Same account: %s", Engine::StringUtils::logText(accountKey).c_str());
         return -1;
     }
     // Take the slot before the twin is made: its script constructor may run world code.
@@ -105,7 +105,8 @@ Engine::Int32 PlayerSet::addBlankPlayer(Engine::Int32 serverID, const char* uuid
     mFree.pop_back();
     Player* player = mPlayers[static_cast<size_t>(index)].get();
     if (Py_IsInitialized() && !player->tryCreatePyObject(kModule, kClass)) {
-        mLogger.error("Creating the script object of player %s failed.", name);
+        mLogger.error("Creating the script object of player %s failed.",
+                      Engine::StringUtils::logText(name).c_str());
         player->clear();
         mFree.push_back(index);
         return -1;
@@ -228,7 +229,8 @@ Engine::Int32 PlayerSet::addPlayer(Engine::Int32 serverID, const char* account, 
     }
     // A character without a hero cannot play: give the slot back rather than hand it out.
     if (player->getCurRole() < 0) {
-        mLogger.error("No role could be made for the new player %s.", player->getName());
+        mLogger.error("No role could be made for the new player %s.",
+                      Engine::StringUtils::logText(player->getName()).c_str());
         removePlayer(index);
         return -1;
     }

@@ -1,3 +1,4 @@
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/GMHandlers/GMWorldRequest.h"
 
 #include <json/json.h>
@@ -52,7 +53,8 @@ bool GMWorldRequest::serve(GMRequest* request, GMClient* client, GMResult unusab
         } catch (const std::exception& error) {
             // jsoncpp refuses a too deeply nested text by throwing.
             Engine::ConsoleLogger("GMClient")
-                .error("GM request %s refused: %s", request->mSerialID.c_str(), error.what());
+                .error("GM request %s refused: %s",
+                       Engine::StringUtils::logText(request->mSerialID).c_str(), error.what());
             result = unusable;
             body = emptyBody;
         }

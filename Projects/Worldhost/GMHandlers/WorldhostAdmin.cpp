@@ -1,6 +1,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Engine/StringUtils.h"
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Script/PyText.h"
@@ -52,7 +53,7 @@ void Worldhost::forbidLogin(const char* name, int forbiddenTime) {
         return;
     }
     if (!queueOfflinePlayerLoad(name, OPLO_ForForbiddenLogin, forbiddenTime, 0, 0, 0)) {
-        mLogger.error("Load player %s for a login ban failed.", name);
+        mLogger.error("Load player %s for a login ban failed.", Engine::StringUtils::logText(name).c_str());
     }
 }
 
@@ -64,7 +65,7 @@ void Worldhost::forbidChat(const char* name, int forbiddenTime) {
         return;
     }
     if (!queueOfflinePlayerLoad(name, OPLO_ForForbiddenChat, forbiddenTime, 0, 0, 0)) {
-        mLogger.error("Load player %s for a chat ban failed.", name);
+        mLogger.error("Load player %s for a chat ban failed.", Engine::StringUtils::logText(name).c_str());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Items/GoldMoneyUsage.h"
 
 #include "Engine/TabFile.h"
@@ -229,11 +230,12 @@ void GoldMoneyUsage::savePurchase(Player* player, Engine::Int32 counter) {
     GameDB* db = GameDB::getInstance();
     if (db == nullptr) return;
     if (!db->savePlayerOnly(player->getClientID(), player)) {
-        mLogger.error("Queuing the save of player %s after a purchase failed.", player->getName());
+        mLogger.error("Queuing the save of player %s after a purchase failed.",
+                      Engine::StringUtils::logText(player->getName()).c_str());
     }
     if (counter >= 0 && !db->savePlayerBuyNumOnly(player->getClientID(), player, counter)) {
         mLogger.error("Queuing the purchase count %d of player %s failed.", counter,
-                      player->getName());
+                      Engine::StringUtils::logText(player->getName()).c_str());
     }
 }
 

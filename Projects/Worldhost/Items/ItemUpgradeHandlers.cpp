@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "Engine/StringUtils.h"
 #include "Dependencies/Include/PyProxy.h"
 #include "Engine/Net/Server.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
@@ -253,7 +254,8 @@ bool Worldhost::processProtocol_EquipStone(GameClient* client, const char* data,
                     Engine::Int32 out = -1;
                     if (!player->addItem(leftIndex, &out, true)) {
                         mLogger.error("Add item [%d:%d] to player %s failed!", stone->getItemType(),
-                                      stone->getID(), player->getAccount());
+                                      stone->getID(),
+                                      Engine::StringUtils::logText(player->getAccount()).c_str());
                         items->removeItem(leftIndex);
                     } else if (out == leftIndex) {
                         notifyAddItem(player->getClientID(), 0, left, leftIndex);

@@ -215,6 +215,7 @@ void PayClient::receiveResults() {
                            static_cast<size_t>(result.mOrderSerialLength));
             copyTerminated(response.mTransactionID, serial + result.mOrderSerialLength,
                            static_cast<size_t>(result.mTransactionIDLength));
+            response.mTransactionIDLength = result.mTransactionIDLength;
             response.mMoney = result.mGoldMoney;
             mResponsesForPay.push_back(response);
         } else if (id == PS2C_GetOrderSerial &&

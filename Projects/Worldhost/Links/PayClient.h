@@ -79,6 +79,7 @@ public:
         char mName[64] = {};
         char mOrderSerial[64] = {};
         char mTransactionID[128] = {};
+        Engine::Int32 mTransactionIDLength = 0;  // as the payment server sent it
         Engine::Int32 mMoney = 0;
     };
     struct ResponseForOrderSerial {

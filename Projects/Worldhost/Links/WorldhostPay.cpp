@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Engine/Database/DBPacket.h"
+#include "Engine/Database/DBSystem.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/VipManager.h"
@@ -56,6 +57,20 @@ constexpr size_t kMaxClientFrameBytes = 65000;
 const char* const kPayReportPath = "private/pay";
 // Pause between two retries of failed ledger steps (ms).
 constexpr Engine::UInt64 kPayRetryMs = 1000;
+// Refusals of the database after which an order's ledger steps are given up.
+constexpr Engine::Int32 kMaxPayStepFailures = 5;
+// Longest transaction id, in bytes: it fits the ledger's column and the result record.
+constexpr size_t kMaxTransactionIDBytes = sizeof(PayClient::ResponseForPay::mTransactionID) - 1;
+
+// A transaction id as it came from the payment server: whole (no zero byte inside, not cut),
+// within its bound, well-formed UTF-8 without control characters.
+bool isAcceptableTransactionID(const PayClient::ResponseForPay& result) {
+    const size_t length = strnlen(result.mTransactionID, sizeof(result.mTransactionID));
+    return result.mTransactionIDLength >= 0 &&
+           static_cast<size_t>(result.mTransactionIDLength) == length &&
+           length <= kMaxTransactionIDBytes &&
+           Engine::StringUtils::isPlainText(result.mTransactionID, length);
+}
 
 // The gold amount of a transaction id's part 4: a decimal from 1 to 2,000,000,000, or -1.
 long long readOrderGold(const std::string& text) {
@@ -133,8 +148,13 @@ void Worldhost::handlePayResult(const PayClient::ResponseForPay& result) {
         if (player != nullptr) handlePlayerFinishPay(player, result.mResult, result.mOrderSerial);
         return;
     }
+    if (!isAcceptableTransactionID(result)) {
+        refuseOrder(player, result);
+        return;
+    }
     if (mPayInProgress.count(result.mTransactionID) != 0) {
-        mLogger.log("Order %s is being credited already.", result.mTransactionID);
+        mLogger.log("Order %s is being credited already.",
+                    Engine::StringUtils::logText(result.mTransactionID).c_str());
         return;
     }
     if (splitOrder(result.mTransactionID).empty() || result.mMoney < 0) {
@@ -143,7 +163,8 @@ void Worldhost::handlePayResult(const PayClient::ResponseForPay& result) {
     }
     if (player == nullptr && result.mName[0] == '\0') {
         // Nobody to credit it to: the payment server keeps the order.
-        mLogger.error("Order %s names no player.", result.mTransactionID);
+        mLogger.error("Order %s names no player.",
+                      Engine::StringUtils::logText(result.mTransactionID).c_str());
         mPayClient.requestPayFinished(result.mPayType, false, result.mTransactionID);
         return;
     }
@@ -160,13 +181,17 @@ void Worldhost::handlePayResult(const PayClient::ResponseForPay& result) {
 }
 
 void Worldhost::refuseOrder(Player* player, const PayClient::ResponseForPay& result) {
+    // An id the database would refuse goes into the operation log escaped.
+    const std::string logged = isAcceptableTransactionID(result)
+                                   ? std::string(result.mTransactionID)
+                                   : Engine::StringUtils::logText(result.mTransactionID);
     if (player != nullptr) {
         dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
               kPayLogType, kPayLogPurchase, 0, result.mMoney, player->getGoldMoney(),
-              result.mTransactionID, "NULL");
+              logged.c_str(), "NULL");
     } else {
         dbLog(result.mAccount, result.mName, 0, 0, kPayLogType, kPayLogPurchase, 0, result.mMoney,
-              0, result.mTransactionID, "NULL");
+              0, logged.c_str(), "NULL");
     }
     mLogger.error("order is error !!!");
     mPayClient.requestPayFinished(result.mPayType, false, result.mTransactionID);
@@ -191,9 +216,7 @@ void Worldhost::readPayLedger(Engine::Int32 idx, Player* player) {
     record.mStep = PayProcessing::PS_Waiting;
     if (!mGameDB.loadPaySettled(player->getName(), record.mTransactionID.c_str(),
                                 static_cast<Engine::UInt64>(idx), &Worldhost::onLoadPaySettled)) {
-        mLogger.error("Reading the ledger for order %s could not be queued; retrying.",
-                      record.mTransactionID.c_str());
-        record.mStep = PayProcessing::PS_ReadLedger;
+        payStepFailed(idx, PayProcessing::PS_ReadLedger, false);
     }
 }
 
@@ -207,9 +230,8 @@ void Worldhost::onLoadPaySettled(bool isOk, unsigned long customParam, int,
     PayProcessing& record = found->second;
     const Engine::Int32 settled = isOk ? GameDB::readPaySettled(packet) : -1;
     if (settled < 0) {
-        world->mLogger.error("Reading the ledger for order %s failed; retrying.",
-                             record.mTransactionID.c_str());
-        record.mStep = PayProcessing::PS_ReadLedger;
+        world->payStepFailed(idx, PayProcessing::PS_ReadLedger,
+                             !isOk && Engine::DB::DBSystem::lostConnection(packet));
         return;
     }
     Player* player = world->mPlayerSet.getPlayerByUUID(record.mPlayerUUID.c_str());
@@ -219,7 +241,8 @@ void Worldhost::onLoadPaySettled(bool isOk, unsigned long customParam, int,
         return;
     }
     if (settled > 0) {
-        world->mLogger.log("Order %s was credited before.", record.mTransactionID.c_str());
+        world->mLogger.log("Order %s was credited before.",
+                           Engine::StringUtils::logText(record.mTransactionID).c_str());
         world->answerPayProcessing(idx, true);
         return;
     }
@@ -236,19 +259,18 @@ void Worldhost::settlePay(Engine::Int32 idx) {
     if (player == nullptr) {
         // The credit left memory with the player and was never stored: offered again later.
         mLogger.error("Order %s lost its player before it was settled.",
-                      record.mTransactionID.c_str());
+                      Engine::StringUtils::logText(record.mTransactionID).c_str());
         answerPayProcessing(idx, false);
         return;
     }
     if (!mGameDB.settlePay(player, record.mTransactionID.c_str(), record.mMoney,
                            static_cast<Engine::UInt64>(idx), &Worldhost::onSettlePay)) {
-        mLogger.error("Settling order %s could not be queued; retrying.",
-                      record.mTransactionID.c_str());
-        record.mStep = PayProcessing::PS_Settle;
+        payStepFailed(idx, PayProcessing::PS_Settle, false);
     }
 }
 
-void Worldhost::onSettlePay(bool isOk, unsigned long customParam, int, Engine::DB::DBPacket&) {
+void Worldhost::onSettlePay(bool isOk, unsigned long customParam, int,
+                            Engine::DB::DBPacket& packet) {
     Worldhost* world = getInstance();
     if (world == nullptr) return;
     const Engine::Int32 idx = static_cast<Engine::Int32>(customParam);
@@ -256,8 +278,8 @@ void Worldhost::onSettlePay(bool isOk, unsigned long customParam, int, Engine::D
     if (found == world->mPayProcessing.end()) return;
     PayProcessing& record = found->second;
     if (!isOk) {
-        world->mLogger.error("Settling order %s failed; retrying.", record.mTransactionID.c_str());
-        record.mStep = PayProcessing::PS_Settle;
+        world->payStepFailed(idx, PayProcessing::PS_Settle,
+                             Engine::DB::DBSystem::lostConnection(packet));
         return;
     }
     if (Player* player = world->mPlayerSet.getPlayerByUUID(record.mPlayerUUID.c_str())) {
@@ -290,6 +312,44 @@ void Worldhost::retryPaySteps() {
             readPayLedger(step.first, player);
         }
     }
+}
+
+void Worldhost::payStepFailed(Engine::Int32 idx, PayProcessing::Step step, bool connectionLost) {
+    auto found = mPayProcessing.find(idx);
+    if (found == mPayProcessing.end()) return;
+    PayProcessing& record = found->second;
+    const bool settling = step == PayProcessing::PS_Settle;
+    const std::string order = Engine::StringUtils::logText(record.mTransactionID);
+    if (connectionLost) {
+        // Nothing is given up while the database is away: the step runs again until it is
+        // back, and the ledger keeps it from crediting twice.
+        if (!record.mLostReported) {
+            mLogger.error("%s order %s lost the database connection; retrying until it is back.",
+                          settling ? "Settling" : "Reading the ledger for", order.c_str());
+            record.mLostReported = true;
+        }
+        record.mStep = step;
+        return;
+    }
+    if (++record.mFailures < kMaxPayStepFailures) {
+        record.mStep = step;
+        return;
+    }
+    Player* player = mPlayerSet.getPlayerByUUID(record.mPlayerUUID.c_str());
+    if (!settling) {
+        // Nothing was credited: the payment server keeps the order and offers it again.
+        mLogger.error("Reading the ledger for order %s failed %d times; given up.", order.c_str(),
+                      record.mFailures);
+        if (player != nullptr) handlePlayerFinishPay(player, 0, record.mOrderSerial.c_str());
+        answerPayProcessing(idx, false);
+        return;
+    }
+    // The player holds the credit and keeps it (his own saves store it); only the ledger
+    // row is missing, so the order is closed as handled rather than offered again.
+    mLogger.error("Settling order %s failed %d times; given up: credited, not in the ledger.",
+                  order.c_str(), record.mFailures);
+    if (player != nullptr) handlePlayerFinishPay(player, 1, record.mOrderSerial.c_str());
+    answerPayProcessing(idx, true);
 }
 
 void Worldhost::handleOrderSerial(const PayClient::ResponseForOrderSerial& answer) {
@@ -326,7 +386,7 @@ bool Worldhost::handlePlayerAddGoldMoney(Player* player, int rmbMoney, int answe
     if (addsGold) {
         player->addGoldMoney(gold);
     } else {
-        mLogger.log("goldMoney change to %s", productID.c_str());
+        mLogger.log("goldMoney change to %s", Engine::StringUtils::logText(productID).c_str());
     }
     player->addGoldMoneyPurchased(gold);
     raiseVipByPurchase(player);
@@ -347,8 +407,9 @@ bool Worldhost::handlePlayerAddGoldMoney(Player* player, int rmbMoney, int answe
     dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
           kPayLogType, logParam, gold, rmbMoney, player->getGoldMoney(), transactionID.c_str(),
           "NULL");
-    mLogger.log("%s:%s pay %d:%d - %s", player->getAccount(), player->getName(), rmbMoney, gold,
-                parts[kDescriptionPart].c_str());
+    mLogger.log("%s:%s pay %d:%d - %s", Engine::StringUtils::logText(player->getAccount()).c_str(),
+                Engine::StringUtils::logText(player->getName()).c_str(), rmbMoney, gold,
+                Engine::StringUtils::logText(parts[kDescriptionPart]).c_str());
     if (PythonEngine::isRunning()) {
         PythonEngine::invoke(MSG_PLAYER_GOLDMONEY_CHANGED, player->getPyObject(),
                              boost::python::make_tuple(gold, kind, toPyText(productID)));
@@ -371,8 +432,9 @@ void Worldhost::raiseVipByPurchase(Player* player) {
             vip->getVipLevelByGoldMoneyPurchased(player->getGoldMoneyPurchased());
         if (level > player->getVipLevel()) {
             player->setVipLevel(level);
-            mLogger.log("%s:%s vip level up to %d!", player->getAccount(), player->getName(),
-                        level);
+            mLogger.log("%s:%s vip level up to %d!",
+                        Engine::StringUtils::logText(player->getAccount()).c_str(),
+                        Engine::StringUtils::logText(player->getName()).c_str(), level);
         }
     }
 }
@@ -387,7 +449,8 @@ void Worldhost::handlePlayerAddGoldMoneyFromPython(Player* player, int goldMoney
     dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
           kPayLogType, kPayLogFromPython, goldMoney, goldMoney, player->getGoldMoney(),
           description.c_str(), "NULL");
-    mLogger.log("%s:%s pay %d:%d - %s", player->getAccount(), player->getName(), goldMoney,
+    mLogger.log("%s:%s pay %d:%d - %s", Engine::StringUtils::logText(player->getAccount()).c_str(),
+                Engine::StringUtils::logText(player->getName()).c_str(), goldMoney,
                 goldMoney, kPythonPayText);
     if (PythonEngine::isRunning()) {
         PythonEngine::invoke(

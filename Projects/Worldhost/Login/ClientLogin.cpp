@@ -206,7 +206,8 @@ void Worldhost::processWaiting() {
         if (client == nullptr) continue;
         if (!queueOfflinePlayerLoad(client->getName(), OPLO_ForLogin, clientID, 0, 0, 0)) {
             // Nothing would ever answer: the login ends as a failed load.
-            mLogger.error("Load player [%s] for login failed.", client->getName());
+            mLogger.error("Load player [%s] for login failed.",
+                          Engine::StringUtils::logText(client->getName()).c_str());
             mLoadingClients.erase(clientID);
             sendPlayerLoginResult(client, false, false, false);
             client->setStatus(GameClient::S_Connected);
@@ -320,8 +321,10 @@ void Worldhost::processCreateRequest(GameClient* client, const char* data, int l
 }
 
 bool Worldhost::isNameAcceptable(const char* name) {
-    return std::strlen(name) <= kMaxNameBytes && !mNameFilter.check(name) &&
-           Engine::StringUtils::isUTF8String(name) && name[0] != '0' && name[0] != '\0';
+    // No control character: a name is written into log lines and stored rows.
+    const size_t length = std::strlen(name);
+    return length <= kMaxNameBytes && !mNameFilter.check(name) &&
+           Engine::StringUtils::isPlainText(name, length) && name[0] != '0' && name[0] != '\0';
 }
 
 std::string Worldhost::accountUid(const std::string& account) {

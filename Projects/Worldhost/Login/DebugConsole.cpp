@@ -156,8 +156,11 @@ void Worldhost::processDebugClientProtocols() {
                 (void)mDebugServer->sendDataDirect(clientID, refused, sizeof(refused));
                 mLogger.error("Debug client %d from %s:%d refused: wrong secret.", clientID,
                               mDebugServer->getClientIP(clientID),
-                              static_cast<int>(mDebugServer->getClientPort(clientID)));
+                              static_cast<int>(mDebugServer->getClientPeerPort(clientID)));
+                // A refused frame runs nothing; the connection is closed once the answer
+                // has had time to leave.
                 mRefusedDebugClients[clientID] = nowMs;
+                continue;
             }
             if (!isRequest) continue;
             mLogger.log("Run debug script from client %s:%d.", mDebugServer->getClientIP(clientID),

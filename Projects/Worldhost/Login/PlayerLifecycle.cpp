@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/PlayerEvents.h"
 #include "Projects/Worldhost/Character/VipManager.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
@@ -101,7 +102,8 @@ void Worldhost::handlePlayerCreated(Player* player) {
                 kLogCreate, 0, 0, 0, 0, client->getDeviceDescription(), "NULL");
         reportPlayer("private/player_create", player, client, false);
     }
-    mLogger.log("Player [%s:%s] created.", player->getAccount(), player->getName());
+    mLogger.log("Player [%s:%s] created.", Engine::StringUtils::logText(player->getAccount()).c_str(),
+                Engine::StringUtils::logText(player->getName()).c_str());
 }
 
 void Worldhost::handlePlayerLoaded(Player* player) {
@@ -110,7 +112,8 @@ void Worldhost::handlePlayerLoaded(Player* player) {
         if (!player->hasBuyNum(type))
             player->setBuyNum(type, mVipManager.getBuyNum(type, player->getVipLevel()));
     }
-    mLogger.log("Player [%s:%s] loaded.", player->getAccount(), player->getName());
+    mLogger.log("Player [%s:%s] loaded.", Engine::StringUtils::logText(player->getAccount()).c_str(),
+                Engine::StringUtils::logText(player->getName()).c_str());
 }
 
 void Worldhost::handlePlayerOnline(Player* player) {
@@ -165,7 +168,8 @@ void Worldhost::handlePlayerOnline(Player* player) {
         PythonEngine::notifyAddFriend(player);
     mPayClient.requestCheckUnfinished(player->getAccount(), player->getName());
     PlayerEvents::raise(MSG_PLAYER_ONLINE, player, 0);
-    mLogger.log("Player [%s:%s] online.", player->getAccount(), player->getName());
+    mLogger.log("Player [%s:%s] online.", Engine::StringUtils::logText(player->getAccount()).c_str(),
+                Engine::StringUtils::logText(player->getName()).c_str());
 
     const Engine::Int32 rank = mArena.getRankByAccount(player->getAccount());
     const Engine::Int32 shownRank = rank >= 0 ? rank : mArena.getMaxRank();
@@ -228,7 +232,8 @@ void Worldhost::handlePlayerOffline(Player* player) {
     mFriendManager.removeOnline(player);
     mUseActiveKeys.erase(player->getUUID());
     mUseActiveKeysCooldown.erase(player->getUUID());
-    mLogger.log("Player [%s:%s] offline.", player->getAccount(), player->getName());
+    mLogger.log("Player [%s:%s] offline.", Engine::StringUtils::logText(player->getAccount()).c_str(),
+                Engine::StringUtils::logText(player->getName()).c_str());
 }
 
 void Worldhost::handlePlayerDayChanged(Player* player) {
@@ -310,7 +315,9 @@ void Worldhost::clearOfflinePlayers(std::time_t now) {
         it = mOfflinePlayers.erase(it);
         // A player with an arena rank stays in memory for the ladder.
         if (mArena.getRankByAccount(player->getAccount()) >= 0) continue;
-        mLogger.log("Player [%s:%s] removed from memory.", player->getAccount(), player->getName());
+        mLogger.log("Player [%s:%s] removed from memory.",
+                    Engine::StringUtils::logText(player->getAccount()).c_str(),
+                    Engine::StringUtils::logText(player->getName()).c_str());
         if (Map* map = mMapSet.getMap(player->getSceneID())) map->removePlayer(player->getIndex());
         mPlayerSet.removePlayer(player->getIndex());
     }

@@ -19,6 +19,7 @@
 #include "Engine/Net/Client.h"
 #include "Engine/Net/ListenThread.h"
 #include "Engine/Net/Server.h"
+#include "support/LocalPort.h"
 #include "support/NetTestSupport.h"
 #include "support/ReferenceLzw.h"
 #include "support/ScratchDir.h"
@@ -101,6 +102,12 @@ TEST_F(LoopbackTest, EchoThroughServerAndClientWithCompression) {
     ASSERT_GT(id, 0);
     EXPECT_STREQ(server->getClientIP(id), "127.0.0.1");
     EXPECT_EQ(server->getClientPort(id), mPort);
+    // The peer's own port is the one the client's socket is bound to.
+    const std::vector<std::uint16_t> clientPorts = localPortsConnectedTo(mPort);
+    ASSERT_EQ(clientPorts.size(), 1u);
+    EXPECT_EQ(server->getClientPeerPort(id), clientPorts[0]);
+    EXPECT_NE(server->getClientPeerPort(id), mPort);
+    EXPECT_EQ(server->getClientPeerPort(id + 1000), 0);
 
     for (int i = 0; i < 300; ++i) {
         SCOPED_TRACE(i);

@@ -14,6 +14,7 @@
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Gatehost/support/GatehostProcess.h"
+#include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Login/support/ClientEnd.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
@@ -332,6 +333,10 @@ TEST_F(LoginTest, CreationNamesAreCheckedByLengthFilterEncodingAndUse) {
         {"leading zero", "0abc", Worldhost::kCreateNameRefused},
         {"empty", "", Worldhost::kCreateNameRefused},
         {"not UTF-8", "\xff\xfe", Worldhost::kCreateNameRefused},
+        {"line break", "ab\n[ERROR] FORGED", Worldhost::kCreateNameRefused},
+        {"tab", "ab\tc", Worldhost::kCreateNameRefused},
+        {"delete", "ab\x7f", Worldhost::kCreateNameRefused},
+        {"C1 control", "ab\xc2\x85", Worldhost::kCreateNameRefused},
         {"player in memory", "Taken", Worldhost::kCreateNameTaken},
         {"registered name", "Listed", Worldhost::kCreateNameTaken},
     };
@@ -346,6 +351,39 @@ TEST_F(LoginTest, CreationNamesAreCheckedByLengthFilterEncodingAndUse) {
         const GameClient::Status expected =
             c.mResult == Worldhost::kCreateOk ? GameClient::S_Playing : GameClient::S_Logined;
         EXPECT_EQ(expected, newestSlot()->getStatus());
+    }
+}
+
+// Accounts come from the login service and names from stored rows: neither writes a line of
+// its own into the log, whatever bytes it holds.
+TEST_F(LoginTest, AccountsAndNamesStayWithinTheirLogLine) {
+    struct Case {
+        const char* mWhat;
+        std::string mAccount;
+        std::string mName;
+        std::string mShown;  // "account:name" as the line shows it
+    };
+    const Case cases[] = {
+        {"line break in the account", "hm_a\n[ERROR] FORGED", "Ann",
+         "hm_a\\x0A[ERROR] FORGED:Ann"},
+        {"line break in the name", "hm_b", "Bob\r\n[ERROR] FORGED",
+         "hm_b:Bob\\x0D\\x0A[ERROR] FORGED"},
+        {"invalid UTF-8 in both", "hm_\xff", "C\xc3", "hm_\\xFF:C\\xC3"},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        const Engine::Int32 index = mProbe.players().addBlankPlayer(
+            kServerID, ("uuid-log-" + std::to_string(row++)).c_str(), c.mAccount.c_str(),
+            c.mName.c_str());
+        Player* player = mProbe.players().getPlayer(index);
+        ASSERT_NE(nullptr, player);
+        testing::internal::CaptureStdout();
+        mApp.handlePlayerOnline(player);
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(std::string::npos, log.find("Player [" + c.mShown + "] online.")) << log;
+        EXPECT_EQ(std::string::npos, log.find("\n[ERROR] FORGED")) << log;
+        EXPECT_EQ(std::string::npos, log.find("\xff")) << log;
     }
 }
 

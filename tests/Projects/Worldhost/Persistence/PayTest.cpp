@@ -166,6 +166,9 @@ protected:
     bool waitForCount(const std::string& line, int times) {
         return mWorld->runUntil([&] { return count(line) >= times; });
     }
+    bool waitForCountWithin(const std::string& line, int times, int ms) {
+        return mWorld->runUntil([&] { return count(line) >= times; }, ms);
+    }
 
     Engine::Int64 settled(const std::string& transactionID) {
         return mDatabase.number("SELECT COUNT(*) FROM PaySettled WHERE transactionID = '" +
@@ -456,6 +459,137 @@ TEST_F(PayTest, AFailedSettlementIsRetriedWithoutCreditingAgain) {
     EXPECT_EQ(0, settled(id)) << "the failed settlement left nothing behind";
     ASSERT_TRUE(mDatabase.execute("DROP TRIGGER refuseGold"));
     ASSERT_TRUE(waitForCount("finished 3 1 " + id, 1)) << mFake.output();
+    EXPECT_EQ(60, mWorld->mPlayer->getGoldMoney());
+    EXPECT_EQ(1, settled(id));
+    EXPECT_EQ(60, storedGold());
+    EXPECT_EQ(1u, clientResults().size());
+}
+
+// A purchase result with the given transaction id, sent by the fake byte for byte.
+std::string rawOrder(const std::string& transactionID) {
+    PS2COrderPurchased record{};
+    record.mProtocol = PS2C_OrderPurchased;
+    record.mResult = 1;
+    record.mPayType = kAppStore;
+    std::strcpy(record.mAccount, "acc1");
+    std::strcpy(record.mName, "Alice");
+    record.mOrderSerialLength = 3;
+    record.mTransactionIDLength = static_cast<Engine::Int32>(transactionID.size());
+    record.mGoldMoney = 6;
+    const std::string bytes =
+        std::string(reinterpret_cast<const char*>(&record), sizeof(record)) + "SN9" + transactionID;
+    static const char* digits = "0123456789abcdef";
+    std::string hex = "raw ";
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// The lines of a captured output that contain text.
+int linesWith(const std::string& output, const std::string& text) {
+    int found = 0;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        if (output.substr(start, end - start).find(text) != std::string::npos) ++found;
+        start = end + 1;
+    }
+    return found;
+}
+
+TEST_F(PayTest, TransactionIDsThatAreNoPlainTextAreRefusedAtOnce) {
+    const std::string well = "q:qx_zr_gold_60:sixty:x:60:y";
+    struct Case {
+        const char* name;
+        std::string transactionID;
+    };
+    const Case cases[] = {
+        {"line break", "n:qx_zr_gold_60:six\n[ERROR] FORGED:x:60:y"},
+        {"invalid byte", "o:qx_zr_gold_60:six\xffty:x:60:y"},
+        {"zero byte", std::string("p:qx_zr_gold_60:six\0ty:x:60:y", 29)},
+        {"control byte", "r:qx_zr_gold_60:six\x1bty:x:60:y"},
+        {"longer than the ledger keeps", "s:qx_zr_gold_60:" + std::string(120, 'a') + ":x:60:y"},
+    };
+    testing::internal::CaptureStdout();
+    size_t told = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        command(rawOrder(c.transactionID));
+        ASSERT_TRUE(mWorld->runUntil([&] { return clientResults().size() == told + 1; }, 3000));
+        ++told;
+        EXPECT_EQ(0, payResult(clientResults().back()).first);
+        EXPECT_EQ(0u, mWorld->mProbe.payProcessingCount()) << "answered at once, not retried";
+    }
+    // A plain id of the longest length is still credited.
+    const std::string longest = "t:qx_zr_gold_60:" + std::string(104, 'a') + ":x:60:y";
+    ASSERT_EQ(127u, longest.size());
+    confirm(longest);
+    ASSERT_TRUE(waitForCount("finished 3 1 " + longest, 1)) << mFake.output();
+    confirm(well);
+    ASSERT_TRUE(waitForCount("finished 3 1 " + well, 1)) << mFake.output();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(5, linesWith(log, "order is error !!!")) << log;
+    EXPECT_EQ(std::string::npos, log.find("\n[ERROR] FORGED")) << log;
+    EXPECT_EQ(120, mWorld->mPlayer->getGoldMoney());
+    EXPECT_EQ(0, count("finished 3 1 n:")) << mFake.output();
+}
+
+TEST_F(PayTest, ALedgerReadThatTheDatabaseKeepsRefusingIsGivenUpWithOneLine) {
+    const std::string id = "u:qx_zr_gold_60:sixty:x:60:y";
+    ASSERT_TRUE(mDatabase.execute("RENAME TABLE PaySettled TO PaySettledAway"));
+    testing::internal::CaptureStdout();
+    confirm(id);
+    const bool answered = waitForCountWithin("finished 3 0 " + id, 1, 20000);
+    mWorld->runFor(1500);
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answered) << mFake.output();
+    EXPECT_EQ(1, count("finished 3 0 " + id)) << "answered once";
+    EXPECT_EQ(1, linesWith(log, "given up")) << log;
+    EXPECT_EQ(1, linesWith(log, id)) << "no line for each try: " << log;
+    ASSERT_EQ(1u, clientResults().size());
+    EXPECT_EQ(0, payResult(clientResults()[0]).first);
+    EXPECT_EQ(0, mWorld->mPlayer->getGoldMoney());
+    EXPECT_EQ(0u, mWorld->mProbe.payProcessingCount());
+
+    // Nothing was lost: offered again once the ledger is back, the order is credited.
+    ASSERT_TRUE(mDatabase.execute("RENAME TABLE PaySettledAway TO PaySettled"));
+    confirm(id);
+    ASSERT_TRUE(waitForCount("finished 3 1 " + id, 1)) << mFake.output();
+    EXPECT_EQ(60, mWorld->mPlayer->getGoldMoney());
+    EXPECT_EQ(1, settled(id));
+}
+
+TEST_F(PayTest, ALedgerReadThatLosesTheConnectionIsRetriedPastTheBoundAndCreditsOnce) {
+    const std::string id = "v:qx_zr_gold_60:sixty:x:60:y";
+    // The ledger read lingers, so that its connection can be cut while it runs.
+    ASSERT_TRUE(mDatabase.execute(
+        "CREATE OR REPLACE PROCEDURE loadPaySettled(IN pTransactionID VARCHAR(128)) BEGIN "
+        "DECLARE vCount INT DEFAULT 0; DO SLEEP(0.4); "
+        "SELECT COUNT(*) INTO vCount FROM PaySettled WHERE transactionID = pTransactionID; "
+        "SELECT vCount; END"));
+    const std::string running =
+        "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + mDatabase.name() +
+        "' AND ID <> CONNECTION_ID() AND COMMAND IN ('Query', 'Execute') AND STATE <> '' "
+        "LIMIT 1";
+    confirm(id);
+    constexpr int kCuts = 8;  // more than the refusals an order may have
+    int cut = 0;
+    mWorld->runUntil(
+        [&] {
+            const Engine::Int64 connection = mDatabase.number(running);
+            if (connection > 0 && mDatabase.execute("KILL CONNECTION " + std::to_string(connection)))
+                ++cut;
+            return cut >= kCuts;
+        },
+        40000);
+    ASSERT_EQ(kCuts, cut);
+    EXPECT_EQ(0, count("finished")) << "nothing is answered while the connection is lost";
+    ASSERT_TRUE(waitForCount("finished 3 1 " + id, 1)) << mFake.output();
+    mWorld->runFor(500);
+    EXPECT_EQ(1, count("finished 3 1 " + id));
     EXPECT_EQ(60, mWorld->mPlayer->getGoldMoney());
     EXPECT_EQ(1, settled(id));
     EXPECT_EQ(60, storedGold());

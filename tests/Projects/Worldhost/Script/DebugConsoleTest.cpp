@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/Login/support/ClientEnd.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/LocalPort.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptFixture.h"
 
@@ -120,6 +122,51 @@ TEST_F(DebugConsoleTest, WrongSecretsAreRefusedLoggedAndClosed) {
         EXPECT_NE(std::string::npos, log.find("127.0.0.1:")) << log;
         EXPECT_EQ(std::string::npos, log.find(kSecret)) << log;
     }
+}
+
+// A wrong secret that is itself a script, alone or with a second request in the same write:
+// the answer is the refusal alone, nothing runs, the connection is closed and the refusal
+// names the port the peer came from.
+TEST_F(DebugConsoleTest, RefusedFrameRunsNothing) {
+    open();
+    const std::string script = "open('forged.txt', 'w').write('ran')";
+    struct Case {
+        const char* mName;
+        std::vector<std::string> mFrames;
+    };
+    const Case cases[] = {
+        {"script as the secret", {request(script)}},
+        {"script after a wrong secret", {request("not it"), request(script)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        connect();
+        const std::vector<std::uint16_t> ports = localPortsConnectedTo(mProbe->debugPort());
+        ASSERT_EQ(1u, ports.size());
+        testing::internal::CaptureStdout();
+        // Every frame is there before the console reads any.
+        for (const std::string& frame : c.mFrames) ASSERT_TRUE(mClient->send(frame));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(reply(false), nextReply());
+        bool closed = false;
+        for (int i = 0; i < 300 && !closed; ++i) {
+            mProbe->drainDebugClients();
+            closed = mClient->waitClosed(10);
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(0, mClient->mDropped);
+        EXPECT_NE(0, access("forged.txt", F_OK));
+        EXPECT_EQ(std::string::npos, log.find("Run debug script")) << log;
+        EXPECT_NE(std::string::npos, log.find("127.0.0.1:" + std::to_string(ports[0]) +
+                                              " refused: wrong secret"))
+            << log;
+    }
+
+    // The same script behind the right secret does write the file.
+    admit();
+    EXPECT_EQ(reply(true), exchange(request(script)));
+    EXPECT_EQ(0, access("forged.txt", F_OK));
 }
 
 TEST_F(DebugConsoleTest, AdmittedConnectionRunsScripts) {

@@ -76,6 +76,40 @@ TEST_F(EventTest, ScriptErrorInsideAnEventStaysInTheBridge) {
     EXPECT_EQ(bp::len(recordedEvents()), 2);
 }
 
+TEST_F(EventTest, ScriptErrorTextsStayWithinTheirLine) {
+    struct Case {
+        const char* mWhat;
+        const char* mRaise;  // the script's raise statement
+        const char* mShown;  // the exception's line as reported
+    };
+    const Case cases[] = {
+        {"line break", "raise ValueError('bad\\n[ERROR] FORGED')",
+         "ValueError: bad\\x0A[ERROR] FORGED\n"},
+        {"undecodable byte", "raise ValueError(b'x\\xff'.decode('utf-8', 'surrogateescape'))",
+         "ValueError: x\\xFF\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        run(std::string("import engine\n"
+                        "def fail(message, param1, param2):\n"
+                        "    ") +
+            c.mRaise + "\nengine.Instance.invoke = fail\n");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        (void)PythonEngine::invoke(MSG_TIME_SECOND, bp::object(1), bp::object(2));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(err.find("Traceback (most recent call last):\n"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.mShown), std::string::npos) << err;
+        EXPECT_EQ(err.find("\n[ERROR] FORGED"), std::string::npos) << err;
+        // The position line ends with its line break and names the file from the tree on.
+        EXPECT_NE(out.find("Projects/Worldhost/Script/PythonEngine.cpp_"), std::string::npos) << out;
+        EXPECT_EQ(out.find("/Projects/"), std::string::npos) << out;
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ('\n', out.back()) << out;
+    }
+}
+
 TEST_F(EventTest, ScriptExitInsideAnEventDoesNotEndTheServer) {
     run("import engine\n"
         "import sys\n"
