@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,15 @@ constexpr Engine::Int32 kPrizeType = 5;
 constexpr Engine::Int32 kPrizeID = 55010001;
 constexpr Engine::Int32 kPrizeNum = 5;
 constexpr Engine::Int32 kFreeDrawCD = 600;
+// Pet job 1 is summoned with one whetstone; its first talent takes one point, 100 money and
+// one talent stone, which the bot gets while the world is down (as a tool writing the item
+// table would).
+constexpr Engine::Int32 kPetJob = 1;
+constexpr Engine::Int32 kPetSlot = 1;
+constexpr Engine::Int32 kPetTemplateID = 1001;
+constexpr Engine::Int32 kTalentID = 1;
+constexpr Engine::Int32 kTalentStoneType = 6;
+constexpr Engine::Int32 kTalentStoneID = 66110001;
 
 template <typename T>
 T recordOf(const std::string& bytes, size_t at = 0) {
@@ -51,7 +61,12 @@ protected:
         if (mWorld) stopWorld();
     }
 
+    // A new Worldhost process in the same folder; the earlier one's log is removed first, so
+    // that its start-up line cannot be taken for the new one's.
     void startWorld() {
+        std::error_code error;
+        std::filesystem::remove(mDir.file("out.log"), error);
+        ASSERT_FALSE(error) << error.message();
         mWorld.reset(new WorldhostProcess(mDir));
         ASSERT_TRUE(mWorld->start({}));
         ASSERT_TRUE(mWorld->waitForOutput("Worldhost startup ok")) << mWorld->output();
@@ -81,6 +96,36 @@ protected:
         return message;
     }
 
+    // The bot's next pet message of an id after the seen ones of that id ("" when none comes).
+    std::string petMessage(BotPool& bots, Engine::UInt8 id, size_t seen) {
+        std::string found;
+        waitFor(
+            [&] {
+                size_t count = 0;
+                for (const std::string& message : bots.petMessages(0)) {
+                    if (message.empty() || static_cast<Engine::UInt8>(message[0]) != id) continue;
+                    if (count++ == seen) {
+                        found = message;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kMessageWaitMs);
+        EXPECT_FALSE(found.empty()) << "no pet message " << +id << "\n" << mWorld->output();
+        return found;
+    }
+
+    // The pet block after a header of headerSize bytes.
+    static BotPet petAfter(const std::string& message, size_t headerSize) {
+        BotPet pet;
+        if (message.size() > headerSize) {
+            BotPool::readPetBlock(message.data() + headerSize,
+                                  static_cast<Engine::Int32>(message.size() - headerSize), pet);
+        }
+        return pet;
+    }
+
     std::vector<std::string> rows(const std::string& sql) {
         return mDatabase.admin().queryColumn(sql.c_str());
     }
@@ -93,6 +138,8 @@ protected:
 
 // A new character's free money draw puts the prize into his bag; after an orderly restart he
 // logs in again and the price quote shows the free draws and the cool-down that were saved.
+// Then the prize summons a pet that takes a battle slot and a talent, and after another
+// restart the pet comes back with its slot, values and talent, the lottery counts unchanged.
 TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
     startWorld();
     std::unique_ptr<BotPool> bots = startPool();
@@ -111,8 +158,6 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
     EXPECT_EQ(kPrizeType, +prize.mType);
     EXPECT_EQ(kPrizeID, +prize.mID);
     EXPECT_EQ(kPrizeNum, +prize.mNum);
-
-    // Steps on the prize (pets summoned with it) come here, before the restart.
 
     bots->requestLotteryBase(0);
     const S2CLotteryBase before = recordOf<S2CLotteryBase>(lotteryMessage(*bots, 1));
@@ -151,6 +196,72 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
     EXPECT_LE(+after.mPetGoldFreeCD, 0);
     stopWorld();
     again->stop();
+
+    // The prize summons a pet, which goes into a battle slot and learns a talent.
+    ASSERT_TRUE(mDatabase.execute(
+        "INSERT INTO Item (UUID, roleUUID, playerUUID, itemType, itemID, itemNum, "
+        "itemAvailableTime, itemStatus, itemPosition, itemQuality, itemSpar, itemSuitID, "
+        "itemSpecialID, itemAttrStr, pythonData) VALUES ('lottery-talent-stone', '', '" +
+        uuid[0] + "', " + std::to_string(kTalentStoneType) + ", " +
+        std::to_string(kTalentStoneID) + ", 1, 0, 0, 0, 1, 0, 0, 0, '', '')"));
+    ASSERT_TRUE(mDatabase.execute("UPDATE Player SET money = GREATEST(money, 1000) WHERE uuid = '" +
+                                  uuid[0] + "'"));
+    startWorld();
+    std::unique_ptr<BotPool> owner = startPool();
+    owner->login();
+    ASSERT_TRUE(waitFor([&] { return owner->stats().mLoggedIn == 1; })) << mWorld->output();
+    owner->invokePet(0, kPetJob);
+    const std::string invoked = petMessage(*owner, S2C_InvokePet, 0);
+    ASSERT_EQ(Err_Ok, +recordOf<S2CInvokePet>(invoked).mResult) << mWorld->output();
+    const BotPet summoned = petAfter(invoked, sizeof(S2CInvokePet));
+    ASSERT_GE(summoned.mIndex, 0);
+    EXPECT_EQ(kPetTemplateID, summoned.mID);
+    EXPECT_EQ(1, summoned.mLevel);
+    owner->equipPet(0, summoned.mIndex, kPetSlot);
+    const S2CEquipPet equipped = recordOf<S2CEquipPet>(petMessage(*owner, S2C_EquipPet, 0));
+    EXPECT_EQ(1, +equipped.mResult);
+    EXPECT_EQ(kPetSlot, +equipped.mOrder);
+    owner->activatePetTalent(0, summoned.mIndex, kTalentID);
+    const S2CPetTalentActivate learnt =
+        recordOf<S2CPetTalentActivate>(petMessage(*owner, S2C_PetTalentActivate, 0));
+    EXPECT_EQ(Err_Ok, +learnt.mResult) << mWorld->output();
+    EXPECT_EQ(kTalentID, +learnt.mTalentId);
+    // The talent's attack shows in the pet's block.
+    owner->requestPetInfo(0, summoned.mIndex);
+    const BotPet taught = petAfter(petMessage(*owner, S2C_GetPetInfo, 0), sizeof(S2CGetPetInfo));
+    ASSERT_EQ(11u, taught.mFinal.size());
+    ASSERT_EQ(11u, summoned.mFinal.size());
+    EXPECT_GT(taught.mFinal[1], summoned.mFinal[1]);
+    stopWorld();
+    owner->stop();
+
+    // After an orderly restart the pet comes back from MariaDB with its slot, values and talent.
+    startWorld();
+    std::unique_ptr<BotPool> back = startPool();
+    back->login();
+    ASSERT_TRUE(waitFor([&] { return back->stats().mLoggedIn == 1; })) << mWorld->output();
+    // The pet is the first one each fresh world puts into its pool, so it keeps its index.
+    back->requestPetInfo(0, summoned.mIndex);
+    const BotPet loaded = petAfter(petMessage(*back, S2C_GetPetInfo, 0), sizeof(S2CGetPetInfo));
+    EXPECT_EQ(kPetTemplateID, loaded.mID);
+    EXPECT_EQ(1, loaded.mLevel);
+    EXPECT_EQ(taught.mStage, loaded.mStage);
+    EXPECT_EQ(kPetSlot, loaded.mOrder);
+    EXPECT_EQ(taught.mFinal, loaded.mFinal);
+    EXPECT_EQ(taught.mBattlePoint, loaded.mBattlePoint);
+    const std::string talents = petMessage(*back, S2C_PetTalents, 0);
+    ASSERT_EQ(sizeof(S2CPetTalents) + sizeof(PetTalentPair), talents.size());
+    EXPECT_EQ(0, +recordOf<S2CPetTalents>(talents).mTalentPointLeft);
+    const PetTalentPair pair = recordOf<PetTalentPair>(talents, sizeof(S2CPetTalents));
+    EXPECT_EQ(kTalentID, pair.mTalentId);
+    EXPECT_EQ(1, pair.mCount);
+    // The lottery counts are still as saved.
+    back->requestLotteryBase(0);
+    const S2CLotteryBase last = recordOf<S2CLotteryBase>(lotteryMessage(*back, 0));
+    EXPECT_EQ(4, +last.mItemMoneyFreeCount);
+    EXPECT_GT(+last.mItemMoneyFreeCD, 0);
+    stopWorld();
+    back->stop();
 }
 
 }  // namespace
