@@ -86,7 +86,8 @@ TEST_F(SilentClientTest, RepeatedBadMessagesAreLoggedAFewTimes) {
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(alice->send(bad));
     // The answer to a login after them shows they have all been read.
     ASSERT_EQ(loginOk(*alice, "alice"), 1);
-    const int lines = mHost.countInLog("C2SMoveTo of client");
+    // Only the lines written one by one count: a summary of the held-back ones may follow.
+    const int lines = mHost.countInLog("dropped: coordinate out of range");
     EXPECT_GE(lines, 1);
     EXPECT_LE(lines, 5) << mHost.log();
     EXPECT_FALSE(alice->isClosed());
