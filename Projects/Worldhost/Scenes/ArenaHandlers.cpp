@@ -138,8 +138,9 @@ void logPlayer(Player* player, Engine::Int32 type, Engine::Int32 param0, Engine:
 }
 
 // The opponent of a started challenge: its base information under the place's name, its
-// roles and its pets in a battle slot.
-void appendOpponent(Reply& reply, Player* opponent, const char* placeName) {
+// roles and its pets in a battle slot, as many of them as one frame holds (a block that
+// would pass it ends the list; false then). The buffer has room for one block past a frame.
+bool appendOpponent(Reply& reply, Player* opponent, const char* placeName) {
     PlayerBaseInfo base;
     std::memset(&base, 0, sizeof(base));
     base.mIndex = opponent->getIndex();
@@ -148,28 +149,42 @@ void appendOpponent(Reply& reply, Player* opponent, const char* placeName) {
     base.mLevel = opponent->getLevel();
     base.mCurRoleIndex = opponent->getCurRole();
     const Engine::Int32 baseAt = reply.length();
-    reply.length() += static_cast<Engine::Int32>(sizeof(base));
+    if (!reply.append(base)) return false;
+    bool whole = true;
+    // Keeps the block just written when it fits the frame, else takes it back.
+    auto fits = [&reply, &whole](Engine::Int32 before) {
+        if (reply.length() <= Engine::Net::Server::kMaxPackData) return true;
+        reply.length() = before;
+        whole = false;
+        return false;
+    };
     std::vector<Engine::Int32> list;
     if (RoleSet* roles = RoleSet::getInstance()) {
         opponent->getRoleList(list);
         for (Engine::Int32 index : list) {
             Role* role = roles->getRole(index);
             if (role == nullptr) continue;
+            const Engine::Int32 before = reply.length();
             buildRoleInfo(opponent, role, reply.data(), reply.length(), false);
+            if (!fits(before)) break;
             ++base.mRoleNum;
         }
     }
-    if (PetSet* pets = PetSet::getInstance()) {
+    PetSet* pets = PetSet::getInstance();
+    if (pets != nullptr && whole) {
         list.clear();
         opponent->getPetList(list);
         for (Engine::Int32 index : list) {
             Pet* pet = pets->getPet(index);
             if (pet == nullptr || pet->getOrder() <= 0) continue;
+            const Engine::Int32 before = reply.length();
             buildPetInfo(opponent, pet, reply.data(), reply.length());
+            if (!fits(before)) break;
             ++base.mPetNum;
         }
     }
     reply.put(baseAt, base);
+    return whole;
 }
 
 // A reported win; the energy granted. A target that lost its place meanwhile is a win
@@ -410,7 +425,11 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
             player->setFighting(true);
             mArenaChallenges[player->getUUID()] = targetName;
             // Against a robot the challenger meets himself under the robot's name.
-            appendOpponent(reply, opponent, place->mName);
+            if (!appendOpponent(reply, opponent, place->mName)) {
+                mLogger.error("Arena challenge of %s: the opponent %s cut to what one frame holds.",
+                              Engine::StringUtils::logText(player->getName()).c_str(),
+                              Engine::StringUtils::logText(place->mName).c_str());
+            }
             raiseEnterArena(player, 0, header.mIsRobot != 0 ? targetRank : 0);
         }
     } else if (request.mType == AAT_Win || request.mType == AAT_Lose) {

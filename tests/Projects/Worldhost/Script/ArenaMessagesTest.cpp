@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/python.hpp>
 #include <ctime>
 #include <memory>
@@ -224,10 +225,12 @@ protected:
                                     Engine::Int32 energy) {
         return Bytes().i8(S2C_AttackArenaPlayer).i8(type).i8(result).i8(robot ? 1 : 0).i32(energy);
     }
-    // Alice's own block of a robot challenge: herself under the robot's name with her roles.
-    std::string selfUnderName(const std::string& name) {
+    // Alice's own block of a robot challenge: herself under the robot's name with her roles
+    // (the first listed ones only when listed is given).
+    std::string selfUnderName(const std::string& name, size_t listed = 1000) {
         std::vector<Engine::Int32> roles;
         mAlice->getRoleList(roles);
+        roles.resize(std::min(roles.size(), listed));
         std::vector<char> blocks(65536, 0);
         Engine::Int32 offset = 0;
         for (Engine::Int32 index : roles)
@@ -384,6 +387,26 @@ TEST_F(ArenaMessagesTest, ARobotChallengeShowsTheChallengerUnderTheRobotsName) {
     EXPECT_EQ("[(121, 0, 1700)]",
               std::string(bp::extract<std::string>(bp::str(
                   eval("[(e[0], e[2][0], e[2][1]) for e in engine.events if e[0] == 121]")))));
+}
+
+TEST_F(ArenaMessagesTest, AChallengeAnswerListsWhatOneFrameHolds) {
+    // The second role's 5,000 talents pass the frame: the answer lists the first role only.
+    std::vector<Engine::Int32> roles;
+    mAlice->getRoleList(roles);
+    ASSERT_EQ(2u, roles.size());
+    Role* big = RoleSet::getInstance()->getRole(roles[1]);
+    for (Engine::Int32 id = 1; id <= 5000; ++id) big->addTalent(id, Role::TS_Use);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(handle(attack(0, "Bot1700")));
+    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string started = reply();
+    EXPECT_EQ(attackHeader(0, Err_Ok, true, 0) + selfUnderName("Bot1700", 1), started);
+    EXPECT_LE(started.size(), static_cast<size_t>(Engine::Net::Server::kMaxPackData));
+    EXPECT_NE(std::string::npos,
+              log.find("Arena challenge of Alice: the opponent Bot1700 cut to what one frame "
+                       "holds."))
+        << log;
+    EXPECT_TRUE(mAlice->isFighting()) << "the challenge is started all the same";
 }
 
 TEST_F(ArenaMessagesTest, SignsAreCheckedByteForByte) {
