@@ -1,25 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/ProtocolData.h"
-#include "Projects/Worldhost/support/WorldPeers.h"
-#include "Projects/Worldhost/support/WorldhostProcess.h"
-#include "support/PrivateGameDatabase.h"
-#include "support/ProgramProcess.h"
-#include "support/ScratchDir.h"
-#include "support/WaitFor.h"
-#include "tools/botclient/BotPool.h"
+#include "support/RoadWorld.h"
 
 namespace {
 
 constexpr int kMessageWaitMs = 60000;
-constexpr Engine::Int32 kWorldServerID = 3;
 // The sample money draw: five whetstones for every job.
 constexpr Engine::Int32 kPrizeType = 5;
 constexpr Engine::Int32 kPrizeID = 55010001;
@@ -45,49 +37,9 @@ T recordOf(const std::string& bytes, size_t at = 0) {
 // The real Worldhost with its peers on a game database of its own and the sample settings and
 // scripts: a bot draws the lottery, the world stops in order (signal 31) and a new world on
 // the same database serves him again.
-class LotteryRoadTest : public ::testing::Test {
+class LotteryRoadTest : public RoadWorld {
 protected:
-    void SetUp() override {
-        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
-        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
-        ASSERT_TRUE(mDatabase.create()) << mDatabase.error();
-        ASSERT_TRUE(mPeers.start());
-        mDir.write("tlog.xml", kTlogXml);
-        mDir.write("wh.config",
-                   mPeers.config("[GameDatabase]\nDatabase = " + mDatabase.name() + "\n"));
-    }
-
-    void TearDown() override {
-        if (mWorld) stopWorld();
-    }
-
-    // A new Worldhost process in the same folder; the earlier one's log is removed first, so
-    // that its start-up line cannot be taken for the new one's.
-    void startWorld() {
-        std::error_code error;
-        std::filesystem::remove(mDir.file("out.log"), error);
-        ASSERT_FALSE(error) << error.message();
-        mWorld.reset(new WorldhostProcess(mDir));
-        ASSERT_TRUE(mWorld->start({}));
-        ASSERT_TRUE(mWorld->waitForOutput("Worldhost startup ok")) << mWorld->output();
-    }
-    void stopWorld() {
-        mWorld->signal(31);
-        EXPECT_EQ(0, mWorld->waitExit()) << mWorld->output();
-        mWorld.reset();
-    }
-
-    std::unique_ptr<BotPool> startPool() {
-        BotConfig config;
-        config.mPort = static_cast<Engine::UInt16>(mPeers.servicePort());
-        config.mHMKey = "hmkey";
-        config.mServerID = kWorldServerID;
-        config.mAccountPrefix = "lottery";
-        std::unique_ptr<BotPool> pool(new BotPool(config));
-        EXPECT_TRUE(pool->connect(1));
-        EXPECT_TRUE(pool->start());
-        return pool;
-    }
+    std::unique_ptr<BotPool> startPool() { return RoadWorld::startPool(1, "lottery"); }
 
     // The bot's next lottery message (number seen), and the output when it does not come.
     std::string lotteryMessage(BotPool& bots, size_t seen) {
@@ -125,15 +77,6 @@ protected:
         }
         return pet;
     }
-
-    std::vector<std::string> rows(const std::string& sql) {
-        return mDatabase.admin().queryColumn(sql.c_str());
-    }
-
-    PrivateGameDatabase mDatabase;
-    WorldPeers mPeers;
-    ScratchDir mDir;
-    std::unique_ptr<WorldhostProcess> mWorld;
 };
 
 // A new character's free money draw puts the prize into his bag; after an orderly restart he

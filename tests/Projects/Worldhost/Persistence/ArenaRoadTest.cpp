@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,71 +11,20 @@
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
-#include "Projects/Worldhost/support/WorldPeers.h"
-#include "Projects/Worldhost/support/WorldhostProcess.h"
-#include "support/PrivateGameDatabase.h"
-#include "support/ProgramProcess.h"
-#include "support/ScratchDir.h"
-#include "support/WaitFor.h"
-#include "tools/botclient/BotPool.h"
+#include "support/RoadWorld.h"
 
 namespace {
 
 constexpr int kMessageWaitMs = 60000;
-constexpr Engine::Int32 kWorldServerID = 3;
 // The peers' ladder: 21 places, place r held by the sample robot "Sentinel" r + 1. A player
 // without a place draws among places 16 to 20.
 constexpr Engine::Int32 kMaxRank = 21;
 constexpr Engine::Int32 kTargetRank = 19;
 const char* const kTargetName = "Sentinel0020";
 
-class ArenaRoadTest : public ::testing::Test {
+class ArenaRoadTest : public RoadWorld {
 protected:
-    void SetUp() override {
-        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
-        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
-        ASSERT_TRUE(mDatabase.create()) << mDatabase.error();
-        ASSERT_TRUE(mPeers.start());
-        mDir.write("tlog.xml", kTlogXml);
-        mDir.write("wh.config",
-                   mPeers.config("[GameDatabase]\nDatabase = " + mDatabase.name() + "\n"));
-        std::error_code error;
-        std::filesystem::copy(sampleFolder("scripts"), mDir.file("pyscripts"),
-                              std::filesystem::copy_options::recursive, error);
-        ASSERT_FALSE(error) << error.message();
-    }
-
-    void TearDown() override {
-        if (mWorld) stopWorld();
-    }
-
-    void startWorld() {
-        std::error_code error;
-        std::filesystem::remove(mDir.file("out.log"), error);
-        ASSERT_FALSE(error) << error.message();
-        mWorld.reset(new WorldhostProcess(mDir));
-        ASSERT_TRUE(mWorld->start({}));
-        ASSERT_TRUE(mWorld->waitForOutput("Worldhost startup ok")) << mWorld->output();
-    }
-
-    // Signal 31 saves every loaded player and every arena place and ends with status 0.
-    void stopWorld() {
-        mWorld->signal(31);
-        EXPECT_EQ(0, mWorld->waitExit()) << mWorld->output();
-        mWorld.reset();
-    }
-
-    std::unique_ptr<BotPool> startPool() {
-        BotConfig config;
-        config.mPort = static_cast<Engine::UInt16>(mPeers.servicePort());
-        config.mHMKey = "hmkey";
-        config.mServerID = kWorldServerID;
-        config.mAccountPrefix = "arena";
-        std::unique_ptr<BotPool> pool(new BotPool(config));
-        EXPECT_TRUE(pool->connect(1));
-        EXPECT_TRUE(pool->start());
-        return pool;
-    }
+    std::unique_ptr<BotPool> startPool() { return RoadWorld::startPool(1, "arena"); }
 
     // The rank field (rank + 1) of an overview.
     static Engine::Int32 shownRank(const std::string& overview) {
@@ -85,16 +33,6 @@ protected:
         std::memcpy(&header, overview.data(), sizeof(header));
         return header.mRank;
     }
-
-    std::vector<std::string> rows(const std::string& sql) {
-        EXPECT_TRUE(mDatabase.execute("SELECT 1"));
-        return mDatabase.admin().queryColumn(sql.c_str());
-    }
-
-    PrivateGameDatabase mDatabase;
-    WorldPeers mPeers;
-    ScratchDir mDir;
-    std::unique_ptr<WorldhostProcess> mWorld;
 };
 
 TEST_F(ArenaRoadTest, AWonPlaceSurvivesAnOrderlyRestart) {
