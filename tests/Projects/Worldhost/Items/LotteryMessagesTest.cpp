@@ -9,24 +9,18 @@
 
 #include "Engine/Net/Server.h"
 #include "Projects/Public/Error.h"
-#include "Projects/Worldhost/Login/support/ClientEnd.h"
 #include "Projects/Worldhost/Persistence/MailDB.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/WorldRandom.h"
-#include "Projects/Worldhost/Worldhost.h"
-#include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/PrivateGameDatabase.h"
 #include "support/ScratchDir.h"
-#include "support/ScriptFixture.h"
+#include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
 
 namespace {
 
 constexpr Engine::Int64 kNow = 1700000000;
-constexpr Engine::Int32 kMaxPackSize = 204800;
-constexpr Engine::Int32 kMaxSendSize = 102400;
-constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr int kQuietMs = 200;
 constexpr Engine::Int32 kMaterial = 55010001;
 constexpr Engine::Int32 kHeavy = 55020001;  // stacks of 99
@@ -66,30 +60,13 @@ std::string show(const bp::object& value) { return bp::extract<std::string>(bp::
 // one client in the Playing state, bound to Alice, a new player (lottery counts 5, 3, 5, 5)
 // with a job-1 role, 20 open bag slots, money and gold money. The lottery has the prices
 // above and one prize row per pool; time stands at kNow.
-class LotteryMessagesTest : public ScriptFixture {
+class LotteryMessagesTest : public PlayingWorld {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(startScripts(sampleScriptRoot()));
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        mApp = std::make_unique<Worldhost>();
-        mProbe = std::make_unique<WorldhostProbe>(*mApp);
-        mApp->setFrameClock(&mClock);
-        mClock.mNow = 1000000;
-        mProbe->setStartTime(1000000);
-        mProbe->setMaxClients(kPoolSize);
-        mProbe->setPingTime(600000);
-        ASSERT_TRUE(mProbe->clients().startup(kPoolSize));
-        ASSERT_TRUE(PlayerSet::getInstance()->initPlayers(kPoolSize));
-        ASSERT_TRUE(RoleSet::getInstance()->initRoles(kPoolSize));
-        ASSERT_TRUE(ItemSet::getInstance()->initItems(64));
-        std::unique_ptr<Engine::Net::Server> server(new Engine::Net::Server(
-            kPoolSize, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(mApp.get(), &Worldhost::netCallback);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        mProbe->setServer(std::move(server));
-        mProbe->setRunning(true);
+    void configure() override { mItemPoolSize = 64; }
 
+    void SetUp() override {
+        PlayingWorld::SetUp();
+        if (HasFatalFailure()) return;
         for (const auto& kind : {std::make_pair(Item::IMT_Material, kMaterial),
                                  std::make_pair(Item::IMT_Material, kHeavy),
                                  std::make_pair(Item::IMT_Consumable, 44010001),
@@ -114,8 +91,7 @@ protected:
                                                    "4\t0\t1\t100\t4,44310001,10\t1\n")
                                             .c_str()));
 
-        PlayerSet* players = PlayerSet::getInstance();
-        mAlice = players->getPlayer(players->addBlankPlayer(1, "uuid-Alice", "acc-Alice", "Alice"));
+        mAlice = addPlayer("Alice");
         ASSERT_NE(nullptr, mAlice);
         for (Engine::Int32 slot = 0; slot < Player::MaxBagSize; ++slot)
             mAlice->setBagLocked(slot, slot >= kBagSlots);
@@ -128,32 +104,12 @@ protected:
         mRole->setJob(Role::Job(1));
         ASSERT_TRUE(mAlice->addRole(mRole->getIndex()));
         mAlice->setCurRole(mRole->getIndex());
-
-        mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(mEnd->connect(port));
-        ASSERT_EQ(std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)), mEnd->receive());
-        for (Engine::Int32 index = 0; index < kPoolSize && mSlot == nullptr; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0) mSlot = slot;
-        }
-        ASSERT_NE(nullptr, mSlot);
-        mSlot->setPlayerIndex(mAlice->getIndex());
-        mSlot->setPlayerUUID(mAlice->getUUID());
-        mSlot->setStatus(GameClient::S_Playing);
-        mAlice->setClientID(mSlot->getClientID());
+        bindClient(mAlice);
 
         bind("engine", PythonEngine::getSingleton(PythonEngine::SS_Engine));
         bind("maintask", PythonEngine::getSingleton(PythonEngine::SS_MainTask));
         run("engine.events = []\nmaintask.clear()\n"
             "maintask.answers = {'getLostLootDesc': 'Your bag was full.'}");
-    }
-
-    void TearDown() override {
-        mEnd.reset();
-        if (mProbe) mProbe->setRunning(false);
-        mProbe.reset();
-        mApp.reset();
-        ScriptFixture::TearDown();
     }
 
     bool handle(const std::string& message) {
@@ -202,14 +158,8 @@ protected:
         return mAlice->hasItem(index) ? ItemSet::getInstance()->getItem(index) : nullptr;
     }
 
-    static constexpr Engine::Int32 kPoolSize = 8;
     static constexpr Engine::Int32 kBagSlots = 20;
-    FakeClock mClock;
     ScratchDir mDir;
-    std::unique_ptr<Worldhost> mApp;
-    std::unique_ptr<WorldhostProbe> mProbe;
-    std::unique_ptr<ClientEnd> mEnd;
-    GameClient* mSlot = nullptr;
     Player* mAlice = nullptr;
     Role* mRole = nullptr;
     std::vector<std::string> mOthers;

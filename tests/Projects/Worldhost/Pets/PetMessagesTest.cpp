@@ -11,24 +11,17 @@
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Power.h"
-#include "Projects/Worldhost/Login/support/ClientEnd.h"
 #include "Projects/Worldhost/Pets/PetStrengthen.h"
 #include "Projects/Worldhost/Pets/PetTalentTemplate.h"
 #include "Projects/Worldhost/Pets/PetTemplateSet.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
-#include "Projects/Worldhost/Worldhost.h"
-#include "Projects/Worldhost/support/WorldhostProbe.h"
-#include "support/ScriptFixture.h"
+#include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
 
 namespace {
 
-constexpr Engine::UInt64 kStart = 1000000;
-constexpr Engine::Int32 kMaxPackSize = 204800;
-constexpr Engine::Int32 kMaxSendSize = 102400;
-constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr Engine::UInt8 kSharedAttrNotice = 159;
 // The sample's invoke material of pet job 1 (a whetstone) and its upgrade material.
 constexpr Engine::Int32 kWhetstone = 55010001;
@@ -123,20 +116,13 @@ Block foxBlock(Engine::Int32 index, Engine::Int32 order) {
 // A world server on the sample scripts and the sample pet, item and weight tables whose
 // game listener (127.0.0.1, ephemeral port) serves one client in the Playing state, bound to
 // Alice (level 30); Bob is off line. Replies are read at the client's end.
-class PetMessagesTest : public ScriptFixture {
+class PetMessagesTest : public PlayingWorld {
 protected:
+    bool initPools() override { return mProbe->initWorldPools(kPoolSize); }
+
     void SetUp() override {
-        ASSERT_TRUE(startScripts(sampleScriptRoot()));
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        mApp = std::make_unique<Worldhost>();
-        mProbe = std::make_unique<WorldhostProbe>(*mApp);
-        mApp->setFrameClock(&mClock);
-        mClock.mNow = kStart;
-        mProbe->setStartTime(kStart);
-        mProbe->setMaxClients(kPoolSize);
-        mProbe->setPingTime(600000);
-        ASSERT_TRUE(mProbe->clients().startup(kPoolSize));
-        ASSERT_TRUE(mProbe->initWorldPools(kPoolSize));
+        PlayingWorld::SetUp();
+        if (HasFatalFailure()) return;
         const std::string settings = sampleSettings();
         ASSERT_TRUE(mProbe->itemTemplates().loadTemplates((settings + "Item/").c_str()));
         ASSERT_TRUE(PetTemplateSet::getInstance()->loadTemplates(settings.c_str()));
@@ -144,47 +130,15 @@ protected:
         ASSERT_TRUE(PetTalentTemplate::getInstance()->loadConfig(settings.c_str()));
         ASSERT_TRUE(Power::getInstance()->loadConfig((settings + "powercos.txt").c_str()));
 
-        std::unique_ptr<Engine::Net::Server> server(new Engine::Net::Server(
-            kPoolSize, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(mApp.get(), &Worldhost::netCallback);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        mProbe->setServer(std::move(server));
-        mProbe->setRunning(true);
-
         mAlice = addPlayer("Alice");
         mBob = addPlayer("Bob");
-        mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(mEnd->connect(port));
-        ASSERT_EQ(mEnd->receive(), std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
-        for (Engine::Int32 index = 0; index < kPoolSize && mSlot == nullptr; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0) mSlot = slot;
-        }
-        ASSERT_NE(mSlot, nullptr);
-        mSlot->setPlayerIndex(mAlice->getIndex());
-        mSlot->setPlayerUUID(mAlice->getUUID());
-        mSlot->setStatus(GameClient::S_Playing);
-        mAlice->setClientID(mSlot->getClientID());
+        bindClient(mAlice);
         bind("engine", PythonEngine::getSingleton(PythonEngine::SS_Engine));
         run("engine.events = []");
     }
 
-    void TearDown() override {
-        mEnd.reset();
-        if (mProbe) mProbe->setRunning(false);
-        mProbe.reset();
-        mApp.reset();
-        ScriptFixture::TearDown();
-    }
-
     Player* addPlayer(const char* name) {
-        PlayerSet* players = PlayerSet::getInstance();
-        const std::string uuid = std::string("uuid-") + name;
-        const std::string account = std::string("account-") + name;
-        Player* player =
-            players->getPlayer(players->addBlankPlayer(1, uuid.c_str(), account.c_str(), name));
-        EXPECT_NE(player, nullptr);
+        Player* player = PlayingWorld::addPlayer(name);
         if (player == nullptr) return nullptr;
         player->setLevel(30);
         for (Engine::Int32 slot = 0; slot < Player::MaxBagSize; ++slot)
@@ -245,12 +199,6 @@ protected:
         return values;
     }
 
-    static constexpr Engine::Int32 kPoolSize = 8;
-    FakeClock mClock;
-    std::unique_ptr<Worldhost> mApp;
-    std::unique_ptr<WorldhostProbe> mProbe;
-    std::unique_ptr<ClientEnd> mEnd;
-    GameClient* mSlot = nullptr;
     Player* mAlice = nullptr;
     Player* mBob = nullptr;
 };

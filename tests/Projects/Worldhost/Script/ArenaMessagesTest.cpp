@@ -15,21 +15,16 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
-#include "Projects/Worldhost/Login/support/ClientEnd.h"
-#include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/WorldRandom.h"
-#include "Projects/Worldhost/Worldhost.h"
-#include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/ScratchDir.h"
-#include "support/ScriptFixture.h"
+#include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
 
 namespace {
 
-constexpr Engine::UInt64 kStart = 1000000;
 constexpr Engine::Int32 kMaxRank = 2000;
 constexpr int kQuietMs = 200;
 
@@ -86,23 +81,13 @@ std::string robotEntry(Engine::Int32 rank) {
 // A world server on the sample scripts with a 2000-place ladder of robots Bot0 .. Bot1999;
 // one game client plays Alice (level 30, two roles, five arena points); Bob (level 40) is
 // loaded without a client.
-class ArenaMessagesTest : public ScriptFixture {
+class ArenaMessagesTest : public PlayingWorld {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(startScripts(sampleScriptRoot()));
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        mApp = std::make_unique<Worldhost>();
-        mProbe = std::make_unique<WorldhostProbe>(*mApp);
-        mApp->setFrameClock(&mClock);
-        mApp->setWallClock([this] { return mNow; });
-        mClock.mNow = kStart;
-        mProbe->setStartTime(kStart);
-        mProbe->setMaxClients(kPoolSize);
-        mProbe->setPingTime(600000);
-        ASSERT_TRUE(mProbe->clients().startup(kPoolSize));
-        ASSERT_TRUE(PlayerSet::getInstance()->initPlayers(kPoolSize));
-        ASSERT_TRUE(RoleSet::getInstance()->initRoles(kPoolSize));
+    void configure() override { mApp->setWallClock([this] { return mNow; }); }
 
+    void SetUp() override {
+        PlayingWorld::SetUp();
+        if (HasFatalFailure()) return;
         Engine::ConfigFile cfg;
         ASSERT_TRUE(cfg.load(mDir.write("wh.config", "[Game]\nMaxRank = 2000\n").c_str()));
         ASSERT_TRUE(arena().loadArenaCfg(cfg));
@@ -121,14 +106,6 @@ protected:
             return low + (mDraws++ % (high - low + 1));
         });
 
-        std::unique_ptr<Engine::Net::Server> server(
-            new Engine::Net::Server(kPoolSize, 204800, 102400, 10240, false, true));
-        server->setCallback(mApp.get(), &Worldhost::netCallback);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        mProbe->setServer(std::move(server));
-        mProbe->setRunning(true);
-
         mAlice = addPlayer("Alice", 30);
         addRole(mAlice, 2);
         addRole(mAlice, 1);
@@ -136,20 +113,8 @@ protected:
         mAlice->setIcon(3);
         mBob = addPlayer("Bob", 40);
         addRole(mBob, 1);
-        mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(mEnd->connect(port));
-        ASSERT_EQ(mEnd->receive(), std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
-        for (Engine::Int32 index = 0; index < kPoolSize && mSlot == nullptr; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0) mSlot = slot;
-        }
-        ASSERT_NE(mSlot, nullptr);
-        mSlot->setPlayerIndex(mAlice->getIndex());
-        mSlot->setPlayerUUID(mAlice->getUUID());
-        mSlot->setStatus(GameClient::S_Playing);
-        mAlice->setClientID(mSlot->getClientID());
+        bindClient(mAlice);
 
-        setDbLogObserver([this](const DbLogRecord& record) { mLogs.push_back(record); });
         bind("engine", PythonEngine::getSingleton(PythonEngine::SS_Engine));
         bind("arenascore", PythonEngine::getSingleton(PythonEngine::SS_Arenascore));
         bind("maintask", PythonEngine::getSingleton(PythonEngine::SS_MainTask));
@@ -158,23 +123,13 @@ protected:
 
     void TearDown() override {
         WorldRandom::setSource({});
-        setDbLogObserver({});
-        mEnd.reset();
-        if (mProbe) mProbe->setRunning(false);
-        mProbe.reset();
-        mApp.reset();
-        ScriptFixture::TearDown();
+        PlayingWorld::TearDown();
     }
 
     Arena& arena() { return mProbe->arena(); }
 
     Player* addPlayer(const char* name, Engine::Int32 level) {
-        PlayerSet* players = PlayerSet::getInstance();
-        const std::string uuid = std::string("uuid-") + name;
-        const std::string account = std::string("account-") + name;
-        Player* player =
-            players->getPlayer(players->addBlankPlayer(1, uuid.c_str(), account.c_str(), name));
-        EXPECT_NE(player, nullptr);
+        Player* player = PlayingWorld::addPlayer(name);
         if (player != nullptr) player->setLevel(level);
         return player;
     }
@@ -269,18 +224,11 @@ protected:
         return std::mktime(&local);
     }
 
-    static constexpr Engine::Int32 kPoolSize = 8;
     ScratchDir mDir;
-    FakeClock mClock;
     std::time_t mNow = at(12, 0, 0);
     Engine::Int32 mDraws = 0;
-    std::unique_ptr<Worldhost> mApp;
-    std::unique_ptr<WorldhostProbe> mProbe;
-    std::unique_ptr<ClientEnd> mEnd;
-    GameClient* mSlot = nullptr;
     Player* mAlice = nullptr;
     Player* mBob = nullptr;
-    std::vector<DbLogRecord> mLogs;
 };
 
 TEST_F(ArenaMessagesTest, OverviewOfAnUnrankedPlayer) {

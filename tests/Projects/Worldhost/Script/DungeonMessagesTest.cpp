@@ -10,24 +10,16 @@
 #include "Engine/ConfigFile.h"
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
-#include "Projects/Worldhost/Login/support/ClientEnd.h"
-#include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
-#include "Projects/Worldhost/Worldhost.h"
-#include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/ScratchDir.h"
-#include "support/ScriptFixture.h"
+#include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
 
 namespace {
 
-constexpr Engine::UInt64 kStart = 1000000;
 constexpr std::time_t kNow = 1700000000;
-constexpr Engine::Int32 kMaxPackSize = 204800;
-constexpr Engine::Int32 kMaxSendSize = 102400;
-constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr int kQuietMs = 200;
 constexpr Engine::UInt8 kSharedAttrNotice = 159;
 constexpr Engine::Int32 kTicket = 44011001;
@@ -79,34 +71,18 @@ std::string item(int type, int id, int num) { return Bytes().i8(type).i32(id).i3
 
 // A world server on the sample scripts with a dungeon table, serving one playing client bound
 // to Alice (level 30, vitality 50, 20 bag slots). The wall clock stands at kNow.
-class DungeonMessagesTest : public ScriptFixture {
+class DungeonMessagesTest : public PlayingWorld {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(startScripts(sampleScriptRoot()));
-        ASSERT_TRUE(PythonEngine::initPyObjs());
-        mApp = std::make_unique<Worldhost>();
-        mProbe = std::make_unique<WorldhostProbe>(*mApp);
+    void configure() override {
         mProbe->applyConfig(Engine::ConfigFile());
-        mApp->setFrameClock(&mClock);
         mApp->setWallClock([this] { return mNow; });
-        mClock.mNow = kStart;
-        mProbe->setStartTime(kStart);
-        mProbe->setMaxClients(kPoolSize);
-        mProbe->setPingTime(600000);
         mProbe->makeSceneIndexPool(16);
-        ASSERT_TRUE(mProbe->clients().startup(kPoolSize));
-        ASSERT_TRUE(PlayerSet::getInstance()->initPlayers(kPoolSize));
-        ASSERT_TRUE(RoleSet::getInstance()->initRoles(kPoolSize));
-        ASSERT_TRUE(ItemSet::getInstance()->initItems(64));
+        mItemPoolSize = 64;
+    }
 
-        std::unique_ptr<Engine::Net::Server> server(new Engine::Net::Server(
-            kPoolSize, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(mApp.get(), &Worldhost::netCallback);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        mProbe->setServer(std::move(server));
-        mProbe->setRunning(true);
-
+    void SetUp() override {
+        PlayingWorld::SetUp();
+        if (HasFatalFailure()) return;
         // 20101: kind 2, unlimited; 20102: 5 a day; 20109: the second hero's dungeon; 40101:
         // level 50; the others one of each kind.
         std::string table = "c0";
@@ -125,9 +101,7 @@ protected:
         ASSERT_TRUE(
             DungeonSet::getInstance()->loadDungeons(mDir.write("dungeon.txt", table).c_str()));
 
-        PlayerSet* players = PlayerSet::getInstance();
-        mAlice =
-            players->getPlayer(players->addBlankPlayer(1, "uuid-Alice", "account-Alice", "Alice"));
+        mAlice = addPlayer("Alice");
         ASSERT_NE(mAlice, nullptr);
         mAlice->setLevel(30);
         mAlice->setVitality(50);
@@ -135,21 +109,8 @@ protected:
             mAlice->setBagLocked(slot, slot >= kBagSlots);
         addKind(Item::IMT_Consumable, kTicket, 99);
         addKind(Item::IMT_Material, 5001, 10);
+        bindClient(mAlice);
 
-        mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(mEnd->connect(port));
-        ASSERT_EQ(mEnd->receive(), std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
-        for (Engine::Int32 index = 0; index < kPoolSize && mSlot == nullptr; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0) mSlot = slot;
-        }
-        ASSERT_NE(mSlot, nullptr);
-        mSlot->setPlayerIndex(mAlice->getIndex());
-        mSlot->setPlayerUUID(mAlice->getUUID());
-        mSlot->setStatus(GameClient::S_Playing);
-        mAlice->setClientID(mSlot->getClientID());
-
-        setDbLogObserver([this](const DbLogRecord& record) { mLogs.push_back(record); });
         bind("alice", mAlice->getPyObject());
         bind("tasks", PythonEngine::getSingleton(PythonEngine::SS_MainTask));
         bind("rewards", PythonEngine::getSingleton(PythonEngine::SS_CommReward));
@@ -160,15 +121,6 @@ protected:
         bind("orvela", PythonEngine::getSingleton(PythonEngine::SS_ProtectOrvela));
         bind("money", PythonEngine::getSingleton(PythonEngine::SS_Moneydungeon));
         run("engine.clear()");
-    }
-
-    void TearDown() override {
-        setDbLogObserver({});
-        mEnd.reset();
-        if (mProbe) mProbe->setRunning(false);
-        mProbe.reset();
-        mApp.reset();
-        ScriptFixture::TearDown();
     }
 
     void addKind(Item::ItemType type, Engine::Int32 id, Engine::UInt16 maxNum) {
@@ -258,17 +210,10 @@ protected:
     bool holdsIndex() { return mProbe->heldSceneIndexes().count(mAlice->getUUID()) != 0; }
     int intOf(const std::string& expression) { return bp::extract<int>(eval(expression)); }
 
-    static constexpr Engine::Int32 kPoolSize = 4;
     static constexpr Engine::Int32 kBagSlots = 20;
     ScratchDir mDir;
-    FakeClock mClock;
     std::time_t mNow = kNow;
-    std::unique_ptr<Worldhost> mApp;
-    std::unique_ptr<WorldhostProbe> mProbe;
-    std::unique_ptr<ClientEnd> mEnd;
-    GameClient* mSlot = nullptr;
     Player* mAlice = nullptr;
-    std::vector<DbLogRecord> mLogs;
 };
 
 // ---- Finishing ----

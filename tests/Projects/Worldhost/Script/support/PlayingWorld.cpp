@@ -19,15 +19,14 @@ void PlayingWorld::SetUp() {
     ASSERT_TRUE(PythonEngine::initPyObjs());
     mApp = std::make_unique<Worldhost>();
     mProbe = std::make_unique<WorldhostProbe>(*mApp);
+    configure();
     mApp->setFrameClock(&mClock);
     mClock.mNow = kStart;
     mProbe->setStartTime(kStart);
     mProbe->setMaxClients(kPoolSize);
     mProbe->setPingTime(kPingTime);
     ASSERT_TRUE(mProbe->clients().startup(kPoolSize));
-    ASSERT_TRUE(PlayerSet::getInstance()->initPlayers(kPoolSize));
-    ASSERT_TRUE(RoleSet::getInstance()->initRoles(kPoolSize));
-    ASSERT_TRUE(ItemSet::getInstance()->initItems(4 * kPoolSize));
+    ASSERT_TRUE(initPools());
 
     std::unique_ptr<Engine::Net::Server> server(
         new Engine::Net::Server(kPoolSize, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
@@ -57,6 +56,12 @@ void PlayingWorld::TearDown() {
     mProbe.reset();
     mApp.reset();
     ScriptFixture::TearDown();
+}
+
+bool PlayingWorld::initPools() {
+    return PlayerSet::getInstance()->initPlayers(kPoolSize) &&
+           RoleSet::getInstance()->initRoles(kPoolSize) &&
+           ItemSet::getInstance()->initItems(mItemPoolSize);
 }
 
 Player* PlayingWorld::addPlayer(const char* name) {
