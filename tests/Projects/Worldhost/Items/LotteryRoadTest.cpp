@@ -27,13 +27,6 @@ constexpr Engine::Int32 kTalentID = 1;
 constexpr Engine::Int32 kTalentStoneType = 6;
 constexpr Engine::Int32 kTalentStoneID = 66110001;
 
-template <typename T>
-T recordOf(const std::string& bytes, size_t at = 0) {
-    T record{};
-    if (bytes.size() >= at + sizeof(T)) std::memcpy(&record, bytes.data() + at, sizeof(T));
-    return record;
-}
-
 // The real Worldhost with its peers on a game database of its own and the sample settings and
 // scripts: a bot draws the lottery, the world stops in order (signal 31) and a new world on
 // the same database serves him again.
@@ -93,17 +86,17 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
     bots->drawLottery(0, 1, 1);
     const std::string drawn = lotteryMessage(*bots, 0);
     ASSERT_EQ(sizeof(S2CLottery) + sizeof(ItemBase), drawn.size());
-    const S2CLottery answer = recordOf<S2CLottery>(drawn);
+    const S2CLottery answer = recordAt<S2CLottery>(drawn);
     EXPECT_EQ(1, +answer.mType);
     EXPECT_EQ(Err_Ok, +answer.mResult);
     EXPECT_EQ(1, +answer.mNum);
-    const ItemBase prize = recordOf<ItemBase>(drawn, sizeof(S2CLottery));
+    const ItemBase prize = recordAt<ItemBase>(drawn, sizeof(S2CLottery));
     EXPECT_EQ(kPrizeType, +prize.mType);
     EXPECT_EQ(kPrizeID, +prize.mID);
     EXPECT_EQ(kPrizeNum, +prize.mNum);
 
     bots->requestLotteryBase(0);
-    const S2CLotteryBase before = recordOf<S2CLotteryBase>(lotteryMessage(*bots, 1));
+    const S2CLotteryBase before = recordAt<S2CLotteryBase>(lotteryMessage(*bots, 1));
     EXPECT_EQ(4, +before.mItemMoneyFreeCount);
     EXPECT_GT(+before.mItemMoneyFreeCD, 0);
     EXPECT_LE(+before.mItemMoneyFreeCD, kFreeDrawCD);
@@ -126,7 +119,7 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
     again->requestLotteryBase(0);
     const std::string quote = lotteryMessage(*again, 0);
     ASSERT_EQ(sizeof(S2CLotteryBase), quote.size());
-    const S2CLotteryBase after = recordOf<S2CLotteryBase>(quote);
+    const S2CLotteryBase after = recordAt<S2CLotteryBase>(quote);
     EXPECT_EQ(10000, +after.mItemOneCostMoney);
     EXPECT_EQ(4, +after.mItemMoneyFreeCount);
     EXPECT_EQ(3, +after.mItemGoldHitCount);
@@ -155,18 +148,18 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
     ASSERT_TRUE(waitFor([&] { return owner->stats().mLoggedIn == 1; })) << mWorld->output();
     owner->invokePet(0, kPetJob);
     const std::string invoked = petMessage(*owner, S2C_InvokePet, 0);
-    ASSERT_EQ(Err_Ok, +recordOf<S2CInvokePet>(invoked).mResult) << mWorld->output();
+    ASSERT_EQ(Err_Ok, +recordAt<S2CInvokePet>(invoked).mResult) << mWorld->output();
     const BotPet summoned = petAfter(invoked, sizeof(S2CInvokePet));
     ASSERT_GE(summoned.mIndex, 0);
     EXPECT_EQ(kPetTemplateID, summoned.mID);
     EXPECT_EQ(1, summoned.mLevel);
     owner->equipPet(0, summoned.mIndex, kPetSlot);
-    const S2CEquipPet equipped = recordOf<S2CEquipPet>(petMessage(*owner, S2C_EquipPet, 0));
+    const S2CEquipPet equipped = recordAt<S2CEquipPet>(petMessage(*owner, S2C_EquipPet, 0));
     EXPECT_EQ(1, +equipped.mResult);
     EXPECT_EQ(kPetSlot, +equipped.mOrder);
     owner->activatePetTalent(0, summoned.mIndex, kTalentID);
     const S2CPetTalentActivate learnt =
-        recordOf<S2CPetTalentActivate>(petMessage(*owner, S2C_PetTalentActivate, 0));
+        recordAt<S2CPetTalentActivate>(petMessage(*owner, S2C_PetTalentActivate, 0));
     EXPECT_EQ(Err_Ok, +learnt.mResult) << mWorld->output();
     EXPECT_EQ(kTalentID, +learnt.mTalentId);
     // The talent's attack shows in the pet's block.
@@ -194,13 +187,13 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
     EXPECT_EQ(taught.mBattlePoint, loaded.mBattlePoint);
     const std::string talents = petMessage(*back, S2C_PetTalents, 0);
     ASSERT_EQ(sizeof(S2CPetTalents) + sizeof(PetTalentPair), talents.size());
-    EXPECT_EQ(0, +recordOf<S2CPetTalents>(talents).mTalentPointLeft);
-    const PetTalentPair pair = recordOf<PetTalentPair>(talents, sizeof(S2CPetTalents));
+    EXPECT_EQ(0, +recordAt<S2CPetTalents>(talents).mTalentPointLeft);
+    const PetTalentPair pair = recordAt<PetTalentPair>(talents, sizeof(S2CPetTalents));
     EXPECT_EQ(kTalentID, pair.mTalentId);
     EXPECT_EQ(1, pair.mCount);
     // The lottery counts are still as saved.
     back->requestLotteryBase(0);
-    const S2CLotteryBase last = recordOf<S2CLotteryBase>(lotteryMessage(*back, 0));
+    const S2CLotteryBase last = recordAt<S2CLotteryBase>(lotteryMessage(*back, 0));
     EXPECT_EQ(4, +last.mItemMoneyFreeCount);
     EXPECT_GT(+last.mItemMoneyFreeCD, 0);
     stopWorld();

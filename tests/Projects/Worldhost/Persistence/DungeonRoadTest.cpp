@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,7 +19,6 @@
 
 namespace {
 
-constexpr int kMessageWaitMs = 60000;
 const char* const kPrefix = "dungeonroad";
 // The sample's "Meadow Path": a plain dungeon (kind 2) from level 1, no daily count, no
 // minimum stay, six vitality, 60 experience and 300 money, reward id 201.
@@ -43,35 +41,15 @@ constexpr Engine::Int8 kStars = 3;
 // The initial scene.
 constexpr Engine::Int32 kTown = 10000;
 
-template <typename T>
-T recordAt(const std::string& bytes, size_t at = 0) {
-    T record{};
-    EXPECT_GE(bytes.size(), at + sizeof(T));
-    if (bytes.size() >= at + sizeof(T)) std::memcpy(&record, bytes.data() + at, sizeof(T));
-    return record;
-}
-
 class DungeonRoadTest : public RoadWorld {
 protected:
-    // A bot bound to its character (made when new), its bag listed.
-    std::unique_ptr<BotPool> logIn() {
-        std::unique_ptr<BotPool> pool = startPool(1, kPrefix);
-        pool->login();
-        pool->create();
-        EXPECT_TRUE(waitFor([&] {
-            const BotStats stats = pool->stats();
-            return stats.mLoggedIn == 1 && stats.mMustCreate == stats.mCreated;
-        })) << allOutput();
-        pool->waitForItems(
-            0, [](const BotItems& seen) { return seen.mBagListings > 0; }, kMessageWaitMs);
-        return pool;
-    }
+    std::unique_ptr<BotPool> logIn() { return RoadWorld::logIn(kPrefix); }
 
     // The first entry answer or view of a scene after the seen scene messages.
     static BotScene::EnterScene entryOf(BotPool& bots, Engine::Int32 sceneID, size_t& seen) {
         BotScene::EnterScene scene;
         for (;;) {
-            const std::string message = bots.waitForSceneMessage(0, seen, kMessageWaitMs);
+            const std::string message = bots.waitForSceneMessage(0, seen, kRoadWaitMs);
             if (message.empty()) return BotScene::EnterScene();
             ++seen;
             if (BotScene::parseEnterScene(message, scene) && scene.mSceneID == sceneID)
@@ -87,7 +65,7 @@ protected:
                 auto found = seen.mAttributes.find(type);
                 return found != seen.mAttributes.end() && found->second == value;
             },
-            kMessageWaitMs);
+            kRoadWaitMs);
         auto found = items.mAttributes.find(type);
         return found != items.mAttributes.end() ? found->second : -1;
     }
@@ -112,7 +90,7 @@ TEST_F(DungeonRoadTest, ASignedFinishGivesItsRewardsWhichSurviveAnOrderlyRestart
     ASSERT_GE(entered.mSceneIndex, 0);
 
     bot->finishScene(0, kDungeonID, entered.mSceneIndex, kCostTime, kStars);
-    ASSERT_TRUE(waitFor([&] { return !bot->dungeonMessages(0).empty(); }, kMessageWaitMs))
+    ASSERT_TRUE(waitFor([&] { return !bot->dungeonMessages(0).empty(); }, kRoadWaitMs))
         << allOutput();
     const std::string reply = bot->dungeonMessages(0)[0];
     ASSERT_EQ(sizeof(S2CFinishScene) + sizeof(ResBase) + sizeof(ItemBase), reply.size());
@@ -141,7 +119,7 @@ TEST_F(DungeonRoadTest, ASignedFinishGivesItsRewardsWhichSurviveAnOrderlyRestart
               noticed(*bot, MAT_Vitality, made.mVitality - kVitality));
     bot->requestBag(0);
     const BotItems bag = bot->waitForItems(
-        0, [](const BotItems& items) { return items.mBagListings > 1; }, kMessageWaitMs);
+        0, [](const BotItems& items) { return items.mBagListings > 1; }, kRoadWaitMs);
     EXPECT_EQ(kWhetstones, bag.bagCount(kWhetstoneType, kWhetstoneID));
 
     // The same report again matches no held index: nothing more, back to the town.

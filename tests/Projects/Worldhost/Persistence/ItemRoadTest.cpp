@@ -76,19 +76,7 @@ std::vector<std::pair<Engine::Int32, Engine::Int32>> worn(const BotRole& role) {
 class ItemRoadTest : public RoadWorld {
 protected:
     // A logged-in bot of the account, its bag listed.
-    std::unique_ptr<BotPool> logIn() {
-        std::unique_ptr<BotPool> pool = startPool(1, kPrefix);
-        pool->login();
-        pool->create();
-        // Bound to the character: logged in to it, or to the one just created.
-        EXPECT_TRUE(waitFor([&] {
-            const BotStats stats = pool->stats();
-            return stats.mLoggedIn == 1 && stats.mMustCreate == stats.mCreated;
-        })) << allOutput();
-        pool->waitForItems(
-            0, [](const BotItems& seen) { return seen.mBagListings > 0; }, kReplyWaitMs);
-        return pool;
-    }
+    std::unique_ptr<BotPool> logIn() { return RoadWorld::logIn(kPrefix); }
 
     // The next answer of an id after the seen ones of that id ("" when none comes).
     static std::string answer(BotPool& pool, Engine::UInt8 id, size_t seen) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +23,8 @@
 class RoadWorld : public ::testing::Test {
 protected:
     static constexpr Engine::Int32 kWorldServerID = 3;
+    // How long a bot's answer is waited for (ms).
+    static constexpr int kRoadWaitMs = 60000;
 
     void SetUp() override {
         if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
@@ -89,6 +92,29 @@ protected:
             return !all.empty();
         });
         return info;
+    }
+
+    // A bot of the account prefix0 bound to its character (made when it is new), its bag
+    // listed.
+    std::unique_ptr<BotPool> logIn(const std::string& prefix) {
+        std::unique_ptr<BotPool> pool = startPool(1, prefix);
+        pool->login();
+        pool->create();
+        EXPECT_TRUE(waitFor([&] {
+            const BotStats stats = pool->stats();
+            return stats.mLoggedIn == 1 && stats.mMustCreate == stats.mCreated;
+        })) << allOutput();
+        pool->waitForItems(
+            0, [](const BotItems& seen) { return seen.mBagListings > 0; }, kRoadWaitMs);
+        return pool;
+    }
+
+    // A packed record of a message at an offset (zero-filled when the message is shorter).
+    template <typename T>
+    static T recordAt(const std::string& bytes, size_t at = 0) {
+        T record{};
+        if (bytes.size() >= at + sizeof(T)) std::memcpy(&record, bytes.data() + at, sizeof(T));
+        return record;
     }
 
     // Every row of a query on the private database, as text.
