@@ -1,5 +1,7 @@
 #include "Engine/Net/CompressThread.h"
 
+#include <algorithm>
+
 #include "Engine/Net/Network.h"
 #include "Engine/Net/ServerImpl.h"
 
@@ -12,6 +14,8 @@ constexpr Int32 kCompressedBufferSize = 65535;
 constexpr Int32 kUnCompressedBufferSize = 262143;
 constexpr UInt64 kRoundPauseMs = 1;
 constexpr Int32 kPackReserve = 16;
+// New connections taken over in one round at most (see createConnect).
+constexpr Int32 kMaxTakeOversPerRound = 64;
 
 }  // namespace
 
@@ -49,7 +53,13 @@ void CompressThread::run() {
 }
 
 void CompressThread::createConnect() {
-    for (;;) {
+    // Only the connections queued when the round began, and at most a bounded number: while
+    // peers keep connecting, a loop until the queue is empty would never end, and no other
+    // connection's output would be sent meanwhile. The rest wait for the next round.
+    mNetwork.lockNewConnections();
+    Int32 pending = std::min(mNetwork.getNewConnections().size(), kMaxTakeOversPerRound);
+    mNetwork.unlockNewConnections();
+    for (; pending > 0; --pending) {
         mNetwork.lockNewConnections();
         if (mNetwork.getNewConnections().size() == 0) {
             mNetwork.unlockNewConnections();

@@ -15,6 +15,7 @@
 #include "Engine/ConfigFile.h"
 #include "Engine/ConsoleLogger.h"
 #include "Engine/DBLogger.h"
+#include "Engine/LogLimiter.h"
 #include "Engine/Mutex.h"
 #include "Engine/Net/Server.h"
 #include "Engine/ServerApplication.h"
@@ -652,6 +653,11 @@ private:
     void traceProtocol(GameClient* client, const char* data, int length);
     void sendKeepAlivePings(Engine::UInt64 elapseTime);
     void checkKeepAlive(Engine::UInt64 elapseTime);
+    // Lines about bad client messages: the first few of each kind per connection and minute
+    // are written, the rest counted and summarised when the minute is over (ClientLog.cpp).
+    bool allowClientLog(const char* kind, Engine::Int32 clientID);
+    void flushClientLog();
+    Engine::LogLimiter mClientLog{5, 60000};
     void sendWaitingPlaces();
     // Per-frame operations.
     void processWaiting();

@@ -90,6 +90,7 @@ void Worldhost::handleTimeEvent_Second_10(Engine::UInt64 elapseTime) {
                 playerTotal > 0 ? mPlayerSet.getUsed() * 100.0 / playerTotal : 0.0);
     processStatusLog();
     checkKeepAlive(elapseTime);
+    flushClientLog();
     // Loads whose connection has gone no longer count against MaxLoading.
     for (auto it = mLoadingClients.begin(); it != mLoadingClients.end();) {
         if (mGameClientSet.getClientByClientID(it->first) == nullptr) {

@@ -59,7 +59,8 @@ void Worldhost::processLoginRequest(GameClient* client, const char* data, int le
                 expected == length;
     }
     if (!sized) {
-        mLogger.error("Login protocol from client size error");
+        if (allowClientLog("C2SLogin", client->getClientID()))
+            mLogger.error("Login protocol from client size error");
         return;
     }
     if (!isValidServerID(request.mServerID)) return;
@@ -265,7 +266,8 @@ void Worldhost::applyLoginLoad(const GameDB::OfflinePlayerInfo& info) {
 void Worldhost::processCreateRequest(GameClient* client, const char* data, int length) {
     C2SCreate request;
     if (length != static_cast<int>(sizeof(request))) {
-        mLogger.error("Create protocol from client size error");
+        if (allowClientLog("C2SCreate", client->getClientID()))
+            mLogger.error("Create protocol from client size error");
         return;
     }
     std::memcpy(&request, data, sizeof(request));

@@ -383,8 +383,9 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
     Player* player = ItemUse::boundPlayer(client);
     if (player == nullptr) return false;
     if (request.mTargetNameLength > kMaxTargetName) {
-        mLogger.error("Arena challenge of %s: target name of %d bytes dropped.",
-                      player->getName(), request.mTargetNameLength);
+        if (allowClientLog("C2SAttackArenaPlayer", client->getClientID()))
+            mLogger.error("Arena challenge of %s: target name of %d bytes dropped.",
+                          player->getName(), request.mTargetNameLength);
         return false;
     }
     const std::string targetName(data + sizeof(request),
@@ -395,7 +396,8 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
     std::snprintf(signed_, sizeof(signed_), "%04d%s", static_cast<int>(request.mType),
                   targetName.c_str());
     if (Engine::StringUtils::calMD5(signed_) != sign) {
-        mLogger.error("-----------error. someone is cheating----------");
+        if (allowClientLog("C2SAttackArenaPlayer", client->getClientID()))
+            mLogger.error("-----------error. someone is cheating----------");
         return false;
     }
 

@@ -257,10 +257,11 @@ bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data
     Player* player = ItemUse::boundPlayer(client);
     if (player == nullptr) return true;
     if (player->getSceneID() != request.mSceneID || !player->isFighting()) {
-        mLogger.error(
-            "finish scene status error.===[sceneID = %d, protocol->sceneID = %d, isFighting = "
-            "%s]===",
-            player->getSceneID(), request.mSceneID, player->isFighting() ? "Yes" : "No");
+        if (allowClientLog("C2SFinishScene", client->getClientID()))
+            mLogger.error(
+                "finish scene status error.===[sceneID = %d, protocol->sceneID = %d, isFighting = "
+                "%s]===",
+                player->getSceneID(), request.mSceneID, player->isFighting() ? "Yes" : "No");
         sendPlayerBackToInitScene(player, request.mSceneID);
         return true;
     }
@@ -283,7 +284,8 @@ bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data
                          request.mStar >= 0 && request.mStar <= 3;
     if (!genuine) {
         sendPlayerBackToInitScene(player, request.mSceneID);
-        mLogger.error("-----------error. someone is cheating----------");
+        if (allowClientLog("C2SFinishScene", client->getClientID()))
+            mLogger.error("-----------error. someone is cheating----------");
         return true;
     }
 
@@ -358,7 +360,8 @@ bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data
                 handlePlayerFinishScene(player, sceneID, star, costTime);
             } else {
                 sendPlayerBackToInitScene(player, sceneID);
-                mLogger.error("-----------error. someone is cheating----------");
+                if (allowClientLog("C2SFinishScene", client->getClientID()))
+                    mLogger.error("-----------error. someone is cheating----------");
             }
             break;
         default:

@@ -54,10 +54,11 @@ bool Worldhost::handleTextProtocol(Engine::Int32 clientID, Engine::Int32 playerI
         }
     }
     if (decoded == TextProtocol::TPD_InvalidType || decoded == TextProtocol::TPD_OutOfBounds) {
-        mLogger.error("%s", decoded == TextProtocol::TPD_InvalidType
-                                ? "Decode text protocol failed because of invalid data type."
-                                : "Decode text protocol failed because a value lies outside "
-                                  "the message.");
+        if (allowClientLog("TextProtocol", clientID))
+            mLogger.error("%s", decoded == TextProtocol::TPD_InvalidType
+                                    ? "Decode text protocol failed because of invalid data type."
+                                    : "Decode text protocol failed because a value lies outside "
+                                      "the message.");
         if (mScriptClients != nullptr) {
             mScriptClients->shutdownClient(clientID);
         } else if (mServer) {

@@ -367,17 +367,21 @@ TEST_F(LoopbackTest, FullServerRefusesAndLogsFirstAndEveryHundredth) {
     ASSERT_GT(waitConnected(2), 0);
 
     const Engine::UInt64 before = Engine::Net::ListenThread::refusals();
-    const int kRefused = 101;
+    // At least 101 refusals, the last one of them not logged: the accept thread counts a
+    // refusal before it logs it, and it refuses one connection after the other, so once the
+    // last is counted every line before it has been written.
+    Engine::UInt64 refused = 101;
+    while ((before + refused - 1) % 100 == 0) ++refused;
     StdoutCapture capture;
-    for (int i = 0; i < kRefused; ++i) {
+    for (Engine::UInt64 i = 0; i < refused; ++i) {
         RawSocket extra;
         ASSERT_TRUE(extra.connect(mPort));
         ASSERT_TRUE(extra.waitClosed());
     }
     ASSERT_TRUE(
-        waitUntil([&] { return Engine::Net::ListenThread::refusals() == before + kRefused; }));
+        waitUntil([&] { return Engine::Net::ListenThread::refusals() == before + refused; }));
     int expectedLines = 0;
-    for (Engine::UInt64 k = before; k < before + kRefused; ++k) expectedLines += k % 100 == 0;
+    for (Engine::UInt64 k = before; k < before + refused; ++k) expectedLines += k % 100 == 0;
     EXPECT_EQ(StdoutCapture::occurrences(capture.finish(), "Max connection(2) reached."),
               expectedLines);
     EXPECT_EQ(mServerEvents.count(Engine::Net::SE_Connected), 2);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,12 +16,15 @@
 #include "Engine/Net/Server.h"
 #include "Projects/GMClient/GMClient.h"
 #include "Projects/GMClient/GMProtocolData.h"
+#include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Links/support/ScriptedPeer.h"
 #include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptFixture.h"
 #include "support/WorldhostProbe.h"
+
+namespace bp = boost::python;
 
 namespace {
 
@@ -89,8 +93,8 @@ protected:
     }
 
     // Sends a command and waits for its answer.
-    Answer ask(Engine::Int32 action, const std::string& body) {
-        const std::string serial = "s" + std::to_string(++mSerial);
+    Answer ask(Engine::Int32 action, const std::string& body, std::string serial = "") {
+        if (serial.empty()) serial = "s" + std::to_string(++mSerial);
         GMS2CCommand header;
         std::memset(&header, 0, sizeof(header));
         header.mProtocol = GMS2C_Command;
@@ -280,6 +284,75 @@ TEST_F(GMActions, UnusableRequestsAreAnsweredOnceAndChangeNothing) {
     // The link still serves: nothing was left locked.
     EXPECT_EQ(GMR_Ok, ask(GMA_SetVipLevel, R"({"Name":"x","VipLevel":4})").mResult);
     EXPECT_EQ(4, player->getVipLevel());
+}
+
+// Text from outside the process (a player's name or account, a GM request's serial, a script's
+// error) never writes a line of its own into the log: each is written escaped within its line.
+// Names with such bytes are also refused at creation (LoginTest) and transaction ids when they
+// arrive (PayTest).
+TEST_F(GMActions, OutsideTextStaysWithinItsLogLine) {
+    startScriptsForGM();
+    // A request nested deeper than the JSON reader allows is refused with a line naming it.
+    const std::string deep = "{\"Name\":" + std::string(2000, '[') + std::string(2000, ']') + "}";
+    int row = 0;
+    auto online = [this, &row](const std::string& account, const std::string& name) {
+        return [this, &row, account, name] {
+            PythonEngine::Lock lock(mPythonMutex);
+            Player* player = mProbe.players().getPlayer(mProbe.players().addBlankPlayer(
+                3, ("uuid-text-" + std::to_string(row++)).c_str(), account.c_str(),
+                name.c_str()));
+            ASSERT_NE(nullptr, player);
+            mApp.handlePlayerOnline(player);
+        };
+    };
+    auto gmSerial = [this, &deep](const std::string& serial) {
+        return [this, &deep, serial] { EXPECT_EQ(GMR_Unknown, ask(GMA_Ban, deep, serial).mResult); };
+    };
+    auto scriptError = [this](const std::string& raise) {
+        return [this, raise] {
+            PythonEngine::Lock lock(mPythonMutex);
+            run("import engine\ndef fail(message, param1, param2):\n    " + raise +
+                "\nengine.Instance.invoke = fail\n");
+            (void)PythonEngine::invoke(MSG_TIME_SECOND, bp::object(1), bp::object(2));
+        };
+    };
+    struct Case {
+        const char* mWhat;
+        std::function<void()> mWrite;
+        std::string mShown;  // the line's text as written
+    };
+    const Case cases[] = {
+        {"line break in a name", online("acc-n", "Nan\n[ERROR] FORGED"),
+         "Player [acc-n:Nan\\x0A[ERROR] FORGED] online."},
+        {"invalid UTF-8 in a name", online("acc-u", "Uma\xc3"), "Player [acc-u:Uma\\xC3] online."},
+        {"line break in an account", online("hm_a\r\n[ERROR] FORGED", "Ann"),
+         "Player [hm_a\\x0D\\x0A[ERROR] FORGED:Ann] online."},
+        {"invalid UTF-8 in an account", online("hm_\xff", "Bea"), "Player [hm_\\xFF:Bea] online."},
+        {"line break in a GM serial", gmSerial("g1\n[ERROR] FORGED"),
+         "GM request g1\\x0A[ERROR] FORGED refused: "},
+        {"invalid UTF-8 in a GM serial", gmSerial("g2\xfe"), "GM request g2\\xFE refused: "},
+        // Last: the failing hook stays in place.
+        {"line break in a script error", scriptError("raise ValueError('bad\\n[ERROR] FORGED')"),
+         "ValueError: bad\\x0A[ERROR] FORGED\n"},
+        {"invalid UTF-8 in a script error",
+         scriptError("raise ValueError(b'x\\xff'.decode('utf-8', 'surrogateescape'))"),
+         "ValueError: x\\xFF\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mWhat);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        c.mWrite();
+        const std::string log =
+            testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, log.find(c.mShown)) << log;
+        EXPECT_EQ(std::string::npos, log.find("\n[ERROR] FORGED")) << log;
+        for (const char raw : {'\xff', '\xfe', '\xc3', '\r'})
+            EXPECT_EQ(std::string::npos, log.find(raw)) << log;
+    }
+    // The players' twins go before the interpreter stops.
+    PythonEngine::Lock lock(mPythonMutex);
+    mProbe.players().clearPlayers();
 }
 
 TEST_F(GMActions, KickClosesTheNamedPlayersConnectionOrEveryOne) {

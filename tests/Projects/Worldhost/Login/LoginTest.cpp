@@ -411,6 +411,37 @@ TEST_F(LoginTest, WrongSizedCreateIsLoggedAndChangesNothing) {
     EXPECT_EQ("", client->receive(50));
 }
 
+// A flood of one malformed message from one connection writes its first few lines only; another
+// connection's bad message is still written. Only the lines written one by one count here: a
+// summary of the held-back ones may follow.
+TEST_F(LoginTest, RepeatedBadMessagesOfOneConnectionAreLoggedAFewTimes) {
+    const std::string bad = loginMessage("flood", kServerID).substr(0, 20);
+    const char* const line = "Login protocol from client size error";
+    auto countLines = [line](const std::string& log) {
+        int count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++count;
+        return count;
+    };
+    std::unique_ptr<ClientEnd> flooder = connect();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(flooder->send(bad));
+    // The answer to a good login after them shows they have all been read.
+    ASSERT_TRUE(flooder->send(loginMessage("flood", kServerID)));
+    const LoginAnswer answer = readLogin(frameUntil(*flooder, S2C_Login));
+    const int flooded = countLines(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(1, answer.mResult);
+    EXPECT_GE(flooded, 1);
+    EXPECT_LE(flooded, 5);
+
+    std::unique_ptr<ClientEnd> other = connect();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(other->send(bad));
+    ASSERT_TRUE(other->send(loginMessage("other", kServerID)));
+    EXPECT_EQ(1, readLogin(frameUntil(*other, S2C_Login)).mResult);
+    EXPECT_EQ(1, countLines(testing::internal::GetCapturedStdout()));
+}
+
 TEST_F(LoginTest, RefusedCodeGoesBackToConnectedAndMayLogInAgain) {
     std::unique_ptr<ClientEnd> client = connect();
     ASSERT_TRUE(client->send(loginMessage("mallory", kServerID, "wrong-key")));
