@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/python.hpp>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,9 +61,10 @@ const std::vector<std::string> kMainLogsAndActions = {
     "getInvitationCount", "commitInvitation", "checkInvitationCode", "editInvitation"};
 
 // The battle relay's names, which may follow the others.
-const std::vector<std::string> kMainRelay = {"rtCreateRoom",  "rtJoinRoom",   "rtLeaveRoom",
-                                             "rtStartBattle", "rtSendData",   "rtCloseRoom",
-                                             "rtGetRoomInfo"};
+const std::vector<std::string> kMainRelay = {"rtStartGame",      "rtEndGame",
+                                             "rtPlayerJoinGame", "rtPlayerQuitGame",
+                                             "rtShowRevive",     "rtPlayerRevive",
+                                             "rtPlayerBuff"};
 
 const std::vector<std::string> kPlayerMethods = {
     "isValid", "getIndex", "getOldServerID", "getUUID", "getAccount", "setAccount", "getName",
@@ -310,6 +313,15 @@ TEST_F(ModulesTest, BuffTablesAreClearedThenFilled) {
     run("MMain.getTitleAttr(player, [(5, 5)], [(6, 60)])");
     EXPECT_EQ(mPlayer->getTitleBuffPPH().size(), 1u);
     EXPECT_EQ(mPlayer->getTitleBuffPPH().at(6), 160) << "kept as 100 + the percentage";
+
+    // The sample singletons answer the server's requests through the same functions.
+    run("import guildscience, titlesys\nguildscience.Instance.buffs = [(7, 70)]\n"
+        "titlesys.Instance.onBuffs = [(2, 20)]");
+    PythonEngine::callGuildScienceBuff(mPlayer);
+    PythonEngine::callTitleBuff(mPlayer);
+    EXPECT_EQ(mPlayer->getScienceBuff(), (std::map<Engine::Int32, Engine::Int32>{{7, 70}}));
+    EXPECT_EQ(mPlayer->getTitleBuffPPH().size(), 1u);
+    EXPECT_EQ(mPlayer->getTitleBuffPPH().at(2), 120);
 }
 
 TEST_F(ModulesTest, EventLogWrappersWriteTheirLayouts) {
