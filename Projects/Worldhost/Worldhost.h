@@ -542,6 +542,9 @@ public:
                              const boost::python::object& extraParam);
     // The connection id of an on-line player, -1 otherwise (and for null).
     Engine::Int32 getScriptClientID(Player* player);
+    // Before the scripts take a player out of the pool: an on-line player goes off line and
+    // his connection is unbound from him and closed; the world forgets his index.
+    void releasePlayerForScript(Player* player);
     // Seams, set before run(): the client connections and the player loads of the script
     // bridge (null: the players' own connection ids with the game listener, and the game
     // database).

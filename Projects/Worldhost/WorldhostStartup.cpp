@@ -64,8 +64,9 @@ bool Worldhost::startup(int argc, char** argv) {
     if (!startupPythonEngine(argc, argv)) return failStartup();
     {
         PythonEngine::GIL gil;
-        // A missing singleton module is logged by the engine; its calls then answer None.
-        (void)PythonEngine::initPyObjs();
+        // A singleton module that does not load (raises, exits, lacks its Instance) would
+        // leave every script event unanswered: the world does not start without them.
+        if (!PythonEngine::initPyObjs()) return failStartup();
     }
     // Without request workers the web-centre reports are dropped; the world runs on.
     (void)mHttpQueue.startup(mConfig.mHttpQueueWorkers, this);

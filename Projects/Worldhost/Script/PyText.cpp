@@ -67,3 +67,15 @@ void copyTextField(char* field, std::size_t fieldSize, const char* text) {
     std::memcpy(field, text, cut);
     field[cut] = '\0';
 }
+
+bool textArgument(const boost::python::object& value, std::string& out) {
+    out.clear();
+    if (value.is_none()) {
+        return false;
+    }
+    if (!PyUnicode_Check(value.ptr()) || !fromPyText(value, out)) {
+        PyErr_SetString(PyExc_TypeError, "a str is expected");
+        boost::python::throw_error_already_set();
+    }
+    return true;
+}

@@ -20,3 +20,7 @@ bool fromPyText(const boost::python::object& value, std::string& out);
 // Copies text into a fixed field of fieldSize bytes: at most fieldSize - 1 bytes, cut back to
 // the start of a UTF-8 character so that no character is split, then a terminating zero.
 void copyTextField(char* field, std::size_t fieldSize, const char* text);
+
+// A text argument of a script call: true with its bytes in out for a str, false for None.
+// Anything else raises TypeError to the calling script (the caller lets the error through).
+bool textArgument(const boost::python::object& value, std::string& out);

@@ -19,4 +19,5 @@ public:
     Engine::Int32 getIndex() const;
     boost::python::object getUUID() const;
     boost::python::object getPlayerUUID() const;
+    // The rest of the methods are bound in RoleProxy.cpp straight to the role's operations.
 };

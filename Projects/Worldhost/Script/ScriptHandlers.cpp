@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Engine/Net/Server.h"
+#include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -17,6 +18,24 @@ Engine::Int32 Worldhost::getScriptClientID(Player* player) {
         return -1;
     }
     return mScriptClients != nullptr ? mScriptClients->getClientID(*player) : player->getClientID();
+}
+
+void Worldhost::releasePlayerForScript(Player* player) {
+    if (player == nullptr) {
+        return;
+    }
+    const Engine::Int32 clientID = player->getClientID();
+    if (clientID != -1) {
+        handlePlayerOffline(player);
+        // The frame holds the client lock while the scripts run.
+        if (GameClient* client = mGameClientSet.getClientByClientID(clientID)) {
+            client->setStatus(GameClient::S_Disconnected);
+            client->setPlayerUUID("");
+            client->setPlayerIndex(-1);
+        }
+        player->setClientID(-1);
+    }
+    mOfflinePlayers.erase(player->getUUID());
 }
 
 bool Worldhost::sendToClient(Engine::Int32 clientID, const std::string& message) {

@@ -1,4 +1,5 @@
 # Script singleton "guildscience": the server keeps its Instance and calls its methods.
+import MMain
 import recorder
 
 
@@ -11,12 +12,14 @@ class GuildScience(recorder.Recorder):
 
     def __init__(self):
         super(GuildScience, self).__init__()
-        # Players whose guild-science buffs the server asked for, in order. The sample
-        # grants no buff.
+        # Players whose guild-science buffs the server asked for, in order.
         self.asked = []
+        # The (attribute, amount) pairs every player gets; the sample grants none.
+        self.buffs = []
 
     def getGuildSciNormalBuff(self, player):
         self.asked.append(player)
+        MMain.getGuildScienceBuff(player, self.buffs)
 
 
 Instance = GuildScience()

@@ -1,4 +1,5 @@
 # Script singleton "titlesys": the server keeps its Instance and calls its methods.
+import MMain
 import recorder
 
 
@@ -8,11 +9,14 @@ class TitleSys(recorder.Recorder):
 
     def __init__(self):
         super(TitleSys, self).__init__()
-        # Players whose title buffs the server asked for, in order. The sample grants none.
+        # Players whose title buffs the server asked for, in order.
         self.asked = []
+        # The (attribute, percentage) pairs of the titles worn; the sample grants none.
+        self.onBuffs = []
 
     def callTitleBuff(self, player):
         self.asked.append(player)
+        MMain.getTitleAttr(player, [], self.onBuffs)
 
 
 Instance = TitleSys()

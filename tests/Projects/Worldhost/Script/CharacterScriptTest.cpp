@@ -38,9 +38,9 @@ protected:
 
 TEST_F(CharacterScriptTest, AttributeNamesReachTheScripts) {
     run("import MMain");
-    EXPECT_EQ(bp::extract<int>(eval("MMain.convertMagicAttributePy('Defense')"))(), 2);
-    EXPECT_EQ(bp::extract<int>(eval("MMain.convertMagicAttributePy('AddHitPer')"))(), 27);
-    EXPECT_EQ(bp::extract<int>(eval("MMain.convertMagicAttributePy('Defence')"))(), -1);
+    EXPECT_EQ(bp::extract<int>(eval("MMain.convertMagicAttribute('Defense')"))(), 2);
+    EXPECT_EQ(bp::extract<int>(eval("MMain.convertMagicAttribute('AddHitPer')"))(), 27);
+    EXPECT_EQ(bp::extract<int>(eval("MMain.convertMagicAttribute('Defence')"))(), -1);
 }
 
 TEST_F(CharacterScriptTest, ValueEventsCarryTheDelta) {

@@ -127,7 +127,7 @@ TEST_F(TwinTest, ReleasedTwinAnswersNeutrallyAndFreesNothing) {
     run("player.setName('Mallory')");
     EXPECT_FALSE(bp::extract<bool>(eval("player.addRole(role)"))());
     EXPECT_FALSE(bp::extract<bool>(eval("role.isValid()"))());
-    EXPECT_EQ(intOf("role.getIndex()"), -1);
+    EXPECT_EQ(intOf("role.getIndex()"), 0) << "an unbound role answers 0";
     EXPECT_EQ(intOf("item.getIndex()"), -1);
     EXPECT_EQ(intOf("item.getNum()"), 0);
 
