@@ -679,6 +679,12 @@ private:
     // The minute event: closes console connections older than ten minutes.
     void closeStaleDebugClients(Engine::Int64 now);
     bool processProtocol_Cheat(GameClient* client, const char* data, int length);
+    // Connections that have not logged in (Login/PendingLogins.cpp; under mClientsMutex).
+    // On connect: false when the address already has its bound of them (the caller refuses
+    // the connection). Each frame: drops those that logged in or went (the waiting queue
+    // counts as logged in) and closes those past the login deadline.
+    bool admitPendingLogin(Engine::Int32 clientID);
+    void closeSilentClients(Engine::UInt64 elapseTime);
 
     // ---- Player lifecycle (Login/) ----
     bool processProtocol_ShowInitAnimation(GameClient* client, const char* data, int length);
@@ -898,6 +904,14 @@ private:
     Engine::Int32 mTotalProtocolCallCount;
     // Taken-over connections -> ms since server start from which the drain closes them
     std::unordered_map<Engine::Int32, Engine::UInt64> mClosingClients;
+    // Connections not logged in yet (guarded by mClientsMutex)
+    struct PendingLogin {
+        std::string mAddress;
+        Engine::UInt64 mSince = 0;  // ms since server start; 0 until the first frame sees it
+    };
+    std::unordered_map<Engine::Int32, PendingLogin> mPendingLogins;
+    std::unordered_map<std::string, Engine::Int32> mPendingLoginsByAddress;
+    Engine::LogLimiter mPendingLoginLog{1, 60000};  // by reason and address
     std::list<Engine::Int32> mWaitingClients;
     std::unordered_map<Engine::Int32, Engine::Int32> mLoadingClients;
     Engine::Int32 mMaxLoading;

@@ -54,6 +54,10 @@ void WorldhostConfig::read(const Engine::ConfigFile& cfg) {
     mServerID = cfg.getInteger("Main", "ServerID", 0);
     mServerName = cfg.getString("Main", "ServerName", "");
     mMaxClients = cfg.getInteger("Main", "MaxClients", 2000);
+    mLoginTimeout = cfg.getInteger("Main", "LoginTimeout", 60000);
+    if (mLoginTimeout < 1) mLoginTimeout = 60000;
+    mMaxPendingLoginsPerAddress = cfg.getInteger("Main", "MaxPendingLoginsPerAddress", 500);
+    if (mMaxPendingLoginsPerAddress < 1) mMaxPendingLoginsPerAddress = 500;
     mServicePort = cfg.getInteger("Main", "ServicePort", 8888);
     mHttpQueueWorkers = cfg.getInteger("Main", "HttpQueueWorkers", 5);
     mWebCenterUrl = cfg.getString("Main", "WebCenterUrl", kDefaultWebCenterUrl);

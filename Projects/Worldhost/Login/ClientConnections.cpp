@@ -55,6 +55,10 @@ void Worldhost::onClientConnected(Engine::Int32 clientID) {
         (void)mServer->sendDataDirect(clientID, &full, sizeof(full));
         client->setStatus(GameClient::S_Disconnected);
         mLogger.log("Worldhost is full...Client %d disconnected.", clientID);
+    } else if (!admitPendingLogin(clientID)) {
+        const S2CWaiting full{S2C_Waiting, kWaitingServerFull};
+        (void)mServer->sendDataDirect(clientID, &full, sizeof(full));
+        client->setStatus(GameClient::S_Disconnected);
     }
 }
 
@@ -73,6 +77,7 @@ void Worldhost::onClientClosed(Engine::Int32 clientID) {
 void Worldhost::processClientProtocols() {
     if (!mServer) return;
     const Engine::UInt64 elapseTime = clockNow() - mServerStartTime;
+    closeSilentClients(elapseTime);
     std::vector<Engine::Int32> closed;
     for (const auto& entry : mAvaliableClients) {
         const Engine::Int32 clientID = entry.first;
