@@ -87,7 +87,10 @@ protected:
 
     Player* makePlayer(const char* name) {
         Player* player = addPlayer(name);
-        if (player != nullptr) player->setLevel(30);
+        if (player == nullptr) return nullptr;
+        player->setLevel(30);
+        // Recently seen: nobody is deposed as an absent master.
+        player->setLogoutTime(kNow);
         return player;
     }
 
@@ -182,9 +185,9 @@ TEST_F(GuildMessagesTest, CreatingChecksInOrderAndChargesOnlyASetUpGuild) {
     const std::string name23(23, 'g');
     send(create(name23));
     const S2CGuildNotice notice = readAs<S2CGuildNotice>(next(S2C_GuildNotice));
-    EXPECT_EQ(GNT_JoinGuild, notice.mGuildNoticeType);
+    EXPECT_EQ(GNT_JoinGuild, +notice.mGuildNoticeType);
     EXPECT_STREQ("Alice", notice.mName);
-    EXPECT_EQ(name23, notice.mTargetName);
+    EXPECT_EQ(name23, +notice.mTargetName);
     EXPECT_EQ(Err_Ok, code(S2C_CreateGuild));
     EXPECT_EQ(1000000, mAlice->getMoney());
     EXPECT_EQ(name23, mAlice->getGuildName());
@@ -237,26 +240,26 @@ TEST_F(GuildMessagesTest, ApplyingCountsTheLimitsAndTheListsShowTheApplicant) {
     const std::string list = next(S2C_GetGuildList);
     ASSERT_EQ(23u + 3 * 145u, list.size());
     const S2CGetGuildList header = readAs<S2CGetGuildList>(list);
-    EXPECT_EQ(1000000, header.mCreateMoney);
-    EXPECT_EQ(288, header.mCreateGoldMoney);
-    EXPECT_EQ(20, header.mCreateLevelLimitation);
-    EXPECT_EQ(0, header.mBeginIndex);
-    EXPECT_EQ(3, header.mMaxNum);
-    EXPECT_EQ(3, header.mNum);
+    EXPECT_EQ(1000000, +header.mCreateMoney);
+    EXPECT_EQ(288, +header.mCreateGoldMoney);
+    EXPECT_EQ(20, +header.mCreateLevelLimitation);
+    EXPECT_EQ(0, +header.mBeginIndex);
+    EXPECT_EQ(3, +header.mMaxNum);
+    EXPECT_EQ(3, +header.mNum);
     Engine::Int32 applied = 0;
     for (int i = 0; i < 3; ++i) {
         const GuildBriefInfo entry = readAs<GuildBriefInfo>(list.substr(23 + 145 * i));
-        EXPECT_EQ(i + 1, entry.mRank);
-        EXPECT_EQ(1, entry.mMemberNum);
-        EXPECT_EQ(3, entry.mMemberMaxNum);
+        EXPECT_EQ(i + 1, +entry.mRank);
+        EXPECT_EQ(1, +entry.mMemberNum);
+        EXPECT_EQ(3, +entry.mMemberMaxNum);
         applied += entry.mApplied;
     }
     EXPECT_EQ(2, applied);
     send(number(C2S_GetGuildList, 7));
     const std::string past = next(S2C_GetGuildList);
     ASSERT_EQ(23u, past.size());
-    EXPECT_EQ(3, readAs<S2CGetGuildList>(past).mMaxNum);
-    EXPECT_EQ(0, readAs<S2CGetGuildList>(past).mNum);
+    EXPECT_EQ(3, +readAs<S2CGetGuildList>(past).mMaxNum);
+    EXPECT_EQ(0, +readAs<S2CGetGuildList>(past).mNum);
 
     // Withdrawing from A leaves B.
     send(named(C2S_CancelApplyJoinGuild, "A"));
@@ -274,11 +277,11 @@ TEST_F(GuildMessagesTest, OfficersApproveRefuseAndTheRefusalMailGoesOnlyForADeci
     send(number(C2S_GetGuildApplicationList, 0));
     const std::string apps = next(S2C_GetGuildApplicationList);
     ASSERT_EQ(13u + 2 * 70u, apps.size());
-    EXPECT_EQ(2, readAs<S2CGuildPage>(apps).mMaxNum);
+    EXPECT_EQ(2, +readAs<S2CGuildPage>(apps).mMaxNum);
     const GuildApplicationInfo first = readAs<GuildApplicationInfo>(apps.substr(13));
     EXPECT_STREQ("Cid", first.mName);
-    EXPECT_EQ(30, first.mLevel);
-    EXPECT_EQ(kNow, first.mApplyTime);
+    EXPECT_EQ(30, +first.mLevel);
+    EXPECT_EQ(kNow, +first.mApplyTime);
 
     // A refusal that succeeds: result 1, agree 0, no mail asked for.
     run("recorder.clear()");
@@ -287,8 +290,8 @@ TEST_F(GuildMessagesTest, OfficersApproveRefuseAndTheRefusalMailGoesOnlyForADeci
     send(request);
     S2CApprovalGuildApplication reply =
         readAs<S2CApprovalGuildApplication>(next(S2C_ApprovalGuildApplication));
-    EXPECT_EQ(Err_Ok, reply.mResult);
-    EXPECT_EQ(0, reply.mAgree);
+    EXPECT_EQ(Err_Ok, +reply.mResult);
+    EXPECT_EQ(0, +reply.mAgree);
     EXPECT_STREQ("Cid", reply.mName);
     EXPECT_EQ(0, bp::extract<int>(eval(
                      "len([c for c in recorder.calls if c[0] == 'getGuildRefuseMailDesc'])"))());
@@ -298,7 +301,7 @@ TEST_F(GuildMessagesTest, OfficersApproveRefuseAndTheRefusalMailGoesOnlyForADeci
               name64("Nobody") + std::string(1, 1);
     send(request);
     reply = readAs<S2CApprovalGuildApplication>(next(S2C_ApprovalGuildApplication));
-    EXPECT_EQ(Err_NotExist, reply.mResult);
+    EXPECT_EQ(Err_NotExist, +reply.mResult);
 
     // The guild is full (limit 3): approving Dan fails with 5 and mails the refusal.
     ASSERT_EQ(Err_Ok, manager().applyJoinGuild(mCid, "Oak"));
@@ -308,8 +311,8 @@ TEST_F(GuildMessagesTest, OfficersApproveRefuseAndTheRefusalMailGoesOnlyForADeci
               std::string(1, 1);
     send(request);
     reply = readAs<S2CApprovalGuildApplication>(next(S2C_ApprovalGuildApplication));
-    EXPECT_EQ(Err_Max, reply.mResult);
-    EXPECT_EQ(1, reply.mAgree);
+    EXPECT_EQ(Err_Max, +reply.mResult);
+    EXPECT_EQ(1, +reply.mAgree);
     EXPECT_STREQ("Dan", reply.mName);
     EXPECT_EQ(1, bp::extract<int>(eval(
                      "len([c for c in recorder.calls if c[0] == 'getGuildRefuseMailDesc'])"))());
@@ -352,7 +355,7 @@ TEST_F(GuildMessagesTest, InvitationsNeedAnOfficerAndArePendingUntilAnswered) {
     send(reply);
     EXPECT_EQ(Err_Ok, code(S2C_ReplyInviteJoinGuild));
     const S2CGuildNotice notice = readAs<S2CGuildNotice>(next(S2C_GuildNotice));
-    EXPECT_EQ(GNT_JoinGuild, notice.mGuildNoticeType);
+    EXPECT_EQ(GNT_JoinGuild, +notice.mGuildNoticeType);
     EXPECT_STREQ("Oak", mAlice->getGuildName());
 
     // A normal member cannot invite.
@@ -386,7 +389,7 @@ TEST_F(GuildMessagesTest, LeavingDismissingAndHandingOver) {
     send(named(C2S_DismissGuildMember, "Cid"));
     EXPECT_EQ(Err_Ok, code(S2C_DismissGuildMember));
     const S2CGuildNotice notice = readAs<S2CGuildNotice>(next(S2C_GuildNotice));
-    EXPECT_EQ(GNT_DismissGuildMember, notice.mGuildNoticeType);
+    EXPECT_EQ(GNT_DismissGuildMember, +notice.mGuildNoticeType);
     EXPECT_STREQ("Cid", notice.mName);
     EXPECT_STREQ("Alice", notice.mTargetName);
     EXPECT_EQ(nullptr, guild->getMember("Cid"));
@@ -431,17 +434,17 @@ TEST_F(GuildMessagesTest, BuildsAndRewardsMailTheirEntries) {
     const std::string info = next(S2C_GetGuildConstructInfo);
     ASSERT_EQ(45u + 72u, info.size());
     const S2CGetGuildConstructInfo header = readAs<S2CGetGuildConstructInfo>(info);
-    EXPECT_EQ(2, header.mLevel);
-    EXPECT_EQ(0, header.mExperience);
-    EXPECT_EQ(200, header.mMaxExperience);
-    EXPECT_EQ(1, header.mFreeBuildTime);
-    EXPECT_EQ(3, header.mGoldBuildTime);
-    EXPECT_EQ(50, header.mGoldConsume);
-    EXPECT_EQ(1, header.mBuildPlayerInfo);
+    EXPECT_EQ(2, +header.mLevel);
+    EXPECT_EQ(0, +header.mExperience);
+    EXPECT_EQ(200, +header.mMaxExperience);
+    EXPECT_EQ(1, +header.mFreeBuildTime);
+    EXPECT_EQ(3, +header.mGoldBuildTime);
+    EXPECT_EQ(50, +header.mGoldConsume);
+    EXPECT_EQ(1, +header.mBuildPlayerInfo);
     const stBuildGuildInfo record = readAs<stBuildGuildInfo>(info.substr(45));
     EXPECT_STREQ("Alice", record.mplayerName);
-    EXPECT_EQ(100, record.mgetExp);
-    EXPECT_EQ(kNow, record.mTime);
+    EXPECT_EQ(100, +record.mgetExp);
+    EXPECT_EQ(kNow, +record.mTime);
     EXPECT_EQ(Err_Ok, code(S2C_BuildGuild));
 
     // Rewards: 2 mails "1,200;" and "2,3,5;"; taking it twice answers 13; 3 has no row.
@@ -480,32 +483,32 @@ TEST_F(GuildMessagesTest, DetailsAndSearchHaveTheirLayouts) {
     const S2CGetGuildInfo header = readAs<S2CGetGuildInfo>(info);
     EXPECT_STREQ("Oak", header.mGuildName);
     EXPECT_STREQ("Alice", header.mMasterName);
-    EXPECT_EQ(100, header.mMaxExperience);
-    EXPECT_EQ(2, header.mMemberNum);
-    EXPECT_EQ(5, header.mAnnouncementLength);
-    EXPECT_EQ(GuildMember::MP_Master, header.mSelfPost);
-    EXPECT_EQ(4, header.mGuildEventNum);
+    EXPECT_EQ(100, +header.mMaxExperience);
+    EXPECT_EQ(2, +header.mMemberNum);
+    EXPECT_EQ(5, +header.mAnnouncementLength);
+    EXPECT_EQ(GuildMember::MP_Master, +header.mSelfPost);
+    EXPECT_EQ(4, +header.mGuildEventNum);
     EXPECT_EQ("hello", info.substr(163, 5));
     // The oldest event first: the creation with its name.
     const GuildEventInfo event = readAs<GuildEventInfo>(info.substr(168));
-    EXPECT_EQ(Guild::ET_CreateGuild, event.mType);
-    EXPECT_EQ(3, event.mDescriptionLength);
+    EXPECT_EQ(Guild::ET_CreateGuild, +event.mType);
+    EXPECT_EQ(3, +event.mDescriptionLength);
     EXPECT_EQ("Oak", info.substr(168 + 86, 3));
 
     send(named(C2S_FindSingleGuild, "Oak"));
     const S2CFindSingleGuild search = readAs<S2CFindSingleGuild>(next(S2C_FindSingleGuild));
-    EXPECT_EQ(0, search.mRank);
-    EXPECT_EQ(2, search.mMemberNum);
+    EXPECT_EQ(0, +search.mRank);
+    EXPECT_EQ(2, +search.mMemberNum);
 
     // The member list: master first, Bob logged out 100 seconds ago (in memory, offline).
     mBob->setLogoutTime(kNow - 100);
     send(number(C2S_GetGuildMemberList, 1));
     const std::string members = next(S2C_GetGuildMemberList);
     ASSERT_EQ(13u + 76u, members.size());
-    EXPECT_EQ(2, readAs<S2CGuildPage>(members).mMaxNum);
+    EXPECT_EQ(2, +readAs<S2CGuildPage>(members).mMaxNum);
     const GuildMemberInfo bob = readAs<GuildMemberInfo>(members.substr(13));
     EXPECT_STREQ("Bob", bob.mPlayerName);
-    EXPECT_EQ(100, bob.mLastLogoutTime);
+    EXPECT_EQ(100, +bob.mLastLogoutTime);
 
     // A stale name (no member of it) sees no member list.
     guild->removeMember("Alice");
@@ -515,6 +518,8 @@ TEST_F(GuildMessagesTest, DetailsAndSearchHaveTheirLayouts) {
 
 TEST_F(GuildMessagesTest, MessagesOfTheWrongLengthGetNoReply) {
     makeGuild("Oak", mAlice);
+    while (!quiet()) {
+    }
     const std::string cases[] = {
         std::string(1, static_cast<char>(C2S_GetGuildList)) + i32(0) + "x",
         std::string(1, static_cast<char>(C2S_CreateGuild)) + name64("New"),
