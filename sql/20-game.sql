@@ -542,9 +542,13 @@ BEGIN
     WHERE serverID = pServerID AND guildName = pGuildName AND name = pName;
 END //
 
-CREATE OR REPLACE PROCEDURE deleteGuildMember(IN pServerID INT, IN pName VARCHAR(64))
+-- Only the row of the guild left: a member who has joined another guild meanwhile keeps his
+-- new row, whichever worker runs first.
+CREATE OR REPLACE PROCEDURE deleteGuildMember(IN pServerID INT, IN pName VARCHAR(64),
+    IN pGuildName VARCHAR(64))
 BEGIN
-    DELETE FROM GuildMember WHERE serverID = pServerID AND name = pName;
+    DELETE FROM GuildMember
+    WHERE serverID = pServerID AND name = pName AND guildName = pGuildName;
 END //
 
 -- Server-wide data ---------------------------------------------------------------------------

@@ -1389,3 +1389,265 @@ struct C2SWalkingSteps {
 static_assert(sizeof(C2SWalkingSteps) == 5, "C2SWalkingSteps is 5 bytes");
 
 #pragma pack(pop)
+
+// ---- Guilds ----
+#pragma pack(push, 1)
+
+// Requests of the id byte alone: guild info (84), construct info (86), activity list (87),
+// leaving (96).
+struct C2SGuildOnly {
+    Engine::UInt8 mProtocol;
+};
+static_assert(sizeof(C2SGuildOnly) == 1, "C2SGuildOnly is 1 byte");
+
+// Paged lists (83, 85, 91); a negative begin counts as 0.
+struct C2SGuildPage {
+    Engine::UInt8 mProtocol;
+    Engine::Int32 mBeginIndex;
+};
+static_assert(sizeof(C2SGuildPage) == 5, "C2SGuildPage is 5 bytes");
+
+// Requests of one number: reward id (95), build type (99), activity id (88).
+struct C2SGuildNumber {
+    Engine::UInt8 mProtocol;
+    Engine::Int32 mValue;
+};
+static_assert(sizeof(C2SGuildNumber) == 5, "C2SGuildNumber is 5 bytes");
+
+// Requests of one name: apply (93), withdraw (90), dismiss (97), hand over (98), invite
+// (101), find (146).
+struct C2SGuildName {
+    Engine::UInt8 mProtocol;
+    char mName[64];
+};
+static_assert(sizeof(C2SGuildName) == 65, "C2SGuildName is 65 bytes");
+
+struct C2SCreateGuild {
+    Engine::UInt8 mProtocol;  // C2S_CreateGuild
+    char mGuildName[64];
+    Engine::Int8 mUseGoldMoney;
+};
+static_assert(sizeof(C2SCreateGuild) == 66, "C2SCreateGuild is 66 bytes");
+
+// Followed by mAnnouncementLength bytes of text.
+struct C2SModifyGuildAnnouncement {
+    Engine::UInt8 mProtocol;  // C2S_ModifyGuildAnnouncement
+    Engine::Int32 mAnnouncementLength;
+};
+static_assert(sizeof(C2SModifyGuildAnnouncement) == 5, "C2SModifyGuildAnnouncement is 5 bytes");
+
+struct C2SApprovalGuildApplication {
+    Engine::UInt8 mProtocol;  // C2S_ApprovalGuildApplication
+    char mPlayerName[64];     // empty: every application
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(C2SApprovalGuildApplication) == 66, "C2SApprovalGuildApplication is 66 bytes");
+
+struct C2SReplyInviteJoinGuild {
+    Engine::UInt8 mProtocol;  // C2S_ReplyInviteJoinGuild
+    Engine::Int8 mResult;
+    char mInvitorName[64];
+    char mGuildName[64];
+};
+static_assert(sizeof(C2SReplyInviteJoinGuild) == 130, "C2SReplyInviteJoinGuild is 130 bytes");
+
+// Followed by mActDataLength bytes of action data.
+struct C2SDoGuildActivityAction {
+    Engine::UInt8 mProtocol;  // C2S_DoGuildActivityAction
+    Engine::Int32 mActID;
+    Engine::Int32 mActDataLength;
+};
+static_assert(sizeof(C2SDoGuildActivityAction) == 9, "C2SDoGuildActivityAction is 9 bytes");
+
+// The two-byte answers of the guild requests.
+struct S2CGuildResult {
+    Engine::UInt8 mProtocol;
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CGuildResult) == 2, "S2CGuildResult is 2 bytes");
+
+// Followed by mNum GuildBriefInfo.
+struct S2CGetGuildList {
+    Engine::UInt8 mProtocol;  // S2C_GetGuildList
+    Engine::Int32 mCreateMoney;
+    Engine::Int32 mCreateGoldMoney;
+    Engine::Int16 mCreateLevelLimitation;
+    Engine::Int32 mBeginIndex;
+    Engine::Int32 mMaxNum;
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CGetGuildList) == 23, "S2CGetGuildList is 23 bytes");
+
+struct GuildBriefInfo {
+    Engine::Int32 mRank;
+    Engine::Int32 mLevel;
+    char mGuildName[64];
+    char mMasterName[64];
+    Engine::Int32 mMemberNum;
+    Engine::Int32 mMemberMaxNum;
+    Engine::Int8 mApplied;
+};
+static_assert(sizeof(GuildBriefInfo) == 145, "GuildBriefInfo is 145 bytes");
+
+// Followed by the announcement, then mGuildEventNum GuildEventInfo each with its text.
+struct S2CGetGuildInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetGuildInfo
+    char mGuildName[64];
+    char mMasterName[64];
+    Engine::Int32 mLevel;
+    Engine::Int32 mExperience;
+    Engine::Int32 mMaxExperience;
+    Engine::Int32 mMemberNum;
+    Engine::Int32 mMemberMaxNum;
+    Engine::Int32 mGuildMoney;
+    Engine::Int8 mCanGetMoney;
+    Engine::Int32 mAnnouncementLength;
+    Engine::Int32 mGuildEventNum;
+    Engine::Int8 mSelfPost;
+};
+static_assert(sizeof(S2CGetGuildInfo) == 163, "S2CGetGuildInfo is 163 bytes");
+
+struct GuildEventInfo {
+    char mName[64];
+    Engine::Int16 mLevel;
+    Engine::Int16 mVipLevel;
+    Engine::Int8 mJob;
+    Engine::Int8 mType;
+    Engine::Int32 mParams[3];
+    Engine::Int32 mDescriptionLength;
+};
+static_assert(sizeof(GuildEventInfo) == 86, "GuildEventInfo is 86 bytes");
+
+// Header of the member (85) and application (91) lists.
+struct S2CGuildPage {
+    Engine::UInt8 mProtocol;
+    Engine::Int32 mBeginIndex;
+    Engine::Int32 mMaxNum;
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CGuildPage) == 13, "S2CGuildPage is 13 bytes");
+
+struct GuildMemberInfo {
+    Engine::Int8 mPost;
+    Engine::Int16 mLevel;
+    Engine::Int8 mJob;
+    Engine::Int32 mMeritorious;
+    char mPlayerName[64];
+    Engine::Int32 mLastLogoutTime;
+};
+static_assert(sizeof(GuildMemberInfo) == 76, "GuildMemberInfo is 76 bytes");
+
+struct GuildApplicationInfo {
+    char mName[64];
+    Engine::Int16 mLevel;
+    Engine::Int32 mApplyTime;
+};
+static_assert(sizeof(GuildApplicationInfo) == 70, "GuildApplicationInfo is 70 bytes");
+
+// Followed by mBuildPlayerInfo stBuildGuildInfo.
+struct S2CGetGuildConstructInfo {
+    Engine::UInt8 mProtocol;  // S2C_GetGuildConstructInfo
+    Engine::Int32 mLevel;
+    Engine::Int32 mExperience;
+    Engine::Int32 mMaxExperience;
+    Engine::Int32 mGuildRewardStatus;
+    Engine::Int32 mBuildGuildProgress;
+    Engine::Int32 mFreeBuildTime;
+    Engine::Int32 mGoldBuildTime;
+    Engine::Int32 mFreeBuildExp;
+    Engine::Int32 mGoldBuildExp;
+    Engine::Int32 mGoldConsume;
+    Engine::Int32 mBuildPlayerInfo;
+};
+static_assert(sizeof(S2CGetGuildConstructInfo) == 45, "S2CGetGuildConstructInfo is 45 bytes");
+
+struct stBuildGuildInfo {
+    char mplayerName[64];
+    Engine::Int32 mgetExp;
+    Engine::Int32 mTime;
+};
+static_assert(sizeof(stBuildGuildInfo) == 72, "stBuildGuildInfo is 72 bytes");
+
+struct S2CApprovalGuildApplication {
+    Engine::UInt8 mProtocol;  // S2C_ApprovalGuildApplication
+    Engine::Int8 mResult;
+    Engine::Int8 mAgree;
+    char mName[64];
+};
+static_assert(sizeof(S2CApprovalGuildApplication) == 67, "S2CApprovalGuildApplication is 67 bytes");
+
+struct S2CGuildNotice {
+    Engine::UInt8 mProtocol;  // S2C_GuildNotice
+    Engine::Int8 mGuildNoticeType;
+    char mName[64];
+    char mTargetName[64];
+};
+static_assert(sizeof(S2CGuildNotice) == 130, "S2CGuildNotice is 130 bytes");
+
+struct S2CFindSingleGuild {
+    Engine::UInt8 mProtocol;  // S2C_FindSingleGuild
+    char mGuildName[64];
+    char mMasterName[64];
+    Engine::Int32 mLevel;
+    Engine::Int32 mRank;
+    Engine::Int32 mMemberNum;
+    Engine::Int32 mMemberMaxNum;
+};
+static_assert(sizeof(S2CFindSingleGuild) == 145, "S2CFindSingleGuild is 145 bytes");
+
+// Activity list (87): followed by mActNum GuildActivityInfo, each followed by its name.
+struct S2CGetGuildActivityList {
+    Engine::UInt8 mProtocol;
+    Engine::Int32 mActNum;
+};
+static_assert(sizeof(S2CGetGuildActivityList) == 5, "S2CGetGuildActivityList is 5 bytes");
+
+struct GuildActivityInfo {
+    Engine::Int32 mActID;
+    Engine::Int32 mNameLength;
+};
+static_assert(sizeof(GuildActivityInfo) == 8, "GuildActivityInfo is 8 bytes");
+
+// Activity info (88) and action result (89): followed by the text.
+struct S2CGuildActivityText {
+    Engine::UInt8 mProtocol;
+    Engine::Int32 mActID;
+    Engine::Int32 mTextLength;
+};
+static_assert(sizeof(S2CGuildActivityText) == 9, "S2CGuildActivityText is 9 bytes");
+
+enum GuildNoticeType : Engine::Int32 {
+    GNT_Unknown = 0,
+    GNT_JoinGuild = 1,
+    GNT_QuitGuild = 2,
+    GNT_DismissGuildMember = 3,
+    GNT_ChangeGuildMaster = 4,
+    GNT_ApprovalGuildApplication = 5,
+    GNT_InviteJoinGuild = 6,
+    GNT_EditGuildAnnouncement = 7,
+    GNT_GuildBuild = 8,
+    GNT_ApplyIntoGuild = 9,
+};
+
+// The guild records by message.
+typedef C2SGuildOnly C2SGetGuildInfo;
+typedef C2SGuildOnly C2SGetGuildConstructInfo;
+typedef C2SGuildOnly C2SGetGuildActivityList;
+typedef C2SGuildOnly C2SQuitGuild;
+typedef C2SGuildPage C2SGetGuildList;
+typedef C2SGuildPage C2SGetGuildMemberList;
+typedef C2SGuildPage C2SGetGuildApplicationList;
+typedef C2SGuildNumber C2SGetGuildActivityInfo;
+typedef C2SGuildNumber C2SGetGuildReward;
+typedef C2SGuildNumber C2SBuildGuild;
+typedef C2SGuildName C2SApplyJoinGuild;
+typedef C2SGuildName C2SDismissGuildMember;
+typedef C2SGuildName C2SChangeGuildMaster;
+typedef C2SGuildName C2SInviteJoinGuild;
+typedef C2SGuildName C2SFindSingleGuild;
+typedef S2CGuildPage S2CGetGuildMemberList;
+typedef S2CGuildPage S2CGetGuildApplicationList;
+typedef S2CGuildActivityText S2CGetGuildActivityInfo;
+typedef S2CGuildActivityText S2CDoGuildActivityAction;
+
+#pragma pack(pop)

@@ -811,6 +811,40 @@ private:
     // ---- Guilds, chat, mail and codes (Social/) ----
     // A finished load of a guild operation's target (p0: the operating player's index).
     void applyGuildMemberLoad(const GameDB::OfflinePlayerInfo& info);
+    // Guild client messages (83-103, 146) and their senders.
+    bool processProtocol_GetGuildList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetGuildInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_GetGuildMemberList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetGuildConstructInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_GetGuildActivityList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetGuildActivityInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_DoGuildActivityAction(GameClient* client, const char* data, int length);
+    bool processProtocol_CancelApplyJoinGuild(GameClient* client, const char* data, int length);
+    bool processProtocol_GetGuildApplicationList(GameClient* client, const char* data,
+                                                 int length);
+    bool processProtocol_CreateGuild(GameClient* client, const char* data, int length);
+    bool processProtocol_ApplyJoinGuild(GameClient* client, const char* data, int length);
+    bool processProtocol_ModifyGuildAnnouncement(GameClient* client, const char* data,
+                                                 int length);
+    bool processProtocol_GetGuildReward(GameClient* client, const char* data, int length);
+    bool processProtocol_QuitGuild(GameClient* client, const char* data, int length);
+    bool processProtocol_DismissGuildMember(GameClient* client, const char* data, int length);
+    bool processProtocol_ChangeGuildMaster(GameClient* client, const char* data, int length);
+    bool processProtocol_BuildGuild(GameClient* client, const char* data, int length);
+    bool processProtocol_ApprovalGuildApplication(GameClient* client, const char* data,
+                                                  int length);
+    bool processProtocol_InviteJoinGuild(GameClient* client, const char* data, int length);
+    bool processProtocol_ReplyInviteJoinGuild(GameClient* client, const char* data, int length);
+    bool processProtocol_FindSingleGuild(GameClient* client, const char* data, int length);
+    void sendGuildInfo(GameClient* client, Player* player);
+    void sendBuildGuildInfo(GameClient* client);
+    // The notice to every member of the guild who is on line.
+    void sendGuildNotice(Guild* guild, Engine::Int32 noticeType, const char* name,
+                         const char* targetName);
+    // The notice to the guild's online members of post SubElder and up.
+    void sendGuildOfficerNotice(Guild* guild, Engine::Int32 noticeType);
+    // Sends one reply to the connection of a bound player (nothing without one).
+    void sendGuildReply(Player* player, const std::string& message);
     void processDB_LoadMailInfo();
     void processChat();
     void processActiveKey();

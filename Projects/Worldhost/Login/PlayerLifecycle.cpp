@@ -133,6 +133,10 @@ void Worldhost::handlePlayerOnline(Player* player) {
             logToDB(player->getAccount(), player->getName(), player->getLevel(),
                     player->getVipLevel(), kLogGuildMemberOnline, guild->getLevel(),
                     member->getPost(), member->getMeritorious(), 0, guild->getName(), "NULL");
+        } else {
+            // The guild no longer counts him a member (he was dismissed meanwhile).
+            player->setGuildName("");
+            player->saveToDB();
         }
     } else {
         player->setGuildName("");

@@ -49,7 +49,7 @@ const DBGateway::StatementRow kStatements[] = {
     {GameDB::ST_DeleteGuild, false, "call deleteGuild(?, ?);", kUpsert},
     {GameDB::ST_DeleteGuildEvent, false, "call deleteGuildEvent(?, ?);", kUpsert},
     {GameDB::ST_DeleteGuildApplication, false, "call deleteGuildApplication(?, ?, ?);", kUpsert},
-    {GameDB::ST_DeleteGuildMember, false, "call deleteGuildMember(?, ?);", kUpsert},
+    {GameDB::ST_DeleteGuildMember, false, "call deleteGuildMember(?, ?, ?);", kUpsert},
     {GameDB::ST_SelectGlobalData, true, "select * from `GlobalData`"},
     {GameDB::ST_SaveGlobalData, false, "call saveGlobalData(?, ?, ?, ?, ?);", kUpsert},
     {GameDB::ST_LoadPaySettled, true, "call loadPaySettled(?);"},

@@ -186,9 +186,11 @@ public:
     [[nodiscard]] bool saveGuildEventOnly(Guild* guild, const GuildEvent* event);
     [[nodiscard]] bool saveGuildApplicationOnly(Guild* guild, const GuildApplication* application);
     [[nodiscard]] bool deleteGuild(Guild* guild);
+    // Deletes the member's row only while it still names the member's guild.
     [[nodiscard]] bool deleteGuildMember(GuildMember* member);
-    // With the event's guild, on the guild's worker (after the event's own save).
-    [[nodiscard]] bool deleteGuildEvent(const GuildEvent* event, const Guild* guild = nullptr);
+    // With the event's guild, on the guild's worker (after the event's own save); false
+    // without the guild.
+    [[nodiscard]] bool deleteGuildEvent(const GuildEvent* event, const Guild* guild);
     [[nodiscard]] bool deleteGuildApplication(Guild* guild, const GuildApplication* application);
 
     // The largest script state of one object, in bytes.

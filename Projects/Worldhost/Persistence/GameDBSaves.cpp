@@ -461,12 +461,13 @@ bool GameDB::deleteGuildMember(GuildMember* member) {
     }
     addParamInteger(mServerID);
     addParamString(member->getName());
+    addParamString(member->getGuildName());
     return endQuery();
 }
 
 bool GameDB::deleteGuildEvent(const GuildEvent* event, const Guild* guild) {
-    const Engine::Int32 worker = guild != nullptr ? hashUUIDForDBSystem(guild->getName()) : -1;
-    if (event == nullptr || !beginQuery(ST_DeleteGuildEvent, 0, &onDeleteData, worker)) {
+    if (event == nullptr || guild == nullptr ||
+        !beginQuery(ST_DeleteGuildEvent, 0, &onDeleteData, hashUUIDForDBSystem(guild->getName()))) {
         return false;
     }
     addParamInteger(mServerID);

@@ -37,3 +37,41 @@ bool GuildMember::deleteFromDB() {
     GameDB* db = GameDB::getInstance();
     return db != nullptr && db->deleteGuildMember(this);
 }
+
+namespace {
+
+Engine::Int32 clampMerit(Engine::Int64 value) {
+    if (value < 0) return 0;
+    if (value > GuildMember::kValueMax) return GuildMember::kValueMax;
+    return static_cast<Engine::Int32>(value);
+}
+
+}  // namespace
+
+void GuildMember::addMeritorious(Engine::Int32 n) {
+    mMeritorious = clampMerit(static_cast<Engine::Int64>(mMeritorious) + n);
+    if (n >= 0) mTotalMeritorious = clampMerit(static_cast<Engine::Int64>(mTotalMeritorious) + n);
+    mTotalMeritorious = clampMerit(mTotalMeritorious);
+}
+
+bool GuildMember::isGotReward(Engine::Int32 n) const {
+    if (n < 1 || n > 3 || mGotReward >= 15) return true;
+    return (mGotReward & (1 << n)) != 0;
+}
+
+void GuildMember::changeRewardStatus(Engine::Int32 n) {
+    if (n < 0 || n > 30) return;
+    mGotReward |= (1 << n);
+    if (mGotReward > 13) mGotReward = 14;
+}
+
+bool GuildMember::isHasPermission(Engine::Int32 permission) const {
+    static const Engine::Int32 rights[] = {0,
+                                           Permission_Normal,
+                                           Permission_SubElder,
+                                           Permission_Elder,
+                                           Permission_Deputy,
+                                           Permission_Master};
+    if (mPost < 0 || mPost > 5) return false;
+    return (rights[mPost] & permission) != 0;
+}

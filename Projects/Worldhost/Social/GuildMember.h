@@ -11,6 +11,33 @@ class GuildMember : public Engine::PyBase<GuildMember, GuildMemberProxy> {
 public:
     static const Engine::Int32 kTextSize = 64;
 
+    enum MemberPost : Engine::Int32 {
+        MP_Normal = 1,
+        MP_SubElder = 2,
+        MP_Elder = 3,
+        MP_Deputy = 4,
+        MP_Master = 5,
+    };
+
+    enum Permissions : Engine::Int32 {
+        P_DismissGuildMember = 1,
+        P_SetAnnouncement = 2,
+        P_StockTree = 4,
+        P_AttendGuildFight = 8,
+        P_ApprovalRequest = 16,
+        P_Invite = 32,
+        P_TransferMaster = 64,
+        P_Quit = 128,
+        P_ApplicantsGuildFight = 256,
+    };
+    // The rights of each post.
+    static constexpr Engine::Int32 Permission_Normal = 140;
+    static constexpr Engine::Int32 Permission_SubElder = 188;
+    static constexpr Engine::Int32 Permission_Elder = 444;
+    static constexpr Engine::Int32 Permission_Deputy = 447;
+    static constexpr Engine::Int32 Permission_Master = 383;
+    static constexpr Engine::Int32 kValueMax = 2000000000;
+
     // A twin that cannot be made is logged; the member then has none (None to scripts).
     GuildMember();
     ~GuildMember() override;
@@ -45,6 +72,15 @@ public:
     // Calendar time (seconds) of the last build reward.
     Engine::Int32 getGotRewardTime() const { return mGotRewardTime; }
     void setGotRewardTime(Engine::Int32 time) { mGotRewardTime = time; }
+
+    // Adds n to the merit and, for n >= 0, to the total merit; both stay in 0..2,000,000,000.
+    void addMeritorious(Engine::Int32 n);
+    // True for n outside 1..3 or reward bits of 15 and more; else bit n.
+    bool isGotReward(Engine::Int32 n) const;
+    // Sets bit n; a result above 13 becomes 14.
+    void changeRewardStatus(Engine::Int32 n);
+    // Whether the post's rights hold any bit of permission (false for a post outside 0..5).
+    bool isHasPermission(Engine::Int32 permission) const;
 
     // Queue the member row or its delete; false without the game database or when the
     // request cannot be queued.

@@ -22,6 +22,10 @@ public:
 
     // Makes maxGuild free guild slots; false when maxGuild is below 1.
     [[nodiscard]] bool initData(Engine::Int32 maxGuild);
+    // Frees the pool; no guild remains.
+    void clearData();
+    // Whether every slot holds a guild.
+    bool isMaxNum() const;
     // Reads [Game] GuildApplicationExpireTime (seconds).
     void loadConfig(Engine::ConfigFile& cfg);
     Engine::Int32 getApplicationExpireTime() const { return mApplicationExpireTime; }
@@ -38,6 +42,15 @@ public:
     Guild* getGuild(Engine::Int32 slot);
     // Guild name to guild slot.
     const std::map<std::string, Engine::Int32>& getAllGuilds() const { return mGuilds; }
+    // The ranking of the last recalRank, first guild first (slots; a slot may have been
+    // freed since).
+    const std::vector<Engine::Int32>& getAllGuildsOrderByRank() const { return mGuildsByRank; }
+    // Appends every live slot.
+    void getAllGuildsIndex(std::vector<Engine::Int32>& slots) const;
+    // A guild whose master is no member gets the head of its post order as master.
+    void checkMasterExists();
+    // Rebuilds every guild's member map and the name map from the records' names.
+    void recalIndex();
 
     // Members of the guild in that slot (0 for a free slot).
     Engine::Int32 getMemberCount(Engine::Int32 slot);
@@ -47,10 +60,10 @@ public:
     void setLoading(bool loading) { mLoading = loading; }
     bool isLoading() const { return mLoading; }
 
-    // Recompute the guild posts and ranking after the guilds are loaded.
+    // Recompute every guild's posts; rank the guilds by level, then experience.
     void recalPost();
     void recalRank();
-    // Drops join applications older than the expiry time.
+    // Drops join applications older than the expiry time (with their rows and index entries).
     void recalApplication();
 
     static constexpr Engine::Int32 kDefaultApplicationExpireTime = 10800;
@@ -60,6 +73,7 @@ private:
 
     std::vector<std::unique_ptr<Guild>> mPool;
     std::map<std::string, Engine::Int32> mGuilds;
+    std::vector<Engine::Int32> mGuildsByRank;
     Engine::Int32 mApplicationExpireTime;
     bool mLoading;
 };

@@ -450,6 +450,28 @@ TEST_F(SaversTest, GuildEventLogKeepsTheNewestInOrder) {
     EXPECT_EQ(kept, column("SELECT uuid FROM GuildEvent WHERE guildName = 'Log' ORDER BY seq"));
 }
 
+// A member who left one guild and joined another keeps his new row, whichever of the two
+// guilds' workers runs first: the delete names the guild he left.
+TEST_F(SaversTest, LeavingOneGuildKeepsTheRowOfTheNext) {
+    ASSERT_TRUE(start(4));
+    GuildMember joined;
+    joined.setName("Ann");
+    joined.setGuildName("New");
+    GuildMember left;
+    left.setName("Ann");
+    left.setGuildName("Old");
+    (void)mDB->saveGuildMemberOnly(&joined);  // no interpreter: queued with empty state
+    finish();
+    ASSERT_TRUE(start(4));
+    ASSERT_TRUE(mDB->deleteGuildMember(&left));
+    finish();
+    EXPECT_EQ("New", text("SELECT guildName FROM GuildMember WHERE name = 'Ann'"));
+    ASSERT_TRUE(start(4));
+    ASSERT_TRUE(mDB->deleteGuildMember(&joined));
+    finish();
+    EXPECT_EQ(0u, column("SELECT name FROM GuildMember").size());
+}
+
 // Nothing can be queued before start-up: every saver answers false and the arena entry stays
 // modified.
 TEST_F(SaversTest, RefusedRequests) {
