@@ -139,6 +139,14 @@ TEST_F(ActiveKeyDBTest, InvitationsRegisterCountAndCheck) {
 
     ASSERT_TRUE(mKeys.playercreate("up;UPCODE", ""));
     ASSERT_TRUE(mKeys.playercreate("down;DOWNCODE", ""));
+    // The requests run on any worker: both characters are registered before the commit.
+    const auto registered = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (number("SELECT COUNT(*) FROM Invitation") != 2 &&
+           std::chrono::steady_clock::now() < registered) {
+        mKeys.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(1, number("SELECT COUNT(*) FROM Invitation WHERE code = 'UPCODE'"));
     ASSERT_TRUE(mKeys.commitInvitation("DOWNCODE", "UPCODE"));
     execute("INSERT INTO Invitation (account, code, count, extra) VALUES ('idle', 'IDLE', 0, 0), "
             "('extra', 'EXTRA', 0, 1)");

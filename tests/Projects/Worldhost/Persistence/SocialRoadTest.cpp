@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Projects/GMClient/GMProtocols.h"
 #include "Projects/Worldhost/ProtocolData.h"
@@ -84,8 +85,8 @@ TEST_F(SocialRoadTest, BotsBefriendChatRedeemAndTheToolMutesNoticesAndMails) {
     ASSERT_GE(list.size(), sizeof(S2CGetFriendList) + sizeof(PlayerFriendInfo));
     S2CGetFriendList header;
     std::memcpy(&header, list.data(), sizeof(header));
-    EXPECT_EQ(1, header.mFriendNum);
-    EXPECT_EQ(1, header.mOnlineFriendNum);
+    EXPECT_EQ(1, +header.mFriendNum);
+    EXPECT_EQ(1, +header.mOnlineFriendNum);
 
     // A private line reaches soc1 with its separating space, and soc0 gets his copy.
     bots->sendScriptMessage(0, BotSocial::chatMessage(3, "/soc1 hello there"));
@@ -117,11 +118,21 @@ TEST_F(SocialRoadTest, BotsBefriendChatRedeemAndTheToolMutesNoticesAndMails) {
     const size_t beforeCollect = bots->socialMessages(0).size();
     bots->sendScriptMessage(0, BotSocial::collectMailMessage(mails[0]));
     bots->sendScriptMessage(0, BotSocial::collectMailMessage(mails[0]));
-    const std::string first = waitForId(*bots, 0, S2C_GetRewardByMail, beforeCollect);
+    // Both answers, in order: the first collects, the second finds the mail read.
+    std::vector<std::string> collected;
+    (void)waitFor([&] {
+        collected.clear();
+        const std::vector<std::string> received = bots->socialMessages(0);
+        for (size_t at = beforeCollect; at < received.size(); ++at)
+            if (static_cast<Engine::UInt8>(received[at][0]) == S2C_GetRewardByMail)
+                collected.push_back(received[at]);
+        return collected.size() == 2;
+    });
+    ASSERT_EQ(2u, collected.size());
+    const std::string& first = collected[0];
+    const std::string& second = collected[1];
     ASSERT_EQ(6u, first.size());
     EXPECT_EQ(1, first[1]);
-    const size_t afterFirst = bots->socialMessages(0).size();
-    const std::string second = waitForId(*bots, 0, S2C_GetRewardByMail, afterFirst);
     ASSERT_EQ(6u, second.size());
     EXPECT_EQ(-1, static_cast<Engine::Int8>(second[1]));
 
