@@ -1651,3 +1651,186 @@ typedef S2CGuildActivityText S2CGetGuildActivityInfo;
 typedef S2CGuildActivityText S2CDoGuildActivityAction;
 
 #pragma pack(pop)
+
+// ---- Social: mail ----
+#pragma pack(push, 1)
+
+struct S2CNotifyMail {
+    Engine::UInt8 mProtocol;  // S2C_NotifyMail
+};
+static_assert(sizeof(S2CNotifyMail) == 1, "S2CNotifyMail is 1 byte");
+
+// Followed by mNum mails: each a MailInfo, its title and text bytes, mResNum ResBase and
+// mItemNum ItemBase.
+struct S2CGetMailList {
+    Engine::UInt8 mProtocol;  // S2C_GetMailList
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CGetMailList) == 5, "S2CGetMailList is a 5-byte header");
+
+struct MailInfo {
+    char mSenderName[64];  // zero-filled, no terminator at 64 bytes
+    Engine::UInt32 mUUID;
+    Engine::Int32 mReadFlag;
+    Engine::Int32 mCreateTime;
+    Engine::Int32 mValidTime;
+    Engine::Int32 mHeadLength;
+    Engine::Int32 mBodyLength;
+    Engine::Int32 mResNum;
+    Engine::Int32 mItemNum;
+};
+static_assert(sizeof(MailInfo) == 96, "MailInfo is 96 bytes");
+
+struct C2SRemoveMail {
+    Engine::UInt8 mProtocol;  // C2S_RemoveMail
+    Engine::UInt32 mMailUUID;
+};
+static_assert(sizeof(C2SRemoveMail) == 5, "C2SRemoveMail is 5 bytes");
+
+struct S2CRemoveMail {
+    Engine::UInt8 mProtocol;  // S2C_RemoveMail
+    Engine::Int8 mResult;
+    Engine::Int32 mMailUUID;
+};
+static_assert(sizeof(S2CRemoveMail) == 6, "S2CRemoveMail is 6 bytes");
+
+struct C2SGetRewardByMail {
+    Engine::UInt8 mProtocol;  // C2S_GetRewardByMail
+    Engine::UInt32 mMailUUID;
+};
+static_assert(sizeof(C2SGetRewardByMail) == 5, "C2SGetRewardByMail is 5 bytes");
+
+struct S2CGetRewardByMail {
+    Engine::UInt8 mProtocol;  // S2C_GetRewardByMail
+    Engine::Int8 mResult;
+    Engine::Int32 mMailUUID;
+};
+static_assert(sizeof(S2CGetRewardByMail) == 6, "S2CGetRewardByMail is 6 bytes");
+
+#pragma pack(pop)
+
+// ---- Social: chat and friends ----
+#pragma pack(push, 1)
+
+// Followed by mMessageLength text bytes.
+struct C2SChat {
+    Engine::UInt8 mProtocol;  // C2S_Chat
+    Engine::Int8 mChannel;
+    Engine::Int16 mMessageLength;
+};
+static_assert(sizeof(C2SChat) == 4, "C2SChat is a 4-byte header");
+
+// Followed by mMessageLength text bytes.
+struct S2CChat {
+    Engine::UInt8 mProtocol;  // S2C_Chat
+    Engine::Int32 mPlayerIndex;
+    Engine::Int32 mPlayerLevel;
+    Engine::Int32 mPlayerVipLevel;
+    Engine::Int8 mPlayerIcon;
+    Engine::Int8 mType;
+    Engine::Int8 mChannel;
+    char mName[64];  // zero-filled, no terminator at 64 bytes
+    Engine::Int8 mGuildRank;
+    Engine::Int16 mMessageLength;
+};
+static_assert(sizeof(S2CChat) == 83, "S2CChat is an 83-byte header");
+
+// Followed by mFriendNum PlayerFriendInfo, mRequestNum FriendRequest and mRecommendNum
+// PlayerFriendInfo.
+struct S2CGetFriendList {
+    Engine::UInt8 mProtocol;  // S2C_GetFriendList
+    Engine::Int32 mMaxFriendNum;
+    Engine::Int32 mOnlineFriendNum;
+    Engine::Int32 mFriendNum;
+    Engine::Int32 mRequestNum;
+    Engine::Int32 mRecommendNum;
+};
+static_assert(sizeof(S2CGetFriendList) == 21, "S2CGetFriendList is a 21-byte header");
+
+struct PlayerFriendInfo {
+    Engine::Int32 mIndex;
+    Engine::Int8 mIsOnline;
+    char mUUID[64];
+    char mName[64];
+    char mGuildName[64];
+    Engine::Int8 mIcon;
+    Engine::Int16 mLevel;
+    Engine::Int16 mVipLevel;
+    Engine::Int32 mBattlePoint;
+    Engine::Int8 isSendVevilality;
+};
+static_assert(sizeof(PlayerFriendInfo) == 207, "PlayerFriendInfo is 207 bytes");
+
+struct FriendRequest {
+    char mName[64];
+    Engine::Int32 mTime;
+    Engine::Int16 mLevel;
+};
+static_assert(sizeof(FriendRequest) == 70, "FriendRequest is 70 bytes");
+
+struct C2SAddFriend {
+    Engine::UInt8 mProtocol;  // C2S_AddFriend
+    char mName[64];
+};
+static_assert(sizeof(C2SAddFriend) == 65, "C2SAddFriend is 65 bytes");
+
+struct S2CAddFriend {
+    Engine::UInt8 mProtocol;  // S2C_AddFriend
+    Engine::Int8 mResult;
+    char mName[64];
+};
+static_assert(sizeof(S2CAddFriend) == 66, "S2CAddFriend is 66 bytes");
+
+struct C2SAgreeFriend {
+    Engine::UInt8 mProtocol;  // C2S_AgreeFriend
+    Engine::Int8 mAgree;
+    char mName[64];
+};
+static_assert(sizeof(C2SAgreeFriend) == 66, "C2SAgreeFriend is 66 bytes");
+
+struct S2CAgreeFriend {
+    Engine::UInt8 mProtocol;  // S2C_AgreeFriend
+    Engine::Int8 mResult;
+    Engine::Int8 mAgree;
+    char mName[64];
+};
+static_assert(sizeof(S2CAgreeFriend) == 67, "S2CAgreeFriend is 67 bytes");
+
+struct C2SRemoveFriend {
+    Engine::UInt8 mProtocol;  // C2S_RemoveFriend
+    char mName[64];
+};
+static_assert(sizeof(C2SRemoveFriend) == 65, "C2SRemoveFriend is 65 bytes");
+
+struct S2CRemoveFriend {
+    Engine::UInt8 mProtocol;  // S2C_RemoveFriend
+    Engine::Int8 mResult;
+    char mName[64];
+};
+static_assert(sizeof(S2CRemoveFriend) == 66, "S2CRemoveFriend is 66 bytes");
+
+#pragma pack(pop)
+
+// ---- Social: gift codes ----
+#pragma pack(push, 1)
+
+// Followed by mActiveKeyLength code bytes.
+struct C2SUseActiveKey {
+    Engine::UInt8 mProtocol;  // C2S_UseActiveKey
+    Engine::Int32 mActiveKeyLength;
+};
+static_assert(sizeof(C2SUseActiveKey) == 5, "C2SUseActiveKey is a 5-byte header");
+
+struct S2CUseActiveKey {
+    Engine::UInt8 mProtocol;  // S2C_UseActiveKey
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CUseActiveKey) == 2, "S2CUseActiveKey is 2 bytes");
+
+struct S2CActiveKeyStatus {
+    Engine::UInt8 mProtocol;  // S2C_ActiveKeyStatus
+    Engine::Int8 mStatus;
+};
+static_assert(sizeof(S2CActiveKeyStatus) == 2, "S2CActiveKeyStatus is 2 bytes");
+
+#pragma pack(pop)

@@ -456,6 +456,37 @@ public:
                   Engine::Int32 channel, const char* name, const char* message);
     void addMail(MailSystem::Mail mail);
     void checkHasNewMail(Player* player);
+    // Mail: the new-mail tip (players with a connection only), the list of a finished load
+    // and the client's list, remove, collect and send requests.
+    void handlePlayerNewMailTip(Player* player);
+    void handlePlayerGetMail(Player* player, MailSystem::MailInfo* info);
+    bool processProtocol_GetMailList(GameClient* client, const char* data, int length);
+    bool processProtocol_RemoveMail(GameClient* client, const char* data, int length);
+    bool processProtocol_GetRewardByMail(GameClient* client, const char* data, int length);
+    bool processProtocol_SendMail(GameClient* client, const char* data, int length);
+    // Friends: the list, a request, its answer and a removal; the friend maximum of a VIP
+    // level.
+    bool processProtocol_GetFriendList(GameClient* client, const char* data, int length);
+    bool processProtocol_AddFriend(GameClient* client, const char* data, int length);
+    bool processProtocol_AgreeFriend(GameClient* client, const char* data, int length);
+    bool processProtocol_RemoveFriend(GameClient* client, const char* data, int length);
+    Engine::Int32 maxFriendNum(Engine::Int32 vipLevel) const;
+    // Chat: a client's line, and the lowest level that talks in the world channel.
+    bool processProtocol_Chat(GameClient* client, const char* data, int length);
+    void setWorldChatLevel(int level);
+    // Gift codes and invitation codes: a client's redemption, the scripts' invitation calls
+    // (nothing for a null player) and the gift-code switch.
+    bool processProtocol_UseActiveKey(GameClient* client, const char* data, int length);
+    void getInvitationCount(Player* player);
+    void commitInvitation(Player* player, const char* myInvitation, const char* upInvitation);
+    void checkInvitation(Player* player, const char* invitationCode);
+    void changeActiveKeyStatus(bool isOpen);
+    bool getActiveKeyStatus() const { return mIsOpenActiveKey; }
+    void notifyPlayerActiveKeyStatus(Engine::Int32 clientID);
+    // The redemption clock (tests fix it); the calendar by default.
+    void setActiveKeyClock(std::function<std::time_t()> clock) {
+        mActiveKeyClock = std::move(clock);
+    }
 
     // ---- Payments and the web centre (Links/) ----
     // The pay-processing table: a confirmed purchase lives here from its result until it is
@@ -1065,6 +1096,7 @@ private:
     std::unordered_map<std::string, std::string> mUseActiveKeys;
     std::unordered_map<std::string, Engine::Int32> mUseActiveKeysCooldown;
     Engine::Int32 mActiveKeyCooldown;
+    std::function<std::time_t()> mActiveKeyClock;
 
     // Tables and registries
     std::map<Engine::Int32, TimeEventHandler> mHandleTimeEvent;

@@ -19,6 +19,7 @@
 #include "Engine/Compress.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/ProtocolData.h"
+#include "tools/botclient/BotSocial.h"
 #include "tools/botclient/SceneMessages.h"
 
 namespace {
@@ -164,6 +165,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mPetMessages.emplace_back();
         mItems.emplace_back();
         mLotteryMessages.emplace_back();
+        mSocialMessages.emplace_back();
     }
     return true;
 }
@@ -313,6 +315,8 @@ void BotPool::onReadable(BotConnection& bot) {
             if (dungeon != 0) length = dungeon;
             if (const Engine::Int32 pet = petMessageLength(message, rest)) length = pet;
             if (const Engine::Int32 item = BotItemMessages::length(message, rest)) length = item;
+            const Engine::Int32 social = BotSocial::messageLength(message, rest);
+            if (social != 0) length = social;
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
             recordSceneMessage(bot, message, length);
@@ -325,6 +329,10 @@ void BotPool::onReadable(BotConnection& bot) {
                 mPetMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
             }
             recordItemMessage(bot, message, length);
+            if (social != 0) {
+                std::lock_guard<std::mutex> lock(mStatsMutex);
+                mSocialMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
+            }
             recordLotteryMessage(bot, message, length);
             onMessage(bot, message, length);
             offset += length;
@@ -1171,4 +1179,30 @@ void BotPool::recordLotteryMessage(BotConnection& bot, const char* data, Engine:
     if (id != S2C_LotteryBase && id != S2C_Lottery) return;
     std::lock_guard<std::mutex> lock(mStatsMutex);
     mLotteryMessages[bot.mIndex].emplace_back(data, static_cast<size_t>(length));
+}
+
+// ---- Social ----
+
+std::vector<std::string> BotPool::socialMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mSocialMessages.size()) return {};
+    return mSocialMessages[static_cast<size_t>(botIndex)];
+}
+
+std::string BotPool::waitForSocialMessage(Engine::Int32 botIndex, size_t seen,
+                                          const std::function<bool(const std::string&)>& match,
+                                          int timeoutMs) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mStatsMutex);
+            if (botIndex >= 0 && static_cast<size_t>(botIndex) < mSocialMessages.size()) {
+                const auto& received = mSocialMessages[static_cast<size_t>(botIndex)];
+                for (size_t at = seen; at < received.size(); ++at)
+                    if (match(received[at])) return received[at];
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until) return std::string();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }

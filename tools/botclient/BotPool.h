@@ -235,6 +235,15 @@ public:
     BotItems waitForItems(Engine::Int32 botIndex, const std::function<bool(const BotItems&)>& done,
                           int timeoutMs) const;
 
+    // Social (see BotSocial.h for the messages, sent with sendScriptMessage). The chat,
+    // friend, mail and gift-code messages the bot at botIndex received, whole and in order;
+    // the first one from number seen on (from 0) that match holds for, waiting at most
+    // timeoutMs ("" when none comes).
+    std::vector<std::string> socialMessages(Engine::Int32 botIndex) const;
+    std::string waitForSocialMessage(Engine::Int32 botIndex, size_t seen,
+                                     const std::function<bool(const std::string&)>& match,
+                                     int timeoutMs) const;
+
     // Lottery. Each sends its client message from the bot at botIndex as soon as that bot is
     // bound to a character (in order with its script messages): the prices and the bot's
     // free draws (81), a draw of a kind and action (82).
@@ -307,4 +316,6 @@ private:
     // What each bot learnt about its items (guarded by mStatsMutex).
     std::vector<BotItems> mItems;
     std::vector<std::vector<std::string>> mLotteryMessages;
+    // Social messages (see BotSocial.h) received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mSocialMessages;
 };

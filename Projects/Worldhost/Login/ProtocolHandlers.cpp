@@ -113,6 +113,18 @@ void Worldhost::initProtocolHandlers() {
         {C2S_GetBattleReward, &Worldhost::processProtocol_GetBattleReward},
         {C2S_FinishScene, &Worldhost::processProtocol_FinishScene},
         {C2S_RaidsScene, &Worldhost::processProtocol_RaidsScene},
+        // Social: mail
+        {C2S_GetMailList, &Worldhost::processProtocol_GetMailList},
+        {C2S_RemoveMail, &Worldhost::processProtocol_RemoveMail},
+        {C2S_GetRewardByMail, &Worldhost::processProtocol_GetRewardByMail},
+        {C2S_SendMail, &Worldhost::processProtocol_SendMail},
+        // Social: friends and chat
+        {C2S_GetFriendList, &Worldhost::processProtocol_GetFriendList},
+        {C2S_AddFriend, &Worldhost::processProtocol_AddFriend},
+        {C2S_AgreeFriend, &Worldhost::processProtocol_AgreeFriend},
+        {C2S_RemoveFriend, &Worldhost::processProtocol_RemoveFriend},
+        {C2S_Chat, &Worldhost::processProtocol_Chat},
+        {C2S_UseActiveKey, &Worldhost::processProtocol_UseActiveKey},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

@@ -1,6 +1,8 @@
 #include "Projects/Worldhost/Social/MailSystem.h"
 
+#include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Persistence/MailDB.h"
+#include "Projects/Worldhost/Worldhost.h"
 
 MailSystem* MailSystem::mInstance = nullptr;
 
@@ -29,17 +31,17 @@ void MailSystem::checkMail(const std::string& recverUUID) {
 bool MailSystem::loadMail(const std::string& recverUUID) {
     mLoading = true;
     MailDB* db = MailDB::getInstance();
-    if (!db) return false;
+    if (!db || !db->isStarted()) return false;
     mCache.erase(recverUUID);
-    (void)db->loadMail(recverUUID.c_str());
-    return true;
+    // A load that cannot be queued would never be answered: the caller answers at once.
+    return db->loadMail(recverUUID.c_str());
 }
 
 bool MailSystem::readMail(Engine::UInt32 uuid, const std::string& recverUUID) {
     auto list = mCache.find(recverUUID);
     if (list == mCache.end()) return false;
     auto mail = list->second.find(uuid);
-    if (mail == list->second.end()) return false;
+    if (mail == list->second.end() || mail->second.mRead != 1) return false;
     mail->second.mRead = 0;
     if (MailDB* db = MailDB::getInstance()) (void)db->readMail(uuid, recverUUID.c_str());
     return true;
@@ -58,6 +60,21 @@ void MailSystem::clearMail() {
 
 void MailSystem::setNewMailNum(const std::string& recverUUID, Engine::Int32 count) {
     mNewMailNum[recverUUID] = count;
+    if (count <= 0) return;
+    PlayerSet* players = PlayerSet::getInstance();
+    Worldhost* world = Worldhost::getInstance();
+    if (players == nullptr || world == nullptr) return;
+    if (Player* player = players->getPlayerByUUID(recverUUID.c_str()))
+        world->handlePlayerNewMailTip(player);
+}
+
+bool MailSystem::getMailReward(Engine::UInt32 uuid, const std::string& recverUUID,
+                               std::string& resources, std::string& items) const {
+    const Mail* mail = getCacheMail(recverUUID, uuid);
+    if (mail == nullptr || mail->mRead != 1) return false;
+    resources = mail->mResources;
+    items = mail->mItems;
+    return true;
 }
 
 void MailSystem::setCacheMail(const Mail& mail) { mCache[mail.mRecverUUID][mail.mUUID] = mail; }
@@ -67,7 +84,8 @@ void MailSystem::setMailInfo(const std::string& playerUUID) {
     info.mIsOk = true;
     info.mPlayerUUID = playerUUID;
     auto list = mCache.find(playerUUID);
-    if (list != mCache.end()) {
+    if (list != mCache.end() && !list->second.empty()) {
+        info.mHasResult = true;
         for (const auto& entry : list->second) info.mMails.push_back(entry.second);
     }
     mMailInfo.push_back(std::move(info));

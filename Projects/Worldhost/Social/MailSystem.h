@@ -31,6 +31,7 @@ public:
     // One finished mail-list load, for the receiver named by mPlayerUUID.
     struct MailInfo {
         bool mIsOk = false;
+        bool mHasResult = false;  // the player has cached mails
         std::string mPlayerUUID;
         std::vector<Mail> mMails;  // in mail-id order
     };
@@ -50,15 +51,19 @@ public:
     // Reloads the receiver's list; false without the mail database. The result is queued
     // for hasMailInfo once the rows have arrived.
     bool loadMail(const std::string& recverUUID);
-    // Marks a cached mail read, or removes it, and stores that; false when the receiver's
-    // cache does not hold the mail.
+    // Marks a new cached mail read, or removes a cached mail, and stores that; false when the
+    // receiver's cache does not hold the mail (or, for readMail, holds it read).
     bool readMail(Engine::UInt32 uuid, const std::string& recverUUID);
     bool deleteMail(Engine::UInt32 uuid, const std::string& recverUUID);
+    // True when the receiver's cache holds the mail and it is new; then its attachment texts
+    // are copied out.
+    bool getMailReward(Engine::UInt32 uuid, const std::string& recverUUID,
+                       std::string& resources, std::string& items) const;
     // Queues the mail database's clean-up of this server's expired mail; harmless when the
     // mail database never started.
     void clearMail();
 
-    // Answers of the mail database.
+    // Answers of the mail database. A count above 0 tips the receiver when he is loaded.
     void setNewMailNum(const std::string& recverUUID, Engine::Int32 count);
     void setCacheMail(const Mail& mail);
     void setLoading(bool loading) { mLoading = loading; }

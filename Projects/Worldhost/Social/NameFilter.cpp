@@ -1,11 +1,10 @@
 #include "Projects/Worldhost/Social/NameFilter.h"
 
-#include "Engine/TabFile.h"
-#include "Projects/Worldhost/SettingsLoader.h"
+#include <unistd.h>
 
 NameFilter* NameFilter::mInstance = nullptr;
 
-NameFilter::NameFilter() : mLogger("NameFilter") { mInstance = this; }
+NameFilter::NameFilter() : mLogger("RoleNameFilter") { mInstance = this; }
 
 NameFilter::~NameFilter() {
     if (mInstance == this) mInstance = nullptr;
@@ -13,18 +12,24 @@ NameFilter::~NameFilter() {
 
 NameFilter* NameFilter::getInstance() { return mInstance; }
 
-bool NameFilter::loadConfig(const char* path) {
-    Engine::TabFile table;
-    return SettingsLoader::loadTable(table, mLogger, path);
-}
+bool NameFilter::loadConfig(const char* filename) { return mMaskWords.load(filename, mLogger); }
 
 bool NameFilter::check(const char* name) {
     if (name == nullptr || name[0] == '\0') return true;
-    for (const std::string& word : mMaskWords)
-        if (word == name) return true;
-    return false;
+    // A control byte (CR and LF among them) is never part of a name.
+    for (const char* at = name; *at != '\0'; ++at) {
+        const unsigned char byte = static_cast<unsigned char>(*at);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return mMaskWords.matches(name);
 }
 
 void NameFilter::addMaskWord(const char* name) {
-    mMaskWords.emplace_back(name != nullptr ? name : "");
+    (void)mMaskWords.add(name != nullptr ? name : "", mLogger);
+}
+
+void NameFilter::clearConfig() { mMaskWords.clear(); }
+
+bool NameFilter::isConfigReady(const char* filename) const {
+    return filename != nullptr && access(filename, F_OK) == 0;
 }

@@ -1,7 +1,6 @@
 #include "Projects/Worldhost/Social/NormalTextFilter.h"
 
-#include "Engine/TabFile.h"
-#include "Projects/Worldhost/SettingsLoader.h"
+#include <unistd.h>
 
 NormalTextFilter* NormalTextFilter::mInstance = nullptr;
 
@@ -13,7 +12,18 @@ NormalTextFilter::~NormalTextFilter() {
 
 NormalTextFilter* NormalTextFilter::getInstance() { return mInstance; }
 
-bool NormalTextFilter::loadConfig(const char* path) {
-    Engine::TabFile table;
-    return SettingsLoader::loadTable(table, mLogger, path);
+bool NormalTextFilter::loadConfig(const char* filename) {
+    return mMaskWords.load(filename, mLogger);
+}
+
+bool NormalTextFilter::check(const char* text) { return mMaskWords.matches(text); }
+
+void NormalTextFilter::addMaskWord(const char* text) {
+    (void)mMaskWords.add(text != nullptr ? text : "", mLogger);
+}
+
+void NormalTextFilter::clearConfig() { mMaskWords.clear(); }
+
+bool NormalTextFilter::isConfigReady(const char* filename) const {
+    return filename != nullptr && access(filename, F_OK) == 0;
 }

@@ -2,8 +2,9 @@
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
+#include "Projects/Worldhost/Social/MaskWordList.h"
 
-// The chat text filter. Main thread only.
+// The free-text filter (guild announcements). Main thread only.
 class NormalTextFilter {
 public:
     NormalTextFilter();
@@ -14,10 +15,19 @@ public:
     // The component while it exists, else null.
     static NormalTextFilter* getInstance();
 
-    [[nodiscard]] bool loadConfig(const char* path);
+    // Replaces the list with the file's lines; false, the list unchanged, when the file cannot
+    // be opened or holds a line that is not an expression.
+    [[nodiscard]] bool loadConfig(const char* filename);
+    // True when a listed expression matches the whole text (the caller refuses it).
+    bool check(const char* text);
+    void addMaskWord(const char* text);
+    void clearConfig();
+    bool isConfigReady(const char* filename) const;
 
 private:
     static NormalTextFilter* mInstance;
+
+    MaskWordList mMaskWords;
 
     Engine::ConsoleLogger mLogger;
 };

@@ -1,8 +1,137 @@
+// Chat: the client's chat line (13), the frame's routing of the worker's finished lines, and
+// the one sender of chat lines to clients.
+
+#include <cstring>
+#include <string>
+
+#include "Engine/Net/Server.h"
+#include "Projects/Worldhost/Character/Player.h"
+#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/GameClient.h"
+#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Protocols.h"
+#include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Worldhost.h"
 
-// What the world offers the chat feature: chat lines, and the frame's step of the chat worker.
+namespace {
 
-void Worldhost::sendChat(Engine::Int32, Engine::Int32, Engine::Int32, Engine::Int32, const char*,
-                         const char*) {}
+// Bytes of the C2SChat header before the text.
+constexpr int kChatRequestHeader = 4;
+// Largest text that one S2CChat frame carries.
+constexpr std::size_t kMaxChatText =
+    static_cast<std::size_t>(Engine::Net::Server::kMaxPackData) - sizeof(S2CChat);
 
-void Worldhost::processChat() {}
+// The text cut to at most limit bytes without splitting a UTF-8 sequence.
+std::size_t cutAtCharacter(const char* text, std::size_t length, std::size_t limit) {
+    if (length <= limit) return length;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+}  // namespace
+
+bool Worldhost::processProtocol_Chat(GameClient* client, const char* data, int length) {
+    if (data == nullptr || length < kChatRequestHeader) return false;
+    C2SChat request;
+    std::memcpy(&request, data, sizeof(request));
+    if (request.mMessageLength < 0 || length != request.mMessageLength + kChatRequestHeader)
+        return false;
+    // A line whose S2CChat would not fit one frame is never taken.
+    if (static_cast<std::size_t>(request.mMessageLength) > kMaxChatText) return false;
+    Player* player = ItemUse::boundPlayer(client);
+    if (player == nullptr) return false;
+    if (player->isForbiddenChat(static_cast<Engine::Int32>(calendarNow()))) return true;
+    if (request.mChannel == ChatSystem::C_World && player->getLevel() < mWorldChatLevel)
+        return true;
+    std::string text(data + kChatRequestHeader, static_cast<std::size_t>(request.mMessageLength));
+    for (char& byte : text)
+        if (byte == '\'' || byte == '"') byte = ' ';
+    if (text.c_str()[0] == '\0') return true;
+    mChatSystem.addMessage(player, request.mChannel, text.c_str());
+    return true;
+}
+
+void Worldhost::setWorldChatLevel(int level) { mWorldChatLevel = level; }
+
+void Worldhost::processChat() {
+    ChatSystem::ChatContent content;
+    while (mChatSystem.hasChatContent(content)) {
+        GameClient* client = mGameClientSet.getClientByClientID(content.mClientID);
+        Player* sender = client != nullptr ? mPlayerSet.getPlayer(client->getPlayerIndex()) : nullptr;
+        if (sender == nullptr) continue;
+        const Engine::Int32 senderIndex = sender->getIndex();
+        const char* text = content.mMessage.c_str();
+        if (content.mReceiverName.empty()) {
+            if (content.mChannel == ChatSystem::C_World) {
+                sendChat(senderIndex, -1, ChatSystem::WCT_Normal, ChatSystem::C_World,
+                         content.mSenderName.c_str(), text);
+            } else if (content.mChannel == ChatSystem::C_Guild) {
+                Guild* guild = mGuildSet.getGuildByName(sender->getGuildName());
+                if (guild == nullptr) continue;
+                for (const auto& member : guild->getAllMembers()) {
+                    Player* listener = mPlayerSet.getPlayerByName(member.first.c_str());
+                    if (listener == nullptr || listener->getClientID() == -1) continue;
+                    sendChat(senderIndex, listener->getClientID(), 0, ChatSystem::C_Guild,
+                             content.mSenderName.c_str(), text);
+                }
+            }
+            continue;
+        }
+        Player* receiver = mPlayerSet.getPlayerByName(content.mReceiverName.c_str());
+        if (receiver == nullptr || receiver->getClientID() == -1) {
+            sendChat(-1, content.mClientID, ChatSystem::PCT_OtherOffline, ChatSystem::C_Private,
+                     content.mReceiverName.c_str(), "");
+            continue;
+        }
+        sendChat(senderIndex, receiver->getClientID(), ChatSystem::PCT_OtherToSelf,
+                 ChatSystem::C_Private, content.mSenderName.c_str(), text);
+        sendChat(receiver->getIndex(), content.mClientID, ChatSystem::PCT_SelfToOther,
+                 ChatSystem::C_Private, content.mReceiverName.c_str(), text);
+    }
+}
+
+void Worldhost::sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engine::Int32 type,
+                         Engine::Int32 channel, const char* name, const char* message) {
+    if (!mServer) return;
+    S2CChat header;
+    std::memset(&header, 0, sizeof(header));
+    header.mProtocol = S2C_Chat;
+    header.mPlayerIndex = playerIndex;
+    std::string guildName;
+    if (Player* player = mPlayerSet.getPlayer(playerIndex)) {
+        header.mPlayerLevel = player->getLevel();
+        header.mPlayerVipLevel = player->getVipLevel();
+        header.mPlayerIcon = static_cast<Engine::Int8>(player->getIcon());
+        guildName = player->getGuildName();
+    }
+    header.mType = static_cast<Engine::Int8>(type);
+    header.mChannel = static_cast<Engine::Int8>(channel);
+    if (name != nullptr)
+        std::memcpy(header.mName, name, strnlen(name, sizeof(header.mName)));
+    if (PythonEngine::isRunning()) {
+        const std::string top = PythonEngine::getGuildBattleTopOne();
+        header.mGuildRank = !top.empty() && top == guildName ? 1 : 0;
+    }
+    const char* text = message != nullptr ? message : "";
+    // Server texts longer than one frame holds are cut at a character boundary.
+    const std::size_t length = cutAtCharacter(text, std::strlen(text), kMaxChatText);
+    header.mMessageLength = static_cast<Engine::Int16>(length);
+    std::string frame(reinterpret_cast<const char*>(&header), sizeof(header));
+    frame.append(text, length);
+    const auto sendTo = [&](Engine::Int32 id) {
+        (void)mServer->sendDataDirect(id, frame.data(), static_cast<Engine::Int32>(frame.size()));
+    };
+    if (clientID != -1) {
+        GameClient* client = mGameClientSet.getClientByClientID(clientID);
+        if (client != nullptr && client->getStatus() != GameClient::S_Disconnected)
+            sendTo(clientID);
+        return;
+    }
+    for (Engine::Int32 index = 0; index < mGameClientSet.getMaxClients(); ++index) {
+        GameClient* client = mGameClientSet.getClient(index);
+        if (client != nullptr && client->getStatus() == GameClient::S_Playing)
+            sendTo(client->getClientID());
+    }
+}

@@ -5,21 +5,28 @@
 // What the world offers the mail feature: new mail, the new-mail tip, and the frame's step of
 // the finished mail-list loads.
 
-// Stores the mail; a mail already valid tips its receiver in memory, or every player in
-// memory when it goes to all.
+// Stores the mail; a mail already valid tips its receiver in memory at once, or every player
+// in memory when it goes to all.
 void Worldhost::addMail(MailSystem::Mail mail) {
     mMailSystem.addMail(mail);
     if (static_cast<std::time_t>(mail.mCreateTime) > std::time(nullptr)) return;
     if (!mail.mRecverName.empty()) {
-        if (Player* player = mPlayerSet.getPlayerByName(mail.mRecverName.c_str()))
-            checkHasNewMail(player);
+        handlePlayerNewMailTip(mPlayerSet.getPlayerByName(mail.mRecverName.c_str()));
         return;
     }
-    for (const auto& entry : mPlayerSet.getAllPlayersByName()) {
-        if (Player* player = mPlayerSet.getPlayer(entry.second)) checkHasNewMail(player);
-    }
+    for (const auto& entry : mPlayerSet.getAllPlayersByName())
+        handlePlayerNewMailTip(mPlayerSet.getPlayer(entry.second));
 }
 
-void Worldhost::checkHasNewMail(Player*) {}
+// The count arrives through MailSystem::setNewMailNum, which tips the player.
+void Worldhost::checkHasNewMail(Player* player) {
+    if (player != nullptr) mMailSystem.checkMail(player->getUUID());
+}
 
-void Worldhost::processDB_LoadMailInfo() {}
+void Worldhost::processDB_LoadMailInfo() {
+    MailSystem::MailInfo info;
+    while (mMailSystem.hasMailInfo(info)) {
+        Player* player = mPlayerSet.getPlayerByUUID(info.mPlayerUUID.c_str());
+        if (player != nullptr && player->getClientID() != -1) handlePlayerGetMail(player, &info);
+    }
+}

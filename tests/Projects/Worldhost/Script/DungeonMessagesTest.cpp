@@ -571,6 +571,10 @@ TEST_F(DungeonMessagesTest, AFullBagMailsOnlyTheSweepThatDoesNotFit) {
         "    return [[5, 5001, 20 if state['n'] == 2 else 10]]\n"
         "rewards.calReward = calReward");
     ASSERT_TRUE(handle(raids(20105, 3)));
+    // Each mailed sweep tells Alice of new mail at once.
+    const std::string tip(1, static_cast<char>(S2C_NotifyMail));
+    EXPECT_EQ(reply(), tip);
+    EXPECT_EQ(reply(), tip);
     EXPECT_EQ(reply().size(), 4u + 3 * (16 + 13));
     EXPECT_EQ(mAlice->getItemNum(Item::IMT_Material, 5001), 190 + 10);
     EXPECT_EQ(logsOf(14).size(), 1u) << "sweep 1 fills the last slot; sweeps 2 and 3 are mailed";

@@ -95,6 +95,7 @@ public:
         mApp.processClientProtocols();
     }
     void processWaiting() { mApp.processWaiting(); }
+    void processChat() { mApp.processChat(); }
     void setMaxLoading(Engine::Int32 maxLoading) { mApp.mMaxLoading = maxLoading; }
     void setSingleBossPoint(Engine::Int32 points) { mApp.mSingleBossPoint = points; }
     // Scenes: the initial scene and StayTime, and a scene-index pool of that many slots.
