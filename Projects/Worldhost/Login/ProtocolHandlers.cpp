@@ -91,6 +91,9 @@ void Worldhost::initProtocolHandlers() {
         {C2S_GetBattleReward, &Worldhost::processProtocol_GetBattleReward},
         {C2S_FinishScene, &Worldhost::processProtocol_FinishScene},
         {C2S_RaidsScene, &Worldhost::processProtocol_RaidsScene},
+        // Battles through the broker: leaving, asking to revive.
+        {C2S_QuitBattleGame, &Worldhost::processProtocol_QuitBattleGame},
+        {C2S_BattleGameRevive, &Worldhost::processProtocol_BattleGameRevive},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

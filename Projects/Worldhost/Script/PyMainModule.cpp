@@ -4,6 +4,7 @@
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
+#include "Projects/Worldhost/Script/PyMainBattle.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/ServerDefault.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -192,4 +193,5 @@ BOOST_PYTHON_MODULE(MMain) {
     def("sendTaskNotify", &PyMainModule::sendTaskNotify);
     def("completeTask", &PyMainModule::completeTask);
     def("convertMagicAttributePy", &PyMainModule::convertMagicAttributePy);
+    registerMainBattle();
 }
