@@ -614,6 +614,21 @@ void Skirmbroker::processPlayerQueue() {
 
 // ---- Player descriptions ----
 
+Engine::Int32 Skirmbroker::withBonus(Engine::Int32 value, Engine::Int32 add, Engine::Int32 percent) {
+    const Engine::Int32 sum = saturate(static_cast<Int64>(value) + add);
+    const float factor = static_cast<float>(static_cast<Int64>(percent) + 100) * 0.01f;
+    return saturate(static_cast<double>(factor * static_cast<float>(sum)));
+}
+
+Engine::Int32 Skirmbroker::petShare(Engine::Int32 percent, Engine::Int64 sum) {
+    const float factor = static_cast<float>(percent) * 0.01f;
+    return saturate(static_cast<double>(factor * static_cast<float>(sum)));
+}
+
+Engine::Int32 Skirmbroker::hpShare(float fraction, Engine::Int32 life) {
+    return saturate(static_cast<double>(fraction * static_cast<float>(life)));
+}
+
 void Skirmbroker::getPetBuf(Player* player, std::list<Engine::Int32>& values) {
     values.assign(kPetBufSize, 0);
     if (player == nullptr) return;
@@ -631,11 +646,8 @@ void Skirmbroker::getPetBuf(Player* player, std::list<Engine::Int32>& values) {
             pet->getFinalShieldRecover(), pet->getFinalShieldCD()};
         for (int i = 0; i < kPetBufSize; ++i) sums[i] += finals[i];
     }
-    const float factor = static_cast<float>(mPetAttrPercent) * 0.01f;
     auto value = values.begin();
-    for (int i = 0; i < kPetBufSize; ++i, ++value) {
-        *value = saturate(static_cast<double>(factor * static_cast<float>(sums[i])));
-    }
+    for (int i = 0; i < kPetBufSize; ++i, ++value) *value = petShare(mPetAttrPercent, sums[i]);
 }
 
 void Skirmbroker::buildPlayerDesc(
@@ -677,15 +689,12 @@ void Skirmbroker::buildPlayerDesc(
         desc.mBattleAttributes[12] = role->getLevel();
         for (const auto& attr : attrs) {
             Engine::Int32& value = desc.mBattleAttributes[attr.first];
-            value = saturate(static_cast<Int64>(value) + attr.second.first);
-            const float factor =
-                static_cast<float>(static_cast<Int64>(attr.second.second) + 100) * 0.01f;
-            value = saturate(static_cast<double>(factor * static_cast<float>(value)));
+            value = withBonus(value, attr.second.first, attr.second.second);
         }
         const Engine::Int32 life = desc.mBattleAttributes[0];
         auto ratio = hp.find(desc.mClass);
         desc.mCurHP = ratio != hp.end() && std::isfinite(ratio->second)
-                          ? saturate(static_cast<double>(ratio->second * static_cast<float>(life)))
+                          ? hpShare(ratio->second, life)
                           : life;
         for (const auto& skill : role->getAllSkill()) {
             BattleGame::RoleSkillDesc entry;

@@ -106,6 +106,11 @@ public:
                          const std::map<Engine::Int32, float>& hp);
     // The eleven battle bonus attributes of the player's battle-slot pets.
     void getPetBuf(Player* player, std::list<Engine::Int32>& values);
+    // The steps of a description's numbers, in single precision and brought into Int32:
+    // a value with a flat and a percent bonus, the share of a pets' sum, an HP fraction.
+    static Engine::Int32 withBonus(Engine::Int32 value, Engine::Int32 add, Engine::Int32 percent);
+    static Engine::Int32 petShare(Engine::Int32 percent, Engine::Int64 sum);
+    static Engine::Int32 hpShare(float fraction, Engine::Int32 life);
 
     void reconnect() override;
     static void netCallback(void* param, Engine::Int32 event);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -227,6 +229,29 @@ TEST(SkirmbrokerClient, ReadsTheBattleGameSettings) {
     client.loadConfig(cfg);
     EXPECT_EQ(30, client.getPetAttrPercent());
     EXPECT_EQ(Skirmbroker::kDefaultGuildBattleBuy, client.getGuildBattleBuy());
+}
+
+TEST(SkirmbrokerClient, DescriptionNumbersFollowSinglePrecisionAndSaturate) {
+    constexpr Engine::Int32 kMax = std::numeric_limits<Engine::Int32>::max();
+    constexpr Engine::Int32 kMin = std::numeric_limits<Engine::Int32>::min();
+    struct Case {
+        const char* what;
+        Engine::Int32 got;
+        Engine::Int32 want;
+    };
+    const Case cases[] = {
+        {"90 with (10, 20): 1.19999993 x 100", Skirmbroker::withBonus(90, 10, 20), 119},
+        {"percent 0 keeps the value", Skirmbroker::withBonus(100, 0, 0), 100},
+        {"(100, 50) on 1000", Skirmbroker::withBonus(1000, 100, 50), 1650},
+        {"sum saturates", Skirmbroker::withBonus(kMax, 10, 0), kMax},
+        {"product saturates", Skirmbroker::withBonus(kMax / 2, 0, 300), kMax},
+        {"negative product saturates", Skirmbroker::withBonus(kMin / 2, 0, 300), kMin},
+        {"pets 101 and 100 at 50", Skirmbroker::petShare(50, 201), 100},
+        {"pets beyond Int32", Skirmbroker::petShare(100, 3LL * kMax), kMax},
+        {"half of the life", Skirmbroker::hpShare(0.5f, 1001), 500},
+        {"no number", Skirmbroker::hpShare(std::nanf(""), 1000), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.want, c.got) << c.what;
 }
 
 TEST(SkirmbrokerClient, BattlesEnterTheTableAtTheNextFrameAndAreSentThen) {
