@@ -13,8 +13,6 @@ namespace {
 
 // Pause of the receive loop between two batches (ms).
 constexpr Engine::UInt64 kReceivePauseMs = 1;
-// The reconnect pause looks at the running flag this often (ms).
-constexpr Engine::UInt64 kPauseStepMs = 10;
 
 // Copies at most N - 1 bytes and terminates.
 template <size_t N>
@@ -27,19 +25,10 @@ void copyTerminated(char (&field)[N], const char* text) {
 
 }  // namespace
 
-void GMSReconnectThread::run() {
-    if (mGMClient != nullptr) mGMClient->reconnect();
-}
-
 GMClient::GMClient()
-    : mHostname{},
-      mHostport(0),
+    : LinkClient("GMClient", "GM server", kBufferSize, &GMClient::netCallback),
       mServerID(-1),
-      mServerName{},
-      mIsRunning(false),
-      mLoginWaitMs(kLoginWaitMs),
-      mReconnectPauseMs(kReconnectPauseMs),
-      mLogger("GMClient") {}
+      mServerName{} {}
 
 GMClient::~GMClient() { shutdown(); }
 
@@ -49,20 +38,9 @@ bool GMClient::startup(Engine::Int32 serverID, const char* serverName, const cha
         Engine::ScopedLock lock(mClientMutex);
         if (mClient) return false;
         mServerID = serverID;
-        mHostport = hostport;
         copyTerminated(mServerName, serverName);
-        copyTerminated(mHostname, hostname);
-        std::unique_ptr<Engine::Net::Client> client(
-            new Engine::Net::Client(kBufferSize, kBufferSize, true));
-        mLogger.log("Connecting to GM server...");
-        client->setCallback(this, &GMClient::netCallback);
-        if (!client->connectTo(mHostname, static_cast<Engine::UInt16>(mHostport))) {
-            mLogger.error("Connecting to GM server failed.");
-            return false;
-        }
-        mClient = std::move(client);
-        mLogger.log("Connected to GM server.");
     }
+    if (!connectFirst(hostname, hostport)) return false;
     if (!login()) {
         mLogger.error("Login to GM server failed.");
         return false;
@@ -89,37 +67,25 @@ bool GMClient::loginOver(Engine::Net::Client& client) {
     request.mServerID = mServerID;
     copyTerminated(request.mServerName, mServerName);
     if (!client.sendData(&request, sizeof(request))) return false;
-    Engine::Timer timer;
-    const Engine::UInt64 deadline = timer.now() + mLoginWaitMs;
-    while (timer.now() < deadline && client.isConnected()) {
-        Engine::Int32 length = 0;
-        const char* data = client.recvData(length);
-        if (data == nullptr || length <= 0) {
-            timer.sleep(1);
-            continue;
-        }
-        GMS2CLogin answer;
-        if (static_cast<Engine::UInt8>(data[0]) != GMS2C_Login ||
-            length < static_cast<Engine::Int32>(sizeof(answer))) {
-            continue;
-        }
-        std::memcpy(&answer, data, sizeof(answer));
-        switch (answer.mResult) {
-            case kGMLoginAccepted:
-                mLogger.log("Logined to GM server.");
-                return true;
-            case kGMLoginIdRepeat:
-                mLogger.error("Login to GM server failed because of id repeat.");
-                return false;
-            case kGMLoginRefused:
-                mLogger.error("Login to GM server failed...");
-                return false;
-            default:
-                return false;
-        }
-    }
     // A silent GM server must not hold the start-up, and the world lock, forever.
-    return false;
+    return awaitLogin(&client, GMS2C_Login, static_cast<Engine::Int32>(sizeof(GMS2CLogin)),
+                      [this](const char* data, Engine::Int32) {
+                          GMS2CLogin answer;
+                          std::memcpy(&answer, data, sizeof(answer));
+                          switch (answer.mResult) {
+                              case kGMLoginAccepted:
+                                  mLogger.log("Logined to GM server.");
+                                  return true;
+                              case kGMLoginIdRepeat:
+                                  mLogger.error("Login to GM server failed because of id repeat.");
+                                  return false;
+                              case kGMLoginRefused:
+                                  mLogger.error("Login to GM server failed...");
+                                  return false;
+                              default:
+                                  return false;
+                          }
+                      });
 }
 
 void GMClient::run() {
@@ -222,74 +188,47 @@ bool GMClient::sendResponse(const char* serialID, GMResult result, const char* j
 }
 
 void GMClient::netCallback(void* param, Engine::Int32 event) {
-    GMClient* link = static_cast<GMClient*>(param);
-    if (link == nullptr || event != Engine::Net::CE_Disconnected || !link->mIsRunning) return;
-    link->startReconnect();
-}
-
-void GMClient::startReconnect() {
-    // Raised on the GM thread for the installed link. A reconnect that is still running has
-    // just installed it and released the lock: let it end, then start anew.
-    if (mReconnectThread) mReconnectThread->stop();
-    mReconnectThread.reset(new GMSReconnectThread(this));
-    if (!mReconnectThread->start()) {
-        mReconnectThread.reset();
-        mLogger.error("Start new thread to reconnect to GM server failed.");
-    }
-}
-
-bool GMClient::pauseBeforeRetry() {
-    Engine::Timer timer;
-    for (Engine::UInt64 paused = 0; paused < mReconnectPauseMs && mIsRunning;
-         paused += kPauseStepMs) {
-        timer.sleep(kPauseStepMs);
-    }
-    return mIsRunning;
+    LinkClient* base = static_cast<LinkClient*>(param);
+    if (base == nullptr || event != Engine::Net::CE_Disconnected) return;
+    GMClient* link = static_cast<GMClient*>(base);
+    if (!link->mIsRunning) return;
+    // Raised on the GM thread for the installed link.
+    (void)link->startReconnectThread(new GMSReconnectThread(link));
 }
 
 void GMClient::reconnect() {
     if (!mIsRunning) return;
     {
         Engine::ScopedLock lock(mClientMutex);
-        if (mClient) {
-            mClient->setCallback(nullptr, &GMClient::netCallback);
-            mClient->shutdown();
-            mClient.reset();
-        }
+        closeConnection(mClient);
     }
-    while (mIsRunning) {
-        std::unique_ptr<Engine::Net::Client> client(
-            new Engine::Net::Client(kBufferSize, kBufferSize, true));
-        mLogger.log("Reconnecting to GM server...");
-        // The new link raises no events until it is installed, so a loss during the login
-        // cannot start a second reconnect.
-        if (client->connectTo(mHostname, static_cast<Engine::UInt16>(mHostport))) {
-            mLogger.log("Connected to GM server.");
-            // Logged in before it is installed, so the GM thread cannot take the answer.
-            if (loginOver(*client)) {
-                Engine::ScopedLock lock(mClientMutex);
-                if (!mIsRunning) break;
-                client->setCallback(this, &GMClient::netCallback);
-                mClient = std::move(client);
+    // The new link raises no events until it is installed, so a loss during the login cannot
+    // start a second reconnect.
+    for (std::unique_ptr<Engine::Net::Client> client = connectRetrying(false); client;
+         client = connectRetrying(false)) {
+        mLogger.log("Connected to GM server.");
+        // Logged in before it is installed, so the GM thread cannot take the answer.
+        if (loginOver(*client)) {
+            Engine::ScopedLock lock(mClientMutex);
+            if (!mIsRunning) {
+                closeConnection(client);
                 return;
             }
-            client->shutdown();
+            client->setCallback(static_cast<LinkClient*>(this), &GMClient::netCallback);
+            mClient = std::move(client);
+            return;
         }
-        if (!pauseBeforeRetry()) break;
+        closeConnection(client);
+        if (!pauseBeforeRetry()) return;
     }
 }
 
 void GMClient::shutdown() {
     mIsRunning = false;
+    mShuttingDown = true;
     if (isRunning()) stop();
     // The GM thread has stopped: nothing else touches the reconnect thread now.
-    if (mReconnectThread) {
-        mReconnectThread->stop();
-        mReconnectThread.reset();
-    }
+    stopReconnectThread();
     Engine::ScopedLock lock(mClientMutex);
-    if (!mClient) return;
-    mClient->setCallback(nullptr, &GMClient::netCallback);
-    mClient->shutdown();
-    mClient.reset();
+    closeConnection(mClient);
 }

@@ -5,18 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
 #include "Engine/Thread.h"
 #include "Engine/Types.h"
 #include "Projects/GMClient/GMClientHandler.h"
 #include "Projects/GMClient/GMProtocols.h"
-
-namespace Engine {
-namespace Net {
-class Client;
-}  // namespace Net
-}  // namespace Engine
+#include "Projects/Worldhost/Links/LinkClient.h"
 
 // The link to the GM tool server. After start-up its own thread receives the tool's commands,
 // hands each to the handler of its action and sends the answer; heartbeats are echoed.
@@ -29,28 +23,18 @@ class GMClient;
 
 // Rebuilds a lost GM tool link, logging in again, until it is up or the link is shut down.
 // One at a time; owned by its GMClient.
-class GMSReconnectThread : public Engine::Thread {
+class GMSReconnectThread : public LinkReconnectThread {
 public:
-    explicit GMSReconnectThread(GMClient* client) : mGMClient(client) {}
-    void run() override;
-
-private:
-    GMClient* mGMClient;  // borrowed; outlives the thread
+    using LinkReconnectThread::LinkReconnectThread;
 };
 
-class GMClient : public Engine::Thread {
+class GMClient : public Engine::Thread, public LinkClient {
 public:
     // Send and receive buffers of the connection, in bytes.
     static constexpr Engine::Int32 kBufferSize = 2097152;
-    // Longest wait for the login answer (ms): a silent server fails the login.
-    static constexpr Engine::UInt64 kLoginWaitMs = 10000;
-    // Pause between two failed reconnect attempts (ms).
-    static constexpr Engine::UInt64 kReconnectPauseMs = 1000;
 
     GMClient();
     ~GMClient() override;
-    GMClient(const GMClient&) = delete;
-    GMClient& operator=(const GMClient&) = delete;
 
     // Connects, logs in and starts the GM thread; false when already connected, or when the
     // connection or the login fails.
@@ -66,7 +50,7 @@ public:
     [[nodiscard]] bool login();
     // Rebuilds the link (reconnect thread): connects and logs in on a new link, pausing
     // between failed attempts, then installs it.
-    void reconnect();
+    void reconnect() override;
 
     // The handler of an action, made on first use; null when none is registered.
     GMClientHandler* getHandler(GMAction action);
@@ -79,35 +63,17 @@ public:
 
     static void netCallback(void* param, Engine::Int32 event);
 
-    // Test seams: the longest wait for the login answer and the reconnect pause (ms).
-    void setLoginWait(Engine::UInt64 ms) { mLoginWaitMs = ms; }
-    void setReconnectPause(Engine::UInt64 ms) { mReconnectPauseMs = ms; }
-
 private:
     void serveFrame(const char* data, Engine::Int32 length);
     void serveCommand(const char* data, Engine::Int32 length);
     // Sends the login over a link and waits for the answer.
     bool loginOver(Engine::Net::Client& client);
-    void startReconnect();
-    // Pauses between reconnect attempts; false once the link is shut down.
-    bool pauseBeforeRetry();
 
-    // Guarded by mClientMutex
-    std::unique_ptr<Engine::Net::Client> mClient;
-    Engine::Mutex mClientMutex;
     // Set at start-up
-    char mHostname[64];
-    Engine::Int32 mHostport;
     Engine::Int32 mServerID;
     char mServerName[64];
-    std::atomic<bool> mIsRunning;
-    std::atomic<Engine::UInt64> mLoginWaitMs;
-    std::atomic<Engine::UInt64> mReconnectPauseMs;
-    Engine::ConsoleLogger mLogger;
     // GM thread only
     std::map<GMAction, std::unique_ptr<GMClientHandler>> mHandlers;
-    // GM thread (a lost link), then the main thread once the GM thread has stopped
-    std::unique_ptr<GMSReconnectThread> mReconnectThread;
     // Guarded by mMutexGMRequests
     std::map<std::string, GMRequest> mGMRequests;
     Engine::Mutex mMutexGMRequests;

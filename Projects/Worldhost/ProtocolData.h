@@ -1289,6 +1289,35 @@ struct S2CBattleGameStart {
 };
 static_assert(sizeof(S2CBattleGameStart) == 10, "S2CBattleGameStart is a 10-byte header");
 
+struct S2CBattleGameOver {
+    Engine::UInt8 mProtocol;  // S2C_BattleGameOver
+    Engine::Int32 mCampID;
+    Engine::Int32 mResult;  // as the broker reported it
+};
+static_assert(sizeof(S2CBattleGameOver) == 9, "S2CBattleGameOver is 9 bytes");
+
+struct S2CQuitBattleGame {
+    Engine::UInt8 mProtocol;  // S2C_QuitBattleGame
+    Engine::Int8 mResult;     // 1 left, 0 not
+};
+static_assert(sizeof(S2CQuitBattleGame) == 2, "S2CQuitBattleGame is 2 bytes");
+
+// The killer's name (mNameLength bytes), then his guild's name (mGuildNameLength bytes).
+struct S2CShowBattleGameRevive {
+    Engine::UInt8 mProtocol;  // S2C_ShowBattleGameRevive
+    Engine::Int32 mPrice;     // gold money asked for the revive
+    Engine::Int32 mTimeLeft;  // seconds
+    Engine::Int32 mNameLength;
+    Engine::Int32 mGuildNameLength;
+};
+static_assert(sizeof(S2CShowBattleGameRevive) == 17, "S2CShowBattleGameRevive is a 17-byte header");
+
+struct S2CBattleGameRevive {
+    Engine::UInt8 mProtocol;  // S2C_BattleGameRevive
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CBattleGameRevive) == 2, "S2CBattleGameRevive is 2 bytes");
+
 #pragma pack(pop)
 
 // ---- Arena (ids 73 to 76) ----

@@ -444,6 +444,13 @@ public:
     void onBGActorDead(Engine::Int32, const char*, const char*, Engine::Int32) override;
     void onBGPlayerRevive(Engine::Int32, const char*, Engine::Int32) override;
     void onBGPlayerBuff(Engine::Int32, const char*, Engine::Int32, Engine::Int32) override;
+    // The revive offer to one connection; nothing for -1.
+    void showBGRevive(Engine::Int32 clientID, const char* name, const char* guildName,
+                      Engine::Int32 goldMoney, Engine::Int32 timeLeft);
+    bool processProtocol_QuitBattleGame(GameClient* client, const char* data, int length);
+    bool processProtocol_BattleGameRevive(GameClient* client, const char* data, int length);
+    // Sends a message to the player of the uuid when he is on line.
+    void sendToOnlineUUID(const std::string& uuid, const std::string& message);
 
     // ---- Guilds, chat and mail (Social/) ----
     void handleDismissGuildMember(Player* guildOperator, Player* target);

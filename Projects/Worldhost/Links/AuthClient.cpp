@@ -9,9 +9,6 @@
 
 namespace {
 
-// The reconnect loop looks at the running flag this often while it pauses (ms).
-constexpr Engine::UInt64 kPauseStepMs = 10;
-
 // Copies at most N - 1 bytes and terminates.
 template <size_t N>
 void copyTerminated(char (&field)[N], const char* bytes, size_t length) {
@@ -22,47 +19,13 @@ void copyTerminated(char (&field)[N], const char* bytes, size_t length) {
 
 }  // namespace
 
-void GHReconnectThread::run() {
-    if (mAuthClient != nullptr) mAuthClient->reconnect();
-}
-
 AuthClient::AuthClient()
-    : mHostname{},
-      mHostport(0),
-      mIsRunning(false),
-      mReconnectPauseMs(kReconnectPauseMs),
-      mLogger("AuthClient") {}
+    : LinkClient("AuthClient", "account server", kBufferSize, &AuthClient::netCallback) {}
 
 AuthClient::~AuthClient() { shutdown(); }
 
-std::unique_ptr<Engine::Net::Client> AuthClient::makeConnection() {
-    return std::unique_ptr<Engine::Net::Client>(
-        new Engine::Net::Client(kBufferSize, kBufferSize, true));
-}
-
-void AuthClient::closeConnection(std::unique_ptr<Engine::Net::Client>& client) {
-    if (!client) return;
-    // The closed event of a connection closed on purpose must not start a reconnect.
-    client->setCallback(nullptr, &AuthClient::netCallback);
-    client->shutdown();
-    client.reset();
-}
-
 bool AuthClient::startup(const char* hostname, Engine::Int32 hostport) {
-    Engine::ScopedLock lock(mClientMutex);
-    if (mClient) return false;
-    const char* host = hostname ? hostname : "";
-    copyTerminated(mHostname, host, strnlen(host, sizeof(mHostname)));
-    mHostport = hostport;
-    std::unique_ptr<Engine::Net::Client> client = makeConnection();
-    mLogger.log("Connecting to account server...");
-    client->setCallback(this, &AuthClient::netCallback);
-    if (!client->connectTo(mHostname, static_cast<Engine::UInt16>(mHostport))) {
-        mLogger.error("Connecting to account server failed.");
-        return false;
-    }
-    mClient = std::move(client);
-    mLogger.log("Connected to account server.");
+    if (!connectFirst(hostname, hostport)) return false;
     mIsRunning = true;
     return true;
 }
@@ -150,20 +113,12 @@ bool AuthClient::hasResponse(Response& response) {
 }
 
 void AuthClient::netCallback(void* param, Engine::Int32 event) {
-    AuthClient* link = static_cast<AuthClient*>(param);
+    LinkClient* link = static_cast<LinkClient*>(param);
     if (link == nullptr || event != Engine::Net::CE_Disconnected) return;
-    link->startReconnect();
-}
-
-void AuthClient::startReconnect() {
-    // One reconnect at a time. While one runs the link has no connection to lose, so a loss
-    // seen now is of the connection it has just installed: let it end, then start anew.
-    if (mReconnectThread) mReconnectThread->stop();
-    mReconnectThread.reset(new GHReconnectThread(this));
-    if (!mReconnectThread->start()) {
-        mReconnectThread.reset();
-        mLogger.error("Start new thread to reconnect to account server failed.");
-    }
+    // While a reconnect runs the link has no connection to lose, so a loss seen now is of
+    // the connection it has just installed.
+    AuthClient* self = static_cast<AuthClient*>(link);
+    (void)self->startReconnectThread(new GHReconnectThread(self));
 }
 
 void AuthClient::reconnect() {
@@ -172,19 +127,8 @@ void AuthClient::reconnect() {
         Engine::ScopedLock lock(mClientMutex);
         closeConnection(mClient);
     }
-    Engine::Timer timer;
-    std::unique_ptr<Engine::Net::Client> client = makeConnection();
-    client->setCallback(this, &AuthClient::netCallback);
-    mLogger.log("Reconnecting to account server...");
-    while (!client->connectTo(mHostname, static_cast<Engine::UInt16>(mHostport))) {
-        // A silent peer must not be hammered, and a shutdown must not wait for it.
-        for (Engine::UInt64 paused = 0; paused < mReconnectPauseMs && mIsRunning;
-             paused += kPauseStepMs) {
-            timer.sleep(kPauseStepMs);
-        }
-        if (!mIsRunning) return;
-        mLogger.log("Reconnecting to account server...");
-    }
+    std::unique_ptr<Engine::Net::Client> client = connectRetrying(true);
+    if (!client) return;
     Engine::ScopedLock lock(mClientMutex);
     if (!mIsRunning) {
         closeConnection(client);
@@ -196,11 +140,9 @@ void AuthClient::reconnect() {
 
 void AuthClient::shutdown() {
     mIsRunning = false;
+    mShuttingDown = true;
     // Waits for a reconnect under way: it sees the flag within one attempt.
-    if (mReconnectThread) {
-        mReconnectThread->stop();
-        mReconnectThread.reset();
-    }
+    stopReconnectThread();
     Engine::ScopedLock lock(mClientMutex);
     closeConnection(mClient);
 }

@@ -5,27 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "Engine/ConsoleLogger.h"
-#include "Engine/Mutex.h"
-#include "Engine/Thread.h"
 #include "Engine/Types.h"
-
-namespace Engine {
-namespace Net {
-class Client;
-}  // namespace Net
-}  // namespace Engine
-
-class AuthClient;
+#include "Projects/Worldhost/Links/LinkClient.h"
 
 // Rebuilds a lost Gatehost connection. One at a time; owned by its AuthClient.
-class GHReconnectThread : public Engine::Thread {
+class GHReconnectThread : public LinkReconnectThread {
 public:
-    explicit GHReconnectThread(AuthClient* authClient) : mAuthClient(authClient) {}
-    void run() override;
-
-private:
-    AuthClient* mAuthClient;  // borrowed; outlives the thread
+    using LinkReconnectThread::LinkReconnectThread;
 };
 
 // The link to Gatehost: sends one verification request per client login and keeps the answers,
@@ -35,7 +21,7 @@ private:
 // Threads: the main thread calls every operation; the reconnect thread only installs the new
 // connection under mClientMutex. Connection events are raised on the thread that calls into
 // the connection (normally the main thread inside update()).
-class AuthClient {
+class AuthClient : public LinkClient {
 public:
     struct Request {
         Engine::Int32 mClientID = -1;    // the game client's connection id
@@ -52,13 +38,8 @@ public:
 
     // Send and receive buffers of the connection, in bytes.
     static constexpr Engine::Int32 kBufferSize = 2097152;
-    // Pause between two failed reconnect attempts (ms).
-    static constexpr Engine::UInt64 kReconnectPauseMs = 1000;
-
     AuthClient();
-    ~AuthClient();
-    AuthClient(const AuthClient&) = delete;
-    AuthClient& operator=(const AuthClient&) = delete;
+    ~AuthClient() override;
 
     // Connects to Gatehost; false when already connected or when the connection fails.
     [[nodiscard]] bool startup(const char* hostname, Engine::Int32 hostport);
@@ -77,32 +58,14 @@ public:
     bool isConnected();
 
     // Rebuilds the connection: until it is up or the link is shut down (reconnect thread).
-    void reconnect();
+    void reconnect() override;
     static void netCallback(void* param, Engine::Int32 event);
 
-    // Test seam: the pause between reconnect attempts (ms).
-    void setReconnectPause(Engine::UInt64 ms) { mReconnectPauseMs = ms; }
-
 private:
-    std::unique_ptr<Engine::Net::Client> makeConnection();
     void receiveAnswers();
     void sendRequests();
-    void startReconnect();
-    // Closes and drops a connection without raising a reconnect.
-    static void closeConnection(std::unique_ptr<Engine::Net::Client>& client);
 
     // Main thread only
     std::list<Request> mRequests;
     std::list<Response> mResponses;
-    std::unique_ptr<GHReconnectThread> mReconnectThread;
-    // Guarded by mClientMutex (the main thread and the reconnect thread)
-    std::unique_ptr<Engine::Net::Client> mClient;
-    Engine::Mutex mClientMutex;
-    // Set at start-up
-    char mHostname[64];
-    Engine::Int32 mHostport;
-    // Read by the reconnect thread
-    std::atomic<bool> mIsRunning;
-    std::atomic<Engine::UInt64> mReconnectPauseMs;
-    Engine::ConsoleLogger mLogger;
 };

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The reconnect loop looks at the running flag this often while it pauses (ms).
-constexpr Engine::UInt64 kPauseStepMs = 10;
-
 // Copies at most N - 1 bytes and terminates.
 template <size_t N>
 void copyTerminated(char (&field)[N], const char* bytes, size_t length) {
@@ -45,56 +42,17 @@ std::string recordWith(const Record& record, std::initializer_list<const std::st
 
 }  // namespace
 
-void PSReconnectThread::run() {
-    if (mPayClient != nullptr) mPayClient->reconnect();
-}
-
 PayClient::PayClient()
-    : mHostname{},
-      mHostport(0),
+    : LinkClient("PayClient", "payment server", kBufferSize, &PayClient::netCallback),
       mServerID(-1),
-      mIsRunning(false),
       mNeedReconnect(false),
-      mLoginFailed(false),
-      mShuttingDown(false),
-      mLoginWaitMs(kLoginWaitMs),
-      mReconnectPauseMs(kReconnectPauseMs),
-      mLogger("PayClient") {}
+      mLoginFailed(false) {}
 
 PayClient::~PayClient() { shutdown(); }
 
-std::unique_ptr<Engine::Net::Client> PayClient::makeConnection() {
-    return std::unique_ptr<Engine::Net::Client>(
-        new Engine::Net::Client(kBufferSize, kBufferSize, true));
-}
-
-void PayClient::closeConnection(std::unique_ptr<Engine::Net::Client>& client) {
-    if (!client) return;
-    // The closed event of a connection closed on purpose must not start a reconnect.
-    client->setCallback(nullptr, &PayClient::netCallback);
-    client->shutdown();
-    client.reset();
-}
-
 bool PayClient::startup(Engine::Int32 serverID, const char* hostname, Engine::Int32 hostport) {
-    {
-        Engine::ScopedLock lock(mClientMutex);
-        if (mClient) return false;
-        mShuttingDown = false;
-        const char* host = hostname ? hostname : "";
-        mServerID = serverID;
-        copyTerminated(mHostname, host, strnlen(host, sizeof(mHostname)));
-        mHostport = hostport;
-        std::unique_ptr<Engine::Net::Client> client = makeConnection();
-        mLogger.log("Connecting to payment server...");
-        client->setCallback(this, &PayClient::netCallback);
-        if (!client->connectTo(mHostname, static_cast<Engine::UInt16>(mHostport))) {
-            mLogger.error("Connecting to payment server failed.");
-            return false;
-        }
-        mClient = std::move(client);
-        mLogger.log("Connected to payment server.");
-    }
+    mServerID = serverID;
+    if (!connectFirst(hostname, hostport)) return false;
     if (!login()) return false;
     // A loss seen before the link ran is no reason to reconnect.
     mNeedReconnect = false;
@@ -114,39 +72,31 @@ bool PayClient::login() {
         const PC2SLogin request{PC2S_Login, mServerID};
         if (!mClient->sendData(&request, sizeof(request))) return false;
     }
-    Engine::Timer timer;
-    const Engine::UInt64 deadline = timer.now() + mLoginWaitMs;
-    while (timer.now() < deadline && !mShuttingDown) {
-        {
-            Engine::ScopedLock lock(mClientMutex);
-            if (!mClient || !mClient->isConnected()) break;
-            Engine::Int32 length = 0;
-            const char* data = mClient->recvData(length);
-            if (data != nullptr && length > 0) {
-                if (static_cast<Engine::UInt8>(data[0]) != PS2C_Login) continue;
-                PS2CLogin answer;
-                if (length < static_cast<Engine::Int32>(sizeof(answer))) continue;
-                std::memcpy(&answer, data, sizeof(answer));
-                if (answer.mResult == kPayLoginAccepted) {
-                    std::map<Engine::Int32, std::vector<ProductInfo>> products;
-                    if (!readProducts(data, length, answer.mProductNum, products)) {
-                        mLogger.error("Login to payment server failed...");
-                        return false;
-                    }
-                    mProductInfo.swap(products);
-                    mLogger.log("Logined to payment server.");
-                    return true;
-                }
-                if (answer.mResult == kPayLoginIdRepeat) {
-                    mLogger.error("Login to payment server failed because of id repeat.");
-                } else {
+    bool answered = false;
+    const bool accepted = awaitLogin(
+        nullptr, PS2C_Login, static_cast<Engine::Int32>(sizeof(PS2CLogin)),
+        [this](const char* data, Engine::Int32 length) {
+            PS2CLogin answer;
+            std::memcpy(&answer, data, sizeof(answer));
+            if (answer.mResult == kPayLoginAccepted) {
+                std::map<Engine::Int32, std::vector<ProductInfo>> products;
+                if (!readProducts(data, length, answer.mProductNum, products)) {
                     mLogger.error("Login to payment server failed...");
+                    return false;
                 }
-                return false;
+                mProductInfo.swap(products);
+                mLogger.log("Logined to payment server.");
+                return true;
             }
-        }
-        timer.sleep(1);
-    }
+            if (answer.mResult == kPayLoginIdRepeat) {
+                mLogger.error("Login to payment server failed because of id repeat.");
+            } else {
+                mLogger.error("Login to payment server failed...");
+            }
+            return false;
+        },
+        &answered);
+    if (answered) return accepted;
     // A silent or lost payment server must not hold the start-up forever.
     mLogger.error("Login to payment server failed...");
     return false;
@@ -183,7 +133,9 @@ std::vector<PayClient::ProductInfo> PayClient::getProductInfo(Engine::Int32 payT
 
 void PayClient::update() {
     if (!mIsRunning) return;
-    if (mNeedReconnect.exchange(false)) startReconnect();
+    if (mNeedReconnect.exchange(false) && !startReconnectThread(new PSReconnectThread(this))) {
+        mNeedReconnect = true;
+    }
     Engine::ScopedLock lock(mClientMutex);
     if (!mClient) return;
     receiveResults();
@@ -356,30 +308,11 @@ bool PayClient::hasResponseForOrderSerial(ResponseForOrderSerial& response) {
 }
 
 void PayClient::netCallback(void* param, Engine::Int32 event) {
-    PayClient* link = static_cast<PayClient*>(param);
+    LinkClient* link = static_cast<LinkClient*>(param);
     if (link == nullptr || event != Engine::Net::CE_Disconnected) return;
-    link->mNeedReconnect = true;
-}
-
-void PayClient::startReconnect() {
-    // The previous reconnect has ended or ends soon: it holds no connection that could be
-    // lost, and it never waits for the main thread.
-    if (mReconnectThread) mReconnectThread->stop();
-    mReconnectThread.reset(new PSReconnectThread(this));
-    if (!mReconnectThread->start()) {
-        mReconnectThread.reset();
-        mNeedReconnect = true;
-        mLogger.error("Start new thread to reconnect to payment server failed.");
-    }
-}
-
-bool PayClient::pause() {
-    Engine::Timer timer;
-    for (Engine::UInt64 paused = 0; paused < mReconnectPauseMs && mIsRunning;
-         paused += kPauseStepMs) {
-        timer.sleep(kPauseStepMs);
-    }
-    return mIsRunning;
+    // The next update() starts the reconnect, so the thread that noticed the loss never
+    // waits for a reconnect under way.
+    static_cast<PayClient*>(link)->mNeedReconnect = true;
 }
 
 void PayClient::reconnect() {
@@ -389,15 +322,9 @@ void PayClient::reconnect() {
         closeConnection(mClient);
     }
     // A refused login is not retried at once either.
-    if (mLoginFailed && !pause()) return;
-    std::unique_ptr<Engine::Net::Client> client = makeConnection();
-    client->setCallback(this, &PayClient::netCallback);
-    mLogger.log("Reconnecting to payment server...");
-    while (!client->connectTo(mHostname, static_cast<Engine::UInt16>(mHostport))) {
-        // A silent peer must not be hammered, and a shutdown must not wait for it.
-        if (!pause()) return;
-        mLogger.log("Reconnecting to payment server...");
-    }
+    if (mLoginFailed && !pauseBeforeRetry()) return;
+    std::unique_ptr<Engine::Net::Client> client = connectRetrying(true);
+    if (!client) return;
     {
         Engine::ScopedLock lock(mClientMutex);
         if (!mIsRunning) {
@@ -419,10 +346,7 @@ void PayClient::shutdown() {
     mIsRunning = false;
     mShuttingDown = true;
     // Waits for a reconnect under way: it sees the flag within one pause step or login wait.
-    if (mReconnectThread) {
-        mReconnectThread->stop();
-        mReconnectThread.reset();
-    }
+    stopReconnectThread();
     Engine::ScopedLock lock(mClientMutex);
     closeConnection(mClient);
 }

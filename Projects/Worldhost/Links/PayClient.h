@@ -7,28 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "Engine/ConsoleLogger.h"
-#include "Engine/Mutex.h"
-#include "Engine/Thread.h"
 #include "Engine/Types.h"
-
-namespace Engine {
-namespace Net {
-class Client;
-}  // namespace Net
-}  // namespace Engine
-
-class PayClient;
+#include "Projects/Worldhost/Links/LinkClient.h"
 
 // Rebuilds a lost payment-server connection and logs in again. One at a time; owned by its
 // PayClient.
-class PSReconnectThread : public Engine::Thread {
+class PSReconnectThread : public LinkReconnectThread {
 public:
-    explicit PSReconnectThread(PayClient* payClient) : mPayClient(payClient) {}
-    void run() override;
-
-private:
-    PayClient* mPayClient;  // borrowed; outlives the thread
+    using LinkReconnectThread::LinkReconnectThread;
 };
 
 // The link to the payment server: registers the world server under its id, keeps the
@@ -41,7 +27,7 @@ private:
 // connection and logs in. mClientMutex guards the connection and the product lists.
 // A lost connection only raises a flag; the next update() starts the reconnect, so the
 // thread that noticed the loss never waits for a reconnect under way.
-class PayClient {
+class PayClient : public LinkClient {
 public:
     struct ProductInfo {
         char mProductID[64] = {};
@@ -91,15 +77,9 @@ public:
 
     // Send and receive buffers of the connection, in bytes.
     static constexpr Engine::Int32 kBufferSize = 2097152;
-    // Longest wait for the login answer (ms): a silent server fails the login.
-    static constexpr Engine::UInt64 kLoginWaitMs = 10000;
-    // Pause between two reconnect attempts (ms).
-    static constexpr Engine::UInt64 kReconnectPauseMs = 1000;
 
     PayClient();
-    ~PayClient();
-    PayClient(const PayClient&) = delete;
-    PayClient& operator=(const PayClient&) = delete;
+    ~PayClient() override;
 
     // Connects and logs in; false when already connected, or when the connection or the
     // login fails.
@@ -115,7 +95,7 @@ public:
     // payment server accepted the server id. Replaces the product lists.
     [[nodiscard]] bool login();
     // Rebuilds the connection and logs in (reconnect thread).
-    void reconnect();
+    void reconnect() override;
     static void netCallback(void* param, Engine::Int32 event);
 
     // Queue a request; it goes out with the next update() that has a connection.
@@ -134,22 +114,12 @@ public:
     // the lists meanwhile); empty for an unknown one.
     std::vector<ProductInfo> getProductInfo(Engine::Int32 payType) const;
 
-    // Test seams: the longest wait for the login answer and the reconnect pause (ms).
-    void setLoginWait(Engine::UInt64 ms) { mLoginWaitMs = ms; }
-    void setReconnectPause(Engine::UInt64 ms) { mReconnectPauseMs = ms; }
-
 private:
-    std::unique_ptr<Engine::Net::Client> makeConnection();
-    // Closes and drops a connection without raising a reconnect.
-    static void closeConnection(std::unique_ptr<Engine::Net::Client>& client);
     // Reads the products of an accepted login answer; false when they overrun the frame.
     static bool readProducts(const char* data, Engine::Int32 length, Engine::Int32 count,
                              std::map<Engine::Int32, std::vector<ProductInfo>>& products);
-    void startReconnect();
     void receiveResults();
     void sendRequests();
-    // Waits for the reconnect pause unless the link stops meanwhile; false when it stopped.
-    bool pause();
 
     // Main thread only
     std::list<RequestForPay> mRequestsForPay;
@@ -158,22 +128,11 @@ private:
     std::list<RequestForUnfinished> mRequestsForUnfinished;
     std::list<ResponseForPay> mResponsesForPay;
     std::list<ResponseForOrderSerial> mResponsesForOrderSerial;
-    std::unique_ptr<PSReconnectThread> mReconnectThread;
-    // Guarded by mClientMutex (the main thread and the reconnect thread)
-    std::unique_ptr<Engine::Net::Client> mClient;
-    mutable Engine::Mutex mClientMutex;
     // Replaced at every login (guarded by mClientMutex)
     std::map<Engine::Int32, std::vector<ProductInfo>> mProductInfo;
     // Set at start-up
-    char mHostname[64];
-    Engine::Int32 mHostport;
     Engine::Int32 mServerID;
     // Shared with the reconnect thread and the connection's event callback
-    std::atomic<bool> mIsRunning;
     std::atomic<bool> mNeedReconnect;
     std::atomic<bool> mLoginFailed;
-    std::atomic<bool> mShuttingDown;
-    std::atomic<Engine::UInt64> mLoginWaitMs;
-    std::atomic<Engine::UInt64> mReconnectPauseMs;
-    Engine::ConsoleLogger mLogger;
 };

@@ -125,6 +125,9 @@ void Worldhost::initProtocolHandlers() {
         {C2S_RemoveFriend, &Worldhost::processProtocol_RemoveFriend},
         {C2S_Chat, &Worldhost::processProtocol_Chat},
         {C2S_UseActiveKey, &Worldhost::processProtocol_UseActiveKey},
+        // Battles through the broker: leaving, asking to revive.
+        {C2S_QuitBattleGame, &Worldhost::processProtocol_QuitBattleGame},
+        {C2S_BattleGameRevive, &Worldhost::processProtocol_BattleGameRevive},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

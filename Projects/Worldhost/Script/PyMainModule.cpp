@@ -24,6 +24,7 @@
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Script/ItemProxy.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
+#include "Projects/Worldhost/Script/PyMainBattle.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/ServerDefault.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -576,4 +577,5 @@ BOOST_PYTHON_MODULE(MMain) {
     def("addItemToPlayer", &PyMainModule::addItemToPlayer);
     PyMainModule::registerLogFunctions();
     PyMainModule::registerActionFunctions();
+    registerMainBattle();
 }
