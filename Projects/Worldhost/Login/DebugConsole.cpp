@@ -258,7 +258,7 @@ bool Worldhost::processProtocol_Cheat(GameClient* client, const char* data, int 
     if (mPlayerSet.getPlayer(client->getPlayerIndex()) == nullptr) return false;
     const std::string text =
         Engine::StringUtils::logText(data + kCheatHeaderSize, static_cast<size_t>(textLength));
-    if (allowClientLog("C2SCheat", client->getClientID())) mLogger.error("===%s===", text.c_str());
+    mLogger.error("===%s===", text.c_str());
     const Engine::UInt8 reply = S2C_Cheat;
     if (mServer) (void)mServer->sendDataDirect(client->getClientID(), &reply, sizeof(reply));
     return true;

@@ -396,8 +396,7 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
     std::snprintf(signed_, sizeof(signed_), "%04d%s", static_cast<int>(request.mType),
                   targetName.c_str());
     if (Engine::StringUtils::calMD5(signed_) != sign) {
-        if (allowClientLog("C2SAttackArenaPlayer", client->getClientID()))
-            mLogger.error("-----------error. someone is cheating----------");
+        mLogger.error("-----------error. someone is cheating----------");
         return false;
     }
 

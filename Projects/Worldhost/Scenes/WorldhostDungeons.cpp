@@ -257,11 +257,10 @@ bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data
     Player* player = ItemUse::boundPlayer(client);
     if (player == nullptr) return true;
     if (player->getSceneID() != request.mSceneID || !player->isFighting()) {
-        if (allowClientLog("C2SFinishScene", client->getClientID()))
-            mLogger.error(
-                "finish scene status error.===[sceneID = %d, protocol->sceneID = %d, isFighting = "
-                "%s]===",
-                player->getSceneID(), request.mSceneID, player->isFighting() ? "Yes" : "No");
+        mLogger.error(
+            "finish scene status error.===[sceneID = %d, protocol->sceneID = %d, isFighting = "
+            "%s]===",
+            player->getSceneID(), request.mSceneID, player->isFighting() ? "Yes" : "No");
         sendPlayerBackToInitScene(player, request.mSceneID);
         return true;
     }
@@ -284,8 +283,7 @@ bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data
                          request.mStar >= 0 && request.mStar <= 3;
     if (!genuine) {
         sendPlayerBackToInitScene(player, request.mSceneID);
-        if (allowClientLog("C2SFinishScene", client->getClientID()))
-            mLogger.error("-----------error. someone is cheating----------");
+        mLogger.error("-----------error. someone is cheating----------");
         return true;
     }
 
@@ -360,8 +358,7 @@ bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data
                 handlePlayerFinishScene(player, sceneID, star, costTime);
             } else {
                 sendPlayerBackToInitScene(player, sceneID);
-                if (allowClientLog("C2SFinishScene", client->getClientID()))
-                    mLogger.error("-----------error. someone is cheating----------");
+                mLogger.error("-----------error. someone is cheating----------");
             }
             break;
         default:
