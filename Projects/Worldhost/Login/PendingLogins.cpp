@@ -59,7 +59,8 @@ void Worldhost::closeSilentClients(Engine::UInt64 elapseTime) {
         }
         // Stamped here rather than in the connect event, which runs on the network's thread.
         if (pending.mSince == 0) pending.mSince = std::max<Engine::UInt64>(elapseTime, 1);
-        if (elapseTime - pending.mSince < static_cast<Engine::UInt64>(mConfig.mLoginTimeout))
+        // mSince is at least 1, so the first frames (elapsed 0) must not wrap the difference.
+        if (elapseTime < pending.mSince + static_cast<Engine::UInt64>(mConfig.mLoginTimeout))
             continue;
         if (mPendingLoginLog.allow("no login from " + pending.mAddress, steadyMs()))
             mLogger.log("Client %d from %s closed: not logged in within %d ms.", clientID,

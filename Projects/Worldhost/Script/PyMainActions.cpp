@@ -88,7 +88,10 @@ void reloadActivityConfig(Int32 /*actID*/, const bp::object& path) {
     textArgument(path, text);
 }
 void reloadAllActivityConfig() {}
-void setWorldChatLevel(Int32 /*level*/) {}
+void setWorldChatLevel(Int32 level) {
+    Worldhost* world = Worldhost::getInstance();
+    if (world != nullptr) world->setWorldChatLevel(level);
+}
 
 Int32 getBuyNum(Int32 buyType, Int32 vipLevel) {
     VipManager* vip = VipManager::getInstance();
@@ -180,8 +183,11 @@ void kickPlayer(const bp::object& name) {
     if (textArgument(name, text) && world != nullptr) world->kickPlayer(text.c_str());
 }
 
-// Reaches the guild rules once they let a member leave.
-void quitGuild(const bp::object& player) { PyMainModule::playerArgument(player); }
+void quitGuild(const bp::object& player) {
+    Player* target = PyMainModule::playerArgument(player);
+    GuildManager* guilds = GuildManager::getInstance();
+    if (target != nullptr && guilds != nullptr) guilds->quitGuild(target);
+}
 
 // ---- Friends, arena and counts ----
 bp::list getFriends(const bp::object& name) {
@@ -315,19 +321,29 @@ void refreshAttributes(const bp::object& player) {
 }
 
 // ---- Invitations ----
-// The invitation-code calls reach the gift-code database once the world keeps them.
-void getInvitationCount(const bp::object& player) { PyMainModule::playerArgument(player); }
+// The invitation-code calls go to the gift-code database; a None text does nothing.
+void getInvitationCount(const bp::object& player) {
+    Player* target = PyMainModule::playerArgument(player);
+    Worldhost* world = Worldhost::getInstance();
+    if (target != nullptr && world != nullptr) world->getInvitationCount(target);
+}
 void commitInvitation(const bp::object& player, const bp::object& myCode,
                       const bp::object& upCode) {
-    PyMainModule::playerArgument(player);
-    std::string text;
-    textArgument(myCode, text);
-    textArgument(upCode, text);
+    Player* target = PyMainModule::playerArgument(player);
+    std::string mine;
+    std::string up;
+    const bool hasMine = textArgument(myCode, mine);
+    const bool hasUp = textArgument(upCode, up);
+    Worldhost* world = Worldhost::getInstance();
+    if (target != nullptr && hasMine && hasUp && world != nullptr)
+        world->commitInvitation(target, mine.c_str(), up.c_str());
 }
 void checkInvitationCode(const bp::object& player, const bp::object& code) {
-    PyMainModule::playerArgument(player);
+    Player* target = PyMainModule::playerArgument(player);
     std::string text;
-    textArgument(code, text);
+    const bool hasCode = textArgument(code, text);
+    Worldhost* world = Worldhost::getInstance();
+    if (target != nullptr && hasCode && world != nullptr) world->checkInvitation(target, text.c_str());
 }
 
 void editInvitation(const bp::object& context, const bp::object& linkurl, const bp::object& name) {

@@ -17,6 +17,7 @@
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Social/MailSystem.h"
 #include "Projects/Worldhost/Social/NameFilter.h"
+#include "Projects/Worldhost/Social/NormalTextFilter.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -412,6 +413,8 @@ Engine::Int32 GuildManager::modifyAnnouncement(Player* player, const char* text)
     if (rights != Err_Ok) return rights;
     // Only text the database stores as it is.
     if (!Engine::StringUtils::isUTF8String(text)) return Err_Invalid;
+    NormalTextFilter* filter = NormalTextFilter::getInstance();
+    if (filter != nullptr && filter->check(text)) return Err_Invalid;
     if (std::strcmp(text, guild->getAnnouncement()) == 0) return Err_Ok;
     guild->setAnnouncement(text);
     GuildEventConstructor::eventModifyAnnouncement(player, guild);

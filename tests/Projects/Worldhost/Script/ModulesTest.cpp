@@ -123,15 +123,11 @@ protected:
 };
 
 TEST_F(ModulesTest, ModulesHoldExactlyTheirNamesInOrder) {
-    std::vector<std::string> main = namesOf(eval("MMain"));
-    ASSERT_GE(main.size(), kMainQueries.size() + kMainLogsAndActions.size());
     std::vector<std::string> expected = kMainQueries;
     expected.insert(expected.end(), kMainLogsAndActions.begin(), kMainLogsAndActions.end());
-    EXPECT_EQ(std::vector<std::string>(main.begin(), main.begin() + expected.size()), expected);
-    for (size_t i = expected.size(); i < main.size(); ++i) {
-        EXPECT_NE(std::find(kMainRelay.begin(), kMainRelay.end(), main[i]), kMainRelay.end())
-            << "unexpected MMain name " << main[i];
-    }
+    expected.insert(expected.end(), kMainRelay.begin(), kMainRelay.end());
+    EXPECT_EQ(expected.size(), 138u);
+    EXPECT_EQ(namesOf(eval("MMain")), expected);
 
     EXPECT_EQ(namesOf(eval("MPlayer.PlayerProxy")), kPlayerMethods);
     EXPECT_EQ(namesOf(eval("MRole.RoleProxy")),
