@@ -60,11 +60,11 @@ const std::vector<std::string> kMainLogsAndActions = {
     "getGuildScienceBuff", "getTitleAttr", "refreshScienceAttr", "refreshTitleAttrToPlayer",
     "getInvitationCount", "commitInvitation", "checkInvitationCode", "editInvitation"};
 
-// The battle relay's names, which may follow the others.
+// The battle relay's names, which follow the others in their table's order.
 const std::vector<std::string> kMainRelay = {"rtStartGame",      "rtEndGame",
                                              "rtPlayerJoinGame", "rtPlayerQuitGame",
-                                             "rtShowRevive",     "rtPlayerRevive",
-                                             "rtPlayerBuff"};
+                                             "rtPlayerRevive",   "rtPlayerBuff",
+                                             "rtShowRevive"};
 
 const std::vector<std::string> kPlayerMethods = {
     "isValid", "getIndex", "getOldServerID", "getUUID", "getAccount", "setAccount", "getName",
