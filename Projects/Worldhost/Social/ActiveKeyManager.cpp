@@ -176,13 +176,19 @@ void ActiveKeyManager::onUseActiveKey(bool isOk, unsigned long customParam, int,
     self->mResults.push_back(std::move(result));
 }
 
+Engine::Int32 ActiveKeyManager::takeInvitationClient(Engine::UInt64 requestID) {
+    auto client = mInvitationClients.find(requestID);
+    if (client == mInvitationClients.end()) return -1;
+    const Engine::Int32 clientID = client->second;
+    mInvitationClients.erase(client);
+    return clientID;
+}
+
 void ActiveKeyManager::onCountInvitation(bool isOk, unsigned long customParam, int,
                                          Engine::DB::DBPacket& packet) {
     ActiveKeyManager* self = getInstance();
     if (self == nullptr) return;
-    auto client = self->mInvitationClients.find(customParam);
-    const Engine::Int32 clientID = client != self->mInvitationClients.end() ? client->second : -1;
-    if (client != self->mInvitationClients.end()) self->mInvitationClients.erase(client);
+    const Engine::Int32 clientID = self->takeInvitationClient(customParam);
     if (!isOk) return;
     Engine::Int32 rows = -1;
     packet >> rows;
@@ -200,9 +206,7 @@ void ActiveKeyManager::onCheckInvitation(bool isOk, unsigned long customParam, i
                                          Engine::DB::DBPacket& packet) {
     ActiveKeyManager* self = getInstance();
     if (self == nullptr) return;
-    auto client = self->mInvitationClients.find(customParam);
-    const Engine::Int32 clientID = client != self->mInvitationClients.end() ? client->second : -1;
-    if (client != self->mInvitationClients.end()) self->mInvitationClients.erase(client);
+    const Engine::Int32 clientID = self->takeInvitationClient(customParam);
     if (!isOk) return;
     Engine::Int32 rows = -1;
     packet >> rows;

@@ -99,6 +99,9 @@ public:
     static constexpr Engine::Int32 kResultBufferSize = 104857600;
 
 private:
+    // The connection an invitation request was made for, forgotten once answered; -1 unknown.
+    Engine::Int32 takeInvitationClient(Engine::UInt64 requestID);
+
     static ActiveKeyManager* mInstance;
 
     // The requesting player of each redemption in flight, by request id.
