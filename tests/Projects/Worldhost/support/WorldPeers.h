@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,8 +14,8 @@
 #include "support/ScratchDir.h"
 
 // What a world server needs around it, each on a free port of 127.0.0.1: the real Gatehost
-// (AT_HM codes checked locally with key "hmkey") and Skirmbroker, and the fake payment and
-// GM tool servers; the MariaDB of the tests from GS_MYSQL_HOST, GS_MYSQL_PORT,
+// (AT_HM codes checked locally with key "hmkey"), Skirmbroker and Skirmhost (logged in to that
+// broker, with the sample battle tables), and the fake payment and GM tool servers; the MariaDB of the tests from GS_MYSQL_HOST, GS_MYSQL_PORT,
 // GS_MYSQL_USER and GS_MYSQL_PASSWORD. Every wait is bounded.
 class WorldPeers {
 public:
@@ -30,6 +31,8 @@ public:
     bool start() {
         mGatehostPort = pickFreePort();
         mBrokerPort = pickFreePort();
+        mBrokerBattlePort = pickFreePort();
+        mBattlePort = pickFreePort();
         mPayPort = pickFreePort();
         mGMPort = pickFreePort();
         const std::string gatehostDir = mDir.path() + "/gatehost";
@@ -40,12 +43,20 @@ public:
                        "[VerifyUrl]\nVerifyUrl_AT_HM = local\n");
         mDir.write("gatehost/gh.json", "{ \"HM_AppKey\": \"hmkey\" }");
         mDir.write("broker/sb.config", "[Main]\nWHHostport = " + std::to_string(mBrokerPort) +
-                                           "\nSHHostport = " + std::to_string(pickFreePort()) +
-                                           "\n");
+                                           "\nSHHostport = " +
+                                           std::to_string(mBrokerBattlePort) + "\n");
+        mDir.write("skirmhost/sh.config",
+                   "[Main]\nServerID = 1\nServiceHostname = 127.0.0.1\nServicePort = " +
+                       std::to_string(mBattlePort) +
+                       "\nMaxClients = 16\nMaxGames = 4\n[Skirmhost]\nHostname = 127.0.0.1\n"
+                       "Hostport = " +
+                       std::to_string(mBrokerBattlePort) + "\n");
+        if (!copySampleBattleTables()) return false;
         mDir.write("pay/.keep", "");
         mDir.write("gm/.keep", "");
         return run("Gatehost", "gatehost", {}, "Startup ok.") &&
                run("Skirmbroker", "broker", {}, "Start service OK") &&
+               run("Skirmhost", "skirmhost", {}, "Skirmhost startup ok.") &&
                run("FakePayServer", "pay", {std::to_string(mPayPort)}, "listening on") &&
                run("FakeGMServer", "gm", {std::to_string(mGMPort), "30"}, "listening on");
     }
@@ -72,7 +83,10 @@ public:
 
     int servicePort() const { return mServicePort; }
     int gatehostPort() const { return mGatehostPort; }
-    // The folder a peer runs in ("gatehost", "broker", "pay", "gm") and what it printed.
+    // The port on which Skirmhost takes the battle bots.
+    int battlePort() const { return mBattlePort; }
+    // The folder a peer runs in ("gatehost", "broker", "skirmhost", "pay", "gm") and what it
+    // printed.
     std::string folder(const std::string& name) const { return mDir.path() + "/" + name; }
     std::string output(const std::string& name) const {
         auto found = mByFolder.find(name);
@@ -83,6 +97,18 @@ private:
     static std::string env(const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr ? value : "";
+    }
+
+    // The sample battle tables, class timelines and map grids into Skirmhost's folder.
+    bool copySampleBattleTables() {
+        const char* source = std::getenv("GS_SOURCE_DIR");
+        const std::filesystem::path from =
+            std::filesystem::path(source != nullptr ? source : ".") / "sample/Skirmhost/settings";
+        std::error_code error;
+        std::filesystem::copy(from, mDir.file("skirmhost/settings"),
+                              std::filesystem::copy_options::recursive, error);
+        if (error) ADD_FAILURE() << "cannot copy " << from << ": " << error.message();
+        return !error;
     }
 
     bool run(const std::string& program, const std::string& folder,
@@ -108,6 +134,8 @@ private:
     const int mServicePort = pickFreePort();
     int mGatehostPort = 0;
     int mBrokerPort = 0;
+    int mBrokerBattlePort = 0;
+    int mBattlePort = 0;
     int mPayPort = 0;
     int mGMPort = 0;
 };
