@@ -256,6 +256,14 @@ public:
     // timeoutMs for it; "" when it does not come.
     std::string waitForLotteryMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const;
 
+    // Battles (see BotBattle.h for the messages, sent with sendScriptMessage). The battle
+    // messages the bot at botIndex received, whole and in order; the first one from number
+    // seen on (from 0) that match holds for, waiting at most timeoutMs ("" when none comes).
+    std::vector<std::string> battleMessages(Engine::Int32 botIndex) const;
+    std::string waitForBattleMessage(Engine::Int32 botIndex, size_t seen,
+                                     const std::function<bool(const std::string&)>& match,
+                                     int timeoutMs) const;
+
 private:
     void loop();
     void onReadable(BotConnection& bot);
@@ -318,4 +326,6 @@ private:
     std::vector<std::vector<std::string>> mLotteryMessages;
     // Social messages (see BotSocial.h) received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mSocialMessages;
+    // Battle messages (see BotBattle.h) received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mBattleMessages;
 };
