@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Projects/Worldhost/Character/Role.h"
+#include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Login/support/ClientEnd.h"
+#include "Projects/Worldhost/Pets/Pet.h"
+#include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/Pets/PetTemplateSet.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -179,6 +186,87 @@ TEST_F(BattleMessagesTest, ScriptOrdersGoThroughTheBrokerClient) {
         "except IndexError:\n    raised = True");
     EXPECT_TRUE(holds("raised"));
     run("MMain.rtEndGame(7)");
+}
+
+// A description takes each role in list order: its final values plus the share of the
+// battle-slot pets, then the scripts' bonuses (a missing id from 0), then the starting life;
+// the current role names the class the player enters with.
+TEST_F(BattleMessagesTest, ADescriptionAddsThePetShareThenTheBonusesToEveryRole) {
+    RoleSet* roles = RoleSet::getInstance();
+    PetSet* pets = PetSet::getInstance();
+    ASSERT_NE(roles, nullptr);
+    ASSERT_NE(pets, nullptr);
+    ASSERT_NE(PetTemplateSet::getInstance(), nullptr);
+    // The playing world makes no pet pool of its own.
+    ASSERT_TRUE(pets->initPets(8));
+    const char* source = std::getenv("GS_SOURCE_DIR");
+    ASSERT_TRUE(PetTemplateSet::getInstance()->loadTemplates(
+        (std::string(source != nullptr ? source : ".") + "/sample/Worldhost/settings/").c_str()));
+    std::vector<Role*> made;
+    for (Engine::Int32 job : {1, 2}) {
+        Role* role = roles->getRole(roles->addRole(job * 1000 + 30, nullptr));
+        ASSERT_NE(role, nullptr);
+        role->setJob(static_cast<Role::Job>(job));
+        role->setLevel(30);
+        role->initSkillInfo();
+        ASSERT_TRUE(mAlice->addRole(role->getIndex()));
+        made.push_back(role);
+    }
+    mAlice->setCurRole(made[1]->getIndex());
+    std::vector<Pet*> slotted;
+    for (Engine::Int32 templateID : {1001, 2001, 1002}) {
+        Pet* pet = pets->getPet(pets->addPet(templateID, nullptr));
+        ASSERT_NE(pet, nullptr);
+        ASSERT_TRUE(mAlice->addPet(pet->getIndex()));
+        slotted.push_back(pet);
+    }
+    // The third pet stays out of the battle slots.
+    ASSERT_TRUE(mAlice->equipPet(slotted[0]->getIndex(), 1));
+    ASSERT_TRUE(mAlice->equipPet(slotted[1]->getIndex(), 2));
+    slotted.pop_back();
+    const Engine::Int32 percent = broker().getPetAttrPercent();
+    const auto share = [&](Engine::Int32 (Pet::*final)()) {
+        Engine::Int64 sum = 0;
+        for (Pet* pet : slotted) sum += (pet->*final)();
+        return Skirmbroker::petShare(percent, sum);
+    };
+
+    BattleGame::PlayerDesc desc;
+    broker().buildPlayerDesc(mAlice, 1, desc, {{1, {10, 20}}, {13, {5, 0}}}, {{1, 0.5f}});
+    EXPECT_EQ("Alice", desc.mName);
+    EXPECT_EQ(mAlice->getUUID(), desc.mUUID);
+    EXPECT_EQ(1, desc.mCampID);
+    EXPECT_EQ(2, desc.mCurActorClass);
+    ASSERT_EQ(2u, desc.mRoles.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        Role* role = made[i];
+        const BattleGame::RoleDesc& out = desc.mRoles[i];
+        EXPECT_EQ(static_cast<Engine::Int32>(role->getJob()), out.mClass);
+        EXPECT_EQ(0, out.mWeaponID);
+        EXPECT_EQ(0, out.mEquipSetID);
+        const Engine::Int32 life = role->getFinalLife() + share(&Pet::getFinalLife);
+        EXPECT_EQ(life, out.mBattleAttributes.at(0));
+        EXPECT_EQ(
+            Skirmbroker::withBonus(role->getFinalAttack() + share(&Pet::getFinalAttack), 10, 20),
+            out.mBattleAttributes.at(1));
+        EXPECT_EQ(role->getFinalShieldCD() + share(&Pet::getFinalShieldCD),
+                  out.mBattleAttributes.at(10));
+        EXPECT_EQ(0, out.mBattleAttributes.at(11));
+        EXPECT_EQ(30, out.mBattleAttributes.at(12));
+        EXPECT_EQ(5, out.mBattleAttributes.at(13));
+        // Only the first role's class has a starting share of its life.
+        EXPECT_EQ(i == 0 ? Skirmbroker::hpShare(0.5f, life) : life, out.mCurHP);
+        ASSERT_EQ(role->getAllSkill().size(), out.mSkills.size());
+        auto skill = role->getAllSkill().begin();
+        for (const BattleGame::RoleSkillDesc& entry : out.mSkills) {
+            EXPECT_EQ(skill->first, entry.mID);
+            EXPECT_EQ(skill->second, entry.mLevel);
+            ++skill;
+        }
+        EXPECT_EQ(role->getAllTalent().size(), out.mPassiveSkills.size());
+    }
+    EXPECT_GT(share(&Pet::getFinalAttack), 0) << "the pets add to the attack";
 }
 
 }  // namespace
