@@ -2,6 +2,7 @@
 
 #include "Engine/ScopedLock.h"
 #include "Projects/Gatehost/AuthSystemWorker.h"
+#include "Projects/Public/WakeSignal.h"
 
 AuthSystem::AuthSystem() : mLogger("AuthSystem") {}
 
@@ -42,9 +43,19 @@ bool AuthSystem::hasResult(Result* result) {
     return true;
 }
 
-void AuthSystem::onHandleResult(const Result& result) {
+size_t AuthSystem::takeResults(std::list<Result>& out) {
     Engine::ScopedLock lock(mResultLock);
-    mResults.push_back(result);
+    const size_t count = mResults.size();
+    out.splice(out.end(), mResults);
+    return count;
+}
+
+void AuthSystem::onHandleResult(const Result& result) {
+    {
+        Engine::ScopedLock lock(mResultLock);
+        mResults.push_back(result);
+    }
+    if (mResultSignal) mResultSignal->notify();
 }
 
 void AuthSystem::shutdown() {

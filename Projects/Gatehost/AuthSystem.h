@@ -14,12 +14,13 @@ class Value;
 }
 
 class AuthSystemWorker;
+class WakeSignal;
 
 // The verification system of one started channel: a fixed set of workers, each with its own
 // verifier and queue. Logins are handed to the workers in rotation; finished results wait in
 // a queue until the main thread takes them.
-// Threads: main thread for startup, authIdentifyCode, hasResult and destruction; worker
-// threads call onHandleResult. Lock order: the caller's client table, then one worker's
+// Threads: main thread for startup, authIdentifyCode, hasResult, takeResults and destruction;
+// worker threads call onHandleResult. Lock order: the caller's client table, then one worker's
 // queue lock; mResultLock is never held with another lock.
 class AuthSystem {
 public:
@@ -55,6 +56,11 @@ public:
     void authIdentifyCode(const char* identifyCode, int clientID, int authClientID);
     // Moves the oldest finished result into *result; false when there is none.
     [[nodiscard]] bool hasResult(Result* result);
+    // Appends every finished result to out, oldest first; the number moved.
+    size_t takeResults(std::list<Result>& out);
+    // The signal notified after each finished result; borrowed, it must outlive the system.
+    // Set before startup.
+    void setResultSignal(WakeSignal* signal) { mResultSignal = signal; }
     // Worker threads: appends a finished result.
     void onHandleResult(const Result& result);
     // Waits (bounded) for the workers' queues to drain, then stops and releases the workers.
@@ -75,6 +81,7 @@ private:
     std::list<Result> mResults;
 
     // Set at start-up
+    WakeSignal* mResultSignal = nullptr;
     std::string mVerifyUrl;
     Engine::ConsoleLogger mLogger;
 };

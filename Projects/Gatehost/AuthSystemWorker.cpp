@@ -1,6 +1,7 @@
 #include "Projects/Gatehost/AuthSystemWorker.h"
 
 #include <cxxabi.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <exception>
@@ -15,8 +16,14 @@ AuthSystemWorker::AuthSystemWorker() : mLogger("AuthSystemWorker") {}
 
 AuthSystemWorker::~AuthSystemWorker() {
     // The thread must be gone before the verifier it uses.
-    if (isRunning()) stop();
+    if (isRunning()) stopWorking();
     mHandler.reset();
+}
+
+void AuthSystemWorker::stopWorking() {
+    mStopping = true;
+    mWake.notify();
+    stop();
 }
 
 bool AuthSystemWorker::startup(const char* key, const char* verifyUrl, bool isDebug,
@@ -32,8 +39,11 @@ void AuthSystemWorker::authIdentifyCode(const char* identifyCode, int clientID, 
     op.mClientID = clientID;
     op.mAuthClientID = authClientID;
     op.mIdentifyCode = identifyCode ? identifyCode : "";
-    Engine::ScopedLock lock(mOperationsLock);
-    mOperations.push_back(op);
+    {
+        Engine::ScopedLock lock(mOperationsLock);
+        mOperations.push_back(op);
+    }
+    mWake.notify();
 }
 
 int AuthSystemWorker::getQueueLength() {
@@ -41,16 +51,19 @@ int AuthSystemWorker::getQueueLength() {
     return static_cast<int>(mOperations.size());
 }
 
-bool AuthSystemWorker::takeReady(Operation& op) {
+bool AuthSystemWorker::takeReady(Operation& op, Engine::UInt64* waitMs) {
     const Engine::UInt64 now = mTimer.now();
+    Engine::UInt64 firstDue = kNoRetry;
     Engine::ScopedLock lock(mOperationsLock);
     for (auto it = mOperations.begin(); it != mOperations.end(); ++it) {
         if (it->mNotBefore <= now) {
-            op = *it;
+            op = std::move(*it);
             mOperations.erase(it);
             return true;
         }
+        firstDue = std::min(firstDue, it->mNotBefore);
     }
+    *waitMs = firstDue == kNoRetry ? kNoRetry : firstDue - now;
     return false;
 }
 
@@ -75,10 +88,16 @@ bool AuthSystemWorker::verify(const Operation& op, AuthSystem::Result& result) {
 }
 
 void AuthSystemWorker::run() {
-    while (!isStop()) {
+    prctl(PR_SET_NAME, kThreadName, 0, 0, 0);
+    while (!stopping()) {
         Operation op;
-        if (!takeReady(op)) {
-            mTimer.sleep(kIdleSleepMs);
+        Engine::UInt64 waitMs = kNoRetry;
+        if (!takeReady(op, &waitMs)) {
+            // A code queued after the look above has already set the signal.
+            if (waitMs == kNoRetry)
+                mWake.wait();
+            else
+                mWake.waitFor(waitMs);
             continue;
         }
         AuthSystem::Result result;
@@ -108,5 +127,5 @@ void AuthSystemWorker::run() {
 void AuthSystemWorker::waitForWorkFinished() {
     const Engine::UInt64 deadline = mTimer.now() + kFinishWaitMs;
     while (isRunning() && getQueueLength() > 0 && mTimer.now() < deadline) mTimer.sleep(1);
-    stop();
+    stopWorking();
 }

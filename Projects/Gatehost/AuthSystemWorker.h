@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <list>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "Engine/Timer.h"
 #include "Engine/Types.h"
 #include "Projects/Gatehost/AuthSystem.h"
+#include "Projects/Public/WakeSignal.h"
 
 class AuthSystemHandler;
 
@@ -16,7 +18,8 @@ class AuthSystemHandler;
 // Threads: the main thread calls startup, setDelegate, authIdentifyCode and
 // waitForWorkFinished; run() is the worker's own thread and the only user of the verifier
 // once it has started. mOperationsLock guards the queue and is never held across a
-// verification.
+// verification. An idle worker sleeps until a code is queued, a retry falls due or it is
+// told to stop.
 class AuthSystemWorker : public Engine::Thread {
 public:
     // One pending verification.
@@ -33,8 +36,8 @@ public:
     static constexpr int kMaxAttempts = 5;
     static constexpr Engine::UInt64 kRetryBaseMs = 100;
     static constexpr Engine::UInt64 kRetryMaxMs = 3000;
-    // How long an idle worker sleeps before it looks at its queue again.
-    static constexpr Engine::UInt64 kIdleSleepMs = 100;
+    // The name of the worker threads, as the system's thread lists show it.
+    static constexpr const char* kThreadName = "AuthWorker";
     // Upper bound of waitForWorkFinished's wait for the queue to drain.
     static constexpr Engine::UInt64 kFinishWaitMs = 10000;
 
@@ -58,8 +61,14 @@ public:
     int getChannel() const { return mChannel; }
 
 private:
-    // Takes the oldest operation whose retry time has come; false when there is none.
-    bool takeReady(Operation& op);
+    // Takes the oldest operation whose retry time has come; false when there is none, with
+    // *waitMs set to the time until the next retry falls due (kNoRetry when none waits).
+    bool takeReady(Operation& op, Engine::UInt64* waitMs);
+    // Ends run() soon and waits for the thread.
+    void stopWorking();
+    bool stopping() const { return mStopping.load() || isStop(); }
+
+    static constexpr Engine::UInt64 kNoRetry = ~Engine::UInt64(0);
     // Runs the verifier on op's code, catching whatever it throws.
     bool verify(const Operation& op, AuthSystem::Result& result);
 
@@ -71,6 +80,10 @@ private:
     // Shared: guarded by mOperationsLock
     std::list<Operation> mOperations;
     Engine::Mutex mOperationsLock;
+
+    // Thread safe
+    WakeSignal mWake;  // a code queued, or the stop
+    std::atomic<bool> mStopping{false};
 
     Engine::Timer mTimer;
     Engine::ConsoleLogger mLogger;

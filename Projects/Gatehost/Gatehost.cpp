@@ -135,6 +135,7 @@ int Gatehost::startAuthSystems(const Engine::ConfigFile& config, const std::stri
                           key.c_str());
         }
         auto system = std::make_unique<AuthSystem>();
+        system->setResultSignal(&mWake);
         if (!system->startup(mAuthWorkerNum, key.c_str(), url.c_str(), mIsDebug, options))
             continue;  // destroying it stops the workers it started
         mLogger.log("Found auth system: %s.", key.c_str());
@@ -188,14 +189,20 @@ bool Gatehost::startListener() {
 void Gatehost::netCallback(void* param, int clientID, int event) {
     Gatehost* self = static_cast<Gatehost*>(param);
     if (!self) return;
-    Engine::ScopedLock lock(self->mMutexClients);
-    if (event == Engine::Net::SE_Connected)
-        self->mClients[clientID] = kPeerConnected;
-    else if (event == Engine::Net::SE_Disconnected)
-        self->mClients.erase(clientID);
+    {
+        Engine::ScopedLock lock(self->mMutexClients);
+        if (event == Engine::Net::SE_Connected)
+            self->mClients[clientID] = kPeerConnected;
+        else if (event == Engine::Net::SE_Disconnected)
+            self->mClients.erase(clientID);
+    }
+    self->mWake.notify();
 }
 
 bool Gatehost::update() {
+    const Engine::UInt64 sinceTraffic = mTimer.now() - mLastTrafficMs;
+    bool traffic = mWake.waitFor(sinceTraffic < kBusySpanMs ? kBusyPollMs : kIdlePollMs);
+    if (answerResults()) traffic = true;
     {
         Engine::ScopedLock lock(mMutexClients);
         if (mServer) {
@@ -205,17 +212,33 @@ bool Gatehost::update() {
                     const char* data =
                         static_cast<const char*>(mServer->recvData(client.first, length));
                     if (!data || length <= 0) break;
+                    traffic = true;
                     handleFrame(client.first, data, length);
                 }
             }
         }
     }
+    if (traffic) mLastTrafficMs = mTimer.now();
+    return true;
+}
 
-    AuthSystem::Result result;
-    for (auto& entry : mAuthSystems) {
-        if (entry.second->hasResult(&result)) answerResult(entry.first, result);
+bool Gatehost::answerResults() {
+    mTaken.resize(mAuthSystems.size());
+    size_t total = 0;
+    size_t index = 0;
+    for (auto& entry : mAuthSystems) total += entry.second->takeResults(mTaken[index++]);
+    if (total == 0) return false;
+    // The order of one result per channel per round, as many rounds as needed.
+    while (total > 0) {
+        index = 0;
+        for (auto& entry : mAuthSystems) {
+            std::list<AuthSystem::Result>& taken = mTaken[index++];
+            if (taken.empty()) continue;
+            answerResult(entry.first, taken.front());
+            taken.pop_front();
+            --total;
+        }
     }
-    mTimer.sleep(1);
     return true;
 }
 

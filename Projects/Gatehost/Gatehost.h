@@ -1,5 +1,6 @@
 #pragma once
 
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Engine/Timer.h"
 #include "Projects/Gatehost/AuthSystem.h"
 #include "Projects/Public/AuthTypes.h"
+#include "Projects/Public/WakeSignal.h"
 
 namespace Engine {
 class ConfigFile;
@@ -27,6 +29,10 @@ class Value;
 // on the verification system of each channel and answers them as results come back.
 // Threads: main thread for everything but netCallback, which runs on the listener's network
 // thread. Lock order: mMutexClients, then one worker's queue lock (inside authIdentifyCode).
+// The main thread sleeps on mWake between passes: a finished verification or a world server
+// connecting or leaving ends the sleep at once. The listener raises no event for arriving
+// bytes, so the sleep is also cut short to look at the links: every kBusyPollMs while
+// requests or results have passed in the last kBusySpanMs, every kIdlePollMs otherwise.
 class Gatehost : public Engine::ServerApplication {
 public:
     // Listener limits: largest frame to pack and the sizes of each connection's rings.
@@ -40,8 +46,15 @@ public:
     static Gatehost* getInstance();
 
     [[nodiscard]] bool startup(int argc, char** argv) override;
-    // One pass: reads the world servers' requests, answers at most one result per channel,
-    // sleeps 1 ms. Always true.
+    // Poll intervals of the main thread's sleep (see the class comment), in ms.
+    static constexpr Engine::UInt64 kBusyPollMs = 1;
+    static constexpr Engine::UInt64 kIdlePollMs = 20;
+    static constexpr Engine::UInt64 kBusySpanMs = 100;
+
+    // One pass: sleeps until there is work or the poll interval is over, answers every
+    // finished result (the channels' oldest results first, one of each channel in ascending
+    // AuthType order, then their next ones, and so on), then reads the world servers'
+    // requests and queues them. Always true.
     bool update() override;
     void onShutdown() override;
 
@@ -61,6 +74,8 @@ private:
     void handleFrame(int clientID, const char* data, int length);
     void handleLogin(int clientID, const char* data, int length);
     void handleLogout(int clientID, const char* data, int length);
+    // Answers every result taken from the systems; true when there was any.
+    bool answerResults();
     void answerResult(AuthType channel, const AuthSystem::Result& result);
     void sendRefusal(int clientID, int index, int channel);
 
@@ -83,6 +98,15 @@ private:
     Engine::ConsoleLogger mLogger;
     Engine::Timer mTimer;
 
+    // Thread safe: notified by the systems' workers and by netCallback. Declared before
+    // mAuthSystems so that it outlives the workers that notify it.
+    WakeSignal mWake;
+
     // Main thread only: one system per started channel, in ascending AuthType order
     std::map<AuthType, std::unique_ptr<AuthSystem>> mAuthSystems;
+    // Main thread only: the results taken in one pass, one list per system in mAuthSystems'
+    // order; time (ms) of the last pass that read a request or answered a result.
+    std::vector<std::list<AuthSystem::Result>> mTaken;
+    Engine::UInt64 mLastTrafficMs = 0;
+
 };

@@ -1,11 +1,12 @@
 #include "Projects/Public/HttpQueueWorker.h"
 
 #include "Engine/ScopedLock.h"
-#include "Engine/Timer.h"
-#include "Projects/Public/http_request_helper.h"
 
 HttpQueueWorker::HttpQueueWorker(HttpQueue& queue, const std::string& caFile)
-    : mQueue(queue), mCaFile(caFile), mLogger("HttpQueue") {}
+    : mQueue(queue), mCaFile(caFile), mLogger("HttpQueue") {
+    mHelper.SetCaFile(mCaFile);
+    mHelper.SetAbortCheck([this] { return stopping(); });
+}
 
 HttpQueueWorker::~HttpQueueWorker() {
     beginStop();
@@ -13,7 +14,6 @@ HttpQueueWorker::~HttpQueueWorker() {
 }
 
 void HttpQueueWorker::run() {
-    Engine::Timer timer;
     while (!stopping()) {
         HttpQueue::Request request;
         while (!stopping() && peekHead(request)) {
@@ -23,15 +23,14 @@ void HttpQueueWorker::run() {
             popHead();
         }
         if (stopping()) break;
-        timer.sleep(kIdleSleepMs);
+        // A request queued after the look above has already set the signal.
+        mWake.wait();
     }
+    mHelper.CloseConnections();
 }
 
 bool HttpQueueWorker::perform(const HttpQueue::Request& request, HttpQueue::Response& response) {
-    HttpRequestHelper helper;
-    helper.SetCaFile(mCaFile);
-    helper.SetAbortCheck([this] { return stopping(); });
-
+    HttpRequestHelper& helper = mHelper;
     int result = 0;
     int tries = 0;
     std::string body;
@@ -58,8 +57,11 @@ bool HttpQueueWorker::perform(const HttpQueue::Request& request, HttpQueue::Resp
 }
 
 void HttpQueueWorker::pushRequest(const HttpQueue::Request& request) {
-    Engine::ScopedLock lock(mRequestsMutex);
-    mRequests.push_back(request);
+    {
+        Engine::ScopedLock lock(mRequestsMutex);
+        mRequests.push_back(request);
+    }
+    mWake.notify();
 }
 
 Engine::Int32 HttpQueueWorker::pendingCount() const {
@@ -67,7 +69,10 @@ Engine::Int32 HttpQueueWorker::pendingCount() const {
     return static_cast<Engine::Int32>(mRequests.size());
 }
 
-void HttpQueueWorker::beginStop() { mStopping = true; }
+void HttpQueueWorker::beginStop() {
+    mStopping = true;
+    mWake.notify();
+}
 
 std::list<HttpQueue::Request> HttpQueueWorker::takeRequests() {
     std::list<HttpQueue::Request> left;

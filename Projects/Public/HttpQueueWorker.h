@@ -9,16 +9,19 @@
 #include "Engine/Thread.h"
 #include "Engine/Types.h"
 #include "Projects/Public/HttpQueue.h"
+#include "Projects/Public/WakeSignal.h"
+#include "Projects/Public/http_request_helper.h"
 
 // One worker thread of an HttpQueue: runs the requests queued on it one at a time in FIFO
 // order and hands each answer to the queue. pushRequest, pendingCount, beginStop, stop and
-// takeRequests are called on the queue owner's thread; run is the worker thread.
+// takeRequests are called on the queue owner's thread; run is the worker thread. An idle
+// worker sleeps until a request is queued or it is told to stop. Its requests share one
+// connection per peer while the peer keeps it open (a POST always opens its own).
 class HttpQueueWorker : public Engine::Thread {
 public:
     static constexpr int kMaxTries = 5;
     // Try n (1-based) may take n times this long (seconds): 0.5, 1.0, ... 2.5 s.
     static constexpr float kTryTimeoutStep = 0.5f;
-    static constexpr Engine::UInt64 kIdleSleepMs = 100;
 
     HttpQueueWorker(HttpQueue& queue, const std::string& caFile);
     ~HttpQueueWorker() override;
@@ -47,6 +50,10 @@ private:
     Engine::ConsoleLogger mLogger;
 
     std::atomic<bool> mStopping{false};
+    WakeSignal mWake;  // a request queued, or the stop
+
+    // Worker thread only: keeps the connections of earlier requests for the next ones
+    HttpRequestHelper mHelper;
 
     // Guarded by mRequestsMutex, held for one list operation at a time
     std::list<HttpQueue::Request> mRequests;

@@ -14,20 +14,20 @@ constexpr long kMsPerSecond = 1000;
 constexpr long kHttpOk = 200;
 constexpr long kVerifyHostName = 2;  // libcurl: the certificate must match the host name
 
-// Release the libcurl objects of one request when the request function ends.
-class StConnFree {
+// Clears the options of a kept handle when the request function ends, before the header
+// list, form and error buffer they point to are gone; the connections stay open.
+class StOptionsReset {
 public:
-    explicit StConnFree(CURL* curl) : mCurl(curl) {}
-    ~StConnFree() {
-        if (mCurl) curl_easy_cleanup(mCurl);
-    }
-    StConnFree(const StConnFree&) = delete;
-    StConnFree& operator=(const StConnFree&) = delete;
+    explicit StOptionsReset(CURL* curl) : mCurl(curl) {}
+    ~StOptionsReset() { curl_easy_reset(mCurl); }
+    StOptionsReset(const StOptionsReset&) = delete;
+    StOptionsReset& operator=(const StOptionsReset&) = delete;
 
 private:
     CURL* mCurl;
 };
 
+// Release the libcurl objects of one request when the request function ends.
 class StSlistFree {
 public:
     explicit StSlistFree(curl_slist*& list) : mList(list) {}
@@ -96,6 +96,13 @@ void HttpRequestHelper::GlobalInit() {
 
 HttpRequestHelper::HttpRequestHelper() : m_szErrMsg{} { GlobalInit(); }
 
+HttpRequestHelper::~HttpRequestHelper() { CloseConnections(); }
+
+void HttpRequestHelper::CloseConnections() {
+    if (m_curl != nullptr) curl_easy_cleanup(static_cast<CURL*>(m_curl));
+    m_curl = nullptr;
+}
+
 int HttpRequestHelper::GetHttpRequest(const std::string& url,
                                       const std::map<std::string, std::string>& params,
                                       float timeout, std::string& response) {
@@ -142,12 +149,12 @@ int HttpRequestHelper::PostHttpRequestWithFile(const std::string& url,
 
 int HttpRequestHelper::perform(const Transfer& t, std::string& response) {
     m_requestSent = false;
-    CURL* curl = curl_easy_init();
+    if (m_curl == nullptr) m_curl = curl_easy_init();
+    CURL* curl = static_cast<CURL*>(m_curl);
     if (curl == nullptr) {
         std::snprintf(m_szErrMsg, sizeof(m_szErrMsg), "curl_easy_init() failed");
         return kInitFailed;
     }
-    StConnFree curlGuard(curl);
 
     curl_slist* headers = nullptr;
     StSlistFree headersGuard(headers);
@@ -176,6 +183,11 @@ int HttpRequestHelper::perform(const Transfer& t, std::string& response) {
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     }
 
+    if (t.kind != Transfer::kGet) {
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    }
+
     curl_mime* form = nullptr;
     if (t.kind == Transfer::kPostForm) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -195,6 +207,7 @@ int HttpRequestHelper::perform(const Transfer& t, std::string& response) {
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
     }
     StHttpPostFree formGuard(form);
+    StOptionsReset optionsGuard(curl);
 
     CURLcode code = curl_easy_perform(curl);
     long requestSize = 0;

@@ -12,9 +12,11 @@ struct FormFileElement {
     std::string file_name_for_peer;  // file name announced to the peer
 };
 
-// Blocking HTTP requests over libcurl's easy interface. One object serves one thread; every
-// request gets a handle, header list and error buffer of its own, so objects on different
-// threads share no libcurl state.
+// Blocking HTTP requests over libcurl's easy interface. One object serves one thread and
+// keeps one handle for all its requests, so a GET goes over the connection an earlier request
+// left open to the same peer; a POST always opens a connection of its own and closes it, so
+// that libcurl never sends it again over a connection the peer had dropped. Objects on
+// different threads share no libcurl state.
 //
 // The request operations return 0 when the peer answered 200, the HTTP status when it
 // answered anything else, libcurl's error code when the transfer failed, and kInitFailed
@@ -32,6 +34,7 @@ public:
     static void GlobalInit();
 
     HttpRequestHelper();
+    ~HttpRequestHelper();
     HttpRequestHelper(const HttpRequestHelper&) = delete;
     HttpRequestHelper& operator=(const HttpRequestHelper&) = delete;
 
@@ -71,6 +74,9 @@ public:
     // the transfer is abandoned with CURLE_ABORTED_BY_CALLBACK.
     void SetAbortCheck(std::function<bool()> abortCheck);
 
+    // Closes the connections kept for later requests (the next request opens new ones).
+    void CloseConnections();
+
     // Whether any byte of the last request reached the connection. A request that was
     // never sent can be repeated without the peer seeing it twice.
     bool WasLastRequestSent() const;
@@ -92,4 +98,7 @@ private:
     std::function<bool()> m_abortCheck;
     // Outcome of the last request
     bool m_requestSent = false;
+    // The libcurl handle of this object's requests (a CURL*), made by the first request;
+    // it holds the connections kept open.
+    void* m_curl = nullptr;
 };

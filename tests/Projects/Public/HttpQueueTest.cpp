@@ -323,6 +323,22 @@ TEST_F(HttpQueueTest, HandlerMayQueueFollowUpRequests) {
     EXPECT_EQ(handler.find(1)->custom, 2u);
 }
 
+// A report storm through one worker: its GETs share one kept connection; each POST opens
+// and closes its own, so that a dropped kept connection can never make a POST go twice.
+TEST_F(HttpQueueTest, GetsReuseTheWorkersConnectionAndEachPostHasItsOwn) {
+    server.setKeepAlive(true);
+    startQueue(1);
+    // POSTs first: the server serves one connection at a time, and the GETs' stays open.
+    for (int i = 0; i < 2; ++i) queue.sendRequest(server.url("/post"), {}, true, i);
+    constexpr int kGets = 20;
+    for (int i = 0; i < kGets; ++i)
+        queue.sendRequest(server.url("/report"), {{"i", std::to_string(i)}}, false, 2 + i);
+    ASSERT_TRUE(waitAnswers(2 + kGets, kQuickMs));
+    for (const Answer& a : handler.answers) EXPECT_TRUE(a.ok) << a.index;
+    EXPECT_EQ(server.requestCount(), 2u + kGets);
+    EXPECT_EQ(server.connectionCount(), 3u);
+}
+
 // ---- failures and retries ----
 
 TEST_F(HttpQueueTest, GetIsRetriedUntilTheFirstSuccessAndKeepsOnlyItsBody) {

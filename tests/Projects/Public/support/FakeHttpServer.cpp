@@ -122,13 +122,19 @@ void FakeHttpServer::serve() {
 }
 
 void FakeHttpServer::handle(int fd) {
+    ++mConnections;
+    while (!mStop && handleOne(fd)) {
+    }
+}
+
+bool FakeHttpServer::handleOne(int fd) {
     std::string data;
     readUntil(fd, data,
               [](const std::string& b) { return b.find("\r\n\r\n") != std::string::npos; });
     std::size_t headEnd = data.find("\r\n\r\n");
     if (headEnd == std::string::npos) {
         ::close(fd);
-        return;
+        return false;
     }
     Request request;
     std::size_t lineEnd = data.find("\r\n");
@@ -168,20 +174,24 @@ void FakeHttpServer::handle(int fd) {
         if (reply.hang) mHeld.push_back(fd);
     }
     mChanged.notify_all();
-    if (reply.hang) return;
+    if (reply.hang) return false;
 
+    const bool keepAlive = mKeepAlive.load();
     std::string out =
         "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n" +
         "Content-Type: text/plain\r\nContent-Length: " + std::to_string(reply.body.size()) +
-        "\r\nConnection: close\r\n\r\n" + reply.body;
+        (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n") +
+        reply.body;
     std::size_t sent = 0;
     while (sent < out.size()) {
         ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
     }
+    if (keepAlive && sent == out.size()) return true;
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
+    return false;
 }
 
 ClosedLocalPort::ClosedLocalPort() {

@@ -12,7 +12,8 @@
 
 // A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port, for tests. One thread accepts
 // and serves connections one at a time; every request is recorded and answered from a
-// script of replies (then the default reply), with "Connection: close".
+// script of replies (then the default reply), with "Connection: close", or, with keep-alive
+// set, on the same connection until the client closes it or leaves it idle for 2 s.
 class FakeHttpServer {
 public:
     struct Reply {
@@ -40,6 +41,10 @@ public:
     std::string url(const std::string& path) const;
 
     void setDefaultReply(const Reply& reply);
+    // Set before the requests it is for.
+    void setKeepAlive(bool keepAlive) { mKeepAlive = keepAlive; }
+    // Connections accepted so far.
+    std::size_t connectionCount() const { return mConnections.load(); }
     // Replies for the next requests, in order, before the default reply applies again.
     void pushReply(const Reply& reply);
 
@@ -51,10 +56,14 @@ public:
 private:
     void serve();
     void handle(int fd);
+    // Reads and answers one request; true when the connection stays open for the next.
+    bool handleOne(int fd);
 
     int mListenFd = -1;
     int mPort = 0;
     std::atomic<bool> mStop{false};
+    std::atomic<bool> mKeepAlive{false};
+    std::atomic<std::size_t> mConnections{0};
     std::thread mThread;
 
     mutable std::mutex mMutex;
