@@ -1,13 +1,111 @@
 #include "Engine/ConsoleLogger.h"
 
+#include "Engine/ConsoleLogWriter.h"
+
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace Engine {
 
 namespace {
+
+// The queue of formatted lines and the thread that writes them. Never destroyed, so that a
+// logger used during static destruction still finds it (stopped, it writes directly).
+class LineWriter {
+public:
+    static LineWriter& instance() {
+        static LineWriter* const writer = new LineWriter;
+        return *writer;
+    }
+
+    // False when no writer runs: the caller writes the line itself.
+    bool queue(std::string&& line) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        if (!mRunning) return false;
+        const bool wasEmpty = mLines.empty();
+        mLines.push_back(std::move(line));
+        ++mQueued;
+        lock.unlock();
+        // A writer busy with a batch takes this line with its next one: no wake-up needed.
+        if (wasEmpty) mWork.notify_one();
+        return true;
+    }
+
+    void start() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mRunning) return;
+        if (mThread.joinable()) mThread.join();
+        mRunning = true;
+        mStopping = false;
+        mThread = std::thread([this] { run(); });
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { std::atexit([] { LineWriter::instance().stop(); }); });
+    }
+
+    void flush() {
+        std::unique_lock<std::mutex> lock(mMutex);
+        const unsigned long long target = mQueued;
+        mDone.wait(lock, [&] { return mWritten >= target || !mRunning; });
+    }
+
+    void stop() {
+        std::thread thread;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (!mRunning) return;
+            mStopping = true;
+            thread = std::move(mThread);
+        }
+        mWork.notify_one();
+        if (thread.joinable()) thread.join();
+    }
+
+    bool running() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mRunning;
+    }
+
+private:
+    void run() {
+        std::vector<std::string> batch;
+        std::string text;
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mWork.wait(lock, [&] { return !mLines.empty() || mStopping; });
+            if (mLines.empty()) break;
+            batch.swap(mLines);
+            lock.unlock();
+            text.clear();
+            for (const std::string& line : batch) text += line;
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+            const unsigned long long count = batch.size();
+            batch.clear();
+            lock.lock();
+            mWritten += count;
+            mDone.notify_all();
+        }
+        // Everything queued is written; later lines are written by their callers.
+        mRunning = false;
+        mDone.notify_all();
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWork;
+    std::condition_variable mDone;
+    std::vector<std::string> mLines;
+    unsigned long long mQueued = 0;
+    unsigned long long mWritten = 0;
+    bool mRunning = false;
+    bool mStopping = false;
+    std::thread mThread;
+};
 
 // Line-buffered standard output, so that no log line is lost when the process dies.
 void makeStdoutLineBuffered() {
@@ -42,8 +140,20 @@ void ConsoleLogger::print(bool isError, const char* format, va_list args) {
     localtime_r(&now, &local);
     std::string line = formatLine(isError, mSystemName.c_str(), local, buffer.data());
     line.push_back('\n');
+    if (LineWriter::instance().queue(std::move(line))) return;
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
+
+void ConsoleLogWriter::start() {
+    makeStdoutLineBuffered();
+    LineWriter::instance().start();
+}
+
+void ConsoleLogWriter::flush() { LineWriter::instance().flush(); }
+
+void ConsoleLogWriter::stop() { LineWriter::instance().stop(); }
+
+bool ConsoleLogWriter::running() { return LineWriter::instance().running(); }
 
 void ConsoleLogger::log(const char* format, ...) {
     va_list args;

@@ -1,6 +1,7 @@
 #include "Projects/Worldhost/Worldhost.h"
 
 #include "Projects/Worldhost/FrameClock.h"
+#include "Projects/Worldhost/Login/LoginBudget.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 
@@ -78,6 +79,7 @@ Worldhost::~Worldhost() {
     mInstance = nullptr;
     mRoomIndex.reset();
     mDungeonIndex.reset();
+    forgetLoginBudget(*this);
 }
 
 // Only the battle point has a hook.

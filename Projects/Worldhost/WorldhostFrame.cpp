@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "Engine/ScopedLock.h"
+#include "Projects/Worldhost/Login/LoginBudget.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -35,6 +36,7 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
     Engine::ScopedLock clientsLock(mClientsMutex);
     // The world lock, with the interpreter's lock while the scripts run.
     PythonEngine::Lock worldLock(mPythonMutex);
+    loginBudgetOf(*this).beginFrame();
     observeFrame(1, "processReloadConfig");
     processReloadConfig();
     observeFrame(2, "AuthClient::update");

@@ -1,9 +1,12 @@
+#include "Engine/ConsoleLogWriter.h"
 #include "Engine/ServerApplication.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 int main(int argc, char** argv) {
     int code;
     bool normalExit;
+    // Log lines leave the frame through the writer thread.
+    Engine::ConsoleLogWriter::start();
     {
         Worldhost app;
         code = Engine::runApplication(app, argc, argv);
@@ -11,5 +14,6 @@ int main(int argc, char** argv) {
     }
     // A stop forced by a fatal signal did not save the world: say so to whoever restarts us.
     if (code == 0 && !normalExit) code = Worldhost::kAbnormalExitCode;
+    Engine::ConsoleLogWriter::stop();
     return code;
 }

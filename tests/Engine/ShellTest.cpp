@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
 
+#include "Engine/ConsoleLogWriter.h"
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
 #include "Engine/ScopedLock.h"
@@ -220,6 +227,69 @@ TEST(ConsoleLogger, OverlongMessageIsCut) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.size(), std::strlen("[2026-12-31 23:59:59][ LOG ][Unit] ") +
                               Engine::ConsoleLogger::kMaxMessage + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConsoleLogger, WriterThreadKeepsEachThreadsLinesWholeAndInOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kLines = 500;
+    testing::internal::CaptureStdout();
+    Engine::ConsoleLogWriter::start();
+    EXPECT_TRUE(Engine::ConsoleLogWriter::running());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            Engine::ConsoleLogger logger("Unit");
+            for (int i = 0; i < kLines; ++i) logger.log("thread %d line %d", t, i);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    Engine::ConsoleLogger("Unit").error("last");
+    Engine::ConsoleLogWriter::flush();
+    Engine::ConsoleLogWriter::stop();
+    EXPECT_FALSE(Engine::ConsoleLogWriter::running());
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    std::vector<int> next(kThreads, 0);
+    int lines = 0;
+    std::istringstream stream(out);
+    for (std::string line; std::getline(stream, line); ++lines) {
+        if (line.find("][ERROR][Unit] last") != std::string::npos) continue;
+        int t = -1;
+        int i = -1;
+        const size_t at = line.find("][ LOG ][Unit] ");
+        ASSERT_EQ(std::strlen("[2026-12-31 23:59:59"), at) << line;
+        ASSERT_EQ(2, std::sscanf(line.c_str() + at, "][ LOG ][Unit] thread %d line %d", &t, &i))
+            << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_EQ(next[t]++, i) << line;
+    }
+    EXPECT_EQ(kThreads * kLines + 1, lines);
+    EXPECT_NE(std::string::npos, out.rfind("][ERROR][Unit] last\n"));
+}
+
+TEST(ConsoleLoggerDeathTest, LinesQueuedBeforeExitAreWritten) {
+    EXPECT_EXIT(
+        {
+            // Standard output goes where the death test reads.
+            dup2(2, 1);
+            Engine::ConsoleLogWriter::start();
+            Engine::ConsoleLogger logger("Unit");
+            for (int i = 0; i < 2000; ++i) logger.log("queued %d", i);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "queued 1999\n");
+}
+
+TEST(ConsoleLogger, StoppedWriterLeavesLinesToTheCaller) {
+    Engine::ConsoleLogWriter::start();
+    Engine::ConsoleLogWriter::stop();
+    testing::internal::CaptureStdout();
+    Engine::ConsoleLogger("Unit").log("direct");
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("][Unit] direct\n"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "ZeroedBuffer.h"
 
 namespace {
 
@@ -134,12 +135,20 @@ Player* boundPlayer(GameClient* client) {
     return players != nullptr ? players->getPlayer(client->getPlayerIndex()) : nullptr;
 }
 
-// The reply buffer, cleared. One per thread and kept, so that a reply does not map and
-// fault in a fresh megabyte each time.
-char* clearedReplyBuffer() {
-    thread_local std::vector<char> buffer(kReplyBufferSize, 0);
-    std::memset(buffer.data(), 0, buffer.size());
-    return buffer.data();
+// The reply buffer, all zero. One per thread and kept, so that a reply neither maps and
+// faults in a fresh megabyte nor clears more than the previous reply wrote.
+Engine::ZeroedBuffer& replyBuffer() {
+    thread_local Engine::ZeroedBuffer buffer(kReplyBufferSize);
+    return buffer;
+}
+
+char* clearedReplyBuffer() { return replyBuffer().take(); }
+
+// Sends the reply of `length` bytes built in the reply buffer.
+void sendReply(Engine::Net::Server& server, Engine::Int32 clientID, const char* buffer,
+               Engine::Int32 length) {
+    replyBuffer().release(static_cast<size_t>(length));
+    (void)server.sendDataDirect(clientID, buffer, length);
 }
 
 std::mt19937& findRandom() {
@@ -162,7 +171,7 @@ void Worldhost::sendPlayerInfo(GameClient* client, Player* player) {
     header.mBuyNum = 0;
     appendBuyNums(player, buffer, offset);
     putRecord(buffer, 0, header);
-    (void)mServer->sendDataDirect(client->getClientID(), buffer, offset);
+    sendReply(*mServer, client->getClientID(), buffer, offset);
 }
 
 void Worldhost::sendViewPlayerInfo(GameClient* client, Player* player) {
@@ -177,7 +186,7 @@ void Worldhost::sendViewPlayerInfo(GameClient* client, Player* player) {
     header.mBuyNum = 0;
     appendBuyNums(player, buffer, offset);
     putRecord(buffer, 0, header);
-    (void)mServer->sendDataDirect(client->getClientID(), buffer, offset);
+    sendReply(*mServer, client->getClientID(), buffer, offset);
 }
 
 void Worldhost::sendFindPlayerInfo(GameClient* client, Player* target, Engine::Int8 activityId) {
@@ -199,7 +208,7 @@ void Worldhost::sendFindPlayerInfo(GameClient* client, Player* target, Engine::I
     base.mRoleNum = appendRoles(target, buffer, offset);
     base.mPetNum = appendPets(target, buffer, offset);
     putRecord(buffer, baseAt, base);
-    (void)mServer->sendDataDirect(client->getClientID(), buffer, offset);
+    sendReply(*mServer, client->getClientID(), buffer, offset);
 }
 
 void Worldhost::sendPlayerInfo(int clientID, Player* player) {

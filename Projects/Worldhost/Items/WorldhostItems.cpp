@@ -4,6 +4,7 @@
 #include "Projects/Worldhost/Items/EquipmentInfoWriter.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "ZeroedBuffer.h"
 
 // What the world offers the item features: the item record, bag and item notices, gifts and
 // the lottery.
@@ -64,8 +65,11 @@ Engine::Int32 Worldhost::buildPlayerBag(Player* player, char* buffer) {
 
 void Worldhost::sendPlayerBag(Player* player) {
     if (player == nullptr || player->getClientID() == -1) return;
-    std::vector<char> buffer(kItemReplyBufferSize);
-    const Engine::Int32 length = buildPlayerBag(player, buffer.data());
-    (void)sendToConnection(player->getClientID(), buffer.data(), length);
+    // Kept per thread and cleared only as far as the last bag was written.
+    thread_local Engine::ZeroedBuffer bag(kItemReplyBufferSize);
+    char* const buffer = bag.take();
+    const Engine::Int32 length = buildPlayerBag(player, buffer);
+    bag.release(static_cast<size_t>(length));
+    (void)sendToConnection(player->getClientID(), buffer, length);
 }
 

@@ -3,10 +3,13 @@
 
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Login/GameClient.h"
+#include "Projects/Worldhost/Login/LoginBudget.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -21,7 +24,32 @@ constexpr Engine::UInt64 kKickLingerMs = 1000;
 // Separator of the channel part and the user id in an account.
 constexpr char kAccountUidSeparator = ';';
 
+std::mutex gBudgetsMutex;
+std::map<const Worldhost*, LoginBudget>* gBudgets = nullptr;
+
+// True when the message waits for a later frame (no room left, or older ones wait);
+// otherwise it spends one unit of the budget and is served now.
+bool deferLoginWork(LoginBudget& budget, GameClient* client, const char* data, int length) {
+    if (!budget.hasDeferred() && budget.hasRoom()) {
+        budget.spend();
+        return false;
+    }
+    budget.defer(client->getClientID(), data, length);
+    return true;
+}
+
 }  // namespace
+
+LoginBudget& loginBudgetOf(const Worldhost& world) {
+    std::lock_guard<std::mutex> lock(gBudgetsMutex);
+    if (gBudgets == nullptr) gBudgets = new std::map<const Worldhost*, LoginBudget>;
+    return (*gBudgets)[&world];
+}
+
+void forgetLoginBudget(const Worldhost& world) {
+    std::lock_guard<std::mutex> lock(gBudgetsMutex);
+    if (gBudgets != nullptr) gBudgets->erase(&world);
+}
 
 void Worldhost::processClientProtocols_Connected(GameClient* client, const char* data, int length) {
     switch (static_cast<Engine::UInt8>(data[0])) {
@@ -29,7 +57,8 @@ void Worldhost::processClientProtocols_Connected(GameClient* client, const char*
             processLoginRequest(client, data, length);
             break;
         case C2S_ReLogin:
-            processReLoginRequest(client, data, length);
+            if (!deferLoginWork(loginBudgetOf(*this), client, data, length))
+                processReLoginRequest(client, data, length);
             break;
         default:
             break;
@@ -37,12 +66,14 @@ void Worldhost::processClientProtocols_Connected(GameClient* client, const char*
 }
 
 void Worldhost::processClientProtocols_Logined(GameClient* client, const char* data, int length) {
-    if (static_cast<Engine::UInt8>(data[0]) == C2S_Create)
+    if (static_cast<Engine::UInt8>(data[0]) == C2S_Create &&
+        !deferLoginWork(loginBudgetOf(*this), client, data, length))
         processCreateRequest(client, data, length);
 }
 
 bool Worldhost::processProtocol_ReLogin(GameClient* client, const char* data, int length) {
-    processReLoginRequest(client, data, length);
+    if (!deferLoginWork(loginBudgetOf(*this), client, data, length))
+        processReLoginRequest(client, data, length);
     return true;
 }
 
@@ -82,8 +113,33 @@ void Worldhost::processLoginRequest(GameClient* client, const char* data, int le
 }
 
 void Worldhost::processAuth() {
+    LoginBudget& budget = loginBudgetOf(*this);
+    // Re-logins and creations that waited go first, oldest first, each served as the drain
+    // would serve it now: one whose connection moved on (closed, or no longer in a state that
+    // takes it) is dropped.
+    LoginBudget::Deferred waiting;
+    while (budget.hasDeferred() && budget.hasRoom() && budget.takeDeferred(waiting)) {
+        GameClient* client = mGameClientSet.getClientByClientID(waiting.mClientID);
+        if (client == nullptr) continue;
+        const GameClient::Status status = client->getStatus();
+        const char* data = waiting.mMessage.data();
+        const int length = static_cast<int>(waiting.mMessage.size());
+        const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
+        if (id == C2S_ReLogin &&
+            (status == GameClient::S_Connected || status == GameClient::S_Playing)) {
+            budget.spend();
+            processReLoginRequest(client, data, length);
+        } else if (id == C2S_Create && status == GameClient::S_Logined) {
+            budget.spend();
+            processCreateRequest(client, data, length);
+        }
+    }
+    // Verification answers that do not fit stay queued in the link, in their order.
     AuthClient::Response response;
-    while (mAuthClient.hasResponse(response)) applyAuthResponse(response);
+    while (budget.hasRoom() && mAuthClient.hasResponse(response)) {
+        budget.spend();
+        applyAuthResponse(response);
+    }
 }
 
 void Worldhost::applyAuthResponse(const AuthClient::Response& response) {
@@ -235,8 +291,11 @@ void Worldhost::applyLoginLoad(const GameDB::OfflinePlayerInfo& info) {
         }
         return;
     }
-    // Finished: it no longer counts against MaxLoading, whatever the outcome.
+    // Finished: it no longer counts against MaxLoading, whatever the outcome. The loads a
+    // frame starts are bounded already, so their answers are served at once but take their
+    // share of the frame's login budget.
     mLoadingClients.erase(clientID);
+    loginBudgetOf(*this).spend();
     if (!info.mIsOk) {
         sendPlayerLoginResult(client, false, false, false);
         client->setStatus(GameClient::S_Connected);

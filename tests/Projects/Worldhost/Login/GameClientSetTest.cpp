@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <set>
 #include <string>
 
 #include "Projects/Worldhost/Login/GameClientSet.h"
+#include "Projects/Worldhost/Login/SessionIdSource.h"
 #include "Projects/Worldhost/Login/SessionManager.h"
 
 namespace {
@@ -121,6 +126,38 @@ TEST_F(SessionManagerTest, UpdateForgetsExpiredSessionsOnly) {
     EXPECT_EQ(1u, mSessions.getCount());
     Engine::Int32 serverID = 0;
     EXPECT_NE(nullptr, mSessions.getAccount(fresh.c_str(), serverID));
+}
+
+TEST(SessionIdSource, BlockMatchesTheChaCha20KnownAnswer) {
+    // Key 00..1f, block counter 1, nonce 00 00 00 09 00 00 00 4a 00 00 00 00.
+    std::array<std::uint32_t, 8> key{};
+    for (std::uint32_t i = 0; i < 8; ++i)
+        key[i] = (4 * i) | ((4 * i + 1) << 8) | ((4 * i + 2) << 16) | ((4 * i + 3) << 24);
+    const std::array<std::uint32_t, 3> nonce = {0x09000000, 0x4a000000, 0};
+    std::uint8_t out[64];
+    SessionIdSource::block(key, 1, nonce, out);
+    const std::uint8_t expected[64] = {
+        0x10, 0xf1, 0xe7, 0xe4, 0xd1, 0x3b, 0x59, 0x15, 0x50, 0x0f, 0xdd, 0x1f, 0xa3,
+        0x20, 0x71, 0xc4, 0xc7, 0xd1, 0xf4, 0xc7, 0x33, 0xc0, 0x68, 0x03, 0x04, 0x22,
+        0xaa, 0x9a, 0xc3, 0xd4, 0x6c, 0x4e, 0xd2, 0x82, 0x64, 0x46, 0x07, 0x9f, 0xaa,
+        0x09, 0x14, 0xc2, 0xd7, 0x05, 0xd9, 0x8b, 0x02, 0xa2, 0xb5, 0x12, 0x9c, 0xd1,
+        0xde, 0x16, 0x4e, 0xb9, 0xcb, 0xd0, 0x83, 0xe8, 0xa2, 0x50, 0x3c, 0x4e};
+    EXPECT_EQ(0, std::memcmp(expected, out, sizeof(out)));
+}
+
+TEST(SessionIdSource, IdsAreLowerHexDistinctAndDifferPerSource) {
+    SessionIdSource first;
+    SessionIdSource second;
+    std::set<std::string> seen;
+    constexpr int kIds = 5000;  // past many blocks
+    for (int i = 0; i < kIds; ++i) {
+        const std::string id = first.next();
+        ASSERT_EQ(32u, id.size());
+        ASSERT_EQ(std::string::npos, id.find_first_not_of("0123456789abcdef")) << id;
+        seen.insert(id);
+        seen.insert(second.next());
+    }
+    EXPECT_EQ(2u * kIds, seen.size()) << "no id repeats, within a source or across two";
 }
 
 }  // namespace

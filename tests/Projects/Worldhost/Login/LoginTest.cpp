@@ -15,6 +15,7 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Gatehost/support/GatehostProcess.h"
 #include "Projects/Worldhost/Character/Player.h"
+#include "Projects/Worldhost/Login/LoginBudget.h"
 #include "Projects/Worldhost/Login/support/ClientEnd.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
@@ -806,6 +807,71 @@ TEST_F(LoginTest, ReLoginAfterADayCatchesUpTheDayAndRegenerationInOrder) {
         last,
     };
     EXPECT_EQ(expected, burst);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoginTest, ReLoginsBeyondTheFrameBudgetWaitAndAreServedInArrivalOrder) {
+    constexpr size_t kPerFrame = 2;
+    constexpr int kBurst = 5;
+    loginBudgetOf(mApp).setLimits(kPerFrame, 10000000);
+    std::vector<Player*> players;
+    std::vector<std::string> sessions;
+    for (int i = 0; i <= kBurst; ++i) {
+        const std::string account = "burst" + std::to_string(i);
+        players.push_back(mProbe.players().getPlayer(
+            mProbe.players().addPlayer(kServerID, account.c_str(), ("Burst" + account).c_str())));
+        ASSERT_NE(nullptr, players.back());
+        sessions.push_back(mProbe.sessions().addAccount(account.c_str(), kServerID));
+    }
+    // kBurst re-logins reach the listener before a frame runs; the last one comes later.
+    std::vector<std::unique_ptr<ClientEnd>> ends;
+    for (int i = 0; i <= kBurst; ++i) ends.push_back(connect());
+    for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(ends[i]->send(reloginMessage(sessions[i])));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    auto boundIDs = [&] {
+        std::set<Engine::Int32> bound;
+        for (Player* player : players)
+            if (player->getClientID() != -1) bound.insert(player->getClientID());
+        return bound;
+    };
+    bool sawWaiting = false;
+    bool lateSent = false;
+    for (int frame = 0; frame < 500 && boundIDs().size() < players.size(); ++frame) {
+        std::vector<Engine::Int32> waiting;
+        for (const LoginBudget::Deferred& entry : loginBudgetOf(mApp).deferred())
+            waiting.push_back(entry.mClientID);
+        const std::set<Engine::Int32> before = boundIDs();
+        loginBudgetOf(mApp).beginFrame();
+        mProbe.loginFrame();
+        std::set<Engine::Int32> served;
+        for (Engine::Int32 id : boundIDs())
+            if (before.count(id) == 0) served.insert(id);
+        EXPECT_LE(served.size(), kPerFrame) << "frame " << frame;
+        // The oldest waiting ones go first, and nothing newer passes them.
+        const std::set<Engine::Int32> oldest(
+            waiting.begin(), waiting.begin() + static_cast<long>(std::min(kPerFrame, waiting.size())));
+        for (Engine::Int32 id : oldest) {
+            EXPECT_EQ(1u, served.count(id)) << "frame " << frame;
+        }
+        if (waiting.size() >= kPerFrame) {
+            EXPECT_EQ(oldest, served) << "frame " << frame;
+        }
+        if (loginBudgetOf(mApp).hasDeferred()) {
+            sawWaiting = true;
+            if (!lateSent) lateSent = ends[kBurst]->send(reloginMessage(sessions[kBurst]));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(sawWaiting) << "the burst fitted in one frame";
+    EXPECT_TRUE(lateSent);
+    EXPECT_EQ(players.size(), boundIDs().size());
+    EXPECT_FALSE(loginBudgetOf(mApp).hasDeferred());
+    for (size_t i = 0; i < ends.size(); ++i)
+        EXPECT_EQ(1, readLogin(frameUntil(*ends[i], S2C_Login)).mResult) << i;
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <string>
+
+#include "Engine/Types.h"
+
+class Worldhost;
+
+// The login work one frame may do. Each login that answers a verification, a re-login or a
+// creation spends one unit; a frame has at most `perFrame` units and `frameMicros` of time for
+// them (the first login of a frame always fits). The frame starts a budget with beginFrame;
+// a budget older than a frame's length (or than its time, when longer) starts again by itself. Client messages that do not
+// fit wait here, in arrival order, and go before any newer one in the next frames. Main
+// thread only.
+class LoginBudget {
+public:
+    struct Deferred {
+        Engine::Int32 mClientID = -1;
+        std::string mMessage;
+    };
+
+    static constexpr Engine::Int32 kDefaultPerFrame = 250;
+    static constexpr Engine::Int64 kDefaultFrameMicros = 4000;
+
+    // The frame starts: its units and time are all there again.
+    void beginFrame() {
+        mSpent = 0;
+        mStarted = false;
+    }
+    // Another login fits in this frame.
+    bool hasRoom() {
+        if (mStarted && microsSinceStart() >= std::max(kFrameMicros, mFrameMicros)) beginFrame();
+        if (mSpent >= mPerFrame) return false;
+        return !mStarted || microsSinceStart() < mFrameMicros;
+    }
+    void spend() {
+        if (!mStarted) {
+            mStarted = true;
+            mStart = Clock::now();
+        }
+        ++mSpent;
+    }
+    Engine::Int32 spent() const { return mSpent; }
+
+    void defer(Engine::Int32 clientID, const char* data, int length) {
+        mDeferred.push_back(Deferred{clientID, std::string(data, static_cast<size_t>(length))});
+    }
+    bool hasDeferred() const { return !mDeferred.empty(); }
+    const std::deque<Deferred>& deferred() const { return mDeferred; }
+    // The oldest waiting message; false when none waits.
+    bool takeDeferred(Deferred& out) {
+        if (mDeferred.empty()) return false;
+        out = std::move(mDeferred.front());
+        mDeferred.pop_front();
+        return true;
+    }
+
+    void setLimits(Engine::Int32 perFrame, Engine::Int64 frameMicros) {
+        mPerFrame = perFrame > 0 ? perFrame : 1;
+        mFrameMicros = frameMicros > 0 ? frameMicros : 1;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // A frame's length.
+    static constexpr Engine::Int64 kFrameMicros = 20000;
+
+    Engine::Int64 microsSinceStart() const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - mStart)
+            .count();
+    }
+
+    std::deque<Deferred> mDeferred;
+    Engine::Int32 mPerFrame = kDefaultPerFrame;
+    Engine::Int64 mFrameMicros = kDefaultFrameMicros;
+    Engine::Int32 mSpent = 0;
+    bool mStarted = false;
+    Clock::time_point mStart;
+};
+
+// The login budget of a world server, made on first use; forgotten when the server goes.
+LoginBudget& loginBudgetOf(const Worldhost& world);
+void forgetLoginBudget(const Worldhost& world);
