@@ -3,6 +3,7 @@
 #include "Projects/Worldhost/FrameClock.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/Social/GuildClock.h"
 
 Worldhost* Worldhost::mInstance = nullptr;
 
@@ -65,6 +66,8 @@ Worldhost::Worldhost()
       mFrameClock(nullptr),
       mShutdownWorld(nullptr) {
     mInstance = this;
+    // The guild rules read the world's calendar clock (the one setWallClock sets).
+    GuildClock::set([this] { return calendarNow(); });
     for (ModifiedAttribute& entry : mHandleModifiedAttribute) entry = nullptr;
     for (HandleProtocol& entry : mHandleProtocol) entry = nullptr;
     initTimeEventHandlers();
@@ -76,6 +79,7 @@ Worldhost::~Worldhost() {
     // Answers still queued go to this object while it is whole.
     mHttpQueue.shutdown();
     mInstance = nullptr;
+    GuildClock::set({});
     mRoomIndex.reset();
     mDungeonIndex.reset();
 }
