@@ -4,6 +4,7 @@
 #include "Projects/Worldhost/Login/LoginBudget.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/Social/GuildClock.h"
 
 Worldhost* Worldhost::mInstance = nullptr;
 
@@ -66,6 +67,8 @@ Worldhost::Worldhost()
       mFrameClock(nullptr),
       mShutdownWorld(nullptr) {
     mInstance = this;
+    // The guild rules read the world's calendar clock (the one setWallClock sets).
+    GuildClock::set([this] { return calendarNow(); });
     for (ModifiedAttribute& entry : mHandleModifiedAttribute) entry = nullptr;
     for (HandleProtocol& entry : mHandleProtocol) entry = nullptr;
     initTimeEventHandlers();
@@ -77,6 +80,7 @@ Worldhost::~Worldhost() {
     // Answers still queued go to this object while it is whole.
     mHttpQueue.shutdown();
     mInstance = nullptr;
+    GuildClock::set({});
     mRoomIndex.reset();
     mDungeonIndex.reset();
     forgetLoginBudget(*this);

@@ -12,6 +12,7 @@
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/Guild.h"
+#include "Projects/Worldhost/Social/GuildEventConstructor.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -68,14 +69,17 @@ void Worldhost::processChat() {
                 sendChat(senderIndex, -1, ChatSystem::WCT_Normal, ChatSystem::C_World,
                          content.mSenderName.c_str(), text);
             } else if (content.mChannel == ChatSystem::C_Guild) {
+                // Only a member speaks in his guild's channel (a stale guild name does not).
                 Guild* guild = mGuildSet.getGuildByName(sender->getGuildName());
-                if (guild == nullptr) continue;
+                if (guild == nullptr || guild->getMember(sender->getName()) == nullptr) continue;
                 for (const auto& member : guild->getAllMembers()) {
                     Player* listener = mPlayerSet.getPlayerByName(member.first.c_str());
                     if (listener == nullptr || listener->getClientID() == -1) continue;
                     sendChat(senderIndex, listener->getClientID(), 0, ChatSystem::C_Guild,
                              content.mSenderName.c_str(), text);
                 }
+                // The line enters the guild's history whether or not anybody heard it.
+                GuildEventConstructor::eventMemberTalk(sender, guild, text);
             }
             continue;
         }

@@ -67,6 +67,22 @@ Guild* ownGuild(Player* player) {
 
 Engine::Int32 firstIndex(Engine::Int32 begin) { return begin < 0 ? 0 : begin; }
 
+using GuildOperation = void (Worldhost::*)(Player*, Player*);
+using LoadRequest = bool (Worldhost::*)(const char*, OfflinePlayerLoadOp, Engine::Int32,
+                                        Engine::Int32, Engine::Int32, Engine::Int32);
+
+// Runs a guild operation of the officer on the named member at once when that player is in
+// memory, else asks for his load (the finished load runs the operation).
+bool actOnGuildMember(Worldhost& world, Player* officer, const std::string& name,
+                      GuildOperation operation, LoadRequest queueLoad, OfflinePlayerLoadOp load) {
+    PlayerSet* players = PlayerSet::getInstance();
+    if (Player* target = players != nullptr ? players->getPlayerByName(name.c_str()) : nullptr) {
+        (world.*operation)(officer, target);
+        return true;
+    }
+    return (world.*queueLoad)(name.c_str(), load, officer->getIndex(), 0, 0, 0);
+}
+
 }  // namespace
 
 // ---- Senders ----
@@ -124,7 +140,8 @@ void Worldhost::sendGuildInfo(GameClient* client, Player* player) {
         header.mCanGetMoney = 0;
         const std::string announcement = guild->getAnnouncement();
         header.mAnnouncementLength = static_cast<Engine::Int32>(announcement.size());
-        header.mSelfPost = static_cast<Engine::Int8>(guild->getMember(player->getName())->getPost());
+        header.mSelfPost =
+            static_cast<Engine::Int8>(guild->getMember(player->getName())->getPost());
         body = announcement;
         Engine::Int32 shown = 0;
         for (const Guild::Event& event : guild->getAllEvents()) {
@@ -320,8 +337,7 @@ bool Worldhost::processProtocol_GetGuildConstructInfo(GameClient* client, const 
     return true;
 }
 
-bool Worldhost::processProtocol_FindSingleGuild(GameClient* client, const char* data,
-                                                int length) {
+bool Worldhost::processProtocol_FindSingleGuild(GameClient* client, const char* data, int length) {
     C2SFindSingleGuild request;
     if (!ItemUse::readRequest(data, length, request)) return false;
     if (ItemUse::boundPlayer(client) == nullptr) return false;
@@ -356,7 +372,8 @@ bool Worldhost::processProtocol_GetGuildActivityList(GameClient* client, const c
     std::string body;
     for (const GuildActivityManager::Info* activity : activities) {
         if (activity == nullptr) continue;
-        GuildActivityInfo info{activity->mActID, static_cast<Engine::Int32>(activity->mName.size())};
+        GuildActivityInfo info{activity->mActID,
+                               static_cast<Engine::Int32>(activity->mName.size())};
         append(body, info);
         body += activity->mName;
         ++header.mActNum;
@@ -433,15 +450,15 @@ bool Worldhost::processProtocol_CreateGuild(GameClient* client, const char* data
     return sendToClient(client->getClientID(), result(S2C_CreateGuild, code));
 }
 
-bool Worldhost::processProtocol_ApplyJoinGuild(GameClient* client, const char* data,
-                                               int length) {
+bool Worldhost::processProtocol_ApplyJoinGuild(GameClient* client, const char* data, int length) {
     C2SApplyJoinGuild request;
     if (!ItemUse::readRequest(data, length, request)) return false;
     Player* player = ItemUse::boundPlayer(client);
     if (player == nullptr) return false;
     const std::string name = fieldText(request.mName);
     const Engine::Int32 code = mGuildManager.applyJoinGuild(player, name.c_str());
-    if (code == Err_Ok) sendGuildOfficerNotice(mGuildSet.getGuildByName(name.c_str()), GNT_ApplyIntoGuild);
+    if (code == Err_Ok)
+        sendGuildOfficerNotice(mGuildSet.getGuildByName(name.c_str()), GNT_ApplyIntoGuild);
     return sendToClient(client->getClientID(), result(S2C_ApplyJoinGuild, code));
 }
 
@@ -457,8 +474,8 @@ bool Worldhost::processProtocol_ModifyGuildAnnouncement(GameClient* client, cons
     Player* player = ItemUse::boundPlayer(client);
     if (player == nullptr) return false;
     const char* text = data + sizeof(request);
-    const std::string announcement(
-        text, strnlen(text, static_cast<size_t>(request.mAnnouncementLength)));
+    const std::string announcement(text,
+                                   strnlen(text, static_cast<size_t>(request.mAnnouncementLength)));
     const Engine::Int32 code = mGuildManager.modifyAnnouncement(player, announcement.c_str());
     if (code == Err_Ok)
         sendGuildNotice(mGuildSet.getGuildByName(player->getGuildName()), GNT_EditGuildAnnouncement,
@@ -466,8 +483,7 @@ bool Worldhost::processProtocol_ModifyGuildAnnouncement(GameClient* client, cons
     return sendToClient(client->getClientID(), result(S2C_ModifyGuildAnnouncement, code));
 }
 
-bool Worldhost::processProtocol_GetGuildReward(GameClient* client, const char* data,
-                                               int length) {
+bool Worldhost::processProtocol_GetGuildReward(GameClient* client, const char* data, int length) {
     C2SGetGuildReward request;
     if (!ItemUse::readRequest(data, length, request)) return false;
     Player* player = ItemUse::boundPlayer(client);
@@ -500,8 +516,7 @@ bool Worldhost::processProtocol_BuildGuild(GameClient* client, const char* data,
     return sendToClient(client->getClientID(), result(S2C_BuildGuild, code));
 }
 
-bool Worldhost::processProtocol_InviteJoinGuild(GameClient* client, const char* data,
-                                                int length) {
+bool Worldhost::processProtocol_InviteJoinGuild(GameClient* client, const char* data, int length) {
     C2SInviteJoinGuild request;
     if (!ItemUse::readRequest(data, length, request)) return false;
     Player* player = ItemUse::boundPlayer(client);
@@ -559,12 +574,8 @@ bool Worldhost::processProtocol_DismissGuildMember(GameClient* client, const cha
         sendGuildReply(player, result(S2C_DismissGuildMember, Err_NotExist));
         return true;
     }
-    if (Player* target = mPlayerSet.getPlayerByName(name.c_str())) {
-        handleDismissGuildMember(player, target);
-        return true;
-    }
-    return queueOfflinePlayerLoad(name.c_str(), OPLO_ForDismissGuildMember, player->getIndex(), 0,
-                                  0, 0);
+    return actOnGuildMember(*this, player, name, &Worldhost::handleDismissGuildMember,
+                            &Worldhost::queueOfflinePlayerLoad, OPLO_ForDismissGuildMember);
 }
 
 bool Worldhost::processProtocol_ChangeGuildMaster(GameClient* client, const char* data,
@@ -575,21 +586,17 @@ bool Worldhost::processProtocol_ChangeGuildMaster(GameClient* client, const char
     if (player == nullptr) return false;
     const std::string name = fieldText(request.mName);
     Guild* guild = nullptr;
-    Engine::Int32 rights = name == player->getName()
-                               ? Err_Invalid
-                               : mGuildManager.checkOfficer(player, GuildMember::P_TransferMaster,
-                                                            &guild);
+    Engine::Int32 rights =
+        name == player->getName()
+            ? Err_Invalid
+            : mGuildManager.checkOfficer(player, GuildMember::P_TransferMaster, &guild);
     if (rights == Err_Ok && guild->getMember(name.c_str()) == nullptr) rights = Err_NotExist;
     if (rights != Err_Ok) {
         sendGuildReply(player, result(S2C_ChangeGuildMaster, rights));
         return true;
     }
-    if (Player* target = mPlayerSet.getPlayerByName(name.c_str())) {
-        handleChangeGuildMaster(player, target);
-        return true;
-    }
-    return queueOfflinePlayerLoad(name.c_str(), OPLO_ForChangeGuildMaster, player->getIndex(), 0,
-                                  0, 0);
+    return actOnGuildMember(*this, player, name, &Worldhost::handleChangeGuildMaster,
+                            &Worldhost::queueOfflinePlayerLoad, OPLO_ForChangeGuildMaster);
 }
 
 bool Worldhost::processProtocol_ApprovalGuildApplication(GameClient* client, const char* data,
@@ -660,7 +667,8 @@ void Worldhost::handleChangeGuildMaster(Player* master, Player* target) {
     const Engine::Int32 code = mGuildManager.changeGuildMaster(master, target);
     sendGuildReply(master, result(S2C_ChangeGuildMaster, code));
     if (code != Err_Ok) return;
-    sendGuildNotice(namedGuild(master), GNT_ChangeGuildMaster, target->getName(), master->getName());
+    sendGuildNotice(namedGuild(master), GNT_ChangeGuildMaster, target->getName(),
+                    master->getName());
 }
 
 void Worldhost::handleApprovalGuildApplication(Player* officer, Player* applicant, bool agree) {

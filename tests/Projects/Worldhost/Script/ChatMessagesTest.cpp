@@ -4,11 +4,15 @@
 #include <chrono>
 #include <ctime>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Social/Guild.h"
+#include "Projects/Worldhost/Social/GuildMember.h"
+#include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "support/PlayingWorld.h"
 #include "support/ScratchDir.h"
@@ -144,6 +148,48 @@ TEST_F(ChatMessagesTest, LinesAreCheckedBeforeTheyAreQueued) {
     EXPECT_TRUE(handle(chatRequest(ChatSystem::C_World, "muted")));
     mAnn->setForbiddenChat(0);
     expectNothingBefore();
+}
+
+TEST_F(ChatMessagesTest, GuildLinesReachOnlineMembersAndEnterTheHistory) {
+    GuildSet* guilds = GuildSet::getInstance();
+    ASSERT_TRUE(guilds->initData(2));
+    // Oak: Ann (on line) and Bob (in memory without a client); Cy is a member never loaded.
+    Guild* oak = guilds->getGuild(guilds->addGuild("Oak"));
+    ASSERT_NE(nullptr, oak);
+    for (const char* name : {"Ann", "Bob", "Cy"}) {
+        auto member = std::make_unique<GuildMember>();
+        member->setName(name);
+        member->setGuildName("Oak");
+        ASSERT_TRUE(oak->addMember(member.get()));
+        member.release();
+    }
+    mAnn->setGuildName("Oak");
+    mBob->setGuildName("Oak");
+
+    // Below the world level the guild line still goes out, to the speaker's own client too.
+    mAnn->setLevel(9);
+    EXPECT_TRUE(handle(chatRequest(ChatSystem::C_Guild, "to the guild")));
+    const Line heard = readLine(nextLine());
+    EXPECT_EQ("to the guild", heard.mText);
+    EXPECT_EQ(ChatSystem::C_Guild, heard.mChannel);
+    EXPECT_EQ(0, heard.mType);
+    EXPECT_EQ("Ann", heard.mName);
+    EXPECT_EQ(mAnn->getIndex(), heard.mPlayerIndex);
+    ASSERT_EQ(1, oak->getAllEventsNum());
+    EXPECT_EQ(Guild::ET_MemberTalk, oak->getAllEvents().back().mType);
+    EXPECT_STREQ("Ann", oak->getAllEvents().back().mName);
+    EXPECT_STREQ("to the guild", oak->getAllEvents().back().mParamDescription);
+
+    // A stale guild name, and then no guild at all, reach nobody and record nothing.
+    ASSERT_TRUE(oak->removeMember("Ann"));
+    mAnn->setLevel(20);
+    EXPECT_TRUE(handle(chatRequest(ChatSystem::C_Guild, "stale name")));
+    expectNothingBefore();
+    mAnn->setGuildName("");
+    EXPECT_TRUE(handle(chatRequest(ChatSystem::C_Guild, "no guild")));
+    expectNothingBefore();
+    EXPECT_EQ(1, oak->getAllEventsNum());
+    guilds->clearData();
 }
 
 TEST_F(ChatMessagesTest, PrivateLinesReachTheReceiverOrAnswerTheOfflineNotice) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,7 +17,6 @@
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Social/Guild.h"
-#include "Projects/Worldhost/Social/GuildClock.h"
 #include "Projects/Worldhost/Social/GuildManager.h"
 #include "Projects/Worldhost/Social/GuildMember.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
@@ -54,7 +54,8 @@ protected:
     void SetUp() override {
         PlayingWorld::SetUp();
         if (HasFatalFailure()) return;
-        GuildClock::set([this] { return mNow; });
+        // The guild rules follow the world's calendar clock.
+        mApp->setWallClock([this] { return mNow; });
         Engine::ConfigFile cfg;
         ASSERT_TRUE(cfg.load(mDir.write("wh.config", "[Game]\nMaxGuild = 3\n").c_str()));
         mProbe->applyConfig(cfg);
@@ -80,11 +81,6 @@ protected:
         bindClient(mAlice);
         run("import maintask\nrecorder = maintask.Instance\n");
     }
-    void TearDown() override {
-        GuildClock::set({});
-        PlayingWorld::TearDown();
-    }
-
     Player* makePlayer(const char* name) {
         Player* player = addPlayer(name);
         if (player == nullptr) return nullptr;
@@ -297,8 +293,8 @@ TEST_F(GuildMessagesTest, OfficersApproveRefuseAndTheRefusalMailGoesOnlyForADeci
                      "len([c for c in recorder.calls if c[0] == 'getGuildRefuseMailDesc'])"))());
 
     // A name that has not applied is answered 12 at once, without a mail or a load.
-    request = std::string(1, static_cast<char>(C2S_ApprovalGuildApplication)) +
-              name64("Nobody") + std::string(1, 1);
+    request = std::string(1, static_cast<char>(C2S_ApprovalGuildApplication)) + name64("Nobody") +
+              std::string(1, 1);
     send(request);
     reply = readAs<S2CApprovalGuildApplication>(next(S2C_ApprovalGuildApplication));
     EXPECT_EQ(Err_NotExist, +reply.mResult);
@@ -544,12 +540,74 @@ TEST_F(GuildMessagesTest, MessagesOfTheWrongLengthGetNoReply) {
     EXPECT_EQ(Err_Invalid, code(S2C_ModifyGuildAnnouncement));
     send(std::string(1, static_cast<char>(C2S_DoGuildActivityAction)) + i32(4) + i32(2) + "ab");
     const std::string action = next(S2C_DoGuildActivityAction);
-    EXPECT_EQ(std::string(1, static_cast<char>(S2C_DoGuildActivityAction)) + i32(4) + i32(2) +
-                  "{}",
+    EXPECT_EQ(std::string(1, static_cast<char>(S2C_DoGuildActivityAction)) + i32(4) + i32(2) + "{}",
               action);
     send(std::string(1, static_cast<char>(C2S_GetGuildActivityList)));
     EXPECT_EQ(std::string(1, static_cast<char>(S2C_GetGuildActivityList)) + i32(0),
               next(S2C_GetGuildActivityList));
+}
+
+TEST_F(GuildMessagesTest, TheActingPlayersRightsAreCheckedBeforeAnyoneIsLoaded) {
+    // Ghost is a member and an applicant of Bob's guild but not in memory: a load of him would
+    // never be answered here (no database), so each answer below came before any load.
+    Guild* guild = makeGuild("Oak", mBob, {mAlice});
+    auto ghost = std::make_unique<GuildMember>();
+    ghost->setName("Ghost");
+    ghost->setGuildName("Oak");
+    ASSERT_TRUE(guild->addMember(ghost.get()));
+    ghost.release();
+    Guild::Application application{};
+    std::snprintf(application.mName, sizeof(application.mName), "Ghost");
+    ASSERT_TRUE(guild->addApplication(application, false));
+    guild->getMember("Alice")->setPost(GuildMember::MP_Normal);
+    const std::string approve = std::string(1, static_cast<char>(C2S_ApprovalGuildApplication)) +
+                                name64("Ghost") + std::string(1, 1);
+
+    struct Case {
+        const char* what;
+        Engine::Int32 code;
+    };
+    // As a plain member (22), then with a stale guild name (12).
+    const Case cases[] = {{"plain member", Err_PermissionLimitation}, {"stale name", Err_NotExist}};
+    for (const Case& c : cases) {
+        if (c.code == Err_NotExist) {
+            ASSERT_TRUE(guild->removeMember("Alice"));
+        }
+        mAlice->setGuildName("Oak");
+        send(named(C2S_DismissGuildMember, "Ghost"));
+        EXPECT_EQ(c.code, code(S2C_DismissGuildMember)) << c.what;
+        send(named(C2S_ChangeGuildMaster, "Ghost"));
+        EXPECT_EQ(c.code, code(S2C_ChangeGuildMaster)) << c.what;
+        send(approve);
+        const S2CApprovalGuildApplication reply =
+            readAs<S2CApprovalGuildApplication>(next(S2C_ApprovalGuildApplication));
+        EXPECT_EQ(c.code, +reply.mResult) << c.what;
+        EXPECT_STREQ("Ghost", reply.mName) << c.what;
+    }
+    EXPECT_NE(nullptr, guild->getMember("Ghost"));
+    EXPECT_NE(nullptr, guild->getApplication("Ghost"));
+    EXPECT_STREQ("Bob", guild->getMasterName());
+}
+
+TEST_F(GuildMessagesTest, ALoginClearsAGuildNameThatNoLongerCountsThePlayer) {
+    makeGuild("Oak", mBob, {mCid});
+    struct Case {
+        const char* what;
+        Player* player;
+        const char* guildName;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"member", mCid, "Oak", "Oak"},
+        {"no member of his name", mDan, "Oak", ""},
+        {"guild gone", mAlice, "Gone", ""},
+    };
+    for (const Case& c : cases) {
+        c.player->setGuildName(c.guildName);
+        mApp->handlePlayerOnline(c.player);
+        EXPECT_STREQ(c.kept, c.player->getGuildName()) << c.what;
+    }
+    EXPECT_EQ(2, guilds().getGuildByName("Oak")->getAllMembersNum());
 }
 
 TEST_F(GuildMessagesTest, TheDayChangeDissolvesGuildsIdleTenDays) {
