@@ -34,6 +34,7 @@ public:
     void setServer(std::unique_ptr<Engine::Net::Server> server) {
         mApp.mServer = std::move(server);
     }
+    Engine::Net::Server* server() { return mApp.mServer.get(); }
     GoldMoneyUsage& goldMoneyUsage() { return mApp.mGoldMoneyUsage; }
     RandomSystem& randomSystem() { return mApp.mRandomSystem; }
 
