@@ -6,12 +6,16 @@
 // Measured: creations per second, logins per second of characters in memory (C2S_Login to
 // bound), frame p50/p99 while the bots log in and while they idle answering pings.
 // References in the same run, ratios printed: the Gatehost round trip alone over the same
-// channels (the world's own verification link), and the loopback echo (bench/LoopbackEcho.h)
-// with the same connections and message count.
-// Bots: GS_BENCH_BOTS (default 2000). Needs GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER.
+// channels (the world's own verification link), the loopback echo (bench/LoopbackEcho.h)
+// with the same connections and message count, and the plain epoll login server
+// (bench/LoginReference.h) logging the same number of bots in: its logins per second and
+// its thread's CPU per login beside the world thread's CPU per login while the bots log in.
+// Bots: GS_BENCH_BOTS (default 5000). Needs GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER.
 // Each run makes characters of its own accounts (the process id is in their names).
 
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "Engine/Timer.h"
+#include "LoginReference.h"
 #include "LoopbackEcho.h"
 #include "Projects/Gatehost/support/GatehostProcess.h"
 #include "Projects/Worldhost/Links/AuthClient.h"
@@ -75,7 +80,7 @@ std::string channelConfig() {
 
 int botCount() {
     const char* text = std::getenv("GS_BENCH_BOTS");
-    const int bots = text != nullptr ? std::atoi(text) : 2000;
+    const int bots = text != nullptr ? std::atoi(text) : 5000;
     return std::max(1, bots);
 }
 
@@ -83,6 +88,15 @@ double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+// CPU seconds a thread has used so far.
+double threadCpuSeconds(std::thread& thread) {
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0) return 0;
+    timespec spent{};
+    clock_gettime(clock, &spent);
+    return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
 }
 
 // Frame durations (ms) from the frame observer, collected while a phase records; for frames
@@ -152,7 +166,9 @@ struct Pools {
 
     // bots bots in pools of at most kMaxBotsPerPool, the same number of pools on every
     // channel; the same prefix gives the same accounts.
-    bool open(int bots, Engine::UInt16 port, const std::string& prefix) {
+    // channels: how many of kChannels the pools use in turn (1: HM only).
+    bool open(int bots, Engine::UInt16 port, const std::string& prefix,
+              size_t channels = kChannelCount) {
         const int perChannel = static_cast<int>(kChannelCount) * kMaxBotsPerPool;
         const int pools = static_cast<int>(kChannelCount) * ((bots + perChannel - 1) / perChannel);
         const int perPool = (bots + pools - 1) / pools;
@@ -161,7 +177,7 @@ struct Pools {
             config.mPort = port;
             config.mHMKey = kHMKey;
             config.mServerID = 3;
-            config.mAuthType = kChannels[static_cast<size_t>(index) % kChannelCount].mAuthType;
+            config.mAuthType = kChannels[static_cast<size_t>(index) % channels].mAuthType;
             config.mAccountPrefix = prefix + std::to_string(index) + "_";
             mPools.emplace_back(new BotPool(config));
             if (!mPools.back()->connect(std::min(perPool, bots - made)) || !mPools.back()->start())
@@ -197,6 +213,32 @@ double timed(Done done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct ReferenceLogins {
+    double mRate = 0;
+    double mCpuPerLogin = 0;  // seconds
+};
+
+// The plain login server with the same number of bots (HM codes): logins per second, and its
+// thread's CPU per login over the login phase.
+ReferenceLogins referenceLogins(int bots, const std::string& prefix) {
+    ReferenceLogins result;
+    LoginReference::Server server(kHMKey);
+    Pools pools;
+    if (!pools.open(bots, server.port(), prefix, 1)) return result;
+    timed([&] { return pools.total().mGreeted >= bots; });
+    const double cpuBefore = server.cpuSeconds();
+    pools.each(&BotPool::login);
+    const double seconds = timed([&] { return pools.total().mLoggedIn >= bots; });
+    const double cpu = server.cpuSeconds() - cpuBefore;
+    const long logins = server.logins();
+    pools.each(&BotPool::stop);
+    if (seconds > 0 && logins > 0) {
+        result.mRate = static_cast<double>(logins) / seconds;
+        result.mCpuPerLogin = cpu / static_cast<double>(logins);
+    }
+    return result;
 }
 
 // The Gatehost round trip alone: count verifications over one link, spread over the channels.
@@ -291,6 +333,7 @@ void BM_WorldLogin(benchmark::State& state) {
     std::string loginSlowSteps;
     Engine::Int64 loginRefused = 0;
     std::string idleSlowSteps;
+    double loginCpuPerLogin = 0;
     for (auto _ : state) {
         // Creation: the first login finds no character; then all create at once.
         Pools makers;
@@ -311,17 +354,20 @@ void BM_WorldLogin(benchmark::State& state) {
         if (!players.open(bots, port, prefix)) break;
         timed([&] { return players.total().mGreeted >= bots; });
         frames.record();
+        const double cpuBefore = threadCpuSeconds(loop);
         players.each(&BotPool::login);
         const double loginSeconds = timed([&] {
             const BotStats s = players.total();
             return s.mLoggedIn + s.mRefused >= bots;
         });
+        const double loginCpu = threadCpuSeconds(loop) - cpuBefore;
         loginFrames = frames.take();
         loginSlowSteps = frames.slowSteps();
         const BotStats afterLogin = players.total();
         loginRefused = afterLogin.mRefused;
-        loginRate =
-            loginSeconds > 0 ? (afterLogin.mLoggedIn - afterLogin.mMustCreate) / loginSeconds : 0;
+        const Engine::Int64 bound = afterLogin.mLoggedIn - afterLogin.mMustCreate;
+        loginRate = loginSeconds > 0 ? bound / loginSeconds : 0;
+        loginCpuPerLogin = bound > 0 ? loginCpu / static_cast<double>(bound) : 0;
 
         // Idle: every bot on line answers the pings.
         frames.record();
@@ -339,6 +385,7 @@ void BM_WorldLogin(benchmark::State& state) {
     LoopbackEcho::EngineEcho echo(bots);
     const LoopbackEcho::Stats echoStats =
         LoopbackEcho::drive(echo.port(), bots, bots, sizeof(C2SLogin) + 48, true);
+    const ReferenceLogins reference = referenceLogins(bots, prefix + "x");
 
     std::printf("\nWorld login road, %d bots over %zu local channels\n", bots, kChannelCount);
     std::printf("  creations/s %10.0f\n", createRate);
@@ -355,7 +402,15 @@ void BM_WorldLogin(benchmark::State& state) {
     std::printf("  loopback echo frames/s       %10.0f   logins / echo     = %.3f\n",
                 echoStats.framesPerSecond,
                 echoStats.framesPerSecond > 0 ? loginRate / echoStats.framesPerSecond : 0);
+    std::printf("  plain epoll login server logins/s %10.0f   logins / plain = %.3f\n",
+                reference.mRate, reference.mRate > 0 ? loginRate / reference.mRate : 0);
+    std::printf("  CPU us per login: world thread %.1f, plain server %.1f   world / plain = %.2f\n",
+                loginCpuPerLogin * 1e6, reference.mCpuPerLogin * 1e6,
+                reference.mCpuPerLogin > 0 ? loginCpuPerLogin / reference.mCpuPerLogin : 0);
     state.counters["creations_per_s"] = createRate;
+    state.counters["plain_logins_per_s"] = reference.mRate;
+    state.counters["cpu_per_login_ratio"] =
+        reference.mCpuPerLogin > 0 ? loginCpuPerLogin / reference.mCpuPerLogin : 0;
     state.counters["logins_per_s"] = loginRate;
     state.counters["login_frame_p99_ms"] = percentile(loginFrames, 0.99);
     state.counters["idle_frame_p50_ms"] = percentile(idleFrames, 0.5);

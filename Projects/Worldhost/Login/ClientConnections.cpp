@@ -45,6 +45,10 @@ void Worldhost::onClientConnected(Engine::Int32 clientID) {
         return;
     }
     client->setStatus(GameClient::S_Connected);
+    // Its keep-alive clock starts now: measured from the server's start instead, a
+    // connection whose answer to the greeting is still unread when the ten-second check
+    // comes would be closed once the server has been up longer than PingTime.
+    client->setPingTime(clockNow() - mServerStartTime);
     mAvaliableClients[clientID] = index;
     mLogger.log("Client %d connected.", clientID);
 

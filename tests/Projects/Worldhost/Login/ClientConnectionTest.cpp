@@ -322,6 +322,8 @@ TEST_F(ClientConnectionTest, SilentClientsAreMarkedThenClosedByTheTenSecondCheck
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mProbe.setPingTime(c.pingTime);
+        // Each connection comes as the server starts: its keep-alive counts from its connect.
+        mClock.mNow = kStart;
         std::unique_ptr<ClientEnd> client = connect();
         GameClient* slot = newestSlot();
         if (c.pinged != 0) {
@@ -339,6 +341,28 @@ TEST_F(ClientConnectionTest, SilentClientsAreMarkedThenClosedByTheTenSecondCheck
             ASSERT_TRUE(drainUntil(c.checkAt, [&] { return mProbe.servedCount() == 0; }));
         }
     }
+}
+
+TEST_F(ClientConnectionTest, KeepAliveOfANewConnectionCountsFromItsConnectNotFromTheStart) {
+    // Up ten minutes, far past PingTime, when the connection comes.
+    constexpr Engine::UInt64 kUp = 600000;
+    mClock.mNow = kStart + kUp;
+    std::unique_ptr<ClientEnd> answered = connect();
+    // Its answer to the greeting is on its way but unread when the ten-second check runs.
+    ASSERT_TRUE(answered->send(std::string(1, '\0')));
+    mProbe.runTimeEvents(500, kUp);
+    EXPECT_FALSE(answered->waitClosed(200)) << "closed before its answer was read";
+    ASSERT_TRUE(drainUntil(kUp + 20, [&] { return newestSlot()->getPingTime() == kUp + 20; }));
+
+    // One that never answers still goes once PingTime has passed since it came.
+    answered->close();
+    ASSERT_TRUE(drainUntil(kUp + 20, [&] { return mProbe.servedCount() == 0; }));
+    mClock.mNow = kStart + kUp;
+    std::unique_ptr<ClientEnd> silent = connect();
+    mProbe.runTimeEvents(500, kUp + kPingTime);
+    EXPECT_FALSE(silent->waitClosed(200));
+    mProbe.runTimeEvents(500, kUp + kPingTime + 1);
+    EXPECT_TRUE(silent->waitClosed());
 }
 
 // The trace of a playing client's messages, written into the working folder.
