@@ -11,7 +11,8 @@ class Engine(object):
         self.failing = set()
         # Names of the players that "load" requests received (None when not found).
         self.loads = []
-        self.textHandlers = {"echo": self.onEcho, "menu": self.onMenu, "load": self.onLoad}
+        self.textHandlers = {"echo": self.onEcho, "menu": self.onMenu, "load": self.onLoad,
+                             "survey": self.onSurvey}
 
     def invoke(self, message, param1, param2):
         self.events.append((message, param1, param2))
@@ -48,6 +49,12 @@ class Engine(object):
         self.loads.append(loaded.getName() if loaded is not None else None)
         answer = [loaded.getName()] if loaded is not None else []
         MMain.sendTextProtocol(requester, "load", answer)
+
+    # "survey": every built-in function and twin method called once for the sender (see
+    # survey.py); the answer "survey" [number of calls] follows the file of answers.
+    def onSurvey(self, player, params):
+        import survey
+        return MMain.sendTextProtocol(player, "survey", [survey.Instance.run(player)])
 
     def lastEvent(self):
         return self.events[-1] if self.events else None
