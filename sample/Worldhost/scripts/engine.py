@@ -18,6 +18,7 @@ class Engine(object):
         # Names of the players that "load" requests received (None when not found).
         self.loads = []
         self.textHandlers = {"echo": self.onEcho, "menu": self.onMenu, "load": self.onLoad,
+                             "survey": self.onSurvey,
                              "battle": self.onBattle, "battleattr": self.onBattleAttr,
                              "battlehp": self.onBattleHP, "battleend": self.onBattleEnd,
                              "battlerevive": self.onBattleRevive,
@@ -161,6 +162,12 @@ class Engine(object):
                 parts.append(value)
             texts.append("|".join(str(part) for part in parts))
         return MMain.sendTextProtocol(player, "battleevents", texts)
+
+    # "survey": every built-in function and twin method called once for the sender (see
+    # survey.py); the answer "survey" [number of calls] follows the file of answers.
+    def onSurvey(self, player, params):
+        import survey
+        return MMain.sendTextProtocol(player, "survey", [survey.Instance.run(player)])
 
     def lastEvent(self):
         return self.events[-1] if self.events else None

@@ -98,7 +98,8 @@ protected:
         ASSERT_NE(mPlayerIndex, -1);
         mPlayer = mPlayers->getPlayer(mPlayerIndex);
         bind("player", mPlayer->getPyObject());
-        run("import MMain, MPlayer, MRole, MItem, MShop, MPet");
+        run("import MMain, MPlayer, MRole, MItem, MShop, MPet, MGuild, MGuildMember, MMap, "
+            "MDungeon");
     }
     void TearDown() override {
         setDbLogObserver(nullptr);
@@ -155,11 +156,48 @@ TEST_F(ModulesTest, ModulesHoldExactlyTheirNamesInOrder) {
                                         "getBattlePoint", "getLevel", "setLevel", "saveToDB"}));
     EXPECT_EQ(intOf("int(MItem.ItemType.Box)"), 3);
     EXPECT_EQ(intOf("int(MItem.ItemType.Unknown)"), -1);
+
+    EXPECT_EQ(namesOf(eval("MGuild")), std::vector<std::string>{"GuildProxy"});
+    EXPECT_EQ(namesOf(eval("MGuild.GuildProxy")),
+              (std::vector<std::string>{
+                  "getIndex", "getName", "setName", "getMasterName", "setMasterName", "getLevel",
+                  "setLevel", "getRank", "setRank", "getExperience", "setExperience",
+                  "addExperience", "getAnnouncement", "setAnnouncement", "getMember",
+                  "getAllMembers", "getAllMembersByRank", "getAllMembersNum", "removeMember",
+                  "getApplicationsNum", "removeApplication", "getAllEventsNum",
+                  "addBuildGuildProgress", "saveToDB", "getBattle", "setBattle", "addBattle",
+                  "getBattleAuc", "setBattleAuc", "addBattleAuc", "updatePost"}));
+    EXPECT_EQ(namesOf(eval("MGuildMember")), std::vector<std::string>{"GuildMemberProxy"});
+    EXPECT_EQ(namesOf(eval("MGuildMember.GuildMemberProxy")),
+              (std::vector<std::string>{
+                  "getName", "getGuildName", "getPost", "setPost", "getJoinTime", "setJoinTime",
+                  "getLogoutTime", "setLogoutTime", "getLevel", "setLevel", "getVipLevel",
+                  "setVipLevel", "getIcon", "setIcon", "getMeritorious", "setMeritorious",
+                  "addMeritorious", "isGotReward", "setGotReward", "getGotRewardTime",
+                  "setGotRewardTime", "saveToDB"}));
+    EXPECT_EQ(namesOf(eval("MMap")), std::vector<std::string>{"MapProxy"});
+    EXPECT_EQ(namesOf(eval("MMap.MapProxy")),
+              (std::vector<std::string>{
+                  "isValid", "getID", "getName", "setName", "getLevelLimitation", "isNormalMap",
+                  "getWidth", "getHeight", "setWidth", "setHeight", "getStartX", "getStartY",
+                  "setStartX", "setStartY", "getMaxPlayersPerLine", "setMaxPlayersPerLine",
+                  "isPlayerInMap", "getPlayerLine", "getLinePlayers", "isTalkNpcInMap",
+                  "addTalkNpc", "getAllTalkNpc"}));
+    EXPECT_EQ(namesOf(eval("MDungeon")), std::vector<std::string>{"DungeonProxy"});
+    EXPECT_EQ(namesOf(eval("MDungeon.DungeonProxy")),
+              (std::vector<std::string>{
+                  "isValid", "getID", "getName", "setName", "getBattleID", "setBattleID",
+                  "getLevelLimitation", "setLevelLimitation", "getPreTask", "setPreTask",
+                  "getVitalityNeeded", "setVitalityNeeded", "getRewardMoney",
+                  "getRewardExperience", "setRewardMoney", "setRewardExperience", "getRewardID",
+                  "setRewardID", "getDungeonType", "setDungeonType", "getDungeonDegree",
+                  "setDungeonDegree", "getCount", "setCount", "getMinTime", "setMinTime"}));
 }
 
 TEST_F(ModulesTest, UnboundProxiesAnswerTheirNeutralValues) {
     run("p = MPlayer.PlayerProxy()\nr = MRole.RoleProxy()\ni = MItem.ItemProxy()\n"
-        "s = MShop.ShopProxy()\npet = MPet.PetProxy()");
+        "s = MShop.ShopProxy()\npet = MPet.PetProxy()\ng = MGuild.GuildProxy()\n"
+        "gm = MGuildMember.GuildMemberProxy()\nm = MMap.MapProxy()\nd = MDungeon.DungeonProxy()");
     struct Case {
         const char* expression;
         const char* repr;
@@ -185,12 +223,28 @@ TEST_F(ModulesTest, UnboundProxiesAnswerTheirNeutralValues) {
         {"s.getCommodity(0)", "None"},     {"s.getAllCommodities()", "[]"},
         {"pet.getIndex()", "0"},           {"pet.getID()", "-1"},
         {"pet.getQuality()", "-1"},        {"pet.getLevel()", "0"},
+        {"g.getIndex()", "-1"},            {"g.getName()", "''"},
+        {"g.getRank()", "-1"},             {"g.getLevel()", "0"},
+        {"g.getMember('x')", "None"},      {"g.getAllMembers()", "None"},
+        {"g.getAllMembersByRank()", "None"}, {"g.removeMember('x')", "False"},
+        {"g.getBattleAuc()", "0"},         {"hasattr(g, 'isValid')", "False"},
+        {"gm.getName()", "''"},            {"gm.getPost()", "-1"},
+        {"gm.isGotReward(1)", "0"},        {"gm.getMeritorious()", "0"},
+        {"hasattr(gm, 'isValid')", "False"}, {"m.isValid()", "False"},
+        {"m.getID()", "-1"},               {"m.getWidth()", "0"},
+        {"m.isPlayerInMap(player)", "False"}, {"m.getPlayerLine(player)", "-1"},
+        {"m.getLinePlayers(1)", "[]"},     {"m.getAllTalkNpc()", "{}"},
+        {"d.isValid()", "False"},          {"d.getID()", "0"},
+        {"d.getPreTask()", "-1"},          {"d.getRewardID()", "-1"},
+        {"d.getDungeonType()", "-1"},      {"d.getCount()", "-1"},
+        {"d.getMinTime()", "-1"},          {"d.getBattleID()", "0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(reprOf(c.expression), c.repr) << c.expression;
     }
     // Changes on unbound proxies do nothing and raise nothing.
-    run("p.setMoney(5)\np.setName('x')\nr.setJob(2)\ni.setNum(3)\ns.setName('x')\npet.setLevel(2)");
+    run("p.setMoney(5)\np.setName('x')\nr.setJob(2)\ni.setNum(3)\ns.setName('x')\npet.setLevel(2)\n"
+        "g.setLevel(3)\ngm.setPost(1)\nm.setWidth(5)\nd.setCount(2)");
 }
 
 TEST_F(ModulesTest, PlayerCountersAndTextsReachThePlayer) {
@@ -276,6 +330,9 @@ TEST_F(ModulesTest, MainLookupsAndHelpers) {
     EXPECT_EQ(reprOf("MMain.getPlayerNameByUUID('uuid-1')"), "'Alice'");
     EXPECT_TRUE(boolOf("MMain.getPlayerByName('Alice') is player"));
     EXPECT_EQ(reprOf("MMain.getAllPlayers() == [player]"), "True");
+    run("carol = MMain.createPlayer('Carol-Acc', 'Carol', 1)");
+    EXPECT_EQ(reprOf("MMain.getPlayerByAccount('Carol-Acc', 1)"), "None")
+        << "an account stored with capitals is never found";
     EXPECT_EQ(reprOf("MMain.getAllMaps()"), "None") << "no map set here";
     EXPECT_EQ(reprOf("MMain.getAllShops()"), "[]");
     EXPECT_EQ(reprOf("MMain.hashStr2ID(None)"), "4294967295");
@@ -309,6 +366,9 @@ TEST_F(ModulesTest, BuffTablesAreClearedThenFilled) {
     run("MMain.getTitleAttr(player, [(5, 5)], [(6, 60)])");
     EXPECT_EQ(mPlayer->getTitleBuffPPH().size(), 1u);
     EXPECT_EQ(mPlayer->getTitleBuffPPH().at(6), 160) << "kept as 100 + the percentage";
+    EXPECT_TRUE(raises("MMain.getTitleAttr(player, None, [(7, 10), (8,), (9, 90)])"));
+    EXPECT_EQ(mPlayer->getTitleBuffPPH().size(), 1u) << "cleared first, then the first entry";
+    EXPECT_EQ(mPlayer->getTitleBuffPPH().count(7), 1u);
 
     // The sample singletons answer the server's requests through the same functions.
     run("import guildscience, titlesys\nguildscience.Instance.buffs = [(7, 70)]\n"
