@@ -4,7 +4,8 @@
 // network benchmarks (bench/NetEcho.cpp and the broker's benchmark compare against it).
 //
 //   LoopbackEcho::EngineEcho     Engine::Net::Server with compression and an owner thread
-//                                that echoes every frame (recvData -> sendDataDirect).
+//                                that echoes every frame (recvData -> sendDataDirect) of the
+//                                connections the server lists as ready.
 //   LoopbackEcho::ReferenceEcho  a minimal single-threaded epoll echo server of plain frames.
 //   LoopbackEcho::drive(...)     opens N connections and keeps one frame in flight on each
 //                                until the round trips are done; frames per second and p99.
@@ -180,12 +181,13 @@ private:
     std::thread mThread;
 };
 
-// Engine::Net::Server with compression; an owner thread echoes every frame it receives.
+// Engine::Net::Server with compression; an owner thread echoes every frame it receives,
+// reading only the connections the server lists as ready.
 class EngineEcho {
 public:
     explicit EngineEcho(int maxClients)
         : mServer(maxClients + 16, 65536, 65536, 65536, false, true) {
-        mServer.setCallback(this, &EngineEcho::onEvent);
+        mServer.trackReadyClients();
         mStarted = mServer.startService(0);
         mThread = std::thread([this] { run(); });
     }
@@ -197,35 +199,20 @@ public:
     std::uint16_t port() const { return mServer.getListenPort(); }
 
 private:
-    static void onEvent(void* param, Engine::Int32 id, Engine::Int32 event) {
-        EngineEcho* self = static_cast<EngineEcho*>(param);
-        std::lock_guard<std::mutex> lock(self->mMutex);
-        if (event == Engine::Net::SE_Connected) self->mIds.insert(id);
-        if (event == Engine::Net::SE_Disconnected) self->mIds.erase(id);
-    }
-
     void run() {
-        std::vector<int> ids;
+        std::vector<Engine::Int32> ready;
         while (!mStop) {
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                ids.assign(mIds.begin(), mIds.end());
-            }
-            bool any = false;
-            for (int id : ids) {
+            mServer.takeReadyClients(ready);
+            for (const Engine::Int32 id : ready) {
                 Engine::Int32 length = 0;
                 while (char* data = mServer.recvData(id, length)) {
                     if (mServer.sendDataDirect(id, data, length) != 0) break;
-                    any = true;
                 }
             }
-            if (!any) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (ready.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
 
-    // Declared before the server: its destructor reports the last closes to onEvent.
-    std::mutex mMutex;
-    std::set<int> mIds;
     Engine::Net::Server mServer;
     bool mStarted = false;
     std::atomic<bool> mStop{false};

@@ -16,6 +16,8 @@ constexpr UInt64 kRoundPauseMs = 1;
 constexpr Int32 kPackReserve = 16;
 // New connections taken over in one round at most (see createConnect).
 constexpr Int32 kMaxTakeOversPerRound = 64;
+// Rounds between two sweeps over every connection.
+constexpr UInt64 kSweepRounds = 100;
 
 }  // namespace
 
@@ -31,24 +33,50 @@ CompressThread::CompressThread(ServerImpl* server, bool useCompress)
 CompressThread::~CompressThread() { stop(); }
 
 void CompressThread::run() {
-    while (!isStop()) {
+    for (UInt64 round = 1; !isStop(); ++round) {
         mNetwork.releaseClosedSlots();
         createConnect();
-        for (Int32 listSlot = mServer->firstSlot(); listSlot >= 0;) {
-            const Int32 next = mServer->nextSlot(listSlot);
-            const Int32 networkSlot = mServer->networkSlotOf(listSlot);
-            if (networkSlot >= 0) {
+        // Only the connections that were marked closing or had frames committed are visited;
+        // a slow sweep over all of them backs the lists up.
+        closeMarked();
+        if (mUseCompress) {
+            mServer->takeCommitted(mSlots);
+            for (const Int32 listSlot : mSlots) {
+                const Int32 networkSlot = mServer->networkSlotOf(listSlot);
+                if (networkSlot < 0) continue;
                 const ConnectionStatus status = mNetwork.connection(networkSlot).status();
-                if ((status == CS_Idle || status == CS_Sending) && mUseCompress) {
-                    packCompress(listSlot, networkSlot);
-                } else if (status == CS_Close) {
-                    // The network keeps the slot for a short pause before it is used again.
-                    closeConnection(listSlot);
-                }
+                if (status == CS_Idle || status == CS_Sending) packCompress(listSlot, networkSlot);
             }
-            listSlot = next;
         }
+        if (round % kSweepRounds == 0) sweep();
         mTimer.sleep(kRoundPauseMs);
+    }
+}
+
+void CompressThread::closeMarked() {
+    mNetwork.takeClosing(mSlots);
+    for (const Int32 networkSlot : mSlots) {
+        Connection& conn = mNetwork.connection(networkSlot);
+        const Int32 listSlot = conn.mOwnerSlot.load();
+        // A slot closed since it was listed, or already in use by a later connection.
+        if (listSlot < 0 || mServer->networkSlotOf(listSlot) != networkSlot) continue;
+        if (conn.status() == CS_Close) closeConnection(listSlot);
+    }
+}
+
+void CompressThread::sweep() {
+    for (Int32 listSlot = mServer->firstSlot(); listSlot >= 0;) {
+        const Int32 next = mServer->nextSlot(listSlot);
+        const Int32 networkSlot = mServer->networkSlotOf(listSlot);
+        if (networkSlot >= 0) {
+            const ConnectionStatus status = mNetwork.connection(networkSlot).status();
+            if ((status == CS_Idle || status == CS_Sending) && mUseCompress) {
+                packCompress(listSlot, networkSlot);
+            } else if (status == CS_Close) {
+                closeConnection(listSlot);
+            }
+        }
+        listSlot = next;
     }
 }
 
@@ -75,6 +103,7 @@ void CompressThread::createConnect() {
             mCompress[static_cast<size_t>(taken.listSlot)] = std::make_unique<Compress>();
         mConsole.log("New connection: %d", taken.listSlot);
         if (taken.callback) taken.callback(taken.param, taken.id, SE_Connected);
+        mServer->publish(taken.listSlot, taken.id);
     }
 }
 
@@ -113,7 +142,8 @@ void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot) {
         }
         pack.stopRead();
     }
-    if (queued) mNetwork.startSendPacket(networkSlot);
+    // Sent from here: the writable interest is armed only when the socket is full.
+    if (queued) mNetwork.sendNow(networkSlot);
 }
 
 void CompressThread::closeConnection(Int32 listSlot) {

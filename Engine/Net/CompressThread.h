@@ -31,6 +31,10 @@ public:
 
 private:
     void createConnect();
+    // Closes the connections the network listed as marked closing.
+    void closeMarked();
+    // Visits every connection: compresses what waits, closes what is marked.
+    void sweep();
     void packCompress(Int32 listSlot, Int32 networkSlot);
     void closeConnection(Int32 listSlot);
 
@@ -44,6 +48,7 @@ private:
     std::vector<std::unique_ptr<Compress>> mCompress;  // by list slot
     std::unique_ptr<char[]> mCompressedBuffer;
     std::unique_ptr<char[]> mUnCompressedBuffer;
+    std::vector<Int32> mSlots;  // a list taken from the network or the server
     std::atomic<double> m_dbCompressed{0};
     std::atomic<double> m_dbUnCompressed{0};
 };

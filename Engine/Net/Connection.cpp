@@ -1,5 +1,7 @@
 #include "Engine/Net/Connection.h"
 
+#include "Engine/Net/Network.h"
+
 namespace Engine {
 namespace Net {
 
@@ -8,6 +10,12 @@ void Connection::clear() {
     if (mSendBuffer) mSendBuffer->clear();
     if (mRecvBuffer) mRecvBuffer->clear();
     mStatus = CS_Close;
+}
+
+bool Connection::markClose() {
+    if (mStatus.exchange(CS_Close) == CS_Close) return false;
+    if (mNetwork != nullptr && mIndex >= 0) mNetwork->noteClosing(mIndex);
+    return true;
 }
 
 void Connection::prepareRings(Int32 packSize, Int32 sendSize, Int32 recvSize) {

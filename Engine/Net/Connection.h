@@ -33,8 +33,9 @@ struct Connection {
 
     ConnectionStatus status() const { return static_cast<ConnectionStatus>(mStatus.load()); }
     void setStatus(ConnectionStatus status) { mStatus = status; }
-    // Marks the connection closing; true when this call did it.
-    bool markClose() { return mStatus.exchange(CS_Close) != CS_Close; }
+    // Marks the connection closing; true when this call did it. A network that hands its
+    // closes over to its endpoint is told.
+    bool markClose();
     // Moves from one status to another only when the connection is still in the first.
     bool moveStatus(ConnectionStatus from, ConnectionStatus to) {
         Int32 expected = from;
@@ -57,6 +58,17 @@ struct Connection {
     // Set by the work thread when it stopped reading the socket because the receive ring was
     // full; the frame reader takes it back and has reading resumed once it made room.
     std::atomic<bool> mRecvPaused{false};
+
+    // The slot's number in its network; -1 for a listening entry.
+    Int32 mIndex = -1;
+    // The endpoint's names of the connection, set when it takes the connection over and
+    // reset when the slot closes: its public id and its own slot (-1: none).
+    std::atomic<Int32> mOwnerID{-1};
+    std::atomic<Int32> mOwnerSlot{-1};
+    // Set by the work thread when bytes arrived and the slot is not yet in the network's
+    // ready list; cleared by the endpoint as it takes the list (before it reads), or when
+    // the slot closes.
+    std::atomic<bool> mReady{false};
 };
 
 }  // namespace Net

@@ -67,6 +67,7 @@ Network::Network(Int32 maxClient, Int32 packSize, Int32 sendSize, Int32 recvSize
     const Int32 prepared = std::min(mMaxClient, kPreparedSlots);
     for (Int32 i = 0; i < mMaxClient; ++i) {
         mConnections[i].mNetwork = this;
+        mConnections[i].mIndex = i;
         if (i < prepared) mConnections[i].prepareRings(mPackSize, mSendSize, mRecvSize);
     }
 }
@@ -264,6 +265,9 @@ Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp, UInt16 peer
     conn.peerPort = peerPort;
     conn.mGeneration.fetch_add(1);
     conn.mRecvPaused = false;
+    conn.mReady = false;
+    conn.mOwnerID = -1;
+    conn.mOwnerSlot = -1;
     conn.setStatus(CS_Idle);
     mNewConnections->append(index);
     ++mConnectedClient;
@@ -312,6 +316,10 @@ void Network::closeConnection(Int32 index, bool holdSlot) {
     conn.mSocket = -1;
     conn.clear();
     conn.mGeneration.fetch_add(1);
+    // A listed slot whose flag is down is passed over when its list is taken.
+    conn.mReady = false;
+    conn.mOwnerID = -1;
+    conn.mOwnerSlot = -1;
     if (holdSlot) {
         mClosedSlots.push_back({index, std::chrono::steady_clock::now()});
         return;
@@ -369,6 +377,44 @@ void Network::resumeReceive(Int32 index) {
 void Network::addBuffer(Connection& connection, Int32 length) {
     receive_perf += static_cast<UInt64>(length);
     connection.mRecvBuffer->addBuffer(length);
+}
+
+void Network::sendNow(Int32 index) {
+    if (!isValidSlot(index)) return;
+    mWorkThread->sendData(index, mConnections[index]);
+}
+
+void Network::noteReceived(Connection& connection) {
+    if (!mReadyList || connection.mOwnerID.load() < 0) return;
+    if (connection.mReady.exchange(true)) return;
+    ScopedLock lock(mMutexReady);
+    mReadySlots.push_back(connection.mIndex);
+}
+
+void Network::noteClosing(Int32 index) {
+    if (!mClosingList || !isValidSlot(index)) return;
+    ScopedLock lock(mMutexClosing);
+    mClosingSlots.push_back(index);
+}
+
+void Network::takeReady(std::vector<Int32>& out) {
+    out.clear();
+    {
+        ScopedLock lock(mMutexReady);
+        out.swap(mReadySlots);
+    }
+    // Flags down before the caller reads: an arrival after this lists the slot again.
+    size_t kept = 0;
+    for (const Int32 index : out) {
+        if (mConnections[index].mReady.exchange(false)) out[kept++] = index;
+    }
+    out.resize(kept);
+}
+
+void Network::takeClosing(std::vector<Int32>& out) {
+    out.clear();
+    ScopedLock lock(mMutexClosing);
+    out.swap(mClosingSlots);
 }
 
 UInt16 Network::getListenPort(Int32 index) const {

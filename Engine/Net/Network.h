@@ -86,6 +86,28 @@ public:
     // Counts and commits length bytes written at the tail of the connection's receive ring.
     void addBuffer(Connection& connection, Int32 length);
 
+    // Sends what the connection's send ring holds from the calling thread, as far as the
+    // socket takes it; the writable interest is armed only when the socket is full (or when
+    // another thread is sending at that moment). The caller keeps the connection from being
+    // closed meanwhile.
+    void sendNow(Int32 index);
+
+    // Hand-over lists for the endpoint, each enabled before any connection is added: the
+    // ready list (the work thread lists each connection that received bytes, once until the
+    // endpoint takes the list) and the closing list (every connection marked closing).
+    // Neither list is ever held while the endpoint works on what it took.
+    void enableReadyList() { mReadyList = true; }
+    void enableClosingList() { mClosingList = true; }
+    // Work thread: bytes were committed to the connection's receive ring.
+    void noteReceived(Connection& connection);
+    // Any thread, from Connection::markClose.
+    void noteClosing(Int32 index);
+    // The listed slots, oldest first (out is replaced). Taking the ready list clears each
+    // slot's flag before the caller reads, so bytes that arrive while it reads list the slot
+    // again; a slot may then be taken with nothing left to read.
+    void takeReady(std::vector<Int32>& out);
+    void takeClosing(std::vector<Int32>& out);
+
     Queue<int>& getNewConnections() { return *mNewConnections; }
     void lockNewConnections() { mMutexNewConnections.lock(); }
     void unlockNewConnections() { mMutexNewConnections.unlock(); }
@@ -154,6 +176,15 @@ private:
     bool mCheckPeers = false;
     std::set<UInt32> mAllowedPeers;
     std::set<UInt32> mRefusedPeers;  // addresses whose refusal has been logged
+
+    // Hand-over lists; each mutex is held only to add to or swap its list, never together
+    // with another lock taken after it.
+    std::atomic<bool> mReadyList{false};
+    std::atomic<bool> mClosingList{false};
+    Mutex mMutexReady;
+    std::vector<Int32> mReadySlots;
+    Mutex mMutexClosing;
+    std::vector<Int32> mClosingSlots;
 
     Mutex mMutexWork;
     std::atomic<UInt64> send_perf{0};

@@ -48,6 +48,15 @@ char* Server::recvData(Int32 connectionID, Int32& length) {
     return mImpl ? mImpl->recvData(connectionID, length) : nullptr;
 }
 
+void Server::trackReadyClients() {
+    if (mImpl) mImpl->trackReadyClients();
+}
+
+void Server::takeReadyClients(std::vector<Int32>& out) {
+    out.clear();
+    if (mImpl) mImpl->takeReadyClients(out);
+}
+
 Int32 Server::shutdownClient(Int32 connectionID) {
     return mImpl ? mImpl->shutdownClient(connectionID) : -1;
 }

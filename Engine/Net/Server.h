@@ -79,6 +79,17 @@ public:
     // on this server; null (length 0) when there is none or the connection is unknown or
     // closing. An empty or malformed frame closes the connection.
     char* recvData(Int32 connectionID, Int32& length);
+    // Readiness: after trackReadyClients (called before startService), the server lists each
+    // connection that received bytes, and takeReadyClients hands the owner those ids (out is
+    // replaced), each once however many arrivals it had, in the order they first arrived.
+    // A connection is listed again only for bytes that arrive after it was taken, so an
+    // owner that reads every whole frame of each id it takes never misses one; an id may
+    // come with only part of a frame, or none, to read. Closed connections are not handed
+    // out. An id is listed only after its SE_Connected was raised, so an owner that queues
+    // the events and applies them after taking the ready list knows every id it takes.
+    // Without tracking, out stays empty.
+    void trackReadyClients();
+    void takeReadyClients(std::vector<Int32>& out);
     // Marks the connection for closing: 0, or -1 when unknown or already closing.
     Int32 shutdownClient(Int32 connectionID);
     // Peer address in dotted form (a per-thread text that the next call overwrites), or "".

@@ -33,6 +33,7 @@ ServerImpl::ServerImpl(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, In
       mConnectionList(std::make_unique<MultiList<int>>(mMaxClient, 1)),
       mOpenFrames(static_cast<size_t>(mMaxClient)),
       mDecompressBuffer(new char[kDecompressBufferSize]) {
+    mNetwork->enableClosingList();
     mCompressThread = std::make_unique<CompressThread>(this, useCompress);
 }
 
@@ -161,7 +162,13 @@ Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
         conn.markClose();
         return -1;
     }
-    if (!mUseCompress) mNetwork->startSendPacket((*mConnectionList)[listSlot]);
+    if (!mUseCompress) {
+        // Closing happens under mMutexConnectionList too, so the socket stays while it sends.
+        mNetwork->sendNow((*mConnectionList)[listSlot]);
+    } else if (!frame.mCommitted) {
+        frame.mCommitted = true;
+        mCommitted.push_back(listSlot);
+    }
     return 0;
 }
 
@@ -232,6 +239,18 @@ char* ServerImpl::recvData(Int32 id, Int32& length) {
     return buffer;
 }
 
+void ServerImpl::trackReadyClients() { mNetwork->enableReadyList(); }
+
+void ServerImpl::takeReadyClients(std::vector<Int32>& out) {
+    thread_local std::vector<Int32> slots;
+    mNetwork->takeReady(slots);
+    out.reserve(slots.size());
+    for (const Int32 slot : slots) {
+        const Int32 id = mNetwork->connection(slot).mOwnerID.load();
+        if (id > 0) out.push_back(id);
+    }
+}
+
 Int32 ServerImpl::shutdownClient(Int32 id) {
     ScopedLock lock(mMutexConnectionList);
     Int32 listSlot = -1;
@@ -300,10 +319,13 @@ ServerImpl::TakeOver ServerImpl::takeOver(Int32 networkSlot) {
     OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
     frame.mBytes.clear();
     frame.mPackFlag = false;
-    Connection& conn = mNetwork->connection(networkSlot);
-    if (!mNetwork->watchConnection(networkSlot)) conn.markClose();
     result.listSlot = listSlot;
     result.id = newID(listSlot);
+    // Known before it is watched, so that a failure marked from here on reaches the closing
+    // pass; its id is published once SE_Connected has been raised (publish).
+    Connection& conn = mNetwork->connection(networkSlot);
+    conn.mOwnerSlot = listSlot;
+    if (!mNetwork->watchConnection(networkSlot)) conn.markClose();
     return result;
 }
 
@@ -324,6 +346,24 @@ ServerImpl::TakeOver ServerImpl::closeSlot(Int32 listSlot) {
         mIDConvertorByRealID.erase(it);
     }
     return result;
+}
+
+void ServerImpl::publish(Int32 listSlot, Int32 id) {
+    const Int32 networkSlot = networkSlotOf(listSlot);
+    if (networkSlot < 0) return;
+    Connection& conn = mNetwork->connection(networkSlot);
+    conn.mOwnerID = id;
+    // Bytes that came before the id was published were not listed: they are now. Whichever
+    // of this thread and the work thread sees the other's write lists the connection, and
+    // the ready flag keeps it to once.
+    if (conn.mRecvBuffer->usedSize() > 0) mNetwork->noteReceived(conn);
+}
+
+void ServerImpl::takeCommitted(std::vector<Int32>& out) {
+    out.clear();
+    ScopedLock lock(mMutexConnectionList);
+    out.swap(mCommitted);
+    for (const Int32 listSlot : out) mOpenFrames[static_cast<size_t>(listSlot)].mCommitted = false;
 }
 
 Int32 ServerImpl::firstSlot() {

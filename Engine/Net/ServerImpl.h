@@ -49,6 +49,8 @@ public:
     Int32 sendDataDirect(Int32 id, const void* data, Int32 length);
     Int32 sendDataToAll();
     char* recvData(Int32 id, Int32& length);
+    void trackReadyClients();
+    void takeReadyClients(std::vector<Int32>& out);
     Int32 shutdownClient(Int32 id);
     const char* getClientIP(Int32 id);
     UInt16 getClientPort(Int32 id);
@@ -66,8 +68,13 @@ public:
         void* param;
     };
     TakeOver takeOver(Int32 networkSlot);
+    // After SE_Connected was raised: the connection's id may now be handed out as ready, so
+    // an owner that applies its queued events after taking the ready list knows every id.
+    void publish(Int32 listSlot, Int32 id);
     // Closes a list slot; the id and callback to report (id -1: nothing to report).
     TakeOver closeSlot(Int32 listSlot);
+    // The list slots whose frames were committed since the last call (out is replaced).
+    void takeCommitted(std::vector<Int32>& out);
     // Walks the list: the first / next list slot and its network slot.
     Int32 firstSlot();
     Int32 nextSlot(Int32 listSlot);
@@ -82,6 +89,7 @@ private:
     // between the owner's calls.
     struct OpenFrame {
         bool mPackFlag = false;
+        bool mCommitted = false;  // listed in mCommitted
         std::vector<char> mBytes;
     };
 
@@ -105,6 +113,8 @@ private:
     Mutex mMutexConnectionList;
     std::unique_ptr<MultiList<int>> mConnectionList;
     std::vector<OpenFrame> mOpenFrames;
+    // List slots with frames for the compression thread, each once.
+    std::vector<Int32> mCommitted;
     // id -> list slot; looked up for every message, so hashed
     std::unordered_map<Int32, Int32> mIDConvertor;
     std::map<Int32, Int32> mIDConvertorByRealID;  // list slot -> id

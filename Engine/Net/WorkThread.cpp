@@ -66,7 +66,7 @@ void WorkThread::handleEvent(const epoll_event& event) {
         conn.markClose();
         return;
     }
-    if (event.events & EPOLLIN) recvData(conn);
+    if ((event.events & EPOLLIN) && recvData(conn)) mNetwork->noteReceived(conn);
     if ((event.events & EPOLLOUT) && conn.status() != CS_Close) {
         if (!mNetwork->stopSendPacket(index)) {
             mConsole.error("EPoll status modify failed, close connection");
@@ -77,8 +77,9 @@ void WorkThread::handleEvent(const epoll_event& event) {
     }
 }
 
-void WorkThread::recvData(Connection& conn) {
+bool WorkThread::recvData(Connection& conn) {
     NetPacket& ring = *conn.mRecvBuffer;
+    bool received = false;
     for (;;) {
         Int32 room = 0;
         if (ring.usedSize() >= ring.size() - 1) {
@@ -88,30 +89,31 @@ void WorkThread::recvData(Connection& conn) {
                 ring.getBuffer(room);
                 mConsole.error("RecvBuffer is full, close connection");
                 conn.markClose();
-                return;
+                return received;
             }
             conn.mRecvPaused = true;
             // The reader may have taken a frame between the test and the flag.
-            if (ring.usedSize() >= ring.size() - 1) return;
+            if (ring.usedSize() >= ring.size() - 1) return received;
             conn.mRecvPaused = false;
         }
         char* buffer = ring.getBuffer(room);
-        if (buffer == nullptr) return;
+        if (buffer == nullptr) return received;
         const ssize_t got = ::recv(conn.mSocket, buffer, static_cast<size_t>(room), 0);
         if (got < 0) {
             if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return received;
             mConsole.error("Recv data error(%d), close connection", errno);
             conn.markClose();
-            return;
+            return received;
         }
         if (got == 0) {
             mConsole.error("Connection is closed by remote, close it");
             conn.markClose();
-            return;
+            return received;
         }
         if (mLogData) capture(conn, true, buffer, static_cast<Int32>(got));
         mNetwork->addBuffer(conn, static_cast<Int32>(got));
+        received = true;
     }
 }
 
@@ -122,25 +124,38 @@ bool WorkThread::oldestFrameFits(NetPacket& ring) {
 }
 
 void WorkThread::sendData(Int32 index, Connection& conn) {
-    if (!conn.moveStatus(CS_Idle, CS_Sending)) return;
+    if (!conn.moveStatus(CS_Idle, CS_Sending)) {
+        // Another thread is sending, or has just finished: it may have looked at the ring
+        // before these bytes came, so the writable edge picks up what it leaves.
+        if (conn.status() != CS_Close) mNetwork->startSendPacket(index);
+        return;
+    }
     NetPacket& ring = *conn.mSendBuffer;
-    bool again = false;
+    bool blocked = false;
     {
         // The endpoint packs frames into this ring and may grow it; holding its lock keeps
         // the bytes in place while they are sent.
         ScopedLock lock(ring.mutex());
-        Int32 size = 0;
-        char* data = ring.getData(size);
-        if (data != nullptr) {
+        for (;;) {
+            Int32 size = 0;
+            char* data = ring.getData(size);
+            if (data == nullptr) break;
             mNetwork->countSent(size);
             const ssize_t sent =
                 ::send(conn.mSocket, data, static_cast<size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (sent >= 0) {
                 if (mLogData) capture(conn, false, data, size);
                 ring.removeData(static_cast<Int32>(sent));
-                again = ring.usedSize() > 0;
-            } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-                again = true;
+                // A short send: the socket's buffer is full.
+                if (sent < size) {
+                    blocked = true;
+                    break;
+                }
+            } else if (errno == EINTR) {
+                continue;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                blocked = true;
+                break;
             } else {
                 mConsole.error("Send data error(%d), close connection", errno);
                 conn.markClose();
@@ -149,7 +164,7 @@ void WorkThread::sendData(Int32 index, Connection& conn) {
         }
     }
     conn.moveStatus(CS_Sending, CS_Idle);
-    if (again) mNetwork->startSendPacket(index);
+    if (blocked) mNetwork->startSendPacket(index);
 }
 
 void WorkThread::capture(const Connection& conn, bool incoming, const char* data, Int32 length) {

@@ -25,13 +25,18 @@ public:
     ~WorkThread() override;
 
     void run() override;
+    // Sends from the connection's send ring until it is empty or the socket is full; only
+    // then is the writable interest armed. Called by the work thread on a writable edge and
+    // by the producers of the send ring right after they add to it (Network::sendNow); one
+    // sender at a time (the connection's CS_Sending status), the other arms the interest.
+    void sendData(Int32 index, Connection& connection);
 
 private:
     void handleEvent(const epoll_event& event);
-    void recvData(Connection& connection);
+    // True when bytes were committed to the receive ring.
+    bool recvData(Connection& connection);
     // Whether the frame at the head of a full receive ring can ever be whole in it.
     static bool oldestFrameFits(NetPacket& ring);
-    void sendData(Int32 index, Connection& connection);
     // Appends one record (time, length, bytes) to the connection's capture file.
     void capture(const Connection& connection, bool incoming, const char* data, Int32 length);
 

@@ -127,6 +127,8 @@ bool Skirmbroker::startup(int, char**) {
     mRunning = true;
     mWorldhost->setCallback(this, &Skirmbroker::netCallbackG);
     mSkirmhost->setCallback(this, &Skirmbroker::netCallbackB);
+    mWorldhost->trackReadyClients();
+    mSkirmhost->trackReadyClients();
     // Only listed hosts may connect (a battle server names the host players are sent to);
     // the listeners turn the others away at accept, before they take a slot.
     const bool hostsOk = mWorldhost->setAllowedPeers(mAllowedHosts);
@@ -205,23 +207,37 @@ void Skirmbroker::handleTimeEvent_Minute() { ++mServerMinute; }
 void Skirmbroker::processClientProtocolsG() {
     Engine::ScopedLock world(mWorldhostsMutex);
     Engine::ScopedLock battle(mSkirmhostsMutex);
-    pumpMessages(*mWorldhost, mAvaliableWorldhosts, mWorldhostsPing, mHandleProtocolG, GC2S_Count);
+    // The ready list before the events: a connection is listed only after its connect event
+    // was queued, so every id taken here is known once the events are applied.
+    mWorldhost->takeReadyClients(mReadyList);
+    applyConnectionEvents(true);
+    pumpMessages(*mWorldhost, mReadyList, mAvaliableWorldhosts, mWorldhostsPing, mHandleProtocolG,
+                 GC2S_Count);
 }
 
 void Skirmbroker::processClientProtocolsB() {
     Engine::ScopedLock world(mWorldhostsMutex);
     Engine::ScopedLock battle(mSkirmhostsMutex);
-    pumpMessages(*mSkirmhost, mAvaliableSkirmhosts, mSkirmhostsPing, mHandleProtocolB, BC2S_Count);
+    mSkirmhost->takeReadyClients(mReadyList);
+    applyConnectionEvents(false);
+    pumpMessages(*mSkirmhost, mReadyList, mAvaliableSkirmhosts, mSkirmhostsPing, mHandleProtocolB,
+                 BC2S_Count);
 }
 
-void Skirmbroker::pumpMessages(Engine::Net::Server& server,
+void Skirmbroker::applyConnectionEvents(bool world) {
+    (world ? mWorldhostEvents : mSkirmhostEvents).take(mEventList);
+    for (const Engine::Net::ServerEventQueue::Event& event : mEventList)
+        connectionEvent(world, event.connectionID, event.event);
+}
+
+void Skirmbroker::pumpMessages(Engine::Net::Server& server, const std::vector<Int32>& ready,
                                const std::map<Int32, Int32>& connections,
                                std::map<Int32, PingInfo>& pings, const HandleProtocol* handlers,
                                Int32 handlerCount) {
     UInt64 now = mTimer.now();
-    // Handlers never add or remove connections, so walking the map while they run is safe.
-    for (const auto& entry : connections) {
-        Int32 connection = entry.first;
+    // Handlers never add or remove connections.
+    for (const Int32 connection : ready) {
+        if (connections.count(connection) == 0) continue;
         for (;;) {
             Int32 length = 0;
             const char* data = server.recvData(connection, length);
@@ -242,16 +258,17 @@ void Skirmbroker::pumpMessages(Engine::Net::Server& server,
 }
 
 void Skirmbroker::netCallbackG(void* param, Int32 connection, Int32 event) {
-    static_cast<Skirmbroker*>(param)->connectionEvent(true, connection, event);
+    Skirmbroker* self = static_cast<Skirmbroker*>(param);
+    // The listener's compression thread: queued, the frame applies it.
+    if (self->mRunning) self->mWorldhostEvents.push(connection, event);
 }
 
 void Skirmbroker::netCallbackB(void* param, Int32 connection, Int32 event) {
-    static_cast<Skirmbroker*>(param)->connectionEvent(false, connection, event);
+    Skirmbroker* self = static_cast<Skirmbroker*>(param);
+    if (self->mRunning) self->mSkirmhostEvents.push(connection, event);
 }
 
 void Skirmbroker::connectionEvent(bool world, Int32 connection, Int32 event) {
-    Engine::ScopedLock worldLock(mWorldhostsMutex);
-    Engine::ScopedLock battleLock(mSkirmhostsMutex);
     if (!mRunning) return;
     const char* kind = world ? "Worldhost" : "Skirmhost";
     auto& available = world ? mAvaliableWorldhosts : mAvaliableSkirmhosts;

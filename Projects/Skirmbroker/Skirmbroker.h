@@ -9,6 +9,7 @@
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
+#include "Engine/Net/ServerEventQueue.h"
 #include "Engine/ServerApplication.h"
 #include "Engine/Timer.h"
 #include "Engine/TimerImpl.h"
@@ -29,8 +30,8 @@ class Server;
 // the battle's events between the two.
 //
 // Threads: the main thread runs the frame (both receive pumps, every message handler, the
-// time events); the listeners' network threads raise the connection events, and the clean-up
-// after a lost peer runs there. Lock order: mWorldhostsMutex, then mSkirmhostsMutex. Every
+// time events, and the connection events, which the listeners' network threads only queue
+// for it, with the clean-up after a lost peer). Lock order: mWorldhostsMutex, then mSkirmhostsMutex. Every
 // path that reads or changes broker state takes both, in that order, because world-side
 // handlers place battles on battle servers and battle-side handlers send to world servers:
 // the battle tables are shared by both sides.
@@ -107,6 +108,8 @@ private:
     void initProtocolHandlersB();
     void initTimeEventHandlers();
     void connectionEvent(bool world, Engine::Int32 connection, Engine::Int32 event);
+    // The frame: the listener's queued connection events, in order. Callers hold both locks.
+    void applyConnectionEvents(bool world);
     void answerStartRefused(Engine::Int32 connection, Engine::Int32 gameIndex);
     // The recorded battle, or null. A `holder` other than kNoServer also requires it to sit on
     // that battle server (server ids may be negative; only -1 is never registered).
@@ -168,9 +171,10 @@ private:
     void processProtocolB_PlayerBuff(Engine::Int32 connection, const char* data,
                                      Engine::Int32 length);
 
-    // One receive pump for either listener: ping answers clear the ping, ids with a handler
-    // go to it, the rest is dropped. Callers hold both locks.
-    void pumpMessages(Engine::Net::Server& server,
+    // One receive pump for either listener, over the connections that received bytes: ping
+    // answers clear the ping, ids with a handler go to it, the rest is dropped. Callers hold
+    // both locks.
+    void pumpMessages(Engine::Net::Server& server, const std::vector<Engine::Int32>& ready,
                       const std::map<Engine::Int32, Engine::Int32>& connections,
                       std::map<Engine::Int32, PingInfo>& pings, const HandleProtocol* handlers,
                       Engine::Int32 handlerCount);
@@ -202,6 +206,12 @@ private:
     std::map<Engine::Int32, Engine::Int32> mAvaliableSkirmhosts;
     Engine::Mutex mWorldhostsMutex;
     Engine::Mutex mSkirmhostsMutex;
+    // Each listener's connection events, queued by its callback and applied by the frame, and
+    // the frame's scratch lists.
+    Engine::Net::ServerEventQueue mWorldhostEvents;
+    Engine::Net::ServerEventQueue mSkirmhostEvents;
+    std::vector<Engine::Net::ServerEventQueue::Event> mEventList;
+    std::vector<Engine::Int32> mReadyList;
     std::map<Engine::Int32, Engine::Int32> mWorldhosts;  // server id -> connection
     std::map<Engine::Int32, Skirmhost> mSkirmhosts;      // server id -> record
     Engine::ConsoleLogger mLogger;

@@ -17,7 +17,9 @@ void Skirmhost::closeSilentClients(UInt64 now) {
         if (client == nullptr || client->getStatus() != BattleClient::S_Connected ||
             client->hasEverBound() || client->isClosing())
             continue;
-        if (now - client->getConnectedAt() >= static_cast<UInt64>(mLoginTimeout))
+        // A sum, not a difference: a connection the frame took over after reading the clock
+        // has a later time than `now`, and the difference would wrap below zero.
+        if (now >= client->getConnectedAt() + static_cast<UInt64>(mLoginTimeout))
             silent.push_back(entry.first);
     }
     for (Int32 clientID : silent) {

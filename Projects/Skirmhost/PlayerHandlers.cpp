@@ -32,18 +32,19 @@ bool allSane(std::initializer_list<float> values) {
 }  // namespace
 
 void Skirmhost::processClientProtocolsC() {
+    // The ready list before the events: a connection is listed only after its connect event
+    // was queued, so every id taken here is known once the events are applied.
+    if (mServer) mServer->takeReadyClients(mReadyClients);
+    applyClientEvents();
     if (!mServer) return;
-    std::vector<Int32> closed;
-    for (const auto& entry : mAvaliableGameClients) {
-        BattleClient* client = mBattleClientSet.getClient(entry.second);
-        if (client == nullptr) continue;
-        if (client->getStatus() == BattleClient::S_Disconnected) {
-            closed.push_back(entry.first);
-            continue;
-        }
+    for (const Int32 clientID : mReadyClients) {
+        const auto entry = mAvaliableGameClients.find(clientID);
+        if (entry == mAvaliableGameClients.end()) continue;
+        BattleClient* client = mBattleClientSet.getClient(entry->second);
+        if (client == nullptr || client->getStatus() == BattleClient::S_Disconnected) continue;
         for (;;) {
             Int32 length = 0;
-            const char* data = mServer->recvData(entry.first, length);
+            const char* data = mServer->recvData(clientID, length);
             if (data == nullptr || length <= 0) break;
             mRecvDataSize += length;
             const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
@@ -51,7 +52,7 @@ void Skirmhost::processClientProtocolsC() {
             (this->*mHandleProtocolC[id])(*client, data, length);
         }
     }
-    for (Int32 clientID : closed) {
+    for (const Int32 clientID : mClosedClients) {
         BattleClient* client = mBattleClientSet.getClientByClientID(clientID);
         if (client != nullptr) {
             releaseBinding(*client);
@@ -59,6 +60,7 @@ void Skirmhost::processClientProtocolsC() {
         }
         mAvaliableGameClients.erase(clientID);
     }
+    mClosedClients.clear();
 }
 
 Game* Skirmhost::boundGame(const BattleClient& client, std::string& uuid) {

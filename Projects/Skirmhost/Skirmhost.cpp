@@ -165,6 +165,7 @@ bool Skirmhost::startup(int argc, char** argv) {
                                           kClientBufferSize, false, true));
     mRunning = true;
     mServer->setCallback(this, &Skirmhost::netCallbackC);
+    mServer->trackReadyClients();
     if (!mServer->startService(static_cast<Engine::UInt16>(mGHostport))) {
         return fail("Start service failed.");
     }
@@ -457,31 +458,40 @@ void Skirmhost::shutdownClient(Int32 clientID) {
 
 void Skirmhost::netCallbackC(void* param, Int32 clientID, Int32 event) {
     Skirmhost* self = static_cast<Skirmhost*>(param);
-    if (self == nullptr) return;
-    Engine::ScopedLock lock(self->mGameClientsMutex);
-    if (!self->mRunning) return;
+    if (self == nullptr || !self->mRunning) return;
+    // The listener's compression thread: queued, the frame applies it.
+    self->mClientEvents.push(clientID, event);
+}
+
+void Skirmhost::applyClientEvents() {
+    mClientEvents.take(mClientEventList);
+    for (const Engine::Net::ServerEventQueue::Event& event : mClientEventList)
+        onClientEvent(event.connectionID, event.event);
+}
+
+void Skirmhost::onClientEvent(Int32 clientID, Int32 event) {
     if (event == Engine::Net::SE_Connected) {
-        const Int32 slot = self->mBattleClientSet.addClient(clientID);
+        const Int32 slot = mBattleClientSet.addClient(clientID);
         if (slot < 0) {
             // Nobody would ever read it: close it rather than leave it hanging.
-            self->mLogger.error("Client %d refused: client pool full.", clientID);
-            self->shutdownClient(clientID);
+            mLogger.error("Client %d refused: client pool full.", clientID);
+            shutdownClient(clientID);
             return;
         }
-        self->mBattleClientSet.getClient(slot)->setStatus(BattleClient::S_Connected);
-        self->mBattleClientSet.getClient(slot)->setConnectedAt(self->mTimer.now());
-        self->mAvaliableGameClients[clientID] = slot;
-        ++self->mConnectionCount;
-        self->mLogger.log("Client %d connected. [curNum:%d]", clientID, self->mConnectionCount);
+        mBattleClientSet.getClient(slot)->setStatus(BattleClient::S_Connected);
+        mBattleClientSet.getClient(slot)->setConnectedAt(mTimer.now());
+        mAvaliableGameClients[clientID] = slot;
+        ++mConnectionCount;
+        mLogger.log("Client %d connected. [curNum:%d]", clientID, mConnectionCount);
     } else if (event == Engine::Net::SE_Disconnected) {
-        BattleClient* client = self->mBattleClientSet.getClientByClientID(clientID);
+        BattleClient* client = mBattleClientSet.getClientByClientID(clientID);
         if (client != nullptr) {
             client->setStatus(BattleClient::S_Disconnected);
-            --self->mConnectionCount;
-            self->mLogger.log("Client %d disconnected. [curNum:%d]", clientID,
-                              self->mConnectionCount);
+            mClosedClients.push_back(clientID);
+            --mConnectionCount;
+            mLogger.log("Client %d disconnected. [curNum:%d]", clientID, mConnectionCount);
         } else {
-            self->mLogger.error("Unknown client!!! [curNum:%d]", self->mConnectionCount);
+            mLogger.error("Unknown client!!! [curNum:%d]", mConnectionCount);
         }
     }
 }

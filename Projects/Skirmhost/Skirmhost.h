@@ -9,6 +9,7 @@
 #include "Engine/ConsoleLogger.h"
 #include "Engine/LogLimiter.h"
 #include "Engine/Mutex.h"
+#include "Engine/Net/ServerEventQueue.h"
 #include "Engine/ServerApplication.h"
 #include "Engine/Timer.h"
 #include "Engine/TimerImpl.h"
@@ -41,7 +42,7 @@ class Game;
 // every battle in 20 ms frames on the main thread.
 //
 // Threads: the main thread runs start-up and the frame; the listener's network threads raise
-// player connection events (netCallbackC, under mGameClientsMutex); the reconnect thread
+// player connection events (netCallbackC), which are queued for the frame; the reconnect thread
 // rebuilds a lost broker link. Lock order: mGameClientsMutex, then mClientMutex. mClientMutex
 // guards mClient and every call into it (sends included); the frame takes it to fetch the
 // broker's messages, releases it, and runs their handlers without it. Battle state is touched
@@ -81,6 +82,9 @@ public:
     void reconnectToSkirmbroker(FGReconnectThread& thread);
 
     static void netCallbackC(void* param, Engine::Int32 clientID, Engine::Int32 event);
+    // The frame's first step with the player listener: the events queued by netCallbackC
+    // since the last frame, applied in order.
+    void applyClientEvents();
     static void netCallbackB(void* param, Engine::Int32 event);
 
     static constexpr Engine::Int32 kFrameMs = 20;
@@ -130,8 +134,11 @@ private:
     void processProtocolB_PlayerRequestRevive(const char* data, Engine::Int32 length);
     void processProtocolB_PlayerBuff(const char* data, Engine::Int32 length);
 
-    // Player messages (PlayerHandlers.cpp); callers hold mGameClientsMutex.
+    // Player messages (PlayerHandlers.cpp); callers hold mGameClientsMutex. The connection
+    // events queued since the last frame are applied first, in order; then only the
+    // connections that received bytes are read, and the closed ones released.
     void processClientProtocolsC();
+    void onClientEvent(Engine::Int32 clientID, Engine::Int32 event);
     // The battle and participant bound to this connection, or null.
     Game* boundGame(const BattleClient& client, std::string& uuid);
     void releaseBinding(BattleClient& client);
@@ -177,6 +184,11 @@ private:
     Engine::Int32 mConnectionCount = 0;
     Engine::Mutex mGameClientsMutex;
     Engine::Mutex mClientMutex;
+    // The listener's events (filled by netCallbackC, taken by the frame) and the frame's lists.
+    Engine::Net::ServerEventQueue mClientEvents;
+    std::vector<Engine::Net::ServerEventQueue::Event> mClientEventList;
+    std::vector<Engine::Int32> mReadyClients;
+    std::vector<Engine::Int32> mClosedClients;
 
     // Main thread only
     std::map<Engine::Int64, Engine::Int32> mAllGames;  // battle key -> game slot

@@ -119,6 +119,8 @@ namespace {
 class RunningHost : public Skirmhost {
 public:
     void markRunning() { mRunning = true; }
+    // The frame's first step: the queued connection events, in order.
+    void applyEvents() { applyClientEvents(); }
 };
 
 TEST(ClientEventsTest, ConnectionBeyondTheClientPoolIsRefusedAndLogged) {
@@ -129,6 +131,7 @@ TEST(ClientEventsTest, ConnectionBeyondTheClientPoolIsRefusedAndLogged) {
     host.markRunning();
     for (int id : {6, 7, 8}) Skirmhost::netCallbackC(&host, id, Engine::Net::SE_Connected);
     Skirmhost::netCallbackC(&host, 6, Engine::Net::SE_Disconnected);
+    host.applyEvents();
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::string::npos, log.find("Client 5 connected."));
     EXPECT_NE(std::string::npos, log.find("Client 6 connected. [curNum:1]"));
