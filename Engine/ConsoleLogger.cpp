@@ -1,7 +1,5 @@
 #include "Engine/ConsoleLogger.h"
 
-#include "Engine/ConsoleLogWriter.h"
-
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -10,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Engine/ConsoleLogWriter.h"
 
 namespace Engine {
 

@@ -34,7 +34,8 @@ bool deferLoginWork(LoginBudget& budget, GameClient* client, const char* data, i
         budget.spend();
         return false;
     }
-    budget.defer(client->getClientID(), data, length);
+    // A second message of a connection whose first still waits is dropped.
+    (void)budget.defer(client->getClientID(), data, length);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <string>
+#include <unordered_set>
 
 #include "Engine/Types.h"
 
@@ -45,8 +46,12 @@ public:
     }
     Engine::Int32 spent() const { return mSpent; }
 
-    void defer(Engine::Int32 clientID, const char* data, int length) {
+    // Queues the message; false, dropping it, when the connection has one waiting already
+    // (a connection cannot grow the queue by repeating itself).
+    bool defer(Engine::Int32 clientID, const char* data, int length) {
+        if (!mWaitingClients.insert(clientID).second) return false;
         mDeferred.push_back(Deferred{clientID, std::string(data, static_cast<size_t>(length))});
+        return true;
     }
     bool hasDeferred() const { return !mDeferred.empty(); }
     const std::deque<Deferred>& deferred() const { return mDeferred; }
@@ -55,6 +60,7 @@ public:
         if (mDeferred.empty()) return false;
         out = std::move(mDeferred.front());
         mDeferred.pop_front();
+        mWaitingClients.erase(out.mClientID);
         return true;
     }
 
@@ -74,6 +80,7 @@ private:
     }
 
     std::deque<Deferred> mDeferred;
+    std::unordered_set<Engine::Int32> mWaitingClients;
     Engine::Int32 mPerFrame = kDefaultPerFrame;
     Engine::Int64 mFrameMicros = kDefaultFrameMicros;
     Engine::Int32 mSpent = 0;

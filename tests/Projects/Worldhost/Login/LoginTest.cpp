@@ -861,6 +861,13 @@ TEST_F(LoginTest, ReLoginsBeyondTheFrameBudgetWaitAndAreServedInArrivalOrder) {
             EXPECT_EQ(oldest, served) << "frame " << frame;
         }
         if (loginBudgetOf(mApp).hasDeferred()) {
+            // A waiting connection that repeats itself does not queue twice.
+            if (!sawWaiting) {
+                const Engine::Int32 first = loginBudgetOf(mApp).deferred().front().mClientID;
+                const size_t queued = loginBudgetOf(mApp).deferred().size();
+                EXPECT_FALSE(loginBudgetOf(mApp).defer(first, "\x03", 1));
+                EXPECT_EQ(queued, loginBudgetOf(mApp).deferred().size());
+            }
             sawWaiting = true;
             if (!lateSent) lateSent = ends[kBurst]->send(reloginMessage(sessions[kBurst]));
         }
