@@ -113,6 +113,8 @@ void Worldhost::releaseComponents() {
     mPayClient.shutdown();
     {
         PythonEngine::Lock lock(mPythonMutex);
+        // Guilds and their members drop their twins while the interpreter still runs.
+        mGuildSet.clearData();
         observeShutdown("PythonEngine::clearPyObjs");
         PythonEngine::clearPyObjs();
     }

@@ -341,7 +341,11 @@ bool Worldhost::waitForLoad(const char* what, const std::function<bool()>& loadi
                           static_cast<unsigned long long>(kPreloadWaitMs));
             return false;
         }
-        mGameDB.update();
+        {
+            // Loaded guilds and members get their script twins, which need the interpreter.
+            PythonEngine::GIL gil;
+            mGameDB.update();
+        }
         clockSleep(1);
     }
 }

@@ -20,6 +20,7 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "tools/botclient/BotBattle.h"
+#include "tools/botclient/BotGuild.h"
 #include "tools/botclient/BotSocial.h"
 #include "tools/botclient/SceneMessages.h"
 
@@ -168,6 +169,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mLotteryMessages.emplace_back();
         mSocialMessages.emplace_back();
         mBattleMessages.emplace_back();
+        mGuildMessages.emplace_back();
     }
     return true;
 }
@@ -321,6 +323,8 @@ void BotPool::onReadable(BotConnection& bot) {
             if (social != 0) length = social;
             const Engine::Int32 battle = BotBattle::messageLength(message, rest);
             if (battle != 0) length = battle;
+            const Engine::Int32 guild = BotGuild::messageLength(message, rest);
+            if (guild != 0) length = guild;
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
             recordSceneMessage(bot, message, length);
@@ -340,6 +344,10 @@ void BotPool::onReadable(BotConnection& bot) {
             if (battle != 0) {
                 std::lock_guard<std::mutex> lock(mStatsMutex);
                 mBattleMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
+            }
+            if (guild != 0) {
+                std::lock_guard<std::mutex> lock(mStatsMutex);
+                mGuildMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
             }
             recordLotteryMessage(bot, message, length);
             onMessage(bot, message, length);
@@ -1200,12 +1208,31 @@ std::vector<std::string> BotPool::socialMessages(Engine::Int32 botIndex) const {
 std::string BotPool::waitForSocialMessage(Engine::Int32 botIndex, size_t seen,
                                           const std::function<bool(const std::string&)>& match,
                                           int timeoutMs) const {
+    return waitInList(mSocialMessages, botIndex, seen, match, timeoutMs);
+}
+
+std::vector<std::string> BotPool::guildMessages(Engine::Int32 botIndex) const {
+    std::lock_guard<std::mutex> lock(mStatsMutex);
+    if (botIndex < 0 || static_cast<size_t>(botIndex) >= mGuildMessages.size()) return {};
+    return mGuildMessages[static_cast<size_t>(botIndex)];
+}
+
+std::string BotPool::waitForGuildMessage(Engine::Int32 botIndex, size_t seen,
+                                         const std::function<bool(const std::string&)>& match,
+                                         int timeoutMs) const {
+    return waitInList(mGuildMessages, botIndex, seen, match, timeoutMs);
+}
+
+std::string BotPool::waitInList(const std::vector<std::vector<std::string>>& lists,
+                                Engine::Int32 botIndex, size_t seen,
+                                const std::function<bool(const std::string&)>& match,
+                                int timeoutMs) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mStatsMutex);
-            if (botIndex >= 0 && static_cast<size_t>(botIndex) < mSocialMessages.size()) {
-                const auto& received = mSocialMessages[static_cast<size_t>(botIndex)];
+            if (botIndex >= 0 && static_cast<size_t>(botIndex) < lists.size()) {
+                const auto& received = lists[static_cast<size_t>(botIndex)];
                 for (size_t at = seen; at < received.size(); ++at)
                     if (match(received[at])) return received[at];
             }

@@ -243,6 +243,11 @@ public:
     std::string waitForSocialMessage(Engine::Int32 botIndex, size_t seen,
                                      const std::function<bool(const std::string&)>& match,
                                      int timeoutMs) const;
+    // Guild replies and notices (see BotGuild.h), kept and waited for the same way.
+    std::vector<std::string> guildMessages(Engine::Int32 botIndex) const;
+    std::string waitForGuildMessage(Engine::Int32 botIndex, size_t seen,
+                                    const std::function<bool(const std::string&)>& match,
+                                    int timeoutMs) const;
 
     // Lottery. Each sends its client message from the bot at botIndex as soon as that bot is
     // bound to a character (in order with its script messages): the prices and the bot's
@@ -328,4 +333,11 @@ private:
     std::vector<std::vector<std::string>> mSocialMessages;
     // Battle messages (see BotBattle.h) received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mBattleMessages;
+    // Guild messages (see BotGuild.h) received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mGuildMessages;
+    // The first message of one bot's list from number seen on that match holds for.
+    std::string waitInList(const std::vector<std::vector<std::string>>& lists,
+                           Engine::Int32 botIndex, size_t seen,
+                           const std::function<bool(const std::string&)>& match,
+                           int timeoutMs) const;
 };
