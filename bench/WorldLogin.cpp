@@ -421,4 +421,121 @@ void BM_WorldLogin(benchmark::State& state) {
 
 }  // namespace
 
+namespace {
+
+// ---- Idle cost: the frame with a small and a large crowd of idle players ----
+// The same world serves 500, then 5,000 bots that are on line and only answer pings; the
+// frame p99 of each idle phase is recorded and their ratio printed (a frame that reads only
+// the connections with bytes costs about the same for both).
+constexpr int kIdleSmall = 500;
+constexpr int kIdleLarge = 5000;
+
+// Characters for `bots` accounts of the prefix made, logged in again from new connections,
+// then kIdleSeconds of idle frames; the frame times (ms) of the idle phase, or empty.
+std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots,
+                               const std::string& prefix) {
+    Pools makers;
+    if (!makers.open(bots, port, prefix)) return {};
+    timed([&] { return makers.total().mGreeted >= bots; });
+    makers.each(&BotPool::login);
+    timed([&] { return makers.total().mMustCreate + makers.total().mRefused >= bots; });
+    makers.each(&BotPool::create);
+    timed([&] { return makers.total().mCreated + makers.total().mCreateRefused >= bots; });
+    makers.each(&BotPool::stop);
+
+    Pools players;
+    if (!players.open(bots, port, prefix)) return {};
+    timed([&] { return players.total().mGreeted >= bots; });
+    players.each(&BotPool::login);
+    if (timed([&] { return players.total().mLoggedIn + players.total().mRefused >= bots; }) < 0)
+        return {};
+    // Let the last logins' work settle before the idle phase.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    frames.record();
+    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+    std::vector<double> times = frames.take();
+    players.each(&BotPool::stop);
+    return times;
+}
+
+void BM_WorldIdleCrowd(benchmark::State& state) {
+    if (!WorldPeers::hasDatabase()) {
+        state.SkipWithError("GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER are not set");
+        return;
+    }
+    setenv("GS_SOURCE_DIR", GS_SOURCE_DIR, 0);
+    setenv("GS_BINARY_DIR", GS_BINARY_DIR, 0);
+    WorldPeers peers;
+    ScratchDir gatehostDir;
+    GatehostProcess gatehost;
+    const int gatehostPort = pickFreePort();
+    gatehostDir.write("gh.config", "[Main]\nServicePort = " + std::to_string(gatehostPort) +
+                                       "\nAuthWorkerNum = 3\nOptions = " + gatehostDir.path() +
+                                       "/gh.json\n" + channelConfig());
+    gatehostDir.write("gh.json", std::string("{ \"HM_AppKey\": \"") + kHMKey + "\" }");
+    if (!peers.start() || !gatehost.start(gatehostDir.path()) ||
+        !gatehost.waitForOutput("Startup ok.", WorldPeers::kStartMs)) {
+        state.SkipWithError("the peers did not start");
+        return;
+    }
+    ScratchDir worldDir;
+    worldDir.write("tlog.xml", kTlogXml);
+    const int most = kIdleSmall + kIdleLarge;
+    const std::string limits = "[Main]\nMaxClients = " + std::to_string(2 * most + 64) +
+                               "\n[Game]\nMaxPlayers = " + std::to_string(most + 64) +
+                               "\nMaxRoles = " + std::to_string(3 * most + 64) +
+                               "\nMaxItems = " + std::to_string(40 * most + 1000) +
+                               "\n[AuthClient]\nHostport = " + std::to_string(gatehostPort) + "\n";
+    worldDir.write("wh.config", peers.config(limits));
+    for (const char* folder : {"settings", "pyscripts"})
+        fs::create_directory_symlink(sampleFolder(folder), worldDir.file(folder));
+    const fs::path old = fs::current_path();
+    fs::current_path(worldDir.path());
+
+    FrameTimes frames;
+    Worldhost world;
+    world.setFrameObserver(
+        [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); });
+    char arg0[] = "Worldhost";
+    char arg1[] = "wh.config";
+    char* argv[] = {arg0, arg1, nullptr};
+    if (!world.startup(2, argv)) {
+        world.onShutdown();
+        fs::current_path(old);
+        state.SkipWithError("the world did not start");
+        return;
+    }
+    std::thread loop([&world] { world.run(); });
+    const auto port = static_cast<Engine::UInt16>(peers.servicePort());
+    const std::string prefix = "i" + std::to_string(getpid() % 100000) + "p";
+    std::vector<double> small;
+    std::vector<double> large;
+    for (auto _ : state) {
+        small = idleFrames(frames, port, kIdleSmall, prefix + "s");
+        large = idleFrames(frames, port, kIdleLarge, prefix + "l");
+    }
+    world.shutdown();
+    loop.join();
+    fs::current_path(old);
+    if (small.empty() || large.empty()) {
+        state.SkipWithError("an idle phase did not complete");
+        return;
+    }
+    const double smallP99 = percentile(small, 0.99);
+    const double largeP99 = percentile(large, 0.99);
+    std::printf("\nWorld idle crowd: frame ms p50 / p99\n");
+    std::printf("  %5d on line  %.3f / %.3f (%zu frames)\n", kIdleSmall, percentile(small, 0.5),
+                smallP99, small.size());
+    std::printf("  %5d on line  %.3f / %.3f (%zu frames)\n", kIdleLarge, percentile(large, 0.5),
+                largeP99, large.size());
+    std::printf("  p99 ratio %d / %d = %.2f\n", kIdleLarge, kIdleSmall,
+                smallP99 > 0 ? largeP99 / smallP99 : 0);
+    state.counters["idle_500_p99_ms"] = smallP99;
+    state.counters["idle_5000_p99_ms"] = largeP99;
+    state.counters["p99_ratio"] = smallP99 > 0 ? largeP99 / smallP99 : 0;
+}
+
+}  // namespace
+
 BENCHMARK(BM_WorldLogin)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WorldIdleCrowd)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 #include "Engine/LogLimiter.h"
 #include "Engine/Mutex.h"
 #include "Engine/Net/Server.h"
+#include "Engine/Net/ServerEventQueue.h"
 #include "Engine/ServerApplication.h"
 #include "Engine/Timer.h"
 #include "Engine/Types.h"
@@ -96,7 +98,8 @@ class ShutdownWorld;
 // and is driven by run(): startup, one 20 ms frame per due update(), then onShutdown.
 //
 // Threads: the main thread runs startup, the frames and onShutdown. The game listener's
-// connection callback (network thread) takes mClientsMutex; the GM tool thread takes
+// connection callback (network thread) only queues the event for the frame; the GM tool
+// thread takes
 // mPythonMutex through lockPythonEngine; onCrashDump runs on whichever thread a signal hits.
 // Lock order, always: mClientsMutex, then mPythonMutex, then mDebugClientsMutex.
 class Worldhost : public Engine::ServerApplication,
@@ -661,11 +664,14 @@ private:
 
     // ---- Login, client connections and the debug console (Login/) ----
     void initProtocolHandlers();
-    // Client connections: the listener's events (network thread, take mClientsMutex), the
-    // dispatch by the state read once per connection and frame, and the keep-alive steps
-    // (elapseTime: ms since server start).
+    // Client connections: the listener's events, queued by the callback (network thread) and
+    // applied in order by the frame's drain, the dispatch by the state read once per
+    // connection and frame, and the keep-alive steps (elapseTime: ms since server start).
+    void applyClientEvents();
     void onClientConnected(Engine::Int32 clientID);
     void onClientClosed(Engine::Int32 clientID);
+    // Closes the connections set to S_Disconnected, once their linger time is over.
+    void closeDisconnectedClients(Engine::UInt64 elapseTime);
     void dispatchClientProtocol(GameClient* client, GameClient::Status status, const char* data,
                                 int length);
     void processClientProtocols_Connected(GameClient* client, const char* data, int length);
@@ -952,6 +958,14 @@ private:
     std::unique_ptr<Engine::Net::Server> mServer;
     std::unordered_map<Engine::Int32, Engine::Int32> mAvaliableClients;
     Engine::Mutex mClientsMutex;
+    // The listener's connection events, filled by its callback, taken by the frame; the
+    // frame's lists of connections with bytes to read and of connections set disconnected
+    // (ordered by id: the close order), and a scratch list of events.
+    Engine::Net::ServerEventQueue mClientEvents;
+    std::vector<Engine::Net::ServerEventQueue::Event> mClientEventList;
+    std::vector<Engine::Int32> mReadyClients;
+    std::set<Engine::Int32> mDisconnectedClients;
+    std::vector<Engine::Int32> mDisconnectedScratch;
     // The world lock: every world object, and script code, which also needs the
     // interpreter's lock, taken after this one (PythonEngine::Lock takes both in order).
     Engine::Mutex mPythonMutex;

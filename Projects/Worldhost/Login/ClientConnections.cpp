@@ -4,7 +4,6 @@
 #include <ctime>
 #include <vector>
 
-#include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/ProtocolData.h"
@@ -22,21 +21,30 @@ constexpr Engine::UInt64 kLongPingMs = 60000;
 void Worldhost::netCallback(void* param, int clientID, int event) {
     Worldhost* app = static_cast<Worldhost*>(param);
     if (app == nullptr) return;
-    if (event == Engine::Net::SE_Connected) {
-        app->onClientConnected(clientID);
-    } else if (event == Engine::Net::SE_Disconnected) {
-        app->onClientClosed(clientID);
+    // The listener's compression thread: nothing of the world is touched here, and no lock
+    // the frame holds is taken; the frame applies the events in order.
+    if (!app->isRunning()) {
+        // Nobody would serve it before the frame loop runs: close it rather than leave the
+        // peer waiting for a greeting.
+        if (event == Engine::Net::SE_Connected && app->mServer)
+            app->mServer->shutdownClient(clientID);
+        return;
+    }
+    app->mClientEvents.push(clientID, event);
+}
+
+void Worldhost::applyClientEvents() {
+    mClientEvents.take(mClientEventList);
+    for (const Engine::Net::ServerEventQueue::Event& event : mClientEventList) {
+        if (event.event == Engine::Net::SE_Connected) {
+            onClientConnected(event.connectionID);
+        } else if (event.event == Engine::Net::SE_Disconnected) {
+            onClientClosed(event.connectionID);
+        }
     }
 }
 
 void Worldhost::onClientConnected(Engine::Int32 clientID) {
-    if (!isRunning()) {
-        // Nobody would serve it before the frame loop runs: close it rather than leave the
-        // peer waiting for a greeting.
-        if (mServer) mServer->shutdownClient(clientID);
-        return;
-    }
-    Engine::ScopedLock lock(mClientsMutex);
     const Engine::Int32 index = mGameClientSet.addClient(clientID);
     GameClient* client = mGameClientSet.getClient(index);
     if (client == nullptr) {
@@ -67,8 +75,6 @@ void Worldhost::onClientConnected(Engine::Int32 clientID) {
 }
 
 void Worldhost::onClientClosed(Engine::Int32 clientID) {
-    if (!isRunning()) return;
-    Engine::ScopedLock lock(mClientsMutex);
     GameClient* client = mGameClientSet.getClientByClientID(clientID);
     if (client == nullptr) {
         mLogger.error("Unknown client!!!");
@@ -81,21 +87,21 @@ void Worldhost::onClientClosed(Engine::Int32 clientID) {
 void Worldhost::processClientProtocols() {
     if (!mServer) return;
     const Engine::UInt64 elapseTime = clockNow() - mServerStartTime;
+    // The ready list before the events: the server lists a connection only after its connect
+    // event was queued, so every id taken here is known once the events are applied.
+    mServer->takeReadyClients(mReadyClients);
+    applyClientEvents();
     closeSilentClients(elapseTime);
-    std::vector<Engine::Int32> closed;
-    for (const auto& entry : mAvaliableClients) {
-        const Engine::Int32 clientID = entry.first;
-        GameClient* client = mGameClientSet.getClient(entry.second);
+    // Only the connections that received bytes are read.
+    for (const Engine::Int32 clientID : mReadyClients) {
+        const auto entry = mAvaliableClients.find(clientID);
+        if (entry == mAvaliableClients.end()) continue;
+        GameClient* client = mGameClientSet.getClient(entry->second);
         if (client == nullptr) continue;
         // Read once: it governs every message of this connection in this frame, even when a
         // message changes it.
         const GameClient::Status status = client->getStatus();
-        if (status == GameClient::S_Disconnected) {
-            const auto closing = mClosingClients.find(clientID);
-            if (closing != mClosingClients.end() && elapseTime < closing->second) continue;
-            closed.push_back(clientID);
-            continue;
-        }
+        if (status == GameClient::S_Disconnected) continue;
         Engine::Int32 length = 0;
         for (const char* data = mServer->recvData(clientID, length); data != nullptr && length > 0;
              data = mServer->recvData(clientID, length)) {
@@ -109,6 +115,30 @@ void Worldhost::processClientProtocols() {
             if (client->getClientID() < 0 || client->getIndex() < 0) continue;
             dispatchClientProtocol(client, status, data, length);
         }
+    }
+    closeDisconnectedClients(elapseTime);
+}
+
+void Worldhost::closeDisconnectedClients(Engine::UInt64 elapseTime) {
+    mGameClientSet.takeDisconnected(mDisconnectedScratch);
+    mDisconnectedClients.insert(mDisconnectedScratch.begin(), mDisconnectedScratch.end());
+    std::vector<Engine::Int32> closed;
+    for (auto it = mDisconnectedClients.begin(); it != mDisconnectedClients.end();) {
+        const Engine::Int32 clientID = *it;
+        const auto entry = mAvaliableClients.find(clientID);
+        GameClient* client =
+            entry != mAvaliableClients.end() ? mGameClientSet.getClient(entry->second) : nullptr;
+        if (client == nullptr || client->getStatus() != GameClient::S_Disconnected) {
+            it = mDisconnectedClients.erase(it);
+            continue;
+        }
+        const auto closing = mClosingClients.find(clientID);
+        if (closing != mClosingClients.end() && elapseTime < closing->second) {
+            ++it;
+            continue;
+        }
+        closed.push_back(clientID);
+        it = mDisconnectedClients.erase(it);
     }
     for (const Engine::Int32 clientID : closed) {
         GameClient* client = mGameClientSet.getClientByClientID(clientID);

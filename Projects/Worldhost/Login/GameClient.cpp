@@ -35,6 +35,13 @@ void GameClient::clear() {
     mDeviceType = DT_Unknown;
 }
 
+void GameClient::setStatus(Status status) {
+    if (status == S_Disconnected && mStatus != S_Disconnected && mDisconnectList != nullptr &&
+        mClientID >= 0)
+        mDisconnectList->push_back(mClientID);
+    mStatus = status;
+}
+
 void GameClient::setPlayerUUID(const char* uuid) { copyText(mPlayerUUID, uuid); }
 
 void GameClient::setAccount(const char* account) { copyText(mAccount, account); }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Engine/Types.h"
 
 // One client slot of the game-client listener: the connection, its login state and what the
-// login has learnt about the client. Main thread only (the listener's connection callback
-// touches slots under the client-table lock).
+// login has learnt about the client. Main thread only.
 class GameClient {
 public:
     // The connection's state.
@@ -76,7 +76,10 @@ public:
     bool isLongPing() const { return mLongPing; }
     void setLongPing(bool longPing) { mLongPing = longPing; }
     Status getStatus() const { return mStatus; }
-    void setStatus(Status status) { mStatus = status; }
+    // A change to S_Disconnected adds the connection id to the disconnect list, when one is
+    // set, so that the frame closes it without looking at every slot.
+    void setStatus(Status status);
+    void setDisconnectList(std::vector<Engine::Int32>* list) { mDisconnectList = list; }
     DeviceType getDeviceType() const { return mDeviceType; }
     void setDeviceType(DeviceType deviceType) { mDeviceType = deviceType; }
     Engine::Int32 getAccountType() const { return mAccountType; }
@@ -98,6 +101,7 @@ private:
     bool mNeedPing;  // the last ping was answered: the next one may go out
     bool mLongPing;  // no answer for more than a minute
     Status mStatus;
+    std::vector<Engine::Int32>* mDisconnectList = nullptr;
     DeviceType mDeviceType;
     Engine::Int32 mAccountType;  // login channel (AuthType)
 };

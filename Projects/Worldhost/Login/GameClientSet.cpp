@@ -14,6 +14,8 @@ bool GameClientSet::startup(Engine::Int32 maxClients) {
     mClients.reset(new GameClient[static_cast<size_t>(maxClients)]);
     mIndices.reset(new Engine::MultiList<int>(maxClients, 1));
     mMaxClients = maxClients;
+    for (Engine::Int32 i = 0; i < maxClients; ++i)
+        mClients[static_cast<size_t>(i)].setDisconnectList(&mDisconnected);
     return true;
 }
 
@@ -55,8 +57,14 @@ void GameClientSet::removeClientByClientID(Engine::Int32 clientID) {
     if (client != nullptr) removeClient(client->getIndex());
 }
 
+void GameClientSet::takeDisconnected(std::vector<Engine::Int32>& out) {
+    out.clear();
+    out.swap(mDisconnected);
+}
+
 void GameClientSet::clear() {
     mClientByClientID.clear();
+    mDisconnected.clear();
     mIndices.reset();
     mClients.reset();
     mMaxClients = 0;

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "Engine/Types.h"
 #include "MultiList.h"
@@ -9,8 +10,7 @@
 
 // The fixed pool of client slots of the game-client listener, sized once at start-up, with
 // the map from connection id to slot. Reachable through getInstance() while it exists.
-// Main thread only, or under the world server's client-table lock (the listener's
-// connection callback takes and marks slots).
+// Main thread only.
 class GameClientSet {
 public:
     GameClientSet();
@@ -35,6 +35,10 @@ public:
     // Frees every slot and forgets every connection.
     void clear();
 
+    // The ids of the slots set to S_Disconnected since the last call, in that order (out is
+    // replaced); an id may be among them after its slot was freed.
+    void takeDisconnected(std::vector<Engine::Int32>& out);
+
     Engine::Int32 getMaxClients() const { return mMaxClients; }
     Engine::Int32 getUsed() const { return static_cast<Engine::Int32>(mClientByClientID.size()); }
 
@@ -45,4 +49,5 @@ private:
     std::unique_ptr<Engine::MultiList<int>> mIndices;  // free and used slots
     Engine::Int32 mMaxClients;                         // 0 until started
     std::unordered_map<Engine::Int32, Engine::Int32> mClientByClientID;
+    std::vector<Engine::Int32> mDisconnected;
 };

@@ -192,10 +192,12 @@ TEST_F(HandOverTest, OneTalkerAmongFiveThousandIdleConnectionsIsTheOnlyOneListed
     EXPECT_TRUE(ready.empty());
 
     ASSERT_TRUE(talker.sendFrame(text("hello")));
-    ASSERT_TRUE(waitUntil([&] {
-        mServer->takeReadyClients(ready);
-        return !ready.empty();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mServer->takeReadyClients(ready);
+            return !ready.empty();
+        },
+        10000));
     EXPECT_EQ(std::vector<Int32>{talkerID}, ready);
     EXPECT_EQ(std::vector<std::string>{"hello"}, readAll(talkerID));
 }

@@ -116,10 +116,11 @@ TEST_F(BotClientTest, BotsAnswerGreetingAndPingsAndTheirCodesAreVerifiedByGateho
     BotPool pool(config);
     ASSERT_TRUE(pool.connect(kBots));
     ASSERT_TRUE(pool.start());
-    ASSERT_TRUE(repeatUntil([] {}, [&] { return pool.stats().mGreeted == kBots; }));
-
-    // The greeting is a ping: its answer starts each connection's clock.
+    // The frames that see the connects greet them. The greeting is a ping: its answer, read
+    // by the same frames, starts each connection's clock.
     mClock.mNow = kStart + 1234;
+    ASSERT_TRUE(repeatUntil([&] { mProbe.drainClients(); },
+                            [&] { return pool.stats().mGreeted == kBots; }));
     ASSERT_TRUE(repeatUntil([&] { mProbe.drainClients(); },
                             [&] { return allSlots(pingAnsweredAt, 1234); }));
     // A keep-alive round: every bot answers.

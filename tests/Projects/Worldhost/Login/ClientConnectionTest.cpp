@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine/Net/Server.h"
+#include "Engine/ScopedLock.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Login/support/ClientEnd.h"
 #include "Projects/Worldhost/ProtocolData.h"
@@ -66,11 +67,11 @@ protected:
         mProbe.setRunning(false);
     }
 
-    // A client that has received its greeting.
+    // A client that has received its greeting (sent by the frame that sees the connect).
     std::unique_ptr<ClientEnd> connect() {
         std::unique_ptr<ClientEnd> client(new ClientEnd);
         EXPECT_TRUE(client->connect(mPort));
-        EXPECT_EQ(kGreeting, client->receive());
+        EXPECT_EQ(kGreeting, client->receiveRunning([&] { mProbe.drainClients(); }));
         return client;
     }
 
@@ -120,10 +121,9 @@ TEST_F(ClientConnectionTest, ConnectionOverMaxClientsIsToldTheServerIsFullAndClo
     std::unique_ptr<ClientEnd> second = connect();
     std::unique_ptr<ClientEnd> third(new ClientEnd);
     ASSERT_TRUE(third->connect(mPort));
-    EXPECT_EQ(kGreeting, third->receive());
+    // The frame that sees the connect greets, tells and closes it.
+    EXPECT_EQ(kGreeting, third->receiveRunning([&] { mProbe.drainClients(); }));
     EXPECT_EQ(kServerFull, third->receive());
-    EXPECT_EQ(3u, mProbe.servedCount());
-
     ASSERT_TRUE(drainUntil(0, [&] { return mProbe.servedCount() == 2; }));
     EXPECT_TRUE(third->waitClosed());
     EXPECT_EQ(0, third->mDropped);
@@ -152,8 +152,12 @@ TEST_F(ClientConnectionTest, ConnectionWithoutAFreeSlotIsClosedUngreeted) {
     testing::internal::CaptureStdout();
     ClientEnd second;
     ASSERT_TRUE(second.connect(mPort));
-    const bool closed = second.waitClosed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool closed = drainUntil(0, [&] { return second.waitClosed(1); });
+    // The frames that follow see the close of the connection they never served.
+    for (int frame = 0; frame < 50; ++frame) {
+        mProbe.drainClients();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(closed);
     EXPECT_EQ(0, second.mDropped) << "no greeting";
@@ -181,6 +185,30 @@ TEST_F(ClientConnectionTest, ClosedConnectionIsRemovedByTheNextFrame) {
     client->close();
     ASSERT_TRUE(drainUntil(0, [&] { return mProbe.servedCount() == 0; }));
     EXPECT_EQ(0, mProbe.clients().getUsed());
+}
+
+TEST_F(ClientConnectionTest, ConnectsAndClosesDuringAFrameWaitForItAndHoldNoOutputBack) {
+    std::unique_ptr<ClientEnd> served = connect();
+    const Engine::Int32 servedID = newestSlot()->getClientID();
+    {
+        // A long frame: the frame's locks held while others come and go.
+        Engine::ScopedLock frame(mProbe.clientsMutex());
+        ClientEnd passing;
+        ASSERT_TRUE(passing.connect(mPort));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        passing.close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The listener's thread has not stopped on them: output still goes out.
+        ASSERT_EQ(0, mProbe.server()->sendDataDirect(servedID, kKeepAlive.data(), 1));
+        EXPECT_EQ(kKeepAlive, served->receive(2000));
+        EXPECT_EQ(1u, mProbe.clients().getUsed()) << "the frame has not seen them yet";
+    }
+    // The next frame applies both, in order: nothing of the passing connection is left.
+    ClientEnd late;
+    ASSERT_TRUE(late.connect(mPort));
+    ASSERT_TRUE(drainUntil(0, [&] { return mProbe.clients().getUsed() == 2; }));
+    EXPECT_EQ(2u, mProbe.servedCount());
+    EXPECT_EQ(kGreeting, late.receive());
 }
 
 TEST_F(ClientConnectionTest, SecondMessageOfAFrameUsesTheStateReadAtItsStart) {

@@ -197,7 +197,8 @@ protected:
     std::unique_ptr<ClientEnd> connect() {
         std::unique_ptr<ClientEnd> client(new ClientEnd);
         EXPECT_TRUE(client->connect(mPort));
-        EXPECT_EQ(bytes({0, 1, 0, 0, 0}), client->receive());
+        EXPECT_EQ(bytes({0, 1, 0, 0, 0}),
+                  client->receiveRunning([&] { mProbe.loginFrame(); }));
         return client;
     }
 

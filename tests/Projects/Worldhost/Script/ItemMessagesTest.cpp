@@ -544,7 +544,8 @@ TEST_F(ItemMessagesTest, WearingANewLookShowsTheCurrentRoleToTheLineOnly) {
     // Bob watches from his own connection on the same line of map 7.
     ClientEnd watcher;
     ASSERT_TRUE(watcher.connect(mPort));
-    ASSERT_EQ(watcher.receive(), std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
+    ASSERT_EQ(watcher.receiveRunning([&] { mProbe->drainClients(); }),
+              std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
     GameClient* bobsSlot = nullptr;
     for (Engine::Int32 index = 0; index < kPoolSize && bobsSlot == nullptr; ++index) {
         GameClient* slot = mProbe->clients().getClient(index);

@@ -21,6 +21,8 @@ public:
     void setStartTime(Engine::UInt64 start) { mApp.mServerStartTime = start; }
     void setLoadedArena(bool loaded) { mApp.mLoadedArena = loaded; }
     bool clientsLocked() const { return mApp.mClientsMutex.isLocked(); }
+    Engine::Mutex& clientsMutex() { return mApp.mClientsMutex; }
+    Engine::Net::Server* server() { return mApp.mServer.get(); }
     bool worldLocked() const { return mApp.mPythonMutex.isLocked(); }
     bool debugClientsLocked() const { return mApp.mDebugClientsMutex.isLocked(); }
     bool protocolDebug() const { return mApp.mProtocolDebug; }
@@ -31,7 +33,10 @@ public:
     const std::unordered_map<std::string, Engine::Int32>& offlinePlayers() const {
         return mApp.mOfflinePlayers;
     }
+    // The frame reads only the connections the server lists as ready: the tests' servers
+    // list them from here on (they are set before any client connects).
     void setServer(std::unique_ptr<Engine::Net::Server> server) {
+        if (server) server->trackReadyClients();
         mApp.mServer = std::move(server);
     }
     Engine::Net::Server* server() { return mApp.mServer.get(); }

@@ -39,6 +39,22 @@ public:
         return std::string();
     }
 
+    // The next message while the world server runs frames (frame() between polls): what a
+    // frame sends, such as the greeting of a new connection, or "" after timeoutMs.
+    template <typename Frame>
+    std::string receiveRunning(Frame frame, int timeoutMs = 5000) {
+        const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            frame();
+            Engine::Int32 length = 0;
+            const char* data = mClient.recvData(length);
+            if (data != nullptr && length > 0)
+                return std::string(data, static_cast<size_t>(length));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        } while (clock::now() < deadline);
+        return std::string();
+    }
+
     // True once the server has closed the connection (within timeoutMs); messages still
     // arriving meanwhile are counted in mDropped.
     bool waitClosed(int timeoutMs = 5000) {

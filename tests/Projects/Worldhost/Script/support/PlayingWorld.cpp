@@ -39,7 +39,7 @@ void PlayingWorld::SetUp() {
     mEnd = std::make_unique<ClientEnd>();
     ASSERT_TRUE(mEnd->connect(mPort));
     const S2CPing greeting{S2C_Ping, kProtocolVersion};
-    ASSERT_EQ(mEnd->receive(),
+    ASSERT_EQ(mEnd->receiveRunning([&] { mProbe->drainClients(); }),
               std::string(reinterpret_cast<const char*>(&greeting), sizeof(greeting)));
     for (Engine::Int32 index = 0; index < kPoolSize && mSlot == nullptr; ++index) {
         GameClient* slot = mProbe->clients().getClient(index);
