@@ -22,7 +22,6 @@ public:
     void setLoadedArena(bool loaded) { mApp.mLoadedArena = loaded; }
     bool clientsLocked() const { return mApp.mClientsMutex.isLocked(); }
     Engine::Mutex& clientsMutex() { return mApp.mClientsMutex; }
-    Engine::Net::Server* server() { return mApp.mServer.get(); }
     bool worldLocked() const { return mApp.mPythonMutex.isLocked(); }
     bool debugClientsLocked() const { return mApp.mDebugClientsMutex.isLocked(); }
     bool protocolDebug() const { return mApp.mProtocolDebug; }
