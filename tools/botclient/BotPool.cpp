@@ -19,6 +19,7 @@
 #include "Engine/Compress.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/ProtocolData.h"
+#include "tools/botclient/BotMatch.h"
 #include "tools/botclient/BotSocial.h"
 #include "tools/botclient/SceneMessages.h"
 
@@ -166,6 +167,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mItems.emplace_back();
         mLotteryMessages.emplace_back();
         mSocialMessages.emplace_back();
+        mMatchMessages.emplace_back();
     }
     return true;
 }
@@ -317,6 +319,8 @@ void BotPool::onReadable(BotConnection& bot) {
             if (const Engine::Int32 item = BotItemMessages::length(message, rest)) length = item;
             const Engine::Int32 social = BotSocial::messageLength(message, rest);
             if (social != 0) length = social;
+            const Engine::Int32 match = BotMatch::messageLength(message, rest);
+            if (match != 0) length = match;
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
             recordSceneMessage(bot, message, length);
@@ -332,6 +336,10 @@ void BotPool::onReadable(BotConnection& bot) {
             if (social != 0) {
                 std::lock_guard<std::mutex> lock(mStatsMutex);
                 mSocialMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
+            }
+            if (match != 0) {
+                std::lock_guard<std::mutex> lock(mStatsMutex);
+                mMatchMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
             }
             recordLotteryMessage(bot, message, length);
             onMessage(bot, message, length);

@@ -256,6 +256,15 @@ public:
     // timeoutMs for it; "" when it does not come.
     std::string waitForLotteryMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const;
 
+    // Matchmaking and rooms (see BotMatch.h for the messages, sent with sendScriptMessage):
+    // the match messages (121-131) the bot at botIndex received, whole and in order; the first
+    // one from number seen on (from 0) that match holds for, waiting at most timeoutMs ("" when
+    // none comes).
+    std::vector<std::string> matchMessages(Engine::Int32 botIndex) const;
+    std::string waitForMatchMessage(Engine::Int32 botIndex, size_t seen,
+                                    const std::function<bool(const std::string&)>& match,
+                                    int timeoutMs) const;
+
 private:
     void loop();
     void onReadable(BotConnection& bot);
@@ -318,4 +327,6 @@ private:
     std::vector<std::vector<std::string>> mLotteryMessages;
     // Social messages (see BotSocial.h) received per bot (guarded by mStatsMutex).
     std::vector<std::vector<std::string>> mSocialMessages;
+    // Match messages (see BotMatch.h) received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mMatchMessages;
 };
