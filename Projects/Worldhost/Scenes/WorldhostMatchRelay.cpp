@@ -105,7 +105,8 @@ bool Worldhost::processProtocol_Synchronize(GameClient* client, const char* data
         return false;
     }
     const auto& hosts = header.mType == kTypePvP ? mPvPRoomHost : mPvERoomHost;
-    auto host = hosts.find(header.mRoomIndex);
+    const Engine::Int32 room = header.mRoomIndex;  // the packed field binds no reference
+    auto host = hosts.find(room);
     if (host == hosts.end()) return false;
     const Engine::Int64 size = static_cast<Engine::Int64>(sizeof(S2CSynchronize)) + header.mLength;
     if (size > Engine::Net::Server::kMaxPackData) {
@@ -145,10 +146,10 @@ bool Worldhost::processProtocol_SwitchHost(GameClient* client, const char* data,
         return false;
     }
     const auto& hosts = request.mType == kTypePvP ? mPvPRoomHost : mPvERoomHost;
-    const bool hasHost = hosts.count(request.mRoomIndex) > 0;
-    if (request.mType == kTypePvE && hasHost) mPvERoomHost[request.mRoomIndex] = player->getIndex();
-    const S2CSwitchHost answer = switchNotice(request.mType, request.mRoomIndex,
-                                              hasHost ? hosts.at(request.mRoomIndex) : -1);
+    const Engine::Int32 room = request.mRoomIndex;  // the packed field binds no reference
+    const bool hasHost = hosts.count(room) > 0;
+    if (request.mType == kTypePvE && hasHost) mPvERoomHost[room] = player->getIndex();
+    const S2CSwitchHost answer = switchNotice(request.mType, room, hasHost ? hosts.at(room) : -1);
     (void)sendToConnection(client->getClientID(), &answer, sizeof(answer));
     if (request.mType != kTypePvE || !hasHost) return true;
     for (Engine::Int32 index : *matchMembers(kTypePvE, request.mRoomIndex)) {
