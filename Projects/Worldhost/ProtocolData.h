@@ -1863,3 +1863,176 @@ struct S2CActiveKeyStatus {
 static_assert(sizeof(S2CActiveKeyStatus) == 2, "S2CActiveKeyStatus is 2 bytes");
 
 #pragma pack(pop)
+
+// ---- Scenes: matchmaking, match rooms and two-seat rooms ----
+#pragma pack(push, 1)
+
+// mType: 0 PvP, 1 PvE.
+struct C2SJoinSearch {
+    Engine::UInt8 mProtocol;  // C2S_JoinSearch
+    Engine::Int32 mType;
+};
+static_assert(sizeof(C2SJoinSearch) == 5, "C2SJoinSearch is 5 bytes");
+
+struct C2SCancelSearch {
+    Engine::UInt8 mProtocol;  // C2S_CancelSearch
+    Engine::Int32 mType;
+};
+static_assert(sizeof(C2SCancelSearch) == 5, "C2SCancelSearch is 5 bytes");
+
+// Followed by mPlayerNum player parts: a PlayerBaseInfo and its mRoleNum role records.
+struct S2CJoinSearch {
+    Engine::UInt8 mProtocol;  // S2C_JoinSearch
+    Engine::Int8 mResult;     // 0 searching, 1 matched, 2 timed out, Err_NotOpen
+    Engine::Int32 mType;
+    Engine::Int32 mTime;
+    Engine::Int32 mRoomIndex;
+    Engine::Int32 mHostIndex;
+    Engine::Int32 mPlayerNum;
+};
+static_assert(sizeof(S2CJoinSearch) == 22, "S2CJoinSearch is a 22-byte header");
+
+struct S2CCancelSearch {
+    Engine::UInt8 mProtocol;  // S2C_CancelSearch
+    Engine::Int8 mResult;
+    Engine::Int32 mType;
+};
+static_assert(sizeof(S2CCancelSearch) == 6, "S2CCancelSearch is 6 bytes");
+
+struct S2CNotifyRoom {
+    Engine::UInt8 mProtocol;  // S2C_NotifyRoom
+    Engine::Int8 mResult;     // 0 left, 1 joined, 2 dissolved, 3 new host
+    Engine::Int32 mType;
+    Engine::Int32 mTime;
+    Engine::Int32 mIndex;
+    char mName[64];  // at most 63 bytes, the last always 0
+};
+static_assert(sizeof(S2CNotifyRoom) == 78, "S2CNotifyRoom is 78 bytes");
+
+// Followed by mLength payload bytes.
+struct C2SSynchronize {
+    Engine::UInt8 mProtocol;  // C2S_Synchronize
+    Engine::Int32 mType;
+    Engine::Int32 mRoomIndex;
+    Engine::Int32 mLength;
+};
+static_assert(sizeof(C2SSynchronize) == 13, "C2SSynchronize is a 13-byte header");
+
+// Followed by mLength payload bytes.
+struct S2CSynchronize {
+    Engine::UInt8 mProtocol;  // S2C_Synchronize
+    Engine::Int32 mType;
+    Engine::Int32 mRoomIndex;
+    Engine::Int32 mHostIndex;
+    Engine::Int32 mLength;
+};
+static_assert(sizeof(S2CSynchronize) == 17, "S2CSynchronize is a 17-byte header");
+
+struct C2SSwitchHost {
+    Engine::UInt8 mProtocol;  // C2S_SwitchHost
+    Engine::Int32 mType;
+    Engine::Int32 mRoomIndex;
+    Engine::Int32 mPlayerIndex;
+};
+static_assert(sizeof(C2SSwitchHost) == 13, "C2SSwitchHost is 13 bytes");
+
+struct S2CSwitchHost {
+    Engine::UInt8 mProtocol;  // S2C_SwitchHost
+    Engine::Int32 mType;
+    Engine::Int32 mRoomIndex;
+    Engine::Int32 mHostIndex;
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CSwitchHost) == 14, "S2CSwitchHost is 14 bytes");
+
+struct C2SEndSyn {
+    Engine::UInt8 mProtocol;  // C2S_EndSyn
+    Engine::Int32 mRoomIndex;
+    Engine::Int32 mType;
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(C2SEndSyn) == 10, "C2SEndSyn is 10 bytes");
+
+struct S2CEndSyn {
+    Engine::UInt8 mProtocol;  // S2C_EndSyn
+    Engine::Int32 mType;
+    Engine::Int8 mResult;
+    Engine::Int8 mIsHost;
+    char mName[64];  // at most 63 bytes, the last always 0
+};
+static_assert(sizeof(S2CEndSyn) == 71, "S2CEndSyn is 71 bytes");
+
+struct C2SCreateRoom {
+    Engine::UInt8 mProtocol;  // C2S_CreateRoom
+};
+static_assert(sizeof(C2SCreateRoom) == 1, "C2SCreateRoom is 1 byte");
+
+struct S2CCreateRoom {
+    Engine::UInt8 mProtocol;  // S2C_CreateRoom
+    Engine::Int8 mResult;
+    Engine::Int32 mRoomIndex;
+};
+static_assert(sizeof(S2CCreateRoom) == 6, "S2CCreateRoom is 6 bytes");
+
+struct C2SGetRoomList {
+    Engine::UInt8 mProtocol;  // C2S_GetRoomList
+};
+static_assert(sizeof(C2SGetRoomList) == 1, "C2SGetRoomList is 1 byte");
+
+// Followed by mNum RoomInfo records.
+struct S2CGetRoomList {
+    Engine::UInt8 mProtocol;  // S2C_GetRoomList
+    Engine::Int32 mNum;
+};
+static_assert(sizeof(S2CGetRoomList) == 5, "S2CGetRoomList is a 5-byte header");
+
+struct RoomInfo {
+    Engine::Int32 mIndex;
+    char mName[64];  // the creator's, at most 63 bytes, the last always 0
+    Engine::Int8 mMaxPlayerNum;
+    Engine::Int8 mCurPlayerNum;
+};
+static_assert(sizeof(RoomInfo) == 70, "RoomInfo is 70 bytes");
+
+struct C2SJoinRoom {
+    Engine::UInt8 mProtocol;  // C2S_JoinRoom
+    Engine::Int32 mRoomIndex;
+};
+static_assert(sizeof(C2SJoinRoom) == 5, "C2SJoinRoom is 5 bytes");
+
+struct S2CJoinRoom {
+    Engine::UInt8 mProtocol;  // S2C_JoinRoom
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CJoinRoom) == 2, "S2CJoinRoom is 2 bytes");
+
+struct C2SLeaveRoom {
+    Engine::UInt8 mProtocol;  // C2S_LeaveRoom
+    Engine::Int32 mRoomIndex;
+};
+static_assert(sizeof(C2SLeaveRoom) == 5, "C2SLeaveRoom is 5 bytes");
+
+struct S2CLeaveRoom {
+    Engine::UInt8 mProtocol;  // S2C_LeaveRoom
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CLeaveRoom) == 2, "S2CLeaveRoom is 2 bytes");
+
+// Only mRoomIndex is read.
+struct C2SStartSyn {
+    Engine::UInt8 mProtocol;  // C2S_StartSyn
+    Engine::Int32 mRoomIndex;
+    Engine::Int32 mType;
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(C2SStartSyn) == 10, "C2SStartSyn is 10 bytes");
+
+// Followed by two player parts when the room started.
+struct S2CStartSyn {
+    Engine::UInt8 mProtocol;  // S2C_StartSyn
+    Engine::Int32 mType;
+    Engine::Int8 mResult;
+};
+static_assert(sizeof(S2CStartSyn) == 6, "S2CStartSyn is a 6-byte header");
+
+#pragma pack(pop)

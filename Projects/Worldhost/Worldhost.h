@@ -833,9 +833,49 @@ private:
     // only against it.
     std::unordered_map<std::string, std::string> mArenaChallenges;
 
-    // ---- Scenes: the PvP and PvE queues (Scenes/) ----
+    // ---- Scenes: the PvP and PvE queues, match rooms and two-seat rooms (Scenes/) ----
+    // Once a frame: time-outs and at most one pair of the PvP queue; the PvE rooms whose wait
+    // is over or that are full start.
     void processPvPQueue();
     void processPvEQueue();
+    // Searches (129, 130): each checks the exact length and the bound player; a player in a
+    // running match cannot search.
+    bool processProtocol_JoinSearch(GameClient* client, const char* data, int length);
+    bool processProtocol_CancelSearch(GameClient* client, const char* data, int length);
+    void joinPvPQueue(Player* player);
+    void joinPvEQueue(Player* player);
+    // Starts a match: its members enter mFigthing, leave the other queue, get the others'
+    // parts and raise their script event. PvE players absent: null.
+    void handlePlayerPVP(Engine::Int32 room, Engine::Int32 hostIndex, Player* host, Player* other);
+    void handlePlayerPVE(Engine::Int32 room, Engine::Int32 hostIndex, Player* first,
+                         Player* second, Player* third);
+    // Relay in match rooms (121, 131, 127): only a member of the room his running match names
+    // is heard.
+    bool processProtocol_Synchronize(GameClient* client, const char* data, int length);
+    bool processProtocol_SwitchHost(GameClient* client, const char* data, int length);
+    bool processProtocol_EndSyn(GameClient* client, const char* data, int length);
+    // Two-seat rooms (122-126).
+    bool processProtocol_CreateRoom(GameClient* client, const char* data, int length);
+    bool processProtocol_GetRoomList(GameClient* client, const char* data, int length);
+    bool processProtocol_JoinRoom(GameClient* client, const char* data, int length);
+    bool processProtocol_LeaveRoom(GameClient* client, const char* data, int length);
+    bool processProtocol_StartSyn(GameClient* client, const char* data, int length);
+    // The member list of the room in the tables of the type (0 PvP, 1 PvE), or null.
+    std::vector<Engine::Int32>* matchMembers(Engine::Int32 type, Engine::Int32 room);
+    // Whether the player's running match is that room of that type and he is one of its
+    // members.
+    bool isMatchMember(Player* player, Engine::Int32 type, Engine::Int32 room);
+    // The end of a player's part in a match as C2SEndSyn asks it (or going off line, result 2).
+    void endMatch(Player* player, Engine::Int32 type, Engine::Int32 room, Engine::Int8 result);
+    // Frees a finished match room: its tables, its members' mFigthing entries naming it, its
+    // index.
+    void releaseMatchRoom(Engine::Int32 room);
+    // Seconds a waiting PvE room still waits, at most mTeamWaitTime (0 once it started).
+    Engine::Int32 pveTimeLeft(Engine::Int32 room);
+    // S2CNotifyRoom about the named player to one player when he is on line.
+    void sendNotifyRoom(Player* to, Engine::Int8 result, Engine::Int32 time, Player* about);
+    // A message to the player of the pool index when he is on line.
+    void sendToOnlineIndex(Engine::Int32 index, const void* data, Engine::Int32 length);
 
     // ---- Scenes: dungeon lists, finishing and sweeps (Scenes/WorldhostDungeons.cpp) ----
     bool processProtocol_GetDungeonList(GameClient* client, const char* data, int length);
@@ -1060,16 +1100,20 @@ private:
     DataEye mDataEye;
     SharedAttribute mSharedAttrConfig;
     RoomMgr mRoomMgr;
+    // Match rooms: the shared index pool; PvP and PvE rooms -> host pool index and member
+    // pool indexes (PvE rooms in ascending index: a newcomer joins the lowest that has room);
+    // the PvP queue with joining times; a waiting PvE room's player and reference time; the
+    // room of each player's running match.
     std::unique_ptr<Engine::MultiList<int>> mRoomIndex;
-    std::unordered_map<Engine::Int32, std::string> mPvPRoomHost;
-    std::unordered_map<Engine::Int32, Engine::Int32> mTempRoomMgr;
+    std::unordered_map<Engine::Int32, Engine::Int32> mPvPRoomHost;
+    std::unordered_map<Engine::Int32, std::vector<Engine::Int32>> mTempRoomMgr;
     std::list<std::string> mPvPQueue;
     std::unordered_map<std::string, Engine::Int32> mInPvPQueue;
-    std::unordered_map<Engine::Int32, std::string> mPvERoomHost;
-    std::unordered_map<Engine::Int32, Engine::Int32> mPvERoomStatus;
+    std::unordered_map<Engine::Int32, Engine::Int32> mPvERoomHost;
+    std::map<Engine::Int32, std::vector<Engine::Int32>> mPvERoomStatus;
     std::unordered_map<std::string, Engine::Int32> mPvEByPlayer;
-    std::unordered_map<Engine::Int32, Engine::Int32> mPvERoomTime;
-    std::unordered_map<Engine::Int32, Engine::Int32> mFigthing;
+    std::map<Engine::Int32, Engine::Int32> mPvERoomTime;
+    std::unordered_map<std::string, Engine::Int32> mFigthing;
     // Scene indexes handed out at scene entry, and the one each player (UUID) holds.
     std::unique_ptr<SceneIndexPool> mDungeonIndex;
     std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;

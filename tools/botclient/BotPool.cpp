@@ -21,6 +21,7 @@
 #include "Projects/Worldhost/ProtocolData.h"
 #include "tools/botclient/BotBattle.h"
 #include "tools/botclient/BotGuild.h"
+#include "tools/botclient/BotMatch.h"
 #include "tools/botclient/BotSocial.h"
 #include "tools/botclient/SceneMessages.h"
 
@@ -170,6 +171,7 @@ bool BotPool::connect(Engine::Int32 count) {
         mSocialMessages.emplace_back();
         mBattleMessages.emplace_back();
         mGuildMessages.emplace_back();
+        mMatchMessages.emplace_back();
     }
     return true;
 }
@@ -325,6 +327,8 @@ void BotPool::onReadable(BotConnection& bot) {
             if (battle != 0) length = battle;
             const Engine::Int32 guild = BotGuild::messageLength(message, rest);
             if (guild != 0) length = guild;
+            const Engine::Int32 match = BotMatch::messageLength(message, rest);
+            if (match != 0) length = match;
             if (length <= 0 || length > rest) length = rest;
             recordPayMessage(bot, message, length);
             recordSceneMessage(bot, message, length);
@@ -348,6 +352,10 @@ void BotPool::onReadable(BotConnection& bot) {
             if (guild != 0) {
                 std::lock_guard<std::mutex> lock(mStatsMutex);
                 mGuildMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
+            }
+            if (match != 0) {
+                std::lock_guard<std::mutex> lock(mStatsMutex);
+                mMatchMessages[bot.mIndex].emplace_back(message, static_cast<size_t>(length));
             }
             recordLotteryMessage(bot, message, length);
             onMessage(bot, message, length);

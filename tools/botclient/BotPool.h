@@ -268,6 +268,14 @@ public:
     std::string waitForBattleMessage(Engine::Int32 botIndex, size_t seen,
                                      const std::function<bool(const std::string&)>& match,
                                      int timeoutMs) const;
+    // Matchmaking and rooms (see BotMatch.h for the messages, sent with sendScriptMessage):
+    // the match messages (121-131) the bot at botIndex received, whole and in order; the first
+    // one from number seen on (from 0) that match holds for, waiting at most timeoutMs ("" when
+    // none comes).
+    std::vector<std::string> matchMessages(Engine::Int32 botIndex) const;
+    std::string waitForMatchMessage(Engine::Int32 botIndex, size_t seen,
+                                    const std::function<bool(const std::string&)>& match,
+                                    int timeoutMs) const;
 
 private:
     void loop();
@@ -340,4 +348,6 @@ private:
                            Engine::Int32 botIndex, size_t seen,
                            const std::function<bool(const std::string&)>& match,
                            int timeoutMs) const;
+    // Match messages (see BotMatch.h) received per bot (guarded by mStatsMutex).
+    std::vector<std::vector<std::string>> mMatchMessages;
 };

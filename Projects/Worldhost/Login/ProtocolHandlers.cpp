@@ -128,6 +128,17 @@ void Worldhost::initProtocolHandlers() {
         // Battles through the broker: leaving, asking to revive.
         {C2S_QuitBattleGame, &Worldhost::processProtocol_QuitBattleGame},
         {C2S_BattleGameRevive, &Worldhost::processProtocol_BattleGameRevive},
+        // Matchmaking, match rooms and two-seat rooms.
+        {C2S_JoinSearch, &Worldhost::processProtocol_JoinSearch},
+        {C2S_CancelSearch, &Worldhost::processProtocol_CancelSearch},
+        {C2S_Synchronize, &Worldhost::processProtocol_Synchronize},
+        {C2S_SwitchHost, &Worldhost::processProtocol_SwitchHost},
+        {C2S_EndSyn, &Worldhost::processProtocol_EndSyn},
+        {C2S_CreateRoom, &Worldhost::processProtocol_CreateRoom},
+        {C2S_GetRoomList, &Worldhost::processProtocol_GetRoomList},
+        {C2S_JoinRoom, &Worldhost::processProtocol_JoinRoom},
+        {C2S_LeaveRoom, &Worldhost::processProtocol_LeaveRoom},
+        {C2S_StartSyn, &Worldhost::processProtocol_StartSyn},
     };
     for (const Row& row : rows) {
         if (row.mHandler != nullptr && mHandleProtocol[row.mID] != nullptr) {

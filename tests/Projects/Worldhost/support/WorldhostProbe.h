@@ -252,6 +252,21 @@ public:
     SceneIndexPool* sceneIndexPool() { return mApp.mDungeonIndex.get(); }
     Skirmbroker& broker() { return mApp.mSkirmbroker; }
 
+    // Matchmaking: the wait, a room-index pool of that many slots, the two queue steps of a
+    // frame, and the room of a player's running match (-1 when none).
+    void setTeamWaitTime(Engine::Int32 seconds) { mApp.mTeamWaitTime = seconds; }
+    void makeRoomIndexPool(Engine::Int32 slots) {
+        mApp.mRoomIndex = std::make_unique<Engine::MultiList<int>>(slots, 1);
+    }
+    void matchFrame() {
+        mApp.processPvPQueue();
+        mApp.processPvEQueue();
+    }
+    Engine::Int32 runningMatch(const char* uuid) const {
+        auto found = mApp.mFigthing.find(uuid);
+        return found != mApp.mFigthing.end() ? found->second : -1;
+    }
+
 private:
     Worldhost& mApp;
 };
