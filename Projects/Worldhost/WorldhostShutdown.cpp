@@ -115,6 +115,10 @@ void Worldhost::releaseComponents() {
         PythonEngine::Lock lock(mPythonMutex);
         observeShutdown("PythonEngine::clearPyObjs");
         PythonEngine::clearPyObjs();
+        // Script loads still waiting hold the scripts' callbacks: they must go before the
+        // interpreter does.
+        mLoadPlayerForPythonRequest.clear();
+        mLoadPlayerForPython.clear();
     }
     observeShutdown("shutdownPythonEngine");
     shutdownPythonEngine();
