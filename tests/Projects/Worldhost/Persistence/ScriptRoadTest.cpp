@@ -222,42 +222,41 @@ TEST_F(ScriptRoadTest, QuittingAsTheOnlyMemberDissolvesTheGuild) {
               act(*bots, 0, TextMessage("act").text("quit").text(guild)));
 }
 
-// Invitation codes in the gift-code database: the script commits an inviter's code, and the
-// count and the check come back to the invitation script.
+// Invitation codes in the gift-code database: the script commits that another account's code
+// was invited by the bot's own; the bot's count and the check of his code come back to the
+// invitation script (an unknown code and a count of nothing give no answer).
 TEST_F(ScriptRoadTest, InvitationCodesReachTheGiftCodeDatabase) {
     startWorld();
     std::unique_ptr<BotPool> bots = logIn("sinv");
     const std::string tag = std::to_string(std::time(nullptr)) + "-" + std::to_string(getpid());
-    const std::string mine = "MINE-" + tag;
-    const std::string up = "UP-" + tag;
+    const std::string own = "OWN-" + tag;
+    const std::string invited = "INVITED-" + tag;
     ASSERT_TRUE(mDatabase.admin().execute(
-        ("DELETE FROM `ActiveKeys`.Invitation WHERE account IN ('hm_sinv0', 'up-" + tag + "')")
+        ("DELETE FROM `ActiveKeys`.Invitation WHERE account IN ('hm_sinv0', 'other-" + tag +
+         "')")
             .c_str()));
     ASSERT_TRUE(mDatabase.admin().execute(
-        ("INSERT INTO `ActiveKeys`.Invitation (account, code) VALUES ('hm_sinv0', '" + mine +
-         "'), ('up-" + tag + "', '" + up + "')")
+        ("INSERT INTO `ActiveKeys`.Invitation (account, code) VALUES ('hm_sinv0', '" + own +
+         "'), ('other-" + tag + "', '" + invited + "')")
             .c_str()));
-    (void)act(*bots, 0, TextMessage("act").text("commit").text(mine).text(up));
+    (void)act(*bots, 0, TextMessage("act").text("commit").text(invited).text(own));
     EXPECT_EQ(std::vector<std::string>{"1"},
-              waitForRows("SELECT count FROM `ActiveKeys`.Invitation WHERE code = '" + up +
+              waitForRows("SELECT count FROM `ActiveKeys`.Invitation WHERE code = '" + own +
                               "' AND count = 1",
                           1));
-    EXPECT_EQ(std::vector<std::string>{up},
-              rows("SELECT upCode FROM `ActiveKeys`.Invitation WHERE code = '" + mine + "'"));
+    EXPECT_EQ(std::vector<std::string>{own},
+              rows("SELECT upCode FROM `ActiveKeys`.Invitation WHERE code = '" + invited + "'"));
     (void)act(*bots, 0, TextMessage("act").text("count"));
-    (void)act(*bots, 0, TextMessage("act").text("check").text(up));
     (void)act(*bots, 0, TextMessage("act").text("check").text("NONE-" + tag));
+    (void)act(*bots, 0, TextMessage("act").text("check").text(own));
     const std::string expected = TextMessage("act")
                                      .text("invitations")
                                      .text("setInvitationCount")
-                                     .integer(0)
-                                     .integer(0)
-                                     .text("checkCodeCallback")
-                                     .text(up)
                                      .integer(1)
-                                     .text("checkCodeCallback")
-                                     .text("NONE-" + tag)
                                      .integer(0)
+                                     .text("checkCodeCallback")
+                                     .text(own)
+                                     .integer(1)
                                      .bytes();
     EXPECT_EQ(expected, askUntil(*bots, 0, TextMessage("act").text("invitations"), expected))
         << mWorld->output();
