@@ -117,6 +117,10 @@ void Worldhost::releaseComponents() {
         mGuildSet.clearData();
         observeShutdown("PythonEngine::clearPyObjs");
         PythonEngine::clearPyObjs();
+        // Script loads still waiting hold the scripts' callbacks: they must go before the
+        // interpreter does.
+        mLoadPlayerForPythonRequest.clear();
+        mLoadPlayerForPython.clear();
     }
     observeShutdown("shutdownPythonEngine");
     shutdownPythonEngine();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <chrono>
 #include <ctime>
 #include <iterator>
 #include <map>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,9 +77,12 @@ def _onAct(self, player, params):
     elif what == "check":
         MMain.checkInvitationCode(player, params[1])
     elif what == "invitations":
+        # The answers as texts and integers (a truth value is no text-protocol value).
         for call in invitation.Instance.calls:
-            if call[0] in ("setInvitationCount", "checkInvitationCode"):
-                answer += [call[0]] + [v for v in call[2:]]
+            if call[0] == "setInvitationCount":
+                answer += [call[0], int(call[2]), int(call[3])]
+            elif call[0] == "checkCodeCallback":
+                answer += [call[0], str(call[2]), int(call[3])]
     elif what == "rank":
         MMain.httpRankAward()
     elif what == "ranks":
@@ -112,6 +117,19 @@ protected:
             if (message.compare(3, name.size(), name) == 0) return message;
         }
         return std::string();
+    }
+
+    // Asks again (a bounded number of times, a little apart) until the answer is the expected
+    // one; the last answer.
+    static std::string askUntil(BotPool& bots, Engine::Int32 bot, const TextMessage& request,
+                                const std::string& expected) {
+        std::string answer;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            answer = act(bots, bot, request);
+            if (answer == expected || answer.empty()) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return answer;
     }
 
     // Waits (bounded) for a message of an id among a bot's social messages from `seen` on.
@@ -198,59 +216,50 @@ TEST_F(ScriptRoadTest, QuittingAsTheOnlyMemberDissolvesTheGuild) {
     std::memcpy(&name[0], guild.data(), guild.size());
     bots->sendScriptMessage(0, create + name + std::string(1, '\0'));
     const std::string member = TextMessage("act").text("guild").text(guild).integer(1).bytes();
-    std::string answer;
-    (void)waitFor([&] {
-        answer = act(*bots, 0, TextMessage("act").text("guild").text(guild));
-        return answer == member;
-    });
-    ASSERT_EQ(member, answer) << mWorld->output();
+    ASSERT_EQ(member, askUntil(*bots, 0, TextMessage("act").text("guild").text(guild), member))
+        << mWorld->output();
     EXPECT_EQ(TextMessage("act").text("quit").text("").integer(0).bytes(),
               act(*bots, 0, TextMessage("act").text("quit").text(guild)));
 }
 
-// Invitation codes in the gift-code database: the script commits an inviter's code, and the
-// count and the check come back to the invitation script.
+// Invitation codes in the gift-code database: the script commits that another account's code
+// was invited by the bot's own; the bot's count and the check of his code come back to the
+// invitation script (an unknown code and a count of nothing give no answer).
 TEST_F(ScriptRoadTest, InvitationCodesReachTheGiftCodeDatabase) {
     startWorld();
     std::unique_ptr<BotPool> bots = logIn("sinv");
     const std::string tag = std::to_string(std::time(nullptr)) + "-" + std::to_string(getpid());
-    const std::string mine = "MINE-" + tag;
-    const std::string up = "UP-" + tag;
+    const std::string own = "OWN-" + tag;
+    const std::string invited = "INVITED-" + tag;
     ASSERT_TRUE(mDatabase.admin().execute(
-        ("DELETE FROM `ActiveKeys`.Invitation WHERE account IN ('hm_sinv0', 'up-" + tag + "')")
+        ("DELETE FROM `ActiveKeys`.Invitation WHERE account IN ('hm_sinv0', 'other-" + tag +
+         "')")
             .c_str()));
     ASSERT_TRUE(mDatabase.admin().execute(
-        ("INSERT INTO `ActiveKeys`.Invitation (account, code) VALUES ('hm_sinv0', '" + mine +
-         "'), ('up-" + tag + "', '" + up + "')")
+        ("INSERT INTO `ActiveKeys`.Invitation (account, code) VALUES ('hm_sinv0', '" + own +
+         "'), ('other-" + tag + "', '" + invited + "')")
             .c_str()));
-    (void)act(*bots, 0, TextMessage("act").text("commit").text(mine).text(up));
+    (void)act(*bots, 0, TextMessage("act").text("commit").text(invited).text(own));
     EXPECT_EQ(std::vector<std::string>{"1"},
-              waitForRows("SELECT count FROM `ActiveKeys`.Invitation WHERE code = '" + up +
+              waitForRows("SELECT count FROM `ActiveKeys`.Invitation WHERE code = '" + own +
                               "' AND count = 1",
                           1));
-    EXPECT_EQ(std::vector<std::string>{up},
-              rows("SELECT upCode FROM `ActiveKeys`.Invitation WHERE code = '" + mine + "'"));
+    EXPECT_EQ(std::vector<std::string>{own},
+              rows("SELECT upCode FROM `ActiveKeys`.Invitation WHERE code = '" + invited + "'"));
     (void)act(*bots, 0, TextMessage("act").text("count"));
-    (void)act(*bots, 0, TextMessage("act").text("check").text(up));
     (void)act(*bots, 0, TextMessage("act").text("check").text("NONE-" + tag));
+    (void)act(*bots, 0, TextMessage("act").text("check").text(own));
     const std::string expected = TextMessage("act")
                                      .text("invitations")
                                      .text("setInvitationCount")
-                                     .integer(0)
-                                     .integer(0)
-                                     .text("checkInvitationCode")
-                                     .text(up)
                                      .integer(1)
-                                     .text("checkInvitationCode")
-                                     .text("NONE-" + tag)
                                      .integer(0)
+                                     .text("checkCodeCallback")
+                                     .text(own)
+                                     .integer(1)
                                      .bytes();
-    std::string answer;
-    (void)waitFor([&] {
-        answer = act(*bots, 0, TextMessage("act").text("invitations"));
-        return answer == expected;
-    });
-    EXPECT_EQ(expected, answer);
+    EXPECT_EQ(expected, askUntil(*bots, 0, TextMessage("act").text("invitations"), expected))
+        << mWorld->output();
 }
 
 // The rank awards are asked of the web centre with the server id, and its answer's body
@@ -271,12 +280,8 @@ TEST_F(ScriptRoadTest, RankAwardsAreAskedOfTheWebCentre) {
     EXPECT_TRUE(centre.waitForOutput("GET /private/ranks_award?svrid=3", kAnswerWaitMs))
         << centre.output();
     const std::string expected = TextMessage("act").text("ranks").text("[[\"road\",1]]").bytes();
-    std::string answer;
-    (void)waitFor([&] {
-        answer = act(*bots, 0, TextMessage("act").text("ranks"));
-        return answer == expected;
-    });
-    EXPECT_EQ(expected, answer) << mWorld->output();
+    EXPECT_EQ(expected, askUntil(*bots, 0, TextMessage("act").text("ranks"), expected))
+        << mWorld->output();
 }
 
 // A script removes the player of the bot that asks, inside that bot's own message: his
@@ -770,8 +775,6 @@ TEST_F(SurveyRoadTest, EveryFunctionAndMethodAnswersAsExpected) {
     for (const auto& entry : expected)
         EXPECT_EQ(1u, seenLabels.count(entry.first)) << entry.first << " was not called";
     EXPECT_EQ(0, bots->stats().mBadFrames);
-    stopWorld(); // DEBUGTMP
-    system(("cp " + mDir.file("out.log") + " /tmp/survey-out.log").c_str()); // DEBUGTMP
 }
 
 }  // namespace

@@ -183,11 +183,14 @@ TEST_F(MainFunctionsTest, RefreshSendsTheBattlePointTheSevenValuesAndTheSharedAt
     ASSERT_TRUE(Power::getInstance()->loadConfig(
         (std::string(source != nullptr ? source : ".") + "/sample/Worldhost/settings/powercos.txt")
             .c_str()));
-    (void)mAlice->getBattlePoint(true);
+    // A stored battle point of 0 counts as none: a small buff first makes one to compare with.
+    run("MMain.getGuildScienceBuff(alice, [(a, 100) for a in range(7)])");
+    ASSERT_NE(mAlice->getBattlePoint(true), 0);
     (void)received();
     for (const char* call : {"refreshScienceAttr", "refreshTitleAttrToPlayer"}) {
-        // A larger attack buff each round, so the battle point moves.
-        const std::string buffs = std::string(call)[7] == 'S' ? "[(1, 400)]" : "[(1, 900)]";
+        // Larger buffs of the seven basic attributes each round, so the battle point moves.
+        const std::string amount = std::string(call)[7] == 'S' ? "4000" : "9000";
+        const std::string buffs = "[(a, " + amount + ") for a in range(7)]";
         run("MMain.getGuildScienceBuff(alice, " + buffs + ")");
         const Engine::Int32 before = mAlice->getBattlePoint(false);
         run(std::string("MMain.") + call + "(alice)");
