@@ -41,8 +41,9 @@ const Channel kChannels[] = {{8, "AT_HM"},   {12, "AT_GI"}, {14, "AT_YYB"},
                              {18, "AT_360"}, {22, "AT_Mi"}, {34, "AT_DvexIOS"}};
 constexpr size_t kChannelCount = std::size(kChannels);
 constexpr int kWorkersPerChannel = 3;
-// Requests in flight on the link at most: a world server's burst of logins.
-constexpr int kWindow = 2000;
+// Requests in flight on the link at most: the burst of a world server that 5,000 clients
+// log in to at once.
+constexpr int kWindow = 5000;
 constexpr double kMaxSeconds = 120;
 constexpr int kStartMs = 15000;
 constexpr int kRingSize = 8 * 1024 * 1024;

@@ -236,7 +236,8 @@ void BM_WorldChat(benchmark::State& state) {
             failure = "the bots did not connect";
             break;
         }
-        timed([&] { return players.total().mGreeted >= bots; });
+        // Each bot logs in as soon as it is greeted: the world closes connections that do
+        // not log in within its deadline.
         players.each(&BotPool::login);
         timed([&] { return players.total().mMustCreate + players.total().mRefused >= bots; });
         players.each(&BotPool::create);
