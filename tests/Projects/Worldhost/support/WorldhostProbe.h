@@ -246,6 +246,9 @@ public:
     }
     SceneIndexPool* sceneIndexPool() { return mApp.mDungeonIndex.get(); }
     Skirmbroker& broker() { return mApp.mSkirmbroker; }
+    // Gift codes: the world's gift-code database link and the frame's step for its answers.
+    ActiveKeyManager& activeKeys() { return mApp.mActiveKeyManager; }
+    void processActiveKey() { mApp.processActiveKey(); }
 
 private:
     Worldhost& mApp;
