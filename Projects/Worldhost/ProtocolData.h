@@ -2035,4 +2035,52 @@ struct S2CStartSyn {
 };
 static_assert(sizeof(S2CStartSyn) == 6, "S2CStartSyn is a 6-byte header");
 
+// ---- Social: activities ----
+#pragma pack(push, 1)
+
+// The list (107) is asked for with the id byte alone; the information (108) with the id.
+struct C2SGetActivityList {
+    Engine::UInt8 mProtocol;  // C2S_GetActivityList
+};
+static_assert(sizeof(C2SGetActivityList) == 1, "C2SGetActivityList is 1 byte");
+
+struct C2SGetActivityInfo {
+    Engine::UInt8 mProtocol;  // C2S_GetActivityInfo
+    Engine::Int32 mActID;
+};
+static_assert(sizeof(C2SGetActivityInfo) == 5, "C2SGetActivityInfo is 5 bytes");
+
+// Followed by mActDataLength bytes of action data.
+struct C2SDoActivityAction {
+    Engine::UInt8 mProtocol;  // C2S_DoActivityAction
+    Engine::Int32 mActID;
+    Engine::Int32 mActDataLength;
+};
+static_assert(sizeof(C2SDoActivityAction) == 9, "C2SDoActivityAction is 9 bytes");
+
+// Followed by mActNum ActivityInfo, each followed by the activity's name.
+struct S2CGetActivityList {
+    Engine::UInt8 mProtocol;  // S2C_GetActivityList
+    Engine::Int32 mActNum;
+};
+static_assert(sizeof(S2CGetActivityList) == 5, "S2CGetActivityList is 5 bytes");
+
+struct ActivityInfo {
+    Engine::Int32 mActID;
+    Engine::Int32 mBeginTime;
+    Engine::Int32 mEndTime;
+    Engine::Int32 mNameLength;
+};
+static_assert(sizeof(ActivityInfo) == 16, "ActivityInfo is 16 bytes");
+
+// Information (108) and an action's result (109): followed by the text.
+struct S2CActivityText {
+    Engine::UInt8 mProtocol;
+    Engine::Int32 mActID;
+    Engine::Int32 mTextLength;
+};
+static_assert(sizeof(S2CActivityText) == 9, "S2CActivityText is 9 bytes");
+typedef S2CActivityText S2CGetActivityInfo;
+typedef S2CActivityText S2CDoActivityAction;
+
 #pragma pack(pop)

@@ -464,6 +464,8 @@ public:
     // One chat line; client id -1 sends it to every playing client.
     void sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engine::Int32 type,
                   Engine::Int32 channel, const char* name, const char* message);
+    // Pushes an activity's information to the player's connection (nothing without one).
+    void notifyActivityInfo(Player* player, Engine::Int32 id);
     void addMail(MailSystem::Mail mail);
     void checkHasNewMail(Player* player);
     // Mail: the new-mail tip (players with a connection only), the list of a finished load
@@ -920,6 +922,10 @@ private:
     bool processProtocol_InviteJoinGuild(GameClient* client, const char* data, int length);
     bool processProtocol_ReplyInviteJoinGuild(GameClient* client, const char* data, int length);
     bool processProtocol_FindSingleGuild(GameClient* client, const char* data, int length);
+    // Activities: the client's list, information and action messages (107-109).
+    bool processProtocol_GetActivityList(GameClient* client, const char* data, int length);
+    bool processProtocol_GetActivityInfo(GameClient* client, const char* data, int length);
+    bool processProtocol_DoActivityAction(GameClient* client, const char* data, int length);
     void sendGuildInfo(GameClient* client, Player* player);
     void sendBuildGuildInfo(GameClient* client);
     // The notice to every member of the guild who is on line.

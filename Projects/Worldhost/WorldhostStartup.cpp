@@ -143,7 +143,7 @@ bool Worldhost::startup(int argc, char** argv) {
         PythonEngine::GIL gil;
         PythonEngine::invoke(MSG_SERVER_STARTUP, boost::python::object(0),
                              boost::python::object(0));
-        mActivityManager.update();
+        mActivityManager.update(calendarNow());
         PythonEngine::invoke(MSG_ACTIVITY_STARTOVER, boost::python::object(0),
                              boost::python::object(0));
     }

@@ -117,7 +117,7 @@ void Worldhost::handleTimeEvent_Minute(Engine::UInt64 elapseTime) {
             PythonEngine::invoke(MSG_DAY_CHANGED, boost::python::object(), boost::python::object());
         }
     }
-    mActivityManager.update();
+    mActivityManager.update(calendarNow());
     // The daily arena reward, paid by the scripts.
     if (static_cast<Engine::Int64>(mServerMinute) == mArena.getRewardMinute() &&
         PythonEngine::isRunning()) {

@@ -40,6 +40,29 @@ Engine::Int64 mailSize(const char* message, Engine::Int64 offset, Engine::Int64 
     return offset + size <= rest ? size : 0;
 }
 
+// Bytes of a list of count entries of entrySize bytes, each followed by the name whose length
+// its last Int32 gives, behind a header of headerSize; rest when they run past rest.
+Engine::Int32 listSize(const char* message, Engine::Int32 rest, std::size_t headerSize,
+                       std::size_t entrySize) {
+    if (rest < static_cast<Engine::Int32>(headerSize)) return rest;
+    const Engine::Int32 count = readAt<Engine::Int32>(message, 1);
+    Engine::Int64 offset = static_cast<Engine::Int64>(headerSize);
+    for (Engine::Int32 i = 0; i < count; ++i) {
+        if (offset + static_cast<Engine::Int64>(entrySize) > rest) return rest;
+        const Engine::Int32 name =
+            readAt<Engine::Int32>(message, static_cast<std::size_t>(offset) + entrySize - 4);
+        if (name < 0) return rest;
+        offset += static_cast<Engine::Int64>(entrySize) + name;
+    }
+    return offset <= rest ? static_cast<Engine::Int32>(offset) : rest;
+}
+
+// Bytes of a message of a 9-byte header whose last Int32 gives the text's length.
+Engine::Int32 textSize(const char* message, Engine::Int32 rest) {
+    if (rest < 9) return rest;
+    return 9 + readAt<Engine::Int32>(message, 5);
+}
+
 }  // namespace
 
 Engine::Int32 messageLength(const char* message, Engine::Int32 rest) {
@@ -84,6 +107,16 @@ Engine::Int32 messageLength(const char* message, Engine::Int32 rest) {
             return sizeof(S2CGetRewardByMail);
         case S2C_UseActiveKey:
             return sizeof(S2CUseActiveKey);
+        case S2C_GetActivityList:
+            return listSize(message, rest, sizeof(S2CGetActivityList), sizeof(ActivityInfo));
+        case S2C_GetGuildActivityList:
+            return listSize(message, rest, sizeof(S2CGetGuildActivityList),
+                            sizeof(GuildActivityInfo));
+        case S2C_GetActivityInfo:
+        case S2C_DoActivityAction:
+        case S2C_GetGuildActivityInfo:
+        case S2C_DoGuildActivityAction:
+            return textSize(message, rest);
         default:
             return 0;
     }

@@ -5,8 +5,8 @@
 
 #include "Engine/Types.h"
 
-// The social messages a bot speaks: chat (13), friends (77-80), mail (110-113) and gift
-// codes (117).
+// The social messages a bot speaks: chat (13), friends (77-80), mail (110-113), gift codes
+// (117), and the activities (107-109) and guild activities (87-89) it hears.
 namespace BotSocial {
 
 // The length of a social message at the head of rest bytes (rest when it announces more than

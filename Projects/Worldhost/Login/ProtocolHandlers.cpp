@@ -125,6 +125,10 @@ void Worldhost::initProtocolHandlers() {
         {C2S_RemoveFriend, &Worldhost::processProtocol_RemoveFriend},
         {C2S_Chat, &Worldhost::processProtocol_Chat},
         {C2S_UseActiveKey, &Worldhost::processProtocol_UseActiveKey},
+        // Social: activities
+        {C2S_GetActivityList, &Worldhost::processProtocol_GetActivityList},
+        {C2S_GetActivityInfo, &Worldhost::processProtocol_GetActivityInfo},
+        {C2S_DoActivityAction, &Worldhost::processProtocol_DoActivityAction},
         // Battles through the broker: leaving, asking to revive.
         {C2S_QuitBattleGame, &Worldhost::processProtocol_QuitBattleGame},
         {C2S_BattleGameRevive, &Worldhost::processProtocol_BattleGameRevive},

@@ -19,6 +19,7 @@
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Links/HttpQueueType.h"
 #include "Projects/Worldhost/Scenes/Arena.h"
+#include "Projects/Worldhost/Script/PyMainActivity.h"
 #include "Projects/Worldhost/Script/PyMainModule.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -77,17 +78,11 @@ std::string mailList(const bp::object& entries, Int32 width) {
 }
 
 // ---- Activities and configuration ----
-// The activity calls reach the activity managers once these keep registered scripts.
-void registerActivity(Int32 /*actID*/, const bp::object& /*activity*/) {}
-void registerGuildActivity(Int32 /*actID*/, const bp::object& /*activity*/) {}
-void notifyActivityInfo(const bp::object& player, Int32 /*actID*/) {
-    PyMainModule::playerArgument(player);
-}
-void reloadActivityConfig(Int32 /*actID*/, const bp::object& path) {
-    std::string text;
-    textArgument(path, text);
-}
-void reloadAllActivityConfig() {}
+using PyMainActivity::notifyActivityInfo;
+using PyMainActivity::registerActivity;
+using PyMainActivity::registerGuildActivity;
+using PyMainActivity::reloadActivityConfig;
+using PyMainActivity::reloadAllActivityConfig;
 void setWorldChatLevel(Int32 level) {
     Worldhost* world = Worldhost::getInstance();
     if (world != nullptr) world->setWorldChatLevel(level);

@@ -1,15 +1,17 @@
 #pragma once
 
+#include <boost/python.hpp>
 #include <list>
+#include <map>
 #include <string>
 
-#include <boost/python.hpp>
-
+#include "Engine/ConsoleLogger.h"
 #include "Engine/Types.h"
 
 class Player;
 
-// Guild activities. Main thread only.
+// The guild activities: a registry of their script objects, without a schedule. Main thread
+// only, inside the script lock.
 class GuildActivityManager {
 public:
     GuildActivityManager();
@@ -27,13 +29,21 @@ public:
         boost::python::object mInstance;
     };
 
+    // Registers (or replaces) the script object of a guild activity; false, registering
+    // nothing, when its getName fails.
+    bool registerActivity(Engine::Int32 id, const boost::python::object& activity);
     void clearActivities();
-    // Appends the activities the player may see; none are registered yet.
+    // Appends the activities whose isActived(player) is true, in ascending id, as many as one
+    // list reply holds; a script error ends the scan, keeping what was appended.
     void getActivedList(Player* player, std::list<Info*>& out);
-    // The activity's information and the result of an action: "{}" for an unknown id.
+    // The activity's information and the answer to an action: "{}" for an unknown id, a
+    // script error, or a text that would not fit one reply frame.
     std::string getActivityInfo(Engine::Int32 id, Player* player);
     std::string doActivityAction(Engine::Int32 id, Player* player, const std::string& data);
 
 private:
     static GuildActivityManager* mInstance;
+
+    Engine::ConsoleLogger mLogger;
+    std::map<Engine::Int32, Info> mActivities;
 };

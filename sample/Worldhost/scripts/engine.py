@@ -1,6 +1,10 @@
 # The engine singleton: receives every event the server raises (engine.invoke) and the text
 # protocol. This sample records what it receives so that it can be read back.
 import MMain
+import sampleactivity
+
+# The server's start-up event: the activities register before their first schedule update.
+MSG_SERVER_STARTUP = 3
 
 # The battle events (the game index comes first, then the value).
 MSG_BATTLEGAME_GAME_STARTED = 150
@@ -33,6 +37,8 @@ class Engine(object):
 
     def invoke(self, message, param1, param2):
         self.events.append((message, param1, param2))
+        if message == MSG_SERVER_STARTUP:
+            sampleactivity.registerAll()
         if message in self.failing:
             raise RuntimeError("event %d failed on purpose" % message)
         if message == MSG_BATTLEGAME_GAME_STARTED:

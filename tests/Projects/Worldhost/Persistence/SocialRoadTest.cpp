@@ -1,7 +1,7 @@
 // Social features through the real programs: two bots befriend and talk privately, one
 // redeems a gift code and collects its mail once, and the fake GM tool mutes a bot, sends a
-// notice every bot sees and mails a bot, who is told at once. The world runs on a game
-// database of the test's own and the shared gift-code database.
+// notice every bot sees and mails a bot, who is told at once and again at his next login.
+// The world runs on a game database of the test's own and the shared gift-code database.
 
 #include <gtest/gtest.h>
 
@@ -160,6 +160,16 @@ TEST_F(SocialRoadTest, BotsBefriendChatRedeemAndTheToolMutesNoticesAndMails) {
                         R"("Items":[],"Name":["soc1"]})"));
     EXPECT_FALSE(waitForId(*bots, 1, S2C_NotifyMail, beforeMail).empty()) << mWorld->output();
     EXPECT_EQ(0, bots->stats().mBadFrames);
+
+    // The mail still unread, soc1 is told again at his next login.
+    bots->stop();
+    ASSERT_TRUE(mWorld->waitForOutput("Player [hm_soc1:soc1] offline.")) << mWorld->output();
+    std::unique_ptr<BotPool> again = startPool(2, "soc");
+    again->login();
+    ASSERT_TRUE(waitFor([&] { return again->stats().mLoggedIn == 2; })) << mWorld->output();
+    EXPECT_EQ(0, again->stats().mMustCreate);
+    EXPECT_FALSE(waitForId(*again, 1, S2C_NotifyMail).empty()) << mWorld->output();
+    EXPECT_EQ(0, again->stats().mBadFrames);
 }
 
 }  // namespace

@@ -251,6 +251,9 @@ public:
     }
     SceneIndexPool* sceneIndexPool() { return mApp.mDungeonIndex.get(); }
     Skirmbroker& broker() { return mApp.mSkirmbroker; }
+    // Gift codes: the world's gift-code database link and the frame's step for its answers.
+    ActiveKeyManager& activeKeys() { return mApp.mActiveKeyManager; }
+    void processActiveKey() { mApp.processActiveKey(); }
 
     // Matchmaking: the wait, a room-index pool of that many slots, the two queue steps of a
     // frame, and the room of a player's running match (-1 when none).
