@@ -2035,6 +2035,8 @@ struct S2CStartSyn {
 };
 static_assert(sizeof(S2CStartSyn) == 6, "S2CStartSyn is a 6-byte header");
 
+#pragma pack(pop)
+
 // ---- Social: activities ----
 #pragma pack(push, 1)
 
