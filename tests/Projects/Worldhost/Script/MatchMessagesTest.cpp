@@ -156,7 +156,8 @@ protected:
         ASSERT_NE(nullptr, seat.mPlayer);
         seat.mEnd = std::make_unique<ClientEnd>();
         ASSERT_TRUE(seat.mEnd->connect(mPort));
-        ASSERT_EQ(seat.mEnd->receive(), std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
+        ASSERT_EQ(seat.mEnd->receiveRunning([&] { mProbe->drainClients(); }),
+                  std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
         for (Engine::Int32 index = 0; index < kPoolSize && seat.mSlot == nullptr; ++index) {
             GameClient* slot = mProbe->clients().getClient(index);
             if (slot != nullptr && slot->getClientID() >= 0 && slot->getPlayerIndex() < 0 &&
