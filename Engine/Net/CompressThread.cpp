@@ -60,7 +60,11 @@ void CompressThread::closeMarked() {
         const Int32 listSlot = conn.mOwnerSlot.load();
         // A slot closed since it was listed, or already in use by a later connection.
         if (listSlot < 0 || mServer->networkSlotOf(listSlot) != networkSlot) continue;
-        if (conn.status() == CS_Close) closeConnection(listSlot);
+        if (conn.status() != CS_Close) continue;
+        // What the owner sent before closing leaves first, as far as the socket takes it.
+        if (mUseCompress) packCompress(listSlot, networkSlot, true);
+        mNetwork.flushBeforeClose(networkSlot);
+        closeConnection(listSlot);
     }
 }
 
@@ -73,6 +77,8 @@ void CompressThread::sweep() {
             if ((status == CS_Idle || status == CS_Sending) && mUseCompress) {
                 packCompress(listSlot, networkSlot);
             } else if (status == CS_Close) {
+                if (mUseCompress) packCompress(listSlot, networkSlot, true);
+                mNetwork.flushBeforeClose(networkSlot);
                 closeConnection(listSlot);
             }
         }
@@ -107,7 +113,7 @@ void CompressThread::createConnect() {
     }
 }
 
-void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot) {
+void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot, bool closing) {
     Connection& conn = mNetwork.connection(networkSlot);
     Compress* coder = mCompress[static_cast<size_t>(listSlot)].get();
     if (coder == nullptr) return;
@@ -116,7 +122,7 @@ void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot) {
     bool queued = false;
     for (;;) {
         const ConnectionStatus status = conn.status();
-        if (status == CS_Close || status == CS_Unknown) break;
+        if (status == CS_Unknown || (status == CS_Close && !closing)) break;
         // Read under the pack ring's lock (havePacket .. stopRead), so that the owner's
         // packing cannot grow the ring under this read.
         if (pack.havePacket(mUnCompressedBuffer.get()) == 0) break;
@@ -143,7 +149,7 @@ void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot) {
         pack.stopRead();
     }
     // Sent from here: the writable interest is armed only when the socket is full.
-    if (queued) mNetwork.sendNow(networkSlot);
+    if (queued && !closing) mNetwork.sendNow(networkSlot);
 }
 
 void CompressThread::closeConnection(Int32 listSlot) {

@@ -35,7 +35,9 @@ private:
     void closeMarked();
     // Visits every connection: compresses what waits, closes what is marked.
     void sweep();
-    void packCompress(Int32 listSlot, Int32 networkSlot);
+    // With `closing`, a connection marked closing is still packed: its last frames (a refusal,
+    // say) go out before the socket closes.
+    void packCompress(Int32 listSlot, Int32 networkSlot, bool closing = false);
     void closeConnection(Int32 listSlot);
 
     // Set at construction

@@ -384,6 +384,24 @@ void Network::sendNow(Int32 index) {
     mWorkThread->sendData(index, mConnections[index]);
 }
 
+void Network::flushBeforeClose(Int32 index) {
+    if (!isValidSlot(index)) return;
+    Connection& conn = mConnections[index];
+    NetPacket& ring = *conn.mSendBuffer;
+    ScopedLock lock(ring.mutex());
+    for (;;) {
+        Int32 size = 0;
+        char* data = ring.getData(size);
+        if (data == nullptr) break;
+        const ssize_t sent =
+            ::send(conn.mSocket, data, static_cast<size_t>(size), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) break;
+        ring.removeData(static_cast<Int32>(sent));
+        if (sent < size) break;
+    }
+}
+
 void Network::noteReceived(Connection& connection) {
     if (!mReadyList || connection.mOwnerID.load() < 0) return;
     if (connection.mReady.exchange(true)) return;

@@ -91,6 +91,8 @@ public:
     // another thread is sending at that moment). The caller keeps the connection from being
     // closed meanwhile.
     void sendNow(Int32 index);
+    // Writes what the send ring holds without waiting, for a connection about to close.
+    void flushBeforeClose(Int32 index);
 
     // Hand-over lists for the endpoint, each enabled before any connection is added: the
     // ready list (the work thread lists each connection that received bytes, once until the
