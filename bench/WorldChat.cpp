@@ -1,6 +1,6 @@
 // World chat to a crowd: the world server runs in this process as bench/WorldLogin.cpp runs it
-// (the tests' MariaDB, the real Gatehost over the same six local channels, Skirmbroker and the
-// fake payment and GM servers), its bots create their characters, log in and stay playing;
+// (bench/WorldBench.h: the tests' MariaDB, the real Gatehost over six local channels,
+// Skirmbroker and the fake payment and GM servers), its bots create their characters, log in and stay playing;
 // then a few of them send world chat lines, which the frame hands to every playing bot
 // through processChat and sendChat.
 // Measured: lines a second over the frame time spent in processChat (each line goes to every
@@ -25,56 +25,24 @@
 #include <vector>
 
 #include "Engine/Net/Server.h"
-#include "Projects/Gatehost/support/GatehostProcess.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Login/GameClientSet.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Social/ChatSystem.h"
 #include "Projects/Worldhost/Worldhost.h"
-#include "Projects/Worldhost/support/WorldPeers.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
-#include "Projects/Worldhost/support/WorldhostProcess.h"
-#include "support/FreePort.h"
-#include "support/ScratchDir.h"
-#include "tools/botclient/BotPool.h"
+#include "WorldBench.h"
 #include "tools/botclient/BotSocial.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
+using namespace worldbench;
 
-constexpr int kMaxBotsPerPool = 500;
-constexpr double kPhaseSeconds = 120;
 // Frame calls around the chat step (see the frame's observer numbers).
 constexpr int kChatCall = 14;
 // Talkers: the first bot of each pool; lines each.
 constexpr int kLinesPerTalker = 100;
-const char* const kHMKey = "benchkey";
 const char* const kLine = "hello everybody, the arena opens in five minutes";
-
-struct Channel {
-    Engine::Int32 mAuthType;
-    const char* mName;
-};
-const Channel kChannels[] = {{8, "AT_HM"},   {12, "AT_GI"}, {14, "AT_YYB"},
-                             {18, "AT_360"}, {22, "AT_Mi"}, {34, "AT_DvexIOS"}};
-constexpr size_t kChannelCount = std::size(kChannels);
-
-std::string channelConfig() {
-    std::string names;
-    std::string urls;
-    for (const Channel& channel : kChannels) {
-        names += (names.empty() ? "" : ",") + std::string(channel.mName);
-        urls += "VerifyUrl_" + std::string(channel.mName) + " = local\n";
-    }
-    return "AuthHandlerName = " + names + "\nAllowUnverified = 1\n[VerifyUrl]\n" + urls;
-}
-
-int botCount() {
-    const char* text = std::getenv("GS_BENCH_BOTS");
-    return std::max(2, text != nullptr ? std::atoi(text) : 1000);
-}
 
 // Time the frame spends in processChat (from its call to the next call), while recording.
 class ChatStepTime {
@@ -96,54 +64,6 @@ private:
     std::atomic<bool> mRecording{false};
     std::atomic<long long> mNs{0};
 };
-
-struct Pools {
-    std::vector<std::unique_ptr<BotPool>> mPools;
-
-    bool open(int bots, Engine::UInt16 port, const std::string& prefix) {
-        const int perChannel = static_cast<int>(kChannelCount) * kMaxBotsPerPool;
-        const int pools = static_cast<int>(kChannelCount) * ((bots + perChannel - 1) / perChannel);
-        const int perPool = (bots + pools - 1) / pools;
-        for (int made = 0, index = 0; made < bots; made += perPool, ++index) {
-            BotConfig config;
-            config.mPort = port;
-            config.mHMKey = kHMKey;
-            config.mServerID = 3;
-            config.mAuthType = kChannels[static_cast<size_t>(index) % kChannelCount].mAuthType;
-            config.mAccountPrefix = prefix + std::to_string(index) + "_";
-            mPools.emplace_back(new BotPool(config));
-            if (!mPools.back()->connect(std::min(perPool, bots - made)) || !mPools.back()->start())
-                return false;
-        }
-        return true;
-    }
-    BotStats total() const {
-        BotStats sum;
-        for (const auto& pool : mPools) {
-            const BotStats s = pool->stats();
-            sum.mGreeted += s.mGreeted;
-            sum.mLoggedIn += s.mLoggedIn;
-            sum.mMustCreate += s.mMustCreate;
-            sum.mRefused += s.mRefused;
-            sum.mCreated += s.mCreated;
-            sum.mCreateRefused += s.mCreateRefused;
-        }
-        return sum;
-    }
-    void each(void (BotPool::*operation)()) {
-        for (auto& pool : mPools) (pool.get()->*operation)();
-    }
-};
-
-template <typename Done>
-double timed(Done done) {
-    const Clock::time_point start = Clock::now();
-    while (!done()) {
-        if (std::chrono::duration<double>(Clock::now() - start).count() > kPhaseSeconds) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // World chat lines among the social messages of one bot.
 size_t chatLines(const BotPool& pool, Engine::Int32 bot) {
@@ -170,58 +90,21 @@ std::string chatFrame(Engine::Int32 senderIndex, Engine::Int32 level, const char
 }
 
 void BM_WorldChat(benchmark::State& state) {
-    if (!WorldPeers::hasDatabase()) {
-        state.SkipWithError("GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER are not set");
-        return;
-    }
-    const int bots = botCount();
-    setenv("GS_SOURCE_DIR", GS_SOURCE_DIR, 0);
-    setenv("GS_BINARY_DIR", GS_BINARY_DIR, 0);
-    WorldPeers peers;
-    ScratchDir gatehostDir;
-    GatehostProcess gatehost;
-    const int gatehostPort = pickFreePort();
-    gatehostDir.write("gh.config", "[Main]\nServicePort = " + std::to_string(gatehostPort) +
-                                       "\nAuthWorkerNum = 3\nOptions = " + gatehostDir.path() +
-                                       "/gh.json\n" + channelConfig());
-    gatehostDir.write("gh.json", std::string("{ \"HM_AppKey\": \"") + kHMKey + "\" }");
-    if (!peers.start() || !gatehost.start(gatehostDir.path()) ||
-        !gatehost.waitForOutput("Startup ok.", WorldPeers::kStartMs)) {
-        state.SkipWithError("the peers did not start");
-        return;
-    }
-
-    ScratchDir worldDir;
-    worldDir.write("tlog.xml", kTlogXml);
-    // New characters may talk on the world channel.
-    const std::string limits = "[Main]\nMaxClients = " + std::to_string(2 * bots + 64) +
-                               "\n[Game]\nMaxPlayers = " + std::to_string(bots + 64) +
-                               "\nMaxRoles = " + std::to_string(3 * bots + 64) +
-                               "\nMaxItems = " + std::to_string(40 * bots + 1000) +
-                               "\nWorldChatLevel = 0\n[AuthClient]\nHostport = " +
-                               std::to_string(gatehostPort) + "\n";
-    worldDir.write("wh.config", peers.config(limits));
-    for (const char* folder : {"settings", "pyscripts"})
-        fs::create_directory_symlink(sampleFolder(folder), worldDir.file(folder));
-    const fs::path old = fs::current_path();
-    fs::current_path(worldDir.path());
-
+    const int bots = botCount(1000, 2);
     ChatStepTime chatTime;
-    Worldhost world;
-    WorldhostProbe probe(world);
-    world.setFrameObserver(
-        [&chatTime](Engine::Int32 number, const char* call) { chatTime.observe(number, call); });
-    char arg0[] = "Worldhost";
-    char arg1[] = "wh.config";
-    char* argv[] = {arg0, arg1, nullptr};
-    if (!world.startup(2, argv)) {
-        world.onShutdown();
-        fs::current_path(old);
-        state.SkipWithError("the world did not start");
+    World running;
+    // New characters may talk on the world channel.
+    const std::string failed = running.start(
+        bots,
+        [&chatTime](Engine::Int32 number, const char* call) { chatTime.observe(number, call); },
+        "WorldChatLevel = 0\n");
+    if (!failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
     }
-    std::thread loop([&world] { world.run(); });
-    const auto port = static_cast<Engine::UInt16>(peers.servicePort());
+    Worldhost& world = running.world();
+    WorldhostProbe probe(world);
+    const Engine::UInt16 port = running.port();
     const std::string prefix = "c" + std::to_string(getpid() % 100000) + "p";
 
     double worldRate = 0;
@@ -290,9 +173,7 @@ void BM_WorldChat(benchmark::State& state) {
         plainRate = static_cast<double>(lines) / plainSeconds;
         players.each(&BotPool::stop);
     }
-    world.shutdown();
-    loop.join();
-    fs::current_path(old);
+    running.stop();
     if (!failure.empty()) {
         state.SkipWithError(failure.c_str());
         return;

@@ -1,8 +1,8 @@
 // The world server's login road with bots: the world runs in this process as main runs it
 // (frames timed by its frame observer) against the tests' MariaDB, a real Gatehost over six
 // channels that verify without a web service (HM, GI, YYB, 360, Mi, DvexIOS), the real
-// Skirmbroker and the fake payment and GM servers. Gatehost hands back at most one result per
-// channel per pass of about 1 ms, so the bots are spread evenly over the channels.
+// Skirmbroker and the fake payment and GM servers (bench/WorldBench.h); the bots are spread
+// evenly over the channels.
 // Measured: creations per second, logins per second of characters in memory (C2S_Login to
 // bound), frame p50/p99 while the bots log in and while they idle answering pings.
 // References in the same run, ratios printed: the Gatehost round trip alone over the same
@@ -12,6 +12,7 @@
 // its thread's CPU per login beside the world thread's CPU per login while the bots log in.
 // Bots: GS_BENCH_BOTS (default 5000). Needs GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER.
 // Each run makes characters of its own accounts (the process id is in their names).
+// The two benchmarks run in processes of their own unless --benchmark_filter picks one.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -34,62 +35,20 @@
 #include "Engine/Timer.h"
 #include "LoginReference.h"
 #include "LoopbackEcho.h"
-#include "Projects/Gatehost/support/GatehostProcess.h"
 #include "Projects/Worldhost/Links/AuthClient.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
-#include "Projects/Worldhost/support/WorldPeers.h"
-#include "Projects/Worldhost/support/WorldhostProcess.h"
-#include "support/FreePort.h"
-#include "support/ScratchDir.h"
-#include "tools/botclient/BotPool.h"
+#include "WorldBench.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
+using namespace worldbench;
 
-constexpr int kMaxBotsPerPool = 500;
-constexpr double kPhaseSeconds = 120;
 constexpr double kIdleSeconds = 5;
 constexpr int kFirstFrameCall = 1;
 constexpr int kLastFrameCall = 21;
 // The frame time the world should stay under (ms, p99).
 constexpr double kTargetFrameMs = 5;
-const char* const kHMKey = "benchkey";
-// Channels of Gatehost that verify without a web service: HM checks a signature, DvexIOS
-// the code's age; GI, YYB, 360 and Mi take the code as it is (allowed as unverified here).
-struct Channel {
-    Engine::Int32 mAuthType;
-    const char* mName;
-};
-const Channel kChannels[] = {{8, "AT_HM"},   {12, "AT_GI"}, {14, "AT_YYB"},
-                             {18, "AT_360"}, {22, "AT_Mi"}, {34, "AT_DvexIOS"}};
-constexpr size_t kChannelCount = std::size(kChannels);
-
-// The [Main] and [VerifyUrl] lines of gh.config that start every channel.
-std::string channelConfig() {
-    std::string names;
-    std::string urls;
-    for (const Channel& channel : kChannels) {
-        names += (names.empty() ? "" : ",") + std::string(channel.mName);
-        urls += "VerifyUrl_" + std::string(channel.mName) + " = local\n";
-    }
-    return "AuthHandlerName = " + names + "\nAllowUnverified = 1\n[VerifyUrl]\n" + urls;
-}
-
-int botCount() {
-    const char* text = std::getenv("GS_BENCH_BOTS");
-    const int bots = text != nullptr ? std::atoi(text) : 5000;
-    return std::max(1, bots);
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
 // CPU seconds a thread has used so far.
 double threadCpuSeconds(std::thread& thread) {
     clockid_t clock;
@@ -161,60 +120,6 @@ private:
     std::map<std::string, int> mSlowSteps;
 };
 
-struct Pools {
-    std::vector<std::unique_ptr<BotPool>> mPools;
-
-    // bots bots in pools of at most kMaxBotsPerPool, the same number of pools on every
-    // channel; the same prefix gives the same accounts.
-    // channels: how many of kChannels the pools use in turn (1: HM only).
-    bool open(int bots, Engine::UInt16 port, const std::string& prefix,
-              size_t channels = kChannelCount) {
-        const int perChannel = static_cast<int>(kChannelCount) * kMaxBotsPerPool;
-        const int pools = static_cast<int>(kChannelCount) * ((bots + perChannel - 1) / perChannel);
-        const int perPool = (bots + pools - 1) / pools;
-        for (int made = 0, index = 0; made < bots; made += perPool, ++index) {
-            BotConfig config;
-            config.mPort = port;
-            config.mHMKey = kHMKey;
-            config.mServerID = 3;
-            config.mAuthType = kChannels[static_cast<size_t>(index) % channels].mAuthType;
-            config.mAccountPrefix = prefix + std::to_string(index) + "_";
-            mPools.emplace_back(new BotPool(config));
-            if (!mPools.back()->connect(std::min(perPool, bots - made)) || !mPools.back()->start())
-                return false;
-        }
-        return true;
-    }
-    BotStats total() const {
-        BotStats sum;
-        for (const auto& pool : mPools) {
-            const BotStats s = pool->stats();
-            sum.mGreeted += s.mGreeted;
-            sum.mLoggedIn += s.mLoggedIn;
-            sum.mMustCreate += s.mMustCreate;
-            sum.mRefused += s.mRefused;
-            sum.mCreated += s.mCreated;
-            sum.mCreateRefused += s.mCreateRefused;
-            sum.mPingsAnswered += s.mPingsAnswered;
-        }
-        return sum;
-    }
-    void each(void (BotPool::*operation)()) {
-        for (auto& pool : mPools) (pool.get()->*operation)();
-    }
-};
-
-// Seconds until done() holds, or -1 when kPhaseSeconds pass first.
-template <typename Done>
-double timed(Done done) {
-    const Clock::time_point start = Clock::now();
-    while (!done()) {
-        if (std::chrono::duration<double>(Clock::now() - start).count() > kPhaseSeconds) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 struct ReferenceLogins {
     double mRate = 0;
     double mCpuPerLogin = 0;  // seconds
@@ -271,58 +176,17 @@ double gatehostRoundTrips(int gatehostPort, int count) {
 }
 
 void BM_WorldLogin(benchmark::State& state) {
-    if (!WorldPeers::hasDatabase()) {
-        state.SkipWithError("GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER are not set");
-        return;
-    }
-    const int bots = botCount();
-    // The programs and the sample folders of this build unless the environment names others.
-    setenv("GS_SOURCE_DIR", GS_SOURCE_DIR, 0);
-    setenv("GS_BINARY_DIR", GS_BINARY_DIR, 0);
-    WorldPeers peers;
-    ScratchDir gatehostDir;
-    GatehostProcess gatehost;
-    const int gatehostPort = pickFreePort();
-    gatehostDir.write("gh.config", "[Main]\nServicePort = " + std::to_string(gatehostPort) +
-                                       "\nAuthWorkerNum = 3\nOptions = " + gatehostDir.path() +
-                                       "/gh.json\n" + channelConfig());
-    gatehostDir.write("gh.json", std::string("{ \"HM_AppKey\": \"") + kHMKey + "\" }");
-    if (!peers.start() || !gatehost.start(gatehostDir.path()) ||
-        !gatehost.waitForOutput("Startup ok.", WorldPeers::kStartMs)) {
-        state.SkipWithError("the peers did not start");
-        return;
-    }
-
-    // The world folder; the sample settings and scripts; no script events recorded.
-    ScratchDir worldDir;
-    worldDir.write("tlog.xml", kTlogXml);
-    // Room for a phase's new connections while the last phase's are still being closed.
-    const std::string limits = "[Main]\nMaxClients = " + std::to_string(2 * bots + 64) +
-                               "\n[Game]\nMaxPlayers = " + std::to_string(bots + 64) +
-                               "\nMaxRoles = " + std::to_string(3 * bots + 64) +
-                               "\nMaxItems = " + std::to_string(40 * bots + 1000) +
-                               "\n[AuthClient]\nHostport = " + std::to_string(gatehostPort) + "\n";
-    worldDir.write("wh.config", peers.config(limits));
-    for (const char* folder : {"settings", "pyscripts"})
-        fs::create_directory_symlink(sampleFolder(folder), worldDir.file(folder));
-    const fs::path old = fs::current_path();
-    fs::current_path(worldDir.path());
-
+    const int bots = botCount(5000, 1);
     FrameTimes frames;
-    Worldhost world;
-    world.setFrameObserver(
-        [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); });
-    char arg0[] = "Worldhost";
-    char arg1[] = "wh.config";
-    char* argv[] = {arg0, arg1, nullptr};
-    if (!world.startup(2, argv)) {
-        world.onShutdown();
-        fs::current_path(old);
-        state.SkipWithError("the world did not start");
+    World running;
+    const std::string failed = running.start(
+        bots, [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); });
+    if (!failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
     }
-    std::thread loop([&world] { world.run(); });
-    const auto port = static_cast<Engine::UInt16>(peers.servicePort());
+    std::thread& loop = running.loop();
+    const Engine::UInt16 port = running.port();
 
     // Accounts of this run only: "r<pid>p<pool>_<bot>" (names of at most 18 bytes).
     const std::string prefix = "r" + std::to_string(getpid() % 100000) + "p";
@@ -376,12 +240,10 @@ void BM_WorldLogin(benchmark::State& state) {
         idleSlowSteps = frames.slowSteps();
         players.each(&BotPool::stop);
     }
-    world.shutdown();
-    loop.join();
-    fs::current_path(old);
+    running.stop();
 
     // References, the same run: the Gatehost round trip alone, and the loopback echo.
-    const double gatehostRate = gatehostRoundTrips(gatehostPort, bots);
+    const double gatehostRate = gatehostRoundTrips(running.gatehostPort(), bots);
     LoopbackEcho::EngineEcho echo(bots);
     const LoopbackEcho::Stats echoStats =
         LoopbackEcho::drive(echo.port(), bots, bots, sizeof(C2SLogin) + 48, true);
@@ -459,54 +321,17 @@ std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots
 }
 
 void BM_WorldIdleCrowd(benchmark::State& state) {
-    if (!WorldPeers::hasDatabase()) {
-        state.SkipWithError("GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER are not set");
-        return;
-    }
-    setenv("GS_SOURCE_DIR", GS_SOURCE_DIR, 0);
-    setenv("GS_BINARY_DIR", GS_BINARY_DIR, 0);
-    WorldPeers peers;
-    ScratchDir gatehostDir;
-    GatehostProcess gatehost;
-    const int gatehostPort = pickFreePort();
-    gatehostDir.write("gh.config", "[Main]\nServicePort = " + std::to_string(gatehostPort) +
-                                       "\nAuthWorkerNum = 3\nOptions = " + gatehostDir.path() +
-                                       "/gh.json\n" + channelConfig());
-    gatehostDir.write("gh.json", std::string("{ \"HM_AppKey\": \"") + kHMKey + "\" }");
-    if (!peers.start() || !gatehost.start(gatehostDir.path()) ||
-        !gatehost.waitForOutput("Startup ok.", WorldPeers::kStartMs)) {
-        state.SkipWithError("the peers did not start");
-        return;
-    }
-    ScratchDir worldDir;
-    worldDir.write("tlog.xml", kTlogXml);
-    const int most = kIdleSmall + kIdleLarge;
-    const std::string limits = "[Main]\nMaxClients = " + std::to_string(2 * most + 64) +
-                               "\n[Game]\nMaxPlayers = " + std::to_string(most + 64) +
-                               "\nMaxRoles = " + std::to_string(3 * most + 64) +
-                               "\nMaxItems = " + std::to_string(40 * most + 1000) +
-                               "\n[AuthClient]\nHostport = " + std::to_string(gatehostPort) + "\n";
-    worldDir.write("wh.config", peers.config(limits));
-    for (const char* folder : {"settings", "pyscripts"})
-        fs::create_directory_symlink(sampleFolder(folder), worldDir.file(folder));
-    const fs::path old = fs::current_path();
-    fs::current_path(worldDir.path());
-
     FrameTimes frames;
-    Worldhost world;
-    world.setFrameObserver(
-        [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); });
-    char arg0[] = "Worldhost";
-    char arg1[] = "wh.config";
-    char* argv[] = {arg0, arg1, nullptr};
-    if (!world.startup(2, argv)) {
-        world.onShutdown();
-        fs::current_path(old);
-        state.SkipWithError("the world did not start");
+    World running;
+    const std::string failed =
+        running.start(kIdleSmall + kIdleLarge, [&frames](Engine::Int32 number, const char* call) {
+            frames.observe(number, call);
+        });
+    if (!failed.empty()) {
+        state.SkipWithError(failed.c_str());
         return;
     }
-    std::thread loop([&world] { world.run(); });
-    const auto port = static_cast<Engine::UInt16>(peers.servicePort());
+    const Engine::UInt16 port = running.port();
     const std::string prefix = "i" + std::to_string(getpid() % 100000) + "p";
     std::vector<double> small;
     std::vector<double> large;
@@ -514,9 +339,7 @@ void BM_WorldIdleCrowd(benchmark::State& state) {
         small = idleFrames(frames, port, kIdleSmall, prefix + "s");
         large = idleFrames(frames, port, kIdleLarge, prefix + "l");
     }
-    world.shutdown();
-    loop.join();
-    fs::current_path(old);
+    running.stop();
     if (small.empty() || large.empty()) {
         state.SkipWithError("an idle phase did not complete");
         return;
@@ -539,3 +362,7 @@ void BM_WorldIdleCrowd(benchmark::State& state) {
 
 BENCHMARK(BM_WorldLogin)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_WorldIdleCrowd)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    return worldbench::runEachInItsOwnProcess(argc, argv, {"BM_WorldLogin", "BM_WorldIdleCrowd"});
+}

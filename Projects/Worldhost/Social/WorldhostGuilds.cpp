@@ -29,11 +29,12 @@ std::string fieldText(const char (&field)[N]) {
     return std::string(field, strnlen(field, N));
 }
 
-// Copies at most 63 bytes and always terminates.
+// Copies at most N - 1 bytes and zeroes the rest of the field.
 template <size_t N>
 void putName(char (&field)[N], const char* text) {
-    std::strncpy(field, text != nullptr ? text : "", N - 1);
-    field[N - 1] = '\0';
+    const size_t length = text != nullptr ? strnlen(text, N - 1) : 0;
+    if (length > 0) std::memcpy(field, text, length);
+    std::memset(field + length, 0, N - length);
 }
 
 template <typename Record>

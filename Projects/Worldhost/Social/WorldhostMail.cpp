@@ -8,6 +8,12 @@
 // Stores the mail; a mail already valid tips its receiver in memory at once, or every player
 // in memory when it goes to all.
 void Worldhost::addMail(MailSystem::Mail mail) {
+    // A mail sent by name is stored on its receiver's own database worker, so a mail check
+    // queued after it (his next login) cannot overtake the store.
+    if (mail.mRecverUUID.empty() && !mail.mRecverName.empty()) {
+        if (const char* uuid = mPlayerSet.getUUIDByName(mail.mRecverName.c_str()))
+            mail.mRecverUUID = uuid;
+    }
     mMailSystem.addMail(mail);
     if (static_cast<std::time_t>(mail.mCreateTime) > std::time(nullptr)) return;
     if (!mail.mRecverName.empty()) {
