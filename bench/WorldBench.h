@@ -107,16 +107,7 @@ struct Pools {
     }
     BotStats total() const {
         BotStats sum;
-        for (const auto& pool : mPools) {
-            const BotStats s = pool->stats();
-            sum.mGreeted += s.mGreeted;
-            sum.mLoggedIn += s.mLoggedIn;
-            sum.mMustCreate += s.mMustCreate;
-            sum.mRefused += s.mRefused;
-            sum.mCreated += s.mCreated;
-            sum.mCreateRefused += s.mCreateRefused;
-            sum.mPingsAnswered += s.mPingsAnswered;
-        }
+        for (const auto& pool : mPools) sum += pool->stats();
         return sum;
     }
     void each(void (BotPool::*operation)()) {

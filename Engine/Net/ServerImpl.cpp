@@ -132,12 +132,18 @@ Int32 ServerImpl::sendLocked(Int32 id) {
 Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
     OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
     if (!frame.mPackFlag) return 0;
-    const Int64 unsent =
-        unsentBytes(conn) + NetPacket::kLengthWidth + static_cast<Int64>(frame.mBytes.size());
+    frame.mPackFlag = false;
+    const Int32 result = commitBytes(listSlot, conn, frame.mBytes.data(),
+                                     static_cast<Int32>(frame.mBytes.size()));
+    frame.mBytes.clear();
+    return result;
+}
+
+Int32 ServerImpl::commitBytes(Int32 listSlot, Connection& conn, const char* bytes, Int32 length) {
+    OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
+    const Int64 unsent = unsentBytes(conn) + NetPacket::kLengthWidth + static_cast<Int64>(length);
     if (unsent > mMaxUnsentBytes) {
         // A peer that does not read its answers would make its rings grow without end.
-        frame.mBytes.clear();
-        frame.mPackFlag = false;
         auto id = mIDConvertorByRealID.find(listSlot);
         in_addr address{};
         address.s_addr = conn.ip;
@@ -152,11 +158,9 @@ Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
     NetPacket& ring = mUseCompress ? *conn.mPackBuffer : *conn.mSendBuffer;
     bool ok = ring.startPack(kPackReserve);
     if (ok) {
-        ring.packData(frame.mBytes.data(), static_cast<int>(frame.mBytes.size()));
+        ring.packData(bytes, static_cast<int>(length));
         ok = ring.stopPack() != 0;
     }
-    frame.mBytes.clear();
-    frame.mPackFlag = false;
     if (!ok) {
         mConsole.error("Stop packing data failed, close connection.");
         conn.markClose();
@@ -186,10 +190,14 @@ Int32 ServerImpl::sendDataDirect(Int32 id, const void* data, Int32 length) {
     ScopedLock lock(mMutexConnectionList);
     // An empty message packs nothing; what was packed before is still sent.
     if (length == 0) return sendLocked(id);
-    if (packLocked(id, data, length) != 0) return -1;
     Int32 listSlot = -1;
     Connection* conn = findConnection(id, listSlot);
     if (conn == nullptr || isClosing(*conn)) return -1;
+    // Nothing packed before: the message is the frame, without a copy through the open frame.
+    if (!mOpenFrames[static_cast<size_t>(listSlot)].mPackFlag && data != nullptr && length > 0 &&
+        length + kPackReserve <= kMaxPackFrame)
+        return commitBytes(listSlot, *conn, static_cast<const char*>(data), length);
+    if (packLocked(id, data, length) != 0) return -1;
     return commitFrame(listSlot, *conn);
 }
 

@@ -99,6 +99,8 @@ private:
     Int32 packLocked(Int32 id, const void* data, Int32 length);
     Int32 sendLocked(Int32 id);
     Int32 commitFrame(Int32 listSlot, Connection& connection);
+    // Commits bytes as one frame of the list slot (its open frame is empty).
+    Int32 commitBytes(Int32 listSlot, Connection& connection, const char* bytes, Int32 length);
     Int64 unsentBytes(Connection& connection);
     Int32 newID(Int32 listSlot);
 

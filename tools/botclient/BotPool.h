@@ -50,6 +50,27 @@ struct BotStats {
     Engine::Int64 mReLoginsSent = 0;
     Engine::Int64 mReLoggedIn = 0;   // S2CLogin result 1 to a re-login
     Engine::Int64 mTokenErrors = 0;  // tokens Redis did not store
+
+    // Adds every count of another pool.
+    BotStats& operator+=(const BotStats& other) {
+        mConnected += other.mConnected;
+        mGreeted += other.mGreeted;
+        mPingsAnswered += other.mPingsAnswered;
+        mLoginsSent += other.mLoginsSent;
+        mLoggedIn += other.mLoggedIn;
+        mMustCreate += other.mMustCreate;
+        mRefused += other.mRefused;
+        mClosed += other.mClosed;
+        mBadFrames += other.mBadFrames;
+        mCreatesSent += other.mCreatesSent;
+        mCreated += other.mCreated;
+        mCreateRefused += other.mCreateRefused;
+        mKicked += other.mKicked;
+        mReLoginsSent += other.mReLoginsSent;
+        mReLoggedIn += other.mReLoggedIn;
+        mTokenErrors += other.mTokenErrors;
+        return *this;
+    }
 };
 
 // What the server told a bot about its own player (the player information message): the

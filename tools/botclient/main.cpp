@@ -30,25 +30,7 @@ long arg(int argc, char** argv, int index, long fallback) {
 
 BotStats total(const Pools& pools) {
     BotStats sum;
-    for (const std::unique_ptr<BotPool>& pool : pools) {
-        const BotStats s = pool->stats();
-        sum.mConnected += s.mConnected;
-        sum.mGreeted += s.mGreeted;
-        sum.mPingsAnswered += s.mPingsAnswered;
-        sum.mLoginsSent += s.mLoginsSent;
-        sum.mLoggedIn += s.mLoggedIn;
-        sum.mMustCreate += s.mMustCreate;
-        sum.mRefused += s.mRefused;
-        sum.mClosed += s.mClosed;
-        sum.mBadFrames += s.mBadFrames;
-        sum.mCreatesSent += s.mCreatesSent;
-        sum.mCreated += s.mCreated;
-        sum.mCreateRefused += s.mCreateRefused;
-        sum.mKicked += s.mKicked;
-        sum.mReLoginsSent += s.mReLoginsSent;
-        sum.mReLoggedIn += s.mReLoggedIn;
-        sum.mTokenErrors += s.mTokenErrors;
-    }
+    for (const std::unique_ptr<BotPool>& pool : pools) sum += pool->stats();
     return sum;
 }
 

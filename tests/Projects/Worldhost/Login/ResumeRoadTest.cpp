@@ -76,18 +76,7 @@ protected:
 
     BotStats total() const {
         BotStats sum;
-        for (const std::unique_ptr<BotPool>& pool : mPools) {
-            const BotStats s = pool->stats();
-            sum.mGreeted += s.mGreeted;
-            sum.mLoggedIn += s.mLoggedIn;
-            sum.mMustCreate += s.mMustCreate;
-            sum.mRefused += s.mRefused;
-            sum.mClosed += s.mClosed;
-            sum.mCreated += s.mCreated;
-            sum.mCreateRefused += s.mCreateRefused;
-            sum.mReLoginsSent += s.mReLoginsSent;
-            sum.mReLoggedIn += s.mReLoggedIn;
-        }
+        for (const std::unique_ptr<BotPool>& pool : mPools) sum += pool->stats();
         return sum;
     }
     void each(void (BotPool::*operation)()) {
