@@ -193,9 +193,10 @@ Int32 ServerImpl::sendDataDirect(Int32 id, const void* data, Int32 length) {
     Int32 listSlot = -1;
     Connection* conn = findConnection(id, listSlot);
     if (conn == nullptr || isClosing(*conn)) return -1;
-    // Nothing packed before: the message is the frame, without a copy through the open frame.
+    // Nothing packed before: the message is the frame, without a copy through the open frame
+    // (one that comes close to the limit takes the packing road, which logs it).
     if (!mOpenFrames[static_cast<size_t>(listSlot)].mPackFlag && data != nullptr && length > 0 &&
-        length + kPackReserve <= kMaxPackFrame)
+        NetPacket::kLengthWidth + length + kPackReserve <= kMaxPackFrame)
         return commitBytes(listSlot, *conn, static_cast<const char*>(data), length);
     if (packLocked(id, data, length) != 0) return -1;
     return commitFrame(listSlot, *conn);

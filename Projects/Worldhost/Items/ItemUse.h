@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "Engine/Types.h"
 
@@ -33,6 +35,19 @@ template <typename T>
 bool readRequest(const char* data, int length, T& request) {
     if (data == nullptr || length != static_cast<int>(sizeof(T))) return false;
     std::memcpy(&request, data, sizeof(T));
+    return true;
+}
+// Copies a request record followed by exactly its mActDataLength bytes of action data, which
+// go to actionData; false for a negative length or a message of any other length.
+template <typename T>
+bool readActionRequest(const char* data, int length, T& request, std::string& actionData) {
+    if (data == nullptr || length < static_cast<int>(sizeof(T))) return false;
+    std::memcpy(&request, data, sizeof(T));
+    if (request.mActDataLength < 0 ||
+        static_cast<Engine::Int64>(length) !=
+            static_cast<Engine::Int64>(sizeof(T)) + request.mActDataLength)
+        return false;
+    actionData.assign(data + sizeof(T), static_cast<std::size_t>(request.mActDataLength));
     return true;
 }
 // The player bound to the connection, or null.

@@ -80,17 +80,10 @@ bool Worldhost::processProtocol_GetActivityInfo(GameClient* client, const char* 
 bool Worldhost::processProtocol_DoActivityAction(GameClient* client, const char* data,
                                                  int length) {
     C2SDoActivityAction request;
-    if (data == nullptr || length < static_cast<int>(sizeof(request))) return false;
-    std::memcpy(&request, data, sizeof(request));
-    if (request.mActDataLength < 0 ||
-        static_cast<Engine::Int64>(length) !=
-            static_cast<Engine::Int64>(sizeof(request)) + request.mActDataLength) {
-        return false;
-    }
+    std::string actionData;
+    if (!ItemUse::readActionRequest(data, length, request, actionData)) return false;
     Player* player = ItemUse::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string actionData(data + sizeof(request),
-                                 static_cast<std::size_t>(request.mActDataLength));
     const std::string text =
         mActivityManager.doActivityAction(request.mActID, player, actionData);
     return sendToClient(client->getClientID(),

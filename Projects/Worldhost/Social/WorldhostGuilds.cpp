@@ -403,16 +403,10 @@ bool Worldhost::processProtocol_GetGuildActivityInfo(GameClient* client, const c
 bool Worldhost::processProtocol_DoGuildActivityAction(GameClient* client, const char* data,
                                                       int length) {
     C2SDoGuildActivityAction request;
-    if (data == nullptr || length < static_cast<int>(sizeof(request))) return false;
-    std::memcpy(&request, data, sizeof(request));
-    if (request.mActDataLength < 0 ||
-        static_cast<Engine::Int64>(length) !=
-            static_cast<Engine::Int64>(sizeof(request)) + request.mActDataLength)
-        return false;
+    std::string actionData;
+    if (!ItemUse::readActionRequest(data, length, request, actionData)) return false;
     Player* player = ItemUse::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string actionData(data + sizeof(request),
-                                 static_cast<size_t>(request.mActDataLength));
     const std::string text =
         mGuildActivityManager.doActivityAction(request.mActID, player, actionData);
     S2CDoGuildActivityAction header{S2C_DoGuildActivityAction, request.mActID,

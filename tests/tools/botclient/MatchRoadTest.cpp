@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Projects/Worldhost/Protocols.h"
+#include "Projects/Worldhost/support/SampleWorld.h"
 #include "Projects/Worldhost/support/WorldPeers.h"
 #include "Projects/Worldhost/support/WorldhostProcess.h"
 #include "support/ProgramProcess.h"
@@ -24,11 +25,6 @@ constexpr int kStartMs = 120000;
 constexpr Engine::Int32 kPvP = 0;
 constexpr Engine::Int32 kPvE = 1;
 
-std::string sampleFolder(const std::string& name) {
-    const char* source = std::getenv("GS_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/sample/Worldhost/" + name;
-}
-
 Engine::UInt8 idOf(const std::string& message) {
     return message.empty() ? 0 : static_cast<Engine::UInt8>(message[0]);
 }
@@ -38,19 +34,7 @@ Engine::UInt8 idOf(const std::string& message) {
 class BotMatchRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
-        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
-        ASSERT_TRUE(mPeers.start());
-        mDir.write("tlog.xml", kTlogXml);
-        mDir.write("wh.config", mPeers.config());
-        for (const char* folder : {"settings", "pyscripts"}) {
-            std::error_code error;
-            std::filesystem::create_directory_symlink(sampleFolder(folder), mDir.file(folder),
-                                                      error);
-            ASSERT_FALSE(error) << folder;
-        }
-        ASSERT_TRUE(mWorld.start(mDir.path()));
-        ASSERT_TRUE(mWorld.waitForOutput("Worldhost startup ok", kStartMs)) << mWorld.output();
+        startSampleWorld(mPeers, mDir, mWorld, kStartMs);
     }
 
     // The bot's next match message from those not read yet that holds for wanted, skipping the

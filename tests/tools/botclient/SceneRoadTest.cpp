@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Projects/Worldhost/support/SampleWorld.h"
 #include "Projects/Worldhost/support/WorldPeers.h"
 #include "Projects/Worldhost/support/WorldhostProcess.h"
 #include "support/ProgramProcess.h"
@@ -22,29 +23,12 @@ constexpr Engine::Int32 kTown = 10000;
 constexpr Engine::Int32 kHarbour = 10001;
 constexpr Engine::Int32 kHarbourWidth = 8000;
 
-std::string sampleFolder(const std::string& name) {
-    const char* source = std::getenv("GS_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/sample/Worldhost/" + name;
-}
-
 // Two bots on the real Worldhost (sample tables and scripts, the tests' MariaDB and its
 // peers), each reading its scene messages in order.
 class BotSceneRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
-        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
-        ASSERT_TRUE(mPeers.start());
-        mDir.write("tlog.xml", kTlogXml);
-        mDir.write("wh.config", mPeers.config());
-        for (const char* folder : {"settings", "pyscripts"}) {
-            std::error_code error;
-            std::filesystem::create_directory_symlink(sampleFolder(folder), mDir.file(folder),
-                                                      error);
-            ASSERT_FALSE(error) << folder;
-        }
-        ASSERT_TRUE(mWorld.start(mDir.path()));
-        ASSERT_TRUE(mWorld.waitForOutput("Worldhost startup ok", kStartMs)) << mWorld.output();
+        startSampleWorld(mPeers, mDir, mWorld, kStartMs);
     }
 
     // The next scene message of the bot, skipping those of other ids than wanted; "" when

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "Projects/Worldhost/support/SampleWorld.h"
 #include "Projects/Worldhost/support/WorldPeers.h"
 #include "Projects/Worldhost/support/WorldhostProcess.h"
 #include "support/ProgramProcess.h"
@@ -22,29 +23,12 @@ constexpr int kMessageWaitMs = 60000;
 // The world's start-up builds large index pools: seconds under the sanitizers.
 constexpr int kStartMs = 120000;
 
-std::string sampleFolder(const std::string& name) {
-    const char* source = std::getenv("GS_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/sample/Worldhost/" + name;
-}
-
 // Two bots logged in to the real Worldhost (with the sample scripts, the tests' MariaDB and
 // its peers) exchange script text messages with the scripts.
 class BotScriptTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ProgramProcess("Worldhost").isBuilt()) GTEST_SKIP() << "Worldhost is not built";
-        if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "GS_MYSQL_HOST is not set";
-        ASSERT_TRUE(mPeers.start());
-        mDir.write("tlog.xml", kTlogXml);
-        mDir.write("wh.config", mPeers.config());
-        for (const char* folder : {"settings", "pyscripts"}) {
-            std::error_code error;
-            std::filesystem::create_directory_symlink(sampleFolder(folder), mDir.file(folder),
-                                                      error);
-            ASSERT_FALSE(error) << folder;
-        }
-        ASSERT_TRUE(mWorld.start(mDir.path()));
-        ASSERT_TRUE(mWorld.waitForOutput("Worldhost startup ok", kStartMs)) << mWorld.output();
+        startSampleWorld(mPeers, mDir, mWorld, kStartMs);
     }
 
     WorldPeers mPeers;

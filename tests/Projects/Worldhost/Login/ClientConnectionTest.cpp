@@ -203,7 +203,14 @@ TEST_F(ClientConnectionTest, ConnectsAndClosesDuringAFrameWaitForItAndHoldNoOutp
         EXPECT_EQ(kKeepAlive, served->receive(2000));
         EXPECT_EQ(1u, mProbe.clients().getUsed()) << "the frame has not seen them yet";
     }
-    // The next frame applies both, in order: nothing of the passing connection is left.
+    // The next frames apply both, in order: nothing of the passing connection is left. (Frames
+    // run for a while first: a connect that came in the same frame as the close would find the
+    // passing connection still counted, and two clients are all this world takes.)
+    for (int frame = 0; frame < 20; ++frame) {
+        mProbe.drainClients();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(1, mProbe.clients().getUsed());
     ClientEnd late;
     ASSERT_TRUE(late.connect(mPort));
     ASSERT_TRUE(drainUntil(0, [&] { return mProbe.clients().getUsed() == 2; }));

@@ -14,6 +14,7 @@
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/ScriptFixture.h"
+#include "support/Seat.h"
 
 namespace bp = boost::python;
 
@@ -89,12 +90,6 @@ std::string endNotice(Engine::Int32 type, Engine::Int32 result, bool isHost,
 // 60 and a calendar clock the test moves.
 class MatchMessagesTest : public ScriptFixture {
 protected:
-    struct Seat {
-        Player* mPlayer = nullptr;
-        GameClient* mSlot = nullptr;
-        std::unique_ptr<ClientEnd> mEnd;
-    };
-
     void SetUp() override {
         ASSERT_TRUE(startScripts(sampleScriptRoot()));
         ASSERT_TRUE(PythonEngine::initPyObjs());
@@ -149,26 +144,7 @@ protected:
     }
 
     void seatPlayer(Seat& seat, const char* name) {
-        PlayerSet* players = PlayerSet::getInstance();
-        seat.mPlayer = players->getPlayer(
-            players->addBlankPlayer(1, (std::string("uuid-") + name).c_str(),
-                                    (std::string("account-") + name).c_str(), name));
-        ASSERT_NE(nullptr, seat.mPlayer);
-        seat.mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(seat.mEnd->connect(mPort));
-        ASSERT_EQ(seat.mEnd->receiveRunning([&] { mProbe->drainClients(); }),
-                  std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
-        for (Engine::Int32 index = 0; index < kPoolSize && seat.mSlot == nullptr; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0 && slot->getPlayerIndex() < 0 &&
-                slot->getStatus() != GameClient::S_Playing)
-                seat.mSlot = slot;
-        }
-        ASSERT_NE(nullptr, seat.mSlot);
-        seat.mSlot->setPlayerIndex(seat.mPlayer->getIndex());
-        seat.mSlot->setPlayerUUID(seat.mPlayer->getUUID());
-        seat.mSlot->setStatus(GameClient::S_Playing);
-        seat.mPlayer->setClientID(seat.mSlot->getClientID());
+        ::seatPlayer(seat, name, *mProbe, mPort, kPoolSize);
     }
 
     // One message of the seat's client through the Playing-state dispatch table.

@@ -15,6 +15,7 @@
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptFixture.h"
+#include "support/Seat.h"
 
 namespace bp = boost::python;
 
@@ -81,12 +82,6 @@ std::string moveTo(Engine::Int32 x, Engine::Int32 y) {
 // client of his own in the Playing state: Alice (level 30, two roles), Bob and Carol.
 class SceneMessagesTest : public ScriptFixture {
 protected:
-    struct Seat {
-        Player* mPlayer = nullptr;
-        GameClient* mSlot = nullptr;
-        std::unique_ptr<ClientEnd> mEnd;
-    };
-
     void SetUp() override {
         ASSERT_TRUE(startScripts(sampleScriptRoot()));
         ASSERT_TRUE(PythonEngine::initPyObjs());
@@ -166,27 +161,8 @@ protected:
     }
 
     void seatPlayer(Seat& seat, const char* name) {
-        PlayerSet* players = PlayerSet::getInstance();
-        seat.mPlayer = players->getPlayer(
-            players->addBlankPlayer(1, (std::string("uuid-") + name).c_str(),
-                                    (std::string("account-") + name).c_str(), name));
-        ASSERT_NE(nullptr, seat.mPlayer);
-        seat.mEnd = std::make_unique<ClientEnd>();
-        ASSERT_TRUE(seat.mEnd->connect(mPort));
-        ASSERT_EQ(seat.mEnd->receiveRunning([&] { mProbe->drainClients(); }),
-                  std::string(Bytes().i8(S2C_Ping).i32(kProtocolVersion)));
-        for (Engine::Int32 index = 0; index < kPoolSize && seat.mSlot == nullptr; ++index) {
-            GameClient* slot = mProbe->clients().getClient(index);
-            if (slot != nullptr && slot->getClientID() >= 0 && slot->getPlayerIndex() < 0 &&
-                slot->getStatus() != GameClient::S_Playing)
-                seat.mSlot = slot;
-        }
-        ASSERT_NE(nullptr, seat.mSlot);
-        seat.mSlot->setPlayerIndex(seat.mPlayer->getIndex());
-        seat.mSlot->setPlayerUUID(seat.mPlayer->getUUID());
-        seat.mSlot->setStatus(GameClient::S_Playing);
-        seat.mPlayer->setClientID(seat.mSlot->getClientID());
-        seat.mPlayer->setSceneID(kTown);
+        ::seatPlayer(seat, name, *mProbe, mPort, kPoolSize);
+        if (!HasFatalFailure()) seat.mPlayer->setSceneID(kTown);
     }
 
     Role* addRole(Player* player, Engine::Int32 job) {
