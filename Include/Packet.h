@@ -90,6 +90,12 @@ public:
     bool isAutoExpand() const { return mAutoExpand; }
     bool isLocking() const { return mNeedLock; }
 
+    // An empty ring then moves back to its start when a frame is opened, so that a ring whose
+    // frames are taken as they come keeps writing to its first pages instead of touching all
+    // of its capacity. Only for a locking ring whose readers all take frames (havePacket ..
+    // stopRead): a raw reader may hold positions across the move.
+    void setRewindWhenEmpty(bool rewind) { mRewindWhenEmpty = rewind && mNeedLock; }
+
     // The frame lock, for threads that touch the bytes without frames (see the class comment).
     // Never lock it while the same thread has a frame of this ring open.
     Mutex& mutex() { return mMutex; }
@@ -102,6 +108,10 @@ public:
     [[nodiscard]] bool startPack(int minSize) {
         if (mErrorFlag) return false;
         if (mNeedLock) mMutex.lock();
+        if (mRewindWhenEmpty && mHead.load() == mTail.load()) {
+            mHead = 0;
+            mTail = 0;
+        }
         mPackCurrent = mTail.load();
         const Int64 wanted = static_cast<Int64>(minSize < 0 ? 0 : minSize) + 1;
         if (static_cast<Int64>(mSize - usedSize()) < wanted) {
@@ -324,6 +334,7 @@ protected:
     Mutex mMutex;
     const bool mNeedLock;
     const bool mAutoExpand;
+    bool mRewindWhenEmpty = false;
     // Sticky until clear().
     std::atomic<bool> mErrorFlag;
 };

@@ -228,11 +228,22 @@ TProxy* boundProxy(const boost::python::object& value) {
     return (result != nullptr && result->isValid()) ? result : nullptr;
 }
 
+// The module of that name: the one already loaded (a lookup in sys.modules, without the
+// import machinery, so that twins and pickles made every frame stay cheap), else imported.
+// Raises a script error when the import fails.
+inline boost::python::object loadedModule(const char* name) {
+    PyObject* modules = PyImport_GetModuleDict();  // borrowed
+    PyObject* module = modules != nullptr ? PyDict_GetItemString(modules, name) : nullptr;
+    if (module != nullptr && PyModule_Check(module))
+        return boost::python::object(boost::python::handle<>(boost::python::borrowed(module)));
+    return boost::python::import(name);
+}
+
 // The pickle of a script value (protocol 2) as a script byte string. Raises a script error
 // (boost::python::error_already_set) when the value cannot be pickled.
 inline boost::python::object pickleDump(const boost::python::object& value) {
     static const int kPickleProtocol = 2;
-    boost::python::object pickle = boost::python::import("pickle");
+    boost::python::object pickle = loadedModule("pickle");
     return pickle.attr("dumps")(value, kPickleProtocol);
 }
 
@@ -245,7 +256,7 @@ inline boost::python::object pickleLoad(const char* data, int length) {
     }
     boost::python::object bytes(
         boost::python::handle<>(PyBytes_FromStringAndSize(length > 0 ? data : "", length)));
-    boost::python::object pickle = boost::python::import("pickle");
+    boost::python::object pickle = loadedModule("pickle");
     return pickle.attr("loads")(bytes);
 }
 
@@ -267,7 +278,7 @@ public:
     // is released first so that no stale proxy stays bound to this object.
     void createPyObject(const char* moduleName, const char* className) {
         destroyPyObject();
-        boost::python::object module = boost::python::import(moduleName);
+        boost::python::object module = loadedModule(moduleName);
         mObject = module.attr(className)();
         TProxy* proxy = boost::python::extract<TProxy*>(mObject);
         if (proxy == nullptr) {

@@ -21,6 +21,8 @@ bool Connection::markClose() {
 void Connection::prepareRings(Int32 packSize, Int32 sendSize, Int32 recvSize) {
     if (!mPackBuffer) {
         mPackBuffer = std::make_unique<NetPacket>(this, packSize);
+        // The owner packs and the compression thread takes whole frames, both under the lock.
+        mPackBuffer->setRewindWhenEmpty(true);
         mSendBuffer = std::make_unique<NetPacket>(this, sendSize);
         mRecvBuffer = std::make_unique<NetPacket>(this, recvSize);
         return;

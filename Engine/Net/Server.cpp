@@ -41,6 +41,11 @@ Int32 Server::sendDataDirect(Int32 connectionID, const void* data, Int32 length)
     return mImpl ? mImpl->sendDataDirect(connectionID, data, length) : -1;
 }
 
+Int32 Server::sendDataToEach(const Int32* connectionIDs, Int32 count, const void* data,
+                             Int32 length) {
+    return mImpl ? mImpl->sendDataToEach(connectionIDs, count, data, length) : 0;
+}
+
 Int32 Server::sendDataToAll() { return mImpl ? mImpl->sendDataToAll() : 0; }
 
 char* Server::recvData(Int32 connectionID, Int32& length) {

@@ -74,6 +74,9 @@ public:
     // One message as one frame (packData, then sendData): 0, or -1 when either fails. A
     // length of 0 packs nothing and so only commits what was packed before.
     Int32 sendDataDirect(Int32 connectionID, const void* data, Int32 length);
+    // sendDataDirect of one message to each of count connections, in one pass: the number it
+    // was sent to (unknown and closing connections are passed over).
+    Int32 sendDataToEach(const Int32* connectionIDs, Int32 count, const void* data, Int32 length);
     Int32 sendDataToAll();
     // The payload of the next whole frame from the connection, valid until the next recvData
     // on this server; null (length 0) when there is none or the connection is unknown or

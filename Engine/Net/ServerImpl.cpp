@@ -188,6 +188,20 @@ Int64 ServerImpl::unsentBytes(Connection& conn) {
 
 Int32 ServerImpl::sendDataDirect(Int32 id, const void* data, Int32 length) {
     ScopedLock lock(mMutexConnectionList);
+    return sendDirectLocked(id, data, length);
+}
+
+Int32 ServerImpl::sendDataToEach(const Int32* ids, Int32 count, const void* data, Int32 length) {
+    if (ids == nullptr || count < 1) return 0;
+    ScopedLock lock(mMutexConnectionList);
+    Int32 sent = 0;
+    for (Int32 i = 0; i < count; ++i) {
+        if (sendDirectLocked(ids[i], data, length) == 0) ++sent;
+    }
+    return sent;
+}
+
+Int32 ServerImpl::sendDirectLocked(Int32 id, const void* data, Int32 length) {
     // An empty message packs nothing; what was packed before is still sent.
     if (length == 0) return sendLocked(id);
     Int32 listSlot = -1;

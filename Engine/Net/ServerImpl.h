@@ -47,6 +47,7 @@ public:
     Int32 packData(Int32 id, const void* data, Int32 length);
     Int32 sendData(Int32 id);
     Int32 sendDataDirect(Int32 id, const void* data, Int32 length);
+    Int32 sendDataToEach(const Int32* ids, Int32 count, const void* data, Int32 length);
     Int32 sendDataToAll();
     char* recvData(Int32 id, Int32& length);
     void trackReadyClients();
@@ -98,6 +99,8 @@ private:
     Connection* findConnection(Int32 id, Int32& listSlot);
     Int32 packLocked(Int32 id, const void* data, Int32 length);
     Int32 sendLocked(Int32 id);
+    // sendDataDirect with mMutexConnectionList held.
+    Int32 sendDirectLocked(Int32 id, const void* data, Int32 length);
     Int32 commitFrame(Int32 listSlot, Connection& connection);
     // Commits bytes as one frame of the list slot (its open frame is empty).
     Int32 commitBytes(Int32 listSlot, Connection& connection, const char* bytes, Int32 length);

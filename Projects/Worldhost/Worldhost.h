@@ -767,6 +767,9 @@ private:
     // Shared steps of the role messages.
     bool changeRoleSkill(GameClient* client, const char* data, int length, bool advance);
     bool sendToConnection(Engine::Int32 clientID, const void* data, Engine::Int32 length);
+    // One message to each of the connections, in one pass of the server.
+    void sendToConnections(const std::vector<Engine::Int32>& clientIDs, const void* data,
+                           Engine::Int32 length);
     void sendRoleTrainInfo(Engine::Int32 clientID, Role* role);
     void refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
                                 Engine::Int32 after);

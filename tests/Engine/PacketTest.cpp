@@ -21,7 +21,7 @@ using NetRing = Engine::Packet<unsigned short, 65535>;
 // tail the way a socket reader fills a receive ring.
 class Ring : public NetRing {
 public:
-    Ring(int size, bool expand) : NetRing(size, expand, true) {}
+    Ring(int size, bool expand, bool lock = true) : NetRing(size, expand, lock) {}
 
     Int32 head() const { return mHead; }
     Int32 tail() const { return mTail; }
@@ -330,6 +330,40 @@ TEST(Packet, OperationsWithoutAnOpenFrameDoNothing) {
     EXPECT_EQ(writeFrame(ring, "ok"), 4u);  // the lock was never left held
 }
 
+// A rewinding ring whose frames are taken as they come writes each one at its start; with a
+// frame still pending it goes on from the tail, and a ring without the lock never rewinds.
+TEST(Packet, EmptyRewindingRingPacksAtItsStart) {
+    std::vector<char> buffer(256);
+    std::string payload;
+    Ring ring(256, false);
+    ring.setRewindWhenEmpty(true);
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(writeFrame(ring, payloadOf(40, i)), 42u);
+        EXPECT_EQ(0, ring.head());
+        EXPECT_EQ(42, ring.tail());
+        ASSERT_TRUE(readFrame(ring, payload, buffer.data()));
+        EXPECT_EQ(payloadOf(40, i), payload);
+    }
+    ASSERT_EQ(writeFrame(ring, "one"), 5u);
+    ASSERT_EQ(writeFrame(ring, "two"), 5u);
+    ASSERT_TRUE(readFrame(ring, payload, buffer.data()));
+    ASSERT_EQ(writeFrame(ring, "three"), 7u);  // "two" pending: no rewind
+    EXPECT_EQ(5, ring.head());
+    EXPECT_EQ(17, ring.tail());
+    ASSERT_TRUE(readFrame(ring, payload, buffer.data()));
+    EXPECT_EQ("two", payload);
+    ASSERT_TRUE(readFrame(ring, payload, buffer.data()));
+    EXPECT_EQ("three", payload);
+
+    Ring unlocked(256, false, false);
+    unlocked.setRewindWhenEmpty(true);
+    ASSERT_EQ(writeFrame(unlocked, "abc"), 5u);
+    ASSERT_TRUE(readFrame(unlocked, payload, buffer.data()));
+    ASSERT_EQ(writeFrame(unlocked, "abc"), 5u);
+    EXPECT_EQ(5, unlocked.head());
+    EXPECT_EQ(10, unlocked.tail());
+}
+
 // One writer thread and one reader thread on one ring: every frame arrives once, whole and in
 // order. Frames carry their sequence number and a payload derived from it; both sides sum a
 // checksum. Bounded by a frame count and a deadline.
@@ -337,6 +371,7 @@ struct ThreadCase {
     const char* name;
     int size;
     bool expand;
+    bool rewind;
 };
 
 class PacketThreads : public testing::TestWithParam<ThreadCase> {};
@@ -347,6 +382,7 @@ TEST_P(PacketThreads, ProducerAndConsumerAgreeOnEveryFrame) {
     const size_t kMaxPayload = 40;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     NetRing ring(c.size, c.expand, true);
+    ring.setRewindWhenEmpty(c.rewind);
     std::atomic<bool> timedOut{false};
     unsigned long long sentSum = 0;
 
@@ -407,8 +443,10 @@ TEST_P(PacketThreads, ProducerAndConsumerAgreeOnEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rings, PacketThreads,
-                         testing::Values(ThreadCase{"Fixed", 97, false},
-                                         ThreadCase{"Growable", 16, true}),
+                         testing::Values(ThreadCase{"Fixed", 97, false, false},
+                                         ThreadCase{"Growable", 16, true, false},
+                                         ThreadCase{"FixedRewinding", 97, false, true},
+                                         ThreadCase{"GrowableRewinding", 16, true, true}),
                          [](const testing::TestParamInfo<ThreadCase>& param) {
                              return std::string(param.param.name);
                          });

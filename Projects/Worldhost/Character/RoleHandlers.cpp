@@ -78,6 +78,13 @@ bool Worldhost::sendToConnection(Engine::Int32 clientID, const void* data, Engin
     return mServer->sendDataDirect(clientID, data, length) == 0;
 }
 
+void Worldhost::sendToConnections(const std::vector<Engine::Int32>& clientIDs, const void* data,
+                                  Engine::Int32 length) {
+    if (!mServer || clientIDs.empty()) return;
+    (void)mServer->sendDataToEach(clientIDs.data(), static_cast<Engine::Int32>(clientIDs.size()),
+                                  data, length);
+}
+
 void Worldhost::refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
                                        Engine::Int32 after) {
     if (before == after) return;

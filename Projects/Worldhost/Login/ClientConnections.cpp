@@ -196,14 +196,17 @@ void Worldhost::traceProtocol(GameClient* client, const char* data, int length) 
 void Worldhost::sendKeepAlivePings(Engine::UInt64 elapseTime) {
     if (!mServer) return;
     const S2CKeepAlive ping{S2C_Ping};
+    std::vector<Engine::Int32> pinged;
+    pinged.reserve(mAvaliableClients.size());
     for (const auto& entry : mAvaliableClients) {
         GameClient* client = mGameClientSet.getClient(entry.second);
         if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
         if (!client->isNeedPing()) continue;
         client->setNeedPing(false);
         client->setPingTime(elapseTime);
-        (void)mServer->sendDataDirect(entry.first, &ping, sizeof(ping));
+        pinged.push_back(entry.first);
     }
+    sendToConnections(pinged, &ping, sizeof(ping));
 }
 
 void Worldhost::checkKeepAlive(Engine::UInt64 elapseTime) {

@@ -17,9 +17,12 @@ constexpr float kFullLevelFraction = 0.99f;
 
 // Compact JSON, members in key order, then a line feed.
 std::string compactJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    std::unique_ptr<Json::StreamWriter> writer(builder.newStreamWriter());
+    // Made once per thread: building the writer costs more than writing a report.
+    static thread_local const std::unique_ptr<Json::StreamWriter> writer = [] {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+    }();
     std::ostringstream out;
     writer->write(value, &out);
     out << '\n';

@@ -104,11 +104,14 @@ void Worldhost::buildMapPlayerInfo(Player* player, MapPlayerInfo& info) {
 void Worldhost::sendToLine(Player* player, Map* map, const void* data, Engine::Int32 length) {
     std::vector<Engine::Int32> neighbours;
     map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
+    std::vector<Engine::Int32> connections;
+    connections.reserve(neighbours.size());
     for (Engine::Int32 index : neighbours) {
         Player* other = mPlayerSet.getPlayer(index);
         if (other == nullptr || other == player || other->getClientID() == -1) continue;
-        (void)sendToConnection(other->getClientID(), data, length);
+        connections.push_back(other->getClientID());
     }
+    sendToConnections(connections, data, length);
 }
 
 // ---- Moving between maps ----
@@ -183,6 +186,8 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
         arrival.mInfo = self;
         std::vector<Engine::Int32> neighbours;
         map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
+        std::vector<Engine::Int32> connections;
+        connections.reserve(neighbours.size());
         bool cut = false;
         for (Engine::Int32 index : neighbours) {
             Player* other = mPlayerSet.getPlayer(index);
@@ -199,9 +204,9 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
             } else {
                 cut = true;
             }
-            if (other->getClientID() != -1)
-                (void)sendToConnection(other->getClientID(), &arrival, sizeof(arrival));
+            if (other->getClientID() != -1) connections.push_back(other->getClientID());
         }
+        sendToConnections(connections, &arrival, sizeof(arrival));
         if (cut)
             mLogger.error("Map %d line %d: the snapshot of [%s:%s] lists only %d players.",
                           map->getID(), map->getPlayerLine(player->getIndex()),

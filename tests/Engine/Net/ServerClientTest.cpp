@@ -576,3 +576,28 @@ TEST_F(LoopbackTest, SendDataToAllCommitsEveryOpenFrame) {
 }
 
 }  // namespace
+
+// One message to each of several connections: what was packed for one goes first, unknown and
+// closing ids are passed over and not counted, and the compressed rings carry it whole.
+TEST_F(LoopbackTest, SendDataToEachReachesEveryKnownConnection) {
+    auto server = makeServer(4);
+    std::unique_ptr<Client> clients[3];
+    for (int i = 0; i < 3; ++i) {
+        clients[i] = connectClient();
+        ASSERT_GT(waitConnected(i + 1), 0);
+    }
+    std::vector<Engine::Int32> ids = mServerEvents.connectedIds();
+    ASSERT_EQ(ids.size(), 3u);
+    ASSERT_EQ(server->packData(ids[0], "first", 5), 0);
+    server->shutdownClient(ids[2]);
+    ids.push_back(ids.back() + 100);
+    const std::string text = message(123);
+    EXPECT_EQ(2, server->sendDataToEach(ids.data(), static_cast<Engine::Int32>(ids.size()),
+                                        text.data(), static_cast<Engine::Int32>(text.size())));
+    EXPECT_EQ(0, server->sendDataToEach(nullptr, 3, text.data(), 1));
+    std::string received;
+    ASSERT_TRUE(clientReceive(*clients[0], received));
+    EXPECT_EQ("first" + text, received);
+    ASSERT_TRUE(clientReceive(*clients[1], received));
+    EXPECT_EQ(text, received);
+}

@@ -1,5 +1,9 @@
 # Base of the sample singletons: every call is recorded in arrival order, a test may set the
-# answer of a method and make a method raise.
+# answer of a method and make a method raise. A long-running world keeps only the newest calls,
+# so that the record neither grows without end nor keeps the twins of players who left.
+
+# Calls kept: when the record passes KEPT_CALLS, the older half goes.
+KEPT_CALLS = 10000
 
 
 class Recorder(object):
@@ -13,6 +17,8 @@ class Recorder(object):
 
     def record(self, method, args, default):
         self.calls.append((method,) + tuple(args))
+        if len(self.calls) > KEPT_CALLS:
+            del self.calls[:len(self.calls) - KEPT_CALLS // 2]
         if method in self.failing:
             raise RuntimeError("%s failed on purpose" % method)
         return self.answers.get(method, default)

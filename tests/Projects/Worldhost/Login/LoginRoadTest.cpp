@@ -113,8 +113,9 @@ TEST_F(LoginRoadTest, BotsCreateLogOutLogInAgainTakeOverAndResumeBySession) {
     ASSERT_TRUE(waitFor([&] { return thieves->stats().mLoggedIn == kBots; })) << mWorld->output();
     ASSERT_TRUE(waitFor([&] { return again->stats().mKicked == kBots; })) << mWorld->output();
     EXPECT_EQ(0, thieves->stats().mMustCreate);
-    EXPECT_NE(std::string::npos,
-              mWorld->output().find("Kick client[127.0.0.1] by client[127.0.0.1]."));
+    // Log lines leave the world through a writer thread.
+    EXPECT_TRUE(mWorld->waitForOutput("Kick client[127.0.0.1] by client[127.0.0.1]."))
+        << mWorld->output();
 
     // Re-login by session from new connections.
     thieves->reconnect();
@@ -134,7 +135,7 @@ TEST_F(LoginRoadTest, InternalChannelLogsInWithATokenSetInRedis) {
     pool->create();
     ASSERT_TRUE(waitFor([&] { return pool->stats().mCreated == kBots; })) << mWorld->output();
     // The account is the token's value as stored.
-    EXPECT_NE(std::string::npos, mWorld->output().find("Player [tok0:tok0] created."))
+    EXPECT_TRUE(mWorld->waitForOutput("Player [tok0:tok0] created."))
         << mWorld->output();
 }
 

@@ -274,7 +274,7 @@ TEST_F(PayRoadTest, ABotBuysGoldAndMalformedRecordsCreditNothing) {
     const std::vector<Notice> purchased = notices(payMessages(), kGoldMoneyPurchased);
     ASSERT_EQ(1u, purchased.size());
     EXPECT_EQ(60, purchased[0].mAbsValue);
-    EXPECT_NE(std::string::npos, mWorld->output().find("hm_payroad0:payroad0 pay 6:60 - sixty"));
+    EXPECT_TRUE(mWorld->waitForOutput("hm_payroad0:payroad0 pay 6:60 - sixty"));
 
     EXPECT_EQ(60, stored("goldMoney"));
     EXPECT_EQ(60, stored("goldMoneyPurchased"));
@@ -291,7 +291,7 @@ TEST_F(PayRoadTest, ABotBuysGoldAndMalformedRecordsCreditNothing) {
     ASSERT_TRUE(waitFor([&] { return payResults(payMessages()).size() == 2; }));
     EXPECT_EQ(0, payResults(payMessages())[1].mResult);
     EXPECT_EQ("SN2", payResults(payMessages())[1].mOrderSerial);
-    EXPECT_NE(std::string::npos, mWorld->output().find("order is error !!!"));
+    EXPECT_TRUE(mWorld->waitForOutput("order is error !!!"));
     EXPECT_EQ(60, stored("goldMoney"));
     EXPECT_EQ(1, ledgerRows());
     EXPECT_EQ(1u, notices(payMessages(), kGoldMoney).size());
@@ -310,7 +310,7 @@ TEST_F(PayRoadTest, AnOrderReplayedAtOnceLaterAndAfterAnOrderlyRestartIsCredited
     const int before = fakeCount("finished 3 1 " + id);
     confirm(id, "SN7");
     ASSERT_TRUE(waitForFake("finished 3 1 " + id, before + 1)) << mPeers.output("pay");
-    EXPECT_NE(std::string::npos, mWorld->output().find("Order " + id + " was credited before."));
+    EXPECT_TRUE(mWorld->waitForOutput("Order " + id + " was credited before."));
     EXPECT_EQ(1u, payResults(payMessages()).size()) << "a replay is not told again";
     ASSERT_EQ(1u, notices(payMessages(), kGoldMoney).size());
     EXPECT_EQ(60, notices(payMessages(), kGoldMoney)[0].mAbsValue);
@@ -322,7 +322,7 @@ TEST_F(PayRoadTest, AnOrderReplayedAtOnceLaterAndAfterAnOrderlyRestartIsCredited
     const int afterRestart = fakeCount("finished 3 1 " + id);
     confirm(id, "SN7");
     ASSERT_TRUE(waitForFake("finished 3 1 " + id, afterRestart + 1)) << mPeers.output("pay");
-    EXPECT_NE(std::string::npos, mWorld->output().find("Order " + id + " was credited before."))
+    EXPECT_TRUE(mWorld->waitForOutput("Order " + id + " was credited before."))
         << mWorld->output();
     EXPECT_TRUE(payResults(payMessages()).empty());
     EXPECT_TRUE(notices(payMessages(), kGoldMoney).empty());
@@ -383,7 +383,7 @@ TEST_F(PayRoadTest, AnOrderForAPlayerOffLineIsCreditedOnceAfterLoadingHim) {
     const std::string id = "o:qx_zr_gold_60:offline:x:60:y";
     confirm(id, "SN5");
     ASSERT_TRUE(waitForFake("finished 3 1 " + id, 1)) << mPeers.output("pay") << mWorld->output();
-    EXPECT_NE(std::string::npos, mWorld->output().find("hm_payroad0:payroad0 pay 6:60 - offline"));
+    EXPECT_TRUE(mWorld->waitForOutput("hm_payroad0:payroad0 pay 6:60 - offline"));
     EXPECT_EQ(60, stored("goldMoney"));
     EXPECT_EQ(1, settled(id));
 
@@ -395,7 +395,7 @@ TEST_F(PayRoadTest, AnOrderForAPlayerOffLineIsCreditedOnceAfterLoadingHim) {
     startWorld();
     bringBot();
     ASSERT_TRUE(waitForFake("finished 3 1 " + id, before + 1)) << mPeers.output("pay");
-    EXPECT_NE(std::string::npos, mWorld->output().find("Order " + id + " was credited before."));
+    EXPECT_TRUE(mWorld->waitForOutput("Order " + id + " was credited before."));
     EXPECT_TRUE(payResults(payMessages()).empty());
     EXPECT_EQ(60, stored("goldMoney"));
     EXPECT_EQ(60, stored("goldMoneyPurchased"));

@@ -383,6 +383,19 @@ TEST_F(CallTest, AMissingSingletonGivesTheFallback) {
     EXPECT_TRUE(PythonEngine::isInitAnimationShowed(mPlayer));
 }
 
+// The sample's record of calls keeps only the newest ones: a world up for days asks for titles
+// thousands of times a minute, and every entry holds a player's twin.
+TEST_F(CallTest, TheRecordOfCallsKeepsTheNewest) {
+    bp::object titles = singleton("titlesys");
+    titles.attr("clear")();
+    const int kept = bp::extract<int>(bp::import("recorder").attr("KEPT_CALLS"));
+    for (int i = 0; i <= kept; ++i) (void)PythonEngine::getCurTitle(mPlayer);
+    const int length = bp::extract<int>(titles.attr("calls").attr("__len__")());
+    EXPECT_EQ(kept / 2, length);
+    EXPECT_TRUE(same(titles.attr("lastCall")(), eval("('getCurTitle', p)")));
+    titles.attr("clear")();
+}
+
 // A ladder of the arena's shape for the daily reward.
 struct FakeLadder {
     struct Reward {

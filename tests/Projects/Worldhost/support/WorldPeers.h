@@ -27,38 +27,21 @@ public:
                std::getenv("GS_MYSQL_USER") != nullptr;
     }
 
-    // Starts every peer; false (with the failing peer's output in the test log) otherwise.
+    // Starts every peer; false (with the failing peer's output in the test log) otherwise. The
+    // ports are picked free before the peers bind them, so another process can take one in
+    // between: a peer that cannot bind its port makes all of them start again on new ports.
     bool start() {
-        mGatehostPort = pickFreePort();
-        mBrokerPort = pickFreePort();
-        mBrokerBattlePort = pickFreePort();
-        mBattlePort = pickFreePort();
-        mPayPort = pickFreePort();
-        mGMPort = pickFreePort();
-        const std::string gatehostDir = mDir.path() + "/gatehost";
-        mDir.write("gatehost/gh.config",
-                   "[Main]\nServicePort = " + std::to_string(mGatehostPort) +
-                       "\nMaxClients = 8\nAuthWorkerNum = 1\nOptions = " + gatehostDir +
-                       "/gh.json\nAuthHandlerName = AT_HM\nAllowUnverified = 1\n"
-                       "[VerifyUrl]\nVerifyUrl_AT_HM = local\n");
-        mDir.write("gatehost/gh.json", "{ \"HM_AppKey\": \"hmkey\" }");
-        mDir.write("broker/sb.config", "[Main]\nWHHostport = " + std::to_string(mBrokerPort) +
-                                           "\nSHHostport = " +
-                                           std::to_string(mBrokerBattlePort) + "\n");
-        mDir.write("skirmhost/sh.config",
-                   "[Main]\nServerID = 1\nServiceHostname = 127.0.0.1\nServicePort = " +
-                       std::to_string(mBattlePort) +
-                       "\nMaxClients = 16\nMaxGames = 4\n[Skirmhost]\nHostname = 127.0.0.1\n"
-                       "Hostport = " +
-                       std::to_string(mBrokerBattlePort) + "\n");
-        if (!copySampleBattleTables()) return false;
-        mDir.write("pay/.keep", "");
-        mDir.write("gm/.keep", "");
-        return run("Gatehost", "gatehost", {}, "Startup ok.") &&
-               run("Skirmbroker", "broker", {}, "Start service OK") &&
-               run("Skirmhost", "skirmhost", {}, "Skirmhost startup ok.") &&
-               run("FakePayServer", "pay", {std::to_string(mPayPort)}, "listening on") &&
-               run("FakeGMServer", "gm", {std::to_string(mGMPort), "30"}, "listening on");
+        static constexpr int kAttempts = 3;
+        std::string failure;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            failure = startOnce();
+            if (failure.empty()) return true;
+            mByFolder.clear();
+            mProcesses.clear();
+            if (failure.find("failed(98)") == std::string::npos) break;
+        }
+        ADD_FAILURE() << failure;
+        return false;
     }
 
     // A wh.config naming these peers and the tests' databases, with extra lines appended
@@ -94,6 +77,43 @@ public:
     }
 
 private:
+    // Starts every peer on newly picked ports; empty, or what went wrong with the peer's output.
+    std::string startOnce() {
+        mGatehostPort = pickFreePort();
+        mBrokerPort = pickFreePort();
+        mBrokerBattlePort = pickFreePort();
+        mBattlePort = pickFreePort();
+        mPayPort = pickFreePort();
+        mGMPort = pickFreePort();
+        const std::string gatehostDir = mDir.path() + "/gatehost";
+        mDir.write("gatehost/gh.config",
+                   "[Main]\nServicePort = " + std::to_string(mGatehostPort) +
+                       "\nMaxClients = 8\nAuthWorkerNum = 1\nOptions = " + gatehostDir +
+                       "/gh.json\nAuthHandlerName = AT_HM\nAllowUnverified = 1\n"
+                       "[VerifyUrl]\nVerifyUrl_AT_HM = local\n");
+        mDir.write("gatehost/gh.json", "{ \"HM_AppKey\": \"hmkey\" }");
+        mDir.write("broker/sb.config", "[Main]\nWHHostport = " + std::to_string(mBrokerPort) +
+                                           "\nSHHostport = " +
+                                           std::to_string(mBrokerBattlePort) + "\n");
+        mDir.write("skirmhost/sh.config",
+                   "[Main]\nServerID = 1\nServiceHostname = 127.0.0.1\nServicePort = " +
+                       std::to_string(mBattlePort) +
+                       "\nMaxClients = 16\nMaxGames = 4\n[Skirmhost]\nHostname = 127.0.0.1\n"
+                       "Hostport = " +
+                       std::to_string(mBrokerBattlePort) + "\n");
+        if (!copySampleBattleTables()) return "cannot copy the sample battle tables";
+        mDir.write("pay/.keep", "");
+        mDir.write("gm/.keep", "");
+        std::string failure = run("Gatehost", "gatehost", {}, "Startup ok.");
+        if (failure.empty()) failure = run("Skirmbroker", "broker", {}, "Start service OK");
+        if (failure.empty()) failure = run("Skirmhost", "skirmhost", {}, "Skirmhost startup ok.");
+        if (failure.empty())
+            failure = run("FakePayServer", "pay", {std::to_string(mPayPort)}, "listening on");
+        if (failure.empty())
+            failure = run("FakeGMServer", "gm", {std::to_string(mGMPort), "30"}, "listening on");
+        return failure;
+    }
+
     static std::string env(const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr ? value : "";
@@ -106,26 +126,24 @@ private:
             std::filesystem::path(source != nullptr ? source : ".") / "sample/Skirmhost/settings";
         std::error_code error;
         std::filesystem::copy(from, mDir.file("skirmhost/settings"),
-                              std::filesystem::copy_options::recursive, error);
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              error);
         if (error) ADD_FAILURE() << "cannot copy " << from << ": " << error.message();
         return !error;
     }
 
-    bool run(const std::string& program, const std::string& folder,
-             const std::vector<std::string>& args, const std::string& ready) {
+    // Empty when the program started, else what it printed.
+    std::string run(const std::string& program, const std::string& folder,
+                    const std::vector<std::string>& args, const std::string& ready) {
         std::unique_ptr<ProgramProcess> process(new ProgramProcess(program));
-        if (!process->isBuilt()) {
-            ADD_FAILURE() << program << " is not built";
-            return false;
-        }
+        if (!process->isBuilt()) return program + " is not built";
         if (!process->start(mDir.path() + "/" + folder, args) ||
-            !process->waitForOutput(ready, kStartMs)) {
-            ADD_FAILURE() << program << " did not start: " << process->output();
-            return false;
-        }
+            !process->waitForOutput(ready, kStartMs))
+            return program + " did not start: " + process->output();
         mByFolder[folder] = process.get();
         mProcesses.push_back(std::move(process));
-        return true;
+        return std::string();
     }
 
     ScratchDir mDir;

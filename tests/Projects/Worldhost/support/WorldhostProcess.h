@@ -52,7 +52,9 @@ public:
     }
 
     // True once the output holds text (bounded wait).
-    bool waitForOutput(const char* text) { return mProcess.waitForOutput(text, kWorldhostWaitMs); }
+    bool waitForOutput(const std::string& text) {
+        return mProcess.waitForOutput(text, kWorldhostWaitMs);
+    }
 
     // The exit status, -100 - the signal that ended it, or ProgramProcess::kStillRunning.
     int waitExit() { return mProcess.waitExit(kWorldhostWaitMs); }
