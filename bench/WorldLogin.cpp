@@ -58,8 +58,8 @@ double threadCpuSeconds(std::thread& thread) {
     return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
 }
 
-// Frame durations (ms) from the frame observer, collected while a phase records; for frames
-// over the target, the step that took longest is counted.
+// Frame durations (ms) from the frame observer, collected while a phase records, each with the
+// step of the frame that took longest.
 class FrameTimes {
 public:
     void observe(Engine::Int32 number, const char* call) {
@@ -80,13 +80,13 @@ public:
             const double ms = std::chrono::duration<double, std::milli>(now - mStart).count();
             std::lock_guard<std::mutex> lock(mMutex);
             mTimes.push_back(ms);
-            if (ms > kTargetFrameMs) ++mSlowSteps[mSlowest];
+            mSlowestSteps.push_back(mSlowest);
         }
     }
     void record() {
         std::lock_guard<std::mutex> lock(mMutex);
         mTimes.clear();
-        mSlowSteps.clear();
+        mSlowestSteps.clear();
         mRecording = true;
     }
     std::vector<double> take() {
@@ -94,11 +94,15 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mTimes;
     }
-    // "step xN, ..." for the frames over the target of the last phase, most frequent first.
-    std::string slowSteps() {
+    // "step xN, ..." for the frames of the last phase that took at least overMs, counting the
+    // slowest step of each, most frequent first.
+    std::string slowSteps(double overMs) {
         std::lock_guard<std::mutex> lock(mMutex);
+        std::map<std::string, int> steps;
+        for (size_t i = 0; i < mTimes.size(); ++i)
+            if (mTimes[i] >= overMs) ++steps[mSlowestSteps[i]];
         std::vector<std::pair<int, std::string>> counts;
-        for (const auto& entry : mSlowSteps) counts.emplace_back(entry.second, entry.first);
+        for (const auto& entry : steps) counts.emplace_back(entry.second, entry.first);
         std::sort(counts.rbegin(), counts.rend());
         std::string text;
         for (const auto& entry : counts)
@@ -117,7 +121,7 @@ private:
     std::atomic<bool> mRecording{false};
     std::mutex mMutex;
     std::vector<double> mTimes;
-    std::map<std::string, int> mSlowSteps;
+    std::vector<const char*> mSlowestSteps;
 };
 
 struct ReferenceLogins {
@@ -226,7 +230,7 @@ void BM_WorldLogin(benchmark::State& state) {
         });
         const double loginCpu = threadCpuSeconds(loop) - cpuBefore;
         loginFrames = frames.take();
-        loginSlowSteps = frames.slowSteps();
+        loginSlowSteps = frames.slowSteps(kTargetFrameMs);
         const BotStats afterLogin = players.total();
         loginRefused = afterLogin.mRefused;
         const Engine::Int64 bound = afterLogin.mLoggedIn - afterLogin.mMustCreate;
@@ -237,7 +241,7 @@ void BM_WorldLogin(benchmark::State& state) {
         frames.record();
         std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
         idleFrames = frames.take();
-        idleSlowSteps = frames.slowSteps();
+        idleSlowSteps = frames.slowSteps(kTargetFrameMs);
         players.each(&BotPool::stop);
     }
     running.stop();
@@ -295,7 +299,7 @@ constexpr int kIdleLarge = 5000;
 // Characters for `bots` accounts of the prefix made, logged in again from new connections,
 // then kIdleSeconds of idle frames; the frame times (ms) of the idle phase, or empty.
 std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots,
-                               const std::string& prefix) {
+                               const std::string& prefix, std::string& slowSteps) {
     Pools makers;
     if (!makers.open(bots, port, prefix)) return {};
     timed([&] { return makers.total().mGreeted >= bots; });
@@ -316,6 +320,7 @@ std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots
     frames.record();
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
     std::vector<double> times = frames.take();
+    slowSteps = frames.slowSteps(percentile(times, 0.99));
     players.each(&BotPool::stop);
     return times;
 }
@@ -323,10 +328,9 @@ std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots
 void BM_WorldIdleCrowd(benchmark::State& state) {
     FrameTimes frames;
     World running;
-    const std::string failed =
-        running.start(kIdleSmall + kIdleLarge, [&frames](Engine::Int32 number, const char* call) {
-            frames.observe(number, call);
-        });
+    const std::string failed = running.start(
+        kIdleSmall + kIdleLarge,
+        [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); });
     if (!failed.empty()) {
         state.SkipWithError(failed.c_str());
         return;
@@ -335,9 +339,11 @@ void BM_WorldIdleCrowd(benchmark::State& state) {
     const std::string prefix = "i" + std::to_string(getpid() % 100000) + "p";
     std::vector<double> small;
     std::vector<double> large;
+    std::string smallSteps;
+    std::string largeSteps;
     for (auto _ : state) {
-        small = idleFrames(frames, port, kIdleSmall, prefix + "s");
-        large = idleFrames(frames, port, kIdleLarge, prefix + "l");
+        small = idleFrames(frames, port, kIdleSmall, prefix + "s", smallSteps);
+        large = idleFrames(frames, port, kIdleLarge, prefix + "l", largeSteps);
     }
     running.stop();
     if (small.empty() || large.empty()) {
@@ -347,10 +353,14 @@ void BM_WorldIdleCrowd(benchmark::State& state) {
     const double smallP99 = percentile(small, 0.99);
     const double largeP99 = percentile(large, 0.99);
     std::printf("\nWorld idle crowd: frame ms p50 / p99\n");
-    std::printf("  %5d on line  %.3f / %.3f (%zu frames)\n", kIdleSmall, percentile(small, 0.5),
-                smallP99, small.size());
-    std::printf("  %5d on line  %.3f / %.3f (%zu frames)\n", kIdleLarge, percentile(large, 0.5),
-                largeP99, large.size());
+    std::printf(
+        "  %5d on line  %.3f / %.3f (%zu frames; the slowest step of those at p99 "
+        "and over: %s)\n",
+        kIdleSmall, percentile(small, 0.5), smallP99, small.size(), smallSteps.c_str());
+    std::printf(
+        "  %5d on line  %.3f / %.3f (%zu frames; the slowest step of those at p99 "
+        "and over: %s)\n",
+        kIdleLarge, percentile(large, 0.5), largeP99, large.size(), largeSteps.c_str());
     std::printf("  p99 ratio %d / %d = %.2f\n", kIdleLarge, kIdleSmall,
                 smallP99 > 0 ? largeP99 / smallP99 : 0);
     state.counters["idle_500_p99_ms"] = smallP99;

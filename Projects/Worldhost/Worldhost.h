@@ -700,7 +700,10 @@ private:
     const char* getAccountName(const char* account, Engine::Int32 serverID) const;
     void sendWaiting(Engine::Int32 clientID, Engine::Int32 position);
     void traceProtocol(GameClient* client, const char* data, int length);
+    // Every 3 s a keep-alive round starts: the connections then on line are pinged over the
+    // next frames, a slice a frame (ClientConnections.cpp), each when it answered the last one.
     void sendKeepAlivePings(Engine::UInt64 elapseTime);
+    void sendKeepAliveSlice(Engine::UInt64 elapseTime);
     void checkKeepAlive(Engine::UInt64 elapseTime);
     // Lines about bad client messages: the first few of each kind per connection and minute
     // are written, the rest counted and summarised when the minute is over (ClientLog.cpp).
@@ -1006,6 +1009,10 @@ private:
     // Game-client listener and its connection table (guarded by mClientsMutex)
     std::unique_ptr<Engine::Net::Server> mServer;
     std::unordered_map<Engine::Int32, Engine::Int32> mAvaliableClients;
+    // The keep-alive round: its connections, the next to ping and how many a frame.
+    std::vector<Engine::Int32> mPingRound;
+    size_t mPingRoundNext = 0;
+    size_t mPingSlice = 0;
     Engine::Mutex mClientsMutex;
     // The listener's connection events, filled by its callback, taken by the frame; the
     // frame's lists of connections with bytes to read and of connections set disconnected

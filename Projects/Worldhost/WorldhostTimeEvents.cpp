@@ -52,6 +52,7 @@ void Worldhost::processTimeEvent(Engine::UInt64 elapseTime) {
         if (mTimeEventObserver) mTimeEventObserver(entry.first);
         (this->*entry.second)(elapseTime);
     }
+    sendKeepAliveSlice(elapseTime);
 }
 
 std::time_t Worldhost::calendarNow() const {

@@ -1,6 +1,7 @@
 // The game-client listener's side of the world server: connection events, the greeting, the
 // per-frame drain and dispatch of client messages, keep-alive pings and the protocol trace.
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -15,6 +16,11 @@ namespace {
 constexpr Engine::UInt64 kMaxPingGapMs = 900000;
 // A client silent for longer than this is marked as on a long ping (ms).
 constexpr Engine::UInt64 kLongPingMs = 60000;
+// A keep-alive round pings its connections over about this many frames, at least
+// kPingSliceMin a frame, so that a large crowd's pings and their answers do not all fall in
+// one frame.
+constexpr size_t kPingSliceFrames = 25;
+constexpr size_t kPingSliceMin = 200;
 
 }  // namespace
 
@@ -193,18 +199,36 @@ void Worldhost::traceProtocol(GameClient* client, const char* data, int length) 
     mProtocolTrace.write(player->getAccount(), sessionStart, data, length);
 }
 
-void Worldhost::sendKeepAlivePings(Engine::UInt64 elapseTime) {
-    if (!mServer) return;
+void Worldhost::sendKeepAlivePings(Engine::UInt64 /*elapseTime*/) {
+    // The first slice goes out in this frame (processTimeEvent); a small crowd is pinged whole.
+    mPingRound.clear();
+    mPingRound.reserve(mAvaliableClients.size());
+    for (const auto& entry : mAvaliableClients) mPingRound.push_back(entry.first);
+    mPingRoundNext = 0;
+    mPingSlice = std::max(kPingSliceMin, (mPingRound.size() + kPingSliceFrames - 1) /
+                                             kPingSliceFrames);
+}
+
+void Worldhost::sendKeepAliveSlice(Engine::UInt64 elapseTime) {
+    if (!mServer || mPingRoundNext >= mPingRound.size()) return;
     const S2CKeepAlive ping{S2C_Ping};
+    const size_t end = std::min(mPingRound.size(), mPingRoundNext + mPingSlice);
     std::vector<Engine::Int32> pinged;
-    pinged.reserve(mAvaliableClients.size());
-    for (const auto& entry : mAvaliableClients) {
-        GameClient* client = mGameClientSet.getClient(entry.second);
+    pinged.reserve(end - mPingRoundNext);
+    for (; mPingRoundNext < end; ++mPingRoundNext) {
+        const Engine::Int32 clientID = mPingRound[mPingRoundNext];
+        const auto entry = mAvaliableClients.find(clientID);
+        if (entry == mAvaliableClients.end()) continue;
+        GameClient* client = mGameClientSet.getClient(entry->second);
         if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
         if (!client->isNeedPing()) continue;
         client->setNeedPing(false);
         client->setPingTime(elapseTime);
-        pinged.push_back(entry.first);
+        pinged.push_back(clientID);
+    }
+    if (mPingRoundNext >= mPingRound.size()) {
+        mPingRound.clear();
+        mPingRoundNext = 0;
     }
     sendToConnections(pinged, &ping, sizeof(ping));
 }

@@ -1,6 +1,7 @@
 # The engine singleton: receives every event the server raises (engine.invoke) and the text
 # protocol. This sample records what it receives so that it can be read back.
 import MMain
+import recorder
 import sampleactivity
 
 # The server's start-up event: the activities register before their first schedule update.
@@ -37,6 +38,7 @@ class Engine(object):
 
     def invoke(self, message, param1, param2):
         self.events.append((message, param1, param2))
+        recorder.keepNewest(self.events)
         if message == MSG_SERVER_STARTUP:
             sampleactivity.registerAll()
         if message in self.failing:
@@ -47,6 +49,7 @@ class Engine(object):
 
     def invokeTextProtocol(self, player, protocolName, params):
         self.events.append(("text", protocolName, params))
+        recorder.keepNewest(self.events)
         handler = self.textHandlers.get(protocolName)
         if handler is None:
             return None

@@ -19,6 +19,7 @@ class GuildScience(recorder.Recorder):
 
     def getGuildSciNormalBuff(self, player):
         self.asked.append(player)
+        recorder.keepNewest(self.asked)
         MMain.getGuildScienceBuff(player, self.buffs)
 
 

@@ -6,6 +6,12 @@
 KEPT_CALLS = 10000
 
 
+def keepNewest(entries):
+    """Drops the older half of a record (a list) that has grown past KEPT_CALLS."""
+    if len(entries) > KEPT_CALLS:
+        del entries[:len(entries) - KEPT_CALLS // 2]
+
+
 class Recorder(object):
     def __init__(self):
         # (method name, argument, ...) in arrival order.
@@ -17,8 +23,7 @@ class Recorder(object):
 
     def record(self, method, args, default):
         self.calls.append((method,) + tuple(args))
-        if len(self.calls) > KEPT_CALLS:
-            del self.calls[:len(self.calls) - KEPT_CALLS // 2]
+        keepNewest(self.calls)
         if method in self.failing:
             raise RuntimeError("%s failed on purpose" % method)
         return self.answers.get(method, default)

@@ -16,6 +16,7 @@ class TitleSys(recorder.Recorder):
 
     def callTitleBuff(self, player):
         self.asked.append(player)
+        recorder.keepNewest(self.asked)
         MMain.getTitleAttr(player, [], self.onBuffs)
 
 

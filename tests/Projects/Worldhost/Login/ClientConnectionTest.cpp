@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -52,7 +53,7 @@ protected:
         mProbe.setStartTime(kStart);
         mProbe.setMaxClients(kMaxClients);
         mProbe.setPingTime(kPingTime);
-        ASSERT_TRUE(mProbe.clients().startup(2 * kMaxClients));
+        ASSERT_TRUE(mProbe.clients().startup(kClientSlots));
         std::unique_ptr<Engine::Net::Server> server(new Engine::Net::Server(
             kMaxClients + 200, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
         server->setCallback(&mApp, &Worldhost::netCallback);
@@ -78,7 +79,7 @@ protected:
     // The slot of the only or newest connection.
     GameClient* newestSlot() {
         GameClient* newest = nullptr;
-        for (int index = 0; index < 2 * kMaxClients; ++index) {
+        for (int index = 0; index < kClientSlots; ++index) {
             GameClient* slot = mProbe.clients().getClient(index);
             if (slot && (!newest || slot->getClientID() > newest->getClientID())) newest = slot;
         }
@@ -98,6 +99,8 @@ protected:
     }
 
     static constexpr Engine::Int32 kMaxClients = 2;
+    // Client slots: room for the crowd of the keep-alive round test.
+    static constexpr Engine::Int32 kClientSlots = 300;
 
     Worldhost mApp;
     WorldhostProbe mProbe;
@@ -334,6 +337,34 @@ TEST_F(ClientConnectionTest, PingsGoOutEveryThreeSecondsOnlyAfterAnAnswer) {
     ASSERT_TRUE(drainUntil(9500, [&] { return slot->isNeedPing(); }));
     mProbe.runTimeEvents(451, 9520);
     EXPECT_EQ("", client->receive(100));
+}
+
+// A crowd larger than one frame's slice of a keep-alive round is pinged over the next frames,
+// each connection once, its ping time that of the frame that pinged it.
+TEST_F(ClientConnectionTest, ALargeCrowdIsPingedOverTheNextFrames) {
+    constexpr int kCrowd = 250;  // 200 go out a frame
+    std::vector<GameClient*> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        crowd.push_back(mProbe.addPlayingClient(100000 + i, -1));
+        ASSERT_NE(nullptr, crowd.back());
+        ASSERT_TRUE(crowd.back()->isNeedPing());
+    }
+    const auto pingedAt = [&](Engine::UInt64 time) {
+        return std::count_if(crowd.begin(), crowd.end(), [&](GameClient* client) {
+            return !client->isNeedPing() && client->getPingTime() == time;
+        });
+    };
+    mProbe.runTimeEvents(150, 3000);
+    EXPECT_EQ(200, pingedAt(3000));
+    mProbe.runTimeEvents(151, 3020);
+    EXPECT_EQ(200, pingedAt(3000));
+    EXPECT_EQ(50, pingedAt(3020));
+    mProbe.runTimeEvents(152, 3040);
+    EXPECT_EQ(0, pingedAt(3040));
+    // The next round pings those that answered.
+    crowd[0]->setNeedPing(true);
+    mProbe.runTimeEvents(300, 6000);
+    EXPECT_EQ(1, pingedAt(6000));
 }
 
 TEST_F(ClientConnectionTest, SilentClientsAreMarkedThenClosedByTheTenSecondCheck) {
