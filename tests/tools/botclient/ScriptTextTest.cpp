@@ -73,8 +73,9 @@ TEST_F(BotScriptTextTest, ScriptsAnswerTextMessagesAndABadOneClosesOnlyItsConnec
     bots.sendScriptMessage(0, again);
     EXPECT_EQ(bots.waitForScriptMessage(0, 2, kMessageWaitMs), again);
     EXPECT_TRUE(bots.scriptMessages(1).empty());
-    EXPECT_NE(mWorld.output().find("Decode text protocol failed because of invalid data type."),
-              std::string::npos);
+    EXPECT_TRUE(mWorld.waitForOutput("Decode text protocol failed because of invalid data type.",
+                                     kMessageWaitMs))
+        << mWorld.output();
     bots.stop();
 }
 

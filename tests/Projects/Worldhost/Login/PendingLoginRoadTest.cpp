@@ -97,9 +97,10 @@ TEST_F(PendingLoginRoadTest, SilentConnectionsGiveTheirSlotsBackAfterTheDeadline
     // After the deadline both are closed, with one line for their address.
     EXPECT_TRUE(LoopbackPeer::waitClosed(first, 5000));
     EXPECT_TRUE(LoopbackPeer::waitClosed(second, 5000));
-    EXPECT_EQ(occurrences(mWorld->output(), "from 127.0.0.2 closed: not logged in within 1500 ms"),
-              1)
-        << mWorld->output();
+    // Log lines leave the world through a writer thread.
+    const char* closedLine = "from 127.0.0.2 closed: not logged in within 1500 ms";
+    EXPECT_TRUE(mWorld->waitForOutput(closedLine)) << mWorld->output();
+    EXPECT_EQ(occurrences(mWorld->output(), closedLine), 1) << mWorld->output();
 
     std::unique_ptr<BotPool> player = loginBot("late");
     EXPECT_TRUE(waitFor([&] { return player->stats().mMustCreate == 1; })) << mWorld->output();
@@ -117,8 +118,9 @@ TEST_F(PendingLoginRoadTest, OneAddressHoldsOnlyItsBoundOfConnectionsNotLoggedIn
     std::vector<int> surplus;
     for (int i = 0; i < 4; ++i) surplus.push_back(silent("127.0.0.2"));
     for (int fd : surplus) EXPECT_TRUE(LoopbackPeer::waitClosed(fd, 3000));
-    EXPECT_EQ(occurrences(mWorld->output(), "from 127.0.0.2 refused: 3 connections"), 1)
-        << mWorld->output();
+    const char* refusedLine = "from 127.0.0.2 refused: 3 connections";
+    EXPECT_TRUE(mWorld->waitForOutput(refusedLine)) << mWorld->output();
+    EXPECT_EQ(occurrences(mWorld->output(), refusedLine), 1) << mWorld->output();
     // Those within the bound stay, and another address logs in meanwhile.
     std::unique_ptr<BotPool> player = loginBot("other");
     EXPECT_TRUE(waitFor([&] { return player->stats().mMustCreate == 1; })) << mWorld->output();
