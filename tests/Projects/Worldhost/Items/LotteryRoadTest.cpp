@@ -77,7 +77,7 @@ protected:
 // Then the prize summons a pet that takes a battle slot and a talent, and after another
 // restart the pet comes back with its slot, values and talent, the lottery counts unchanged.
 TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = startPool();
     bots->login();
     bots->create();
@@ -111,7 +111,7 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
                    "WHERE itemID = 55010001 AND playerUUID = '" +
                    uuid[0] + "'"));
 
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> again = startPool();
     again->login();
     ASSERT_TRUE(waitFor([&] { return again->stats().mLoggedIn == 1; })) << mWorld->output();
@@ -142,7 +142,7 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
         std::to_string(kTalentStoneID) + ", 1, 0, 0, 0, 1, 0, 0, 0, '', '')"));
     ASSERT_TRUE(mDatabase.execute("UPDATE Player SET money = GREATEST(money, 1000) WHERE uuid = '" +
                                   uuid[0] + "'"));
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> owner = startPool();
     owner->login();
     ASSERT_TRUE(waitFor([&] { return owner->stats().mLoggedIn == 1; })) << mWorld->output();
@@ -172,7 +172,7 @@ TEST_F(LotteryRoadTest, AFreeDrawLandsInTheBagAndItsCountsSurviveARestart) {
     owner->stop();
 
     // After an orderly restart the pet comes back from MariaDB with its slot, values and talent.
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> back = startPool();
     back->login();
     ASSERT_TRUE(waitFor([&] { return back->stats().mLoggedIn == 1; })) << mWorld->output();

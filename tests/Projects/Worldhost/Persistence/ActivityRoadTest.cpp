@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(ActivityRoadTest, ABotListsAsksAndActsOnTheSampleActivities) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = logIn("act");
 
     // The schedule's third activity has no window in force: order 0, no times; the second is

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(ArenaRoadTest, AWonPlaceSurvivesAnOrderlyRestart) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = startPool();
     bots->login();
     bots->create();
@@ -85,7 +85,7 @@ TEST_F(ArenaRoadTest, AWonPlaceSurvivesAnOrderlyRestart) {
     EXPECT_EQ(std::vector<std::string>{"1"},
               rows("SELECT COUNT(*) FROM ArenaInfo WHERE name = 'arena0'"));
 
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> again = startPool();
     again->login();
     again->sendScriptMessage(0, overview);

@@ -138,7 +138,7 @@ protected:
 };
 
 TEST_F(BattleRoadTest, AScriptedBattleIsFoughtOnTheBattleServerAndEndsOnce) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     // The map settings are read when a battle starts.
     std::ofstream(mPeers.folder("skirmhost") + "/settings/Battle/BattleMap/map_" +
                   std::to_string(kMapID) + ".json")

@@ -75,7 +75,7 @@ protected:
 // scene index already given back) gives nothing and sends the bot back to the town.
 TEST_F(DungeonRoadTest, ASignedFinishGivesItsRewardsWhichSurviveAnOrderlyRestart) {
     appendScript("systems/commReward.py", kDrawAnswer);
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bot = logIn();
     ASSERT_EQ(1, bot->stats().mCreated) << allOutput();
     const BotPlayerInfo made = lastPlayerInfo(*bot, 0);
@@ -140,7 +140,7 @@ TEST_F(DungeonRoadTest, ASignedFinishGivesItsRewardsWhichSurviveAnOrderlyRestart
               rows("SELECT SUM(itemNum) FROM Item WHERE itemID = " +
                    std::to_string(kWhetstoneID) + " AND playerUUID = " + who));
 
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> again = logIn();
     EXPECT_EQ(0, again->stats().mCreatesSent);
     const BotPlayerInfo back = lastPlayerInfo(*again, 0);

@@ -122,13 +122,13 @@ protected:
     }
     // A world started and stopped in order without a player: what it loaded it saves again.
     void restartUntouched() {
-        startWorld();
+        ASSERT_NO_FATAL_FAILURE(startWorld());
         stopWorld();
     }
 };
 
 TEST_F(GuildRoadTest, AGuildIsRunByBotsAndSurvivesRestarts) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = playBots(5);
 
     // gld0 founds the guild; the others apply; gld2 and gld4 are approved on line.
@@ -225,7 +225,7 @@ TEST_F(GuildRoadTest, AGuildIsRunByBotsAndSurvivesRestarts) {
     restartUntouched();
     EXPECT_EQ(saved, rows(kGuildRowsSql));
 
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     bots = playBots(2);
     const BotGuild::Info after = info(*bots, 0);
     EXPECT_EQ(before.mGuildName, after.mGuildName);

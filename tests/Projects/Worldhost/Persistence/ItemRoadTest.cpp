@@ -101,7 +101,7 @@ protected:
 // automatic use and buys vitality for nothing; after an orderly restart it finds money,
 // vitality, the remaining worn weapon and an empty bag, and the potions' row is gone.
 TEST_F(ItemRoadTest, WornSoldUsedAndBoughtItemsComeBackAsSavedAfterAnOrderlyRestart) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> maker = logIn();
     ASSERT_EQ(1, maker->stats().mCreated) << allOutput();
     const BotPlayerInfo made = lastPlayerInfo(*maker, 0);
@@ -125,7 +125,7 @@ TEST_F(ItemRoadTest, WornSoldUsedAndBoughtItemsComeBackAsSavedAfterAnOrderlyRest
         who + ", " + std::to_string(kPotionType) + ", " + std::to_string(kPotionID) + ", " +
         std::to_string(kPotions) + ", 0, 0, 0, 1, 0, 0, 0, '', '')"));
 
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bot = logIn();
     const BotPlayerInfo before = lastPlayerInfo(*bot, 0);
     const BotRole current = roleOfJob(before, 1);
@@ -200,7 +200,7 @@ TEST_F(ItemRoadTest, WornSoldUsedAndBoughtItemsComeBackAsSavedAfterAnOrderlyRest
         std::vector<std::string>{std::to_string(kStaffID) + "|1"},
         rows("SELECT CONCAT_WS('|', itemID, itemStatus) FROM Item WHERE playerUUID = " + who));
 
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> again = logIn();
     EXPECT_EQ(0, again->stats().mCreatesSent);
     const BotPlayerInfo back = lastPlayerInfo(*again, 0);

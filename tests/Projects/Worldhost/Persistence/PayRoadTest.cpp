@@ -135,7 +135,7 @@ protected:
         if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "the tests' MariaDB is not named";
         ASSERT_TRUE(mDatabase.create()) << mDatabase.error();
         ASSERT_TRUE(mPeers.start());
-        startWorld();
+        ASSERT_NO_FATAL_FAILURE(startWorld());
     }
 
     void TearDown() override {
@@ -164,7 +164,7 @@ protected:
         if (mBot) mBot->stop();
         mWorld->signal(31);
         ASSERT_EQ(0, mWorld->waitExit()) << mWorld->output();
-        startWorld();
+        ASSERT_NO_FATAL_FAILURE(startWorld());
     }
 
     // The bot logged in and bound to its character (created on the first login).
@@ -359,7 +359,7 @@ TEST_F(PayRoadTest, AWorldKilledAtAnyMomentAfterAConfirmationCreditsEachOrderOnc
 
         std::vector<int> finished;
         for (const std::string& each : ids) finished.push_back(fakeCount("finished 3 1 " + each));
-        startWorld();
+        ASSERT_NO_FATAL_FAILURE(startWorld());
         bringBot();
         // Every order so far comes back on the query and is answered handled.
         for (size_t i = 0; i < ids.size(); ++i) {
@@ -392,7 +392,7 @@ TEST_F(PayRoadTest, AnOrderForAPlayerOffLineIsCreditedOnceAfterLoadingHim) {
     mWorld->signal(SIGKILL);
     ASSERT_EQ(-100 - SIGKILL, mWorld->waitExit());
     const int before = fakeCount("finished 3 1 " + id);
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     bringBot();
     ASSERT_TRUE(waitForFake("finished 3 1 " + id, before + 1)) << mPeers.output("pay");
     EXPECT_TRUE(mWorld->waitForOutput("Order " + id + " was credited before."));

@@ -132,7 +132,7 @@ protected:
         mPayPort = pickFreePort();
         ASSERT_TRUE(mFake.start(mDir.path(), {std::to_string(mPayPort)}));
         ASSERT_TRUE(mFake.waitForOutput("listening on", kStartMs)) << mFake.output();
-        startWorld();
+        ASSERT_NO_FATAL_FAILURE(startWorld());
     }
 
     void startWorld() {
@@ -227,7 +227,7 @@ TEST_F(PayTest, AnOrderReplayedAtOnceLaterAndAfterARestartIsCreditedOnce) {
     EXPECT_EQ(1u, clientResults().size()) << "a replay is not told to the client again";
 
     // An orderly restart: the new world's player starts from nothing in memory.
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     ASSERT_TRUE(mWorld->runUntil([&] { return count("login of server 3") >= 2; }));
     confirm(id);
     ASSERT_TRUE(waitForCount("finished 3 1 " + id, 3)) << mFake.output();

@@ -99,7 +99,7 @@ protected:
 // back from the database. A second orderly stop writes the first character's player, buy
 // count, role and item rows again from what the load rebuilt, worn items and bag included.
 TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> makers = startPool(2);
     makers->login();
     makers->create();
@@ -139,7 +139,7 @@ TEST_F(RestartRoadTest, CharactersComeBackAfterAnOrderlyRestart) {
                    who));
     const std::vector<std::string> before = storedCharacter(made.mUUID);
 
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> again = startPool(1);
     again->login();
     ASSERT_TRUE(waitFor([&] { return again->stats().mLoggedIn == 1; })) << mWorld->output();

@@ -157,7 +157,7 @@ protected:
 // Mail to one player and to all: the rows of the mail store, the tips of the online bots and
 // the refusal of a body the store cannot keep.
 TEST_F(ScriptRoadTest, MailGoesToOnePlayerOrToAllAndAnOverlongOneIsRefused) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = startPool(2, "smail");
     bots->login();
     bots->create();
@@ -192,7 +192,7 @@ TEST_F(ScriptRoadTest, MailGoesToOnePlayerOrToAllAndAnOverlongOneIsRefused) {
 // Scenes and map lines: a script-finished dungeon counts 600 seconds; a move takes the asked
 // line, an entry the first line with room, and a leave takes the player off the map.
 TEST_F(ScriptRoadTest, ScenesAndMapLinesFollowTheScripts) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = logIn("sscene");
     EXPECT_EQ(TextMessage("act").text("finish").integer(10101).integer(3).integer(600).bytes(),
               act(*bots, 0, TextMessage("act").text("finish").integer(10101).integer(3)));
@@ -207,7 +207,7 @@ TEST_F(ScriptRoadTest, ScenesAndMapLinesFollowTheScripts) {
 
 // A guild's only member leaves it through the scripts: the guild is dissolved.
 TEST_F(ScriptRoadTest, QuittingAsTheOnlyMemberDissolvesTheGuild) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = logIn("squit");
     const std::string guild = "Road" + std::to_string(std::time(nullptr) % 100000);
     EXPECT_EQ(TextMessage("act").text("rich").bytes(), act(*bots, 0, TextMessage("act").text("rich")));
@@ -226,7 +226,7 @@ TEST_F(ScriptRoadTest, QuittingAsTheOnlyMemberDissolvesTheGuild) {
 // was invited by the bot's own; the bot's count and the check of his code come back to the
 // invitation script (an unknown code and a count of nothing give no answer).
 TEST_F(ScriptRoadTest, InvitationCodesReachTheGiftCodeDatabase) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = logIn("sinv");
     const std::string tag = std::to_string(std::time(nullptr)) + "-" + std::to_string(getpid());
     const std::string own = "OWN-" + tag;
@@ -274,7 +274,7 @@ TEST_F(ScriptRoadTest, RankAwardsAreAskedOfTheWebCentre) {
     mDir.write("wh.config",
                mPeers.config("[Main]\nWebCenterUrl = http://127.0.0.1:" + std::to_string(port) +
                              "/\n[GameDatabase]\nDatabase = " + mDatabase.name() + "\n"));
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = logIn("srank");
     (void)act(*bots, 0, TextMessage("act").text("rank"));
     EXPECT_TRUE(centre.waitForOutput("GET /private/ranks_award?svrid=3", kAnswerWaitMs))
@@ -288,7 +288,7 @@ TEST_F(ScriptRoadTest, RankAwardsAreAskedOfTheWebCentre) {
 // connection is closed, and the next account to log in plays in the freed slot without the
 // old connection reaching him.
 TEST_F(ScriptRoadTest, DeletingAnOnlinePlayerClosesHisConnectionFirst) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = logIn("sdel");
     bots->sendScriptMessage(0, TextMessage("act").text("delete").bytes());
     EXPECT_TRUE(waitFor([&] { return bots->isClosed(0); })) << mWorld->output();
@@ -736,7 +736,7 @@ const std::set<std::string> kUncheckedCalls = {"registerActivity", "registerGuil
                                                 "reloadAllActivityConfig"};
 
 TEST_F(SurveyRoadTest, EveryFunctionAndMethodAnswersAsExpected) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     std::unique_ptr<BotPool> bots = logIn("ssvy");
     bots->sendScriptMessage(0, TextMessage("survey").bytes());
     std::string answer;

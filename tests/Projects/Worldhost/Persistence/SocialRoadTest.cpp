@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(SocialRoadTest, BotsBefriendChatRedeemAndTheToolMutesNoticesAndMails) {
-    startWorld();
+    ASSERT_NO_FATAL_FAILURE(startWorld());
     ASSERT_TRUE(mTool.waitForOutput("login of server 3 Test")) << mTool.output();
     std::unique_ptr<BotPool> bots = startPool(2, "soc");
     bots->login();
