@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 namespace Engine {
 
 // The writer thread of ConsoleLogger. By default a log line is written by the thread that
@@ -13,6 +16,10 @@ namespace ConsoleLogWriter {
 void start();
 // Returns once every line queued before the call is written.
 void flush();
+// A line (with its newline) for another stream, queued in order with the log lines while the
+// writer runs, else written and flushed at once. The stream must stay open until a flush()
+// after the last line queued for it.
+void write(std::FILE* to, std::string&& line);
 // Writes every queued line and stops the writer.
 void stop();
 bool running();

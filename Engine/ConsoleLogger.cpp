@@ -1,5 +1,6 @@
 #include "Engine/ConsoleLogger.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -25,11 +26,11 @@ public:
     }
 
     // False when no writer runs: the caller writes the line itself.
-    bool queue(std::string&& line) {
+    bool queue(std::FILE* to, std::string&& line) {
         std::unique_lock<std::mutex> lock(mMutex);
         if (!mRunning) return false;
         const bool wasEmpty = mLines.empty();
-        mLines.push_back(std::move(line));
+        mLines.push_back(Line{to, std::move(line)});
         ++mQueued;
         lock.unlock();
         // A writer busy with a batch takes this line with its next one: no wake-up needed.
@@ -72,19 +73,36 @@ public:
     }
 
 private:
-    void run() {
-        std::vector<std::string> batch;
+    struct Line {
+        std::FILE* mTo;
+        std::string mText;
+    };
+
+    // The lines in order, each run of lines to one stream in one write, every stream written
+    // to flushed once.
+    static void write(const std::vector<Line>& batch) {
         std::string text;
+        std::vector<std::FILE*> written;
+        for (size_t i = 0; i < batch.size();) {
+            std::FILE* to = batch[i].mTo;
+            text.clear();
+            for (; i < batch.size() && batch[i].mTo == to; ++i) text += batch[i].mText;
+            std::fwrite(text.data(), 1, text.size(), to);
+            if (std::find(written.begin(), written.end(), to) == written.end())
+                written.push_back(to);
+        }
+        for (std::FILE* to : written) std::fflush(to);
+    }
+
+    void run() {
+        std::vector<Line> batch;
         std::unique_lock<std::mutex> lock(mMutex);
         for (;;) {
             mWork.wait(lock, [&] { return !mLines.empty() || mStopping; });
             if (mLines.empty()) break;
             batch.swap(mLines);
             lock.unlock();
-            text.clear();
-            for (const std::string& line : batch) text += line;
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
+            write(batch);
             const unsigned long long count = batch.size();
             batch.clear();
             lock.lock();
@@ -99,7 +117,7 @@ private:
     std::mutex mMutex;
     std::condition_variable mWork;
     std::condition_variable mDone;
-    std::vector<std::string> mLines;
+    std::vector<Line> mLines;
     unsigned long long mQueued = 0;
     unsigned long long mWritten = 0;
     bool mRunning = false;
@@ -140,7 +158,7 @@ void ConsoleLogger::print(bool isError, const char* format, va_list args) {
     localtime_r(&now, &local);
     std::string line = formatLine(isError, mSystemName.c_str(), local, buffer.data());
     line.push_back('\n');
-    if (LineWriter::instance().queue(std::move(line))) return;
+    if (LineWriter::instance().queue(stdout, std::move(line))) return;
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
@@ -150,6 +168,12 @@ void ConsoleLogWriter::start() {
 }
 
 void ConsoleLogWriter::flush() { LineWriter::instance().flush(); }
+
+void ConsoleLogWriter::write(std::FILE* to, std::string&& line) {
+    if (to == nullptr || LineWriter::instance().queue(to, std::move(line))) return;
+    std::fwrite(line.data(), 1, line.size(), to);
+    std::fflush(to);
+}
 
 void ConsoleLogWriter::stop() { LineWriter::instance().stop(); }
 

@@ -1,12 +1,17 @@
 #include "Engine/StringUtils.h"
 
+#include <pthread.h>
+#include <sys/random.h>
 #include <uuid/uuid.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "Engine/MD5.h"
 #include "Engine/Sha1.h"
@@ -324,9 +329,68 @@ std::string StringUtils::b64Decode(const char* data, Int32 length, Int32& outLen
     return bytes;
 }
 
+namespace {
+
+// Random bytes for UUIDs, taken from the kernel a pool at a time instead of one system call
+// per id. One pool per thread; a forked child drops the pool it inherited, so that it never
+// hands out the ids its parent is about to.
+class UUIDBytes {
+public:
+    static constexpr size_t kPoolSize = 4096;
+
+    // Fills out with 16 random bytes; false when the kernel's source gives none.
+    bool take(unsigned char out[16]) {
+        if (mGeneration != sForkGeneration.load() || mUsed + 16 > kPoolSize) {
+            if (!refill()) return false;
+        }
+        std::memcpy(out, mPool + mUsed, 16);
+        // Handed out bytes are not kept.
+        std::memset(mPool + mUsed, 0, 16);
+        mUsed += 16;
+        return true;
+    }
+
+private:
+    bool refill() {
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            pthread_atfork(nullptr, nullptr, [] { sForkGeneration.fetch_add(1); });
+        });
+        mGeneration = sForkGeneration.load();
+        size_t got = 0;
+        while (got < kPoolSize) {
+            const ssize_t n = getrandom(mPool + got, kPoolSize - got, 0);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (!(n < 0 && errno == EINTR)) {
+                mUsed = kPoolSize;
+                return false;
+            }
+        }
+        mUsed = 0;
+        return true;
+    }
+
+    static std::atomic<unsigned> sForkGeneration;
+    unsigned char mPool[kPoolSize] = {};
+    size_t mUsed = kPoolSize;
+    unsigned mGeneration = 0;
+};
+
+std::atomic<unsigned> UUIDBytes::sForkGeneration{0};
+
+}  // namespace
+
 std::string StringUtils::genUUID() {
+    thread_local UUIDBytes bytes;
     uuid_t id;
-    uuid_generate(id);
+    if (bytes.take(id)) {
+        // A random (version 4, RFC 4122 variant) UUID, as libuuid makes them.
+        id[6] = static_cast<unsigned char>((id[6] & 0x0F) | 0x40);
+        id[8] = static_cast<unsigned char>((id[8] & 0x3F) | 0x80);
+    } else {
+        uuid_generate(id);
+    }
     std::string text;
     text.reserve(sizeof(id) * 2);
     for (unsigned char byte : id) {

@@ -21,8 +21,8 @@ UInt32 hashString(const std::string& text);
 bool parseInt32(const std::string& text, Int32& out);
 
 // Stateless text helpers: splitting, Base64, digests in hexadecimal, UTF-8 check, date
-// texts, UUID strings and number conversions. Thread safe (no state; genUUID relies on
-// libuuid, which is thread safe).
+// texts, UUID strings and number conversions. Thread safe (no shared state; genUUID draws
+// from a random pool of its calling thread).
 class StringUtils {
 public:
     StringUtils() = delete;
@@ -71,7 +71,7 @@ public:
     // adds the number of decoded bytes to outLength (the caller sets it to 0 first).
     static std::string b64Decode(const char* data, Int32 length, Int32& outLength);
 
-    // A new UUID as 32 lower-case hexadecimal digits without dashes.
+    // A new random (version 4) UUID as 32 lower-case hexadecimal digits without dashes.
     static std::string genUUID();
 
     // The value as a standard output stream writes it.

@@ -29,6 +29,9 @@ bool DBSystemImpl::startup(Int32 workerNum, const char* hostname, const char* us
         return false;
     }
     mResultBuffer.reset(new DBPacket(resultBufferSize, true, true));
+    // Results are taken as whole frames under the ring's lock: an emptied ring starts again
+    // at its first pages instead of touching all of its capacity.
+    mResultBuffer->setRewindWhenEmpty(true);
     mDelivery.reset(new DBPacket(kDeliverySize, true, false));
     for (Int32 i = 0; i < workerNum; ++i) {
         std::unique_ptr<DBSystemImplWorker> worker(new DBSystemImplWorker(this));

@@ -57,6 +57,9 @@ bool DBSystemImplWorker::startup(const char* hostname, const char* username, con
     mDatabase = database ? database : "";
     mHostport = hostport;
     mParamBuffer.reset(new DBPacket(paramBufferSize, true, true));
+    // The worker takes whole frames under the ring's lock, so an emptied queue can start
+    // again at its first pages (the owner's requests then stay on pages already touched).
+    mParamBuffer->setRewindWhenEmpty(true);
     mDB.reset(new Database(mHostname.c_str(), mUsername.c_str(), mPassword.c_str(),
                            mDatabase.c_str(), mHostport));
     if (!mDB->connect()) {

@@ -1,5 +1,7 @@
 #include "Engine/Net/Connection.h"
 
+#include <algorithm>
+
 #include "Engine/Net/Network.h"
 
 namespace Engine {
@@ -30,6 +32,19 @@ void Connection::prepareRings(Int32 packSize, Int32 sendSize, Int32 recvSize) {
     mPackBuffer->clear();
     mSendBuffer->clear();
     mRecvBuffer->clear();
+}
+
+void Connection::touchPackRing() {
+    // One frame under the 64 KiB frame limit covers what a login sends.
+    static constexpr int kTouchedBytes = 60 * 1024;
+    static const char kZeros[kTouchedBytes] = {};
+    if (mPackTouched || !mPackBuffer) return;
+    mPackTouched = true;
+    const int bytes = std::min(kTouchedBytes, mPackBuffer->size() / 2);
+    if (bytes <= 0 || !mPackBuffer->startPack(bytes)) return;
+    mPackBuffer->packData(kZeros, bytes);
+    (void)mPackBuffer->stopPack();
+    mPackBuffer->clear();
 }
 
 }  // namespace Net

@@ -30,6 +30,10 @@ struct Connection {
     void clear();
     // Makes the rings on first use, or empties them.
     void prepareRings(Int32 packSize, Int32 sendSize, Int32 recvSize);
+    // Writes the first pages of the pack ring once, on the thread that opens the connection,
+    // so that the owner's first answers to it (a login's are the largest) do not take the
+    // page faults of a fresh ring. Call after prepareRings, before the connection is used.
+    void touchPackRing();
 
     ConnectionStatus status() const { return static_cast<ConnectionStatus>(mStatus.load()); }
     void setStatus(ConnectionStatus status) { mStatus = status; }
@@ -50,6 +54,7 @@ struct Connection {
     std::unique_ptr<NetPacket> mPackBuffer;
     std::unique_ptr<NetPacket> mSendBuffer;
     std::unique_ptr<NetPacket> mRecvBuffer;
+    bool mPackTouched = false;
     Network* mNetwork = nullptr;
     Int64 mConnectedTime = 0;  // seconds since the epoch
     // Changes with every add, so that an event of an earlier socket in the same slot is

@@ -246,6 +246,7 @@ Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp, UInt16 peer
     }
     Connection& conn = mConnections[index];
     conn.prepareRings(mPackSize, mSendSize, mRecvSize);
+    conn.touchPackRing();
     conn.mSocket = socket;
     conn.mNetwork = this;
     conn.mConnectedTime = static_cast<Int64>(std::time(nullptr));

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Engine/ConsoleLogger.h"
+#include "Engine/StringUtils.h"
 #include "Engine/Types.h"
-#include "Projects/Worldhost/ObjectUUID.h"
 #include "PyProxy.h"
 
 // A fixed pool of world objects of type T (a PoolObject) with script twins, sized once at
@@ -73,7 +73,7 @@ protected:
         if (mFree.empty()) {
             return -1;
         }
-        std::string key = uuid != nullptr ? std::string(uuid) : newObjectUUID();
+        std::string key = uuid != nullptr ? std::string(uuid) : Engine::StringUtils::genUUID();
         if (mByUUID.count(key) != 0) {
             mLogger.error("Same uuid: %s", key.c_str());
             return -1;

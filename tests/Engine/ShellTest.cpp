@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -269,6 +270,39 @@ TEST(ConsoleLogger, WriterThreadKeepsEachThreadsLinesWholeAndInOrder) {
     }
     EXPECT_EQ(kThreads * kLines + 1, lines);
     EXPECT_NE(std::string::npos, out.rfind("][ERROR][Unit] last\n"));
+}
+
+// Lines for another stream go through the same writer, in the order they were queued, beside
+// the log lines; a flush leaves them all in the file. Stopped, the writer hands them straight
+// to the file.
+TEST(ConsoleLogger, LinesForAnotherStreamAreWrittenInOrderByTheWriter) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    testing::internal::CaptureStdout();
+    Engine::ConsoleLogWriter::start();
+    Engine::ConsoleLogger logger("Unit");
+    for (int i = 0; i < 300; ++i) {
+        Engine::ConsoleLogWriter::write(file, "record " + std::to_string(i) + "\n");
+        if (i % 100 == 0) logger.log("between %d", i);
+    }
+    Engine::ConsoleLogWriter::flush();
+    std::string afterFlush(16 * 300, '\0');
+    std::rewind(file);
+    afterFlush.resize(std::fread(&afterFlush[0], 1, afterFlush.size(), file));
+    Engine::ConsoleLogWriter::stop();
+    Engine::ConsoleLogWriter::write(file, "direct\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+
+    std::string expected;
+    for (int i = 0; i < 300; ++i) expected += "record " + std::to_string(i) + "\n";
+    EXPECT_EQ(afterFlush, expected);
+    EXPECT_NE(out.find("][ LOG ][Unit] between 200\n"), std::string::npos);
+    EXPECT_EQ(out.find("record"), std::string::npos);
+    std::string all(afterFlush.size() + 16, '\0');
+    std::rewind(file);
+    all.resize(std::fread(&all[0], 1, all.size(), file));
+    EXPECT_EQ(all, expected + "direct\n");
+    std::fclose(file);
 }
 
 TEST(ConsoleLoggerDeathTest, LinesQueuedBeforeExitAreWritten) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/StringUtils.h"
@@ -242,14 +245,58 @@ TEST_F(BuildTimeTest, Table) {
     EXPECT_EQ(StringUtils::buildTime(nullptr), 0);
 }
 
+// Ids of several threads, more than one random pool each: 32 lower-case hexadecimal digits
+// with the version 4 and RFC 4122 variant marks, never repeated.
 TEST(StringUtils, UUIDsAre32LowerHexDigitsAndDistinct) {
-    std::set<std::string> seen;
-    for (int i = 0; i < 100; ++i) {
-        const std::string id = StringUtils::genUUID();
-        ASSERT_EQ(id.size(), 32u);
-        EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
-        EXPECT_TRUE(seen.insert(id).second) << id;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 1000;
+    std::vector<std::vector<std::string>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kPerThread; ++i) made[t].push_back(StringUtils::genUUID());
+        });
     }
+    for (std::thread& thread : threads) thread.join();
+    std::set<std::string> seen;
+    for (const std::vector<std::string>& ids : made) {
+        for (const std::string& id : ids) {
+            ASSERT_EQ(id.size(), 32u);
+            EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+            EXPECT_EQ(id[12], '4') << id;
+            EXPECT_NE(std::string("89ab").find(id[16]), std::string::npos) << id;
+            EXPECT_TRUE(seen.insert(id).second) << id;
+        }
+    }
+}
+
+// A forked child does not hand out the ids its parent's pool holds next.
+TEST(StringUtils, AForkedChildMakesOtherUUIDsThanItsParent) {
+    (void)StringUtils::genUUID();  // the parent's pool is filled
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string id = StringUtils::genUUID();
+        const ssize_t written = write(pipeEnds[1], id.data(), id.size());
+        _exit(written == static_cast<ssize_t>(id.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    const std::string parentNext = StringUtils::genUUID();
+    char text[32] = {};
+    size_t got = 0;
+    while (got < sizeof(text)) {
+        const ssize_t n = read(pipeEnds[0], text + got, sizeof(text) - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(got, sizeof(text));
+    EXPECT_NE(std::string(text, sizeof(text)), parentNext);
 }
 
 TEST(StringUtils, ConvertToString) {

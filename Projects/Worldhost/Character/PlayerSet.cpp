@@ -6,7 +6,6 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
-#include "Projects/Worldhost/ObjectUUID.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Scenes/MapSet.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
@@ -205,7 +204,7 @@ void PlayerSet::removePlayerByAccount(const char* account, Engine::Int32 serverI
 
 Engine::Int32 PlayerSet::addPlayer(Engine::Int32 serverID, const char* account, const char* name) {
     if (RoleSet::getInstance() == nullptr) return -1;
-    const std::string uuid = newObjectUUID();
+    const std::string uuid = Engine::StringUtils::genUUID();
     const Engine::Int32 index = addBlankPlayer(serverID, uuid.c_str(), account, name);
     if (index < 0) {
         mLogger.error("No more players.");

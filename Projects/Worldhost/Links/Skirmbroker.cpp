@@ -71,6 +71,7 @@ Skirmbroker::Skirmbroker()
       mServerID(0),
       mPetAttrPercent(kDefaultPetAttrPercent),
       mGuildBattleBuy(kDefaultGuildBattleBuy),
+      mBuildBuffer(BattleProtocol::kBuildBufferSize),
       mNeedReconnect(false),
       mLoginFailed(false),
       mLoggedIn(false) {
@@ -492,7 +493,7 @@ bool Skirmbroker::setBuff(Engine::Int32 gameIndex, const char* uuid, Engine::Int
 void Skirmbroker::processGameQueue() {
     std::map<Engine::Int32, BattleGame::GameDesc> queue;
     queue.swap(mGameQueue);
-    std::vector<char> buffer(BattleProtocol::kBuildBufferSize);
+    std::vector<char>& buffer = mBuildBuffer;
     for (auto& entry : queue) {
         const Engine::Int32 index = entry.first;
         BattleGame::GameDesc& desc = entry.second;
@@ -533,7 +534,7 @@ void Skirmbroker::processPlayerQueue() {
     quits.swap(mPlayerQuitQueue);
     revives.swap(mPlayerReviveQueue);
     buffs.swap(mPlayerBuffQueue);
-    std::vector<char> buffer(BattleProtocol::kBuildBufferSize);
+    std::vector<char>& buffer = mBuildBuffer;
 
     for (const auto& entry : joins) {
         const Engine::Int32 index = entry.first;

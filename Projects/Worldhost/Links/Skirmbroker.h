@@ -155,6 +155,9 @@ private:
     std::map<Engine::Int32, std::list<std::string>> mPlayerQuitQueue;
     std::map<Engine::Int32, std::list<PlayerReviveResult>> mPlayerReviveQueue;
     std::map<Engine::Int32, std::list<PlayerBuff>> mPlayerBuffQueue;
+    // Where the orders are built (frame thread), made once: a fresh buffer of this size each
+    // frame costs its allocation and page faults even when nothing is queued.
+    std::vector<char> mBuildBuffer;
     // Shared with the reconnect thread and the link's events
     std::atomic<bool> mNeedReconnect;
     std::atomic<bool> mLoginFailed;

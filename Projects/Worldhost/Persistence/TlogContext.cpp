@@ -4,8 +4,10 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include "Engine/ConsoleLogWriter.h"
 #include "Projects/Worldhost/Tools.h"
 
 namespace {
@@ -29,6 +31,8 @@ Engine::Int32 toPriority(const std::string& text) {
 TlogContext::TlogContext() = default;
 
 TlogContext::~TlogContext() {
+    // Records still queued for these files are written before they close.
+    Engine::ConsoleLogWriter::flush();
     for (auto& entry : mCategories) {
         if (entry.second.mFile != nullptr) std::fclose(entry.second.mFile);
     }
@@ -94,7 +98,13 @@ void TlogContext::logv(Category* category, Engine::Int32 priority, Engine::Int32
     localtime_r(&now, &local);
     char when[32];
     std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
-    std::fprintf(category->mFile, "[%s][%d][%s:%d %s] %s\n", when, priority, file ? file : "", line,
-                 function ? function : "", record.data());
-    std::fflush(category->mFile);
+    const char* const kLine = "[%s][%d][%s:%d %s] %s\n";
+    const int length = std::snprintf(nullptr, 0, kLine, when, priority, file ? file : "", line,
+                                     function ? function : "", record.data());
+    if (length <= 0) return;
+    std::string text(static_cast<size_t>(length), '\0');
+    std::snprintf(&text[0], text.size() + 1, kLine, when, priority, file ? file : "", line,
+                  function ? function : "", record.data());
+    // Through the log writer thread while it runs: the frame never waits on the file.
+    Engine::ConsoleLogWriter::write(category->mFile, std::move(text));
 }

@@ -69,3 +69,28 @@ TEST(SlotReuseTest, ClientSlotIsFreeAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slot's pack ring is written through its first pages when its first peer arrives (so that
+// the owner's first answers find them mapped) and is handed over empty, packing at its start.
+TEST(SlotReuseTest, AFirstPeerFindsItsPackRingTouchedAndEmpty) {
+    Network network(1, 256 * 1024, 64, 64, false);
+    const Int32 index = network.addConnection(freshSocket(), 1);
+    ASSERT_EQ(index, 0);
+    Engine::Net::Connection& conn = network.connection(index);
+    ASSERT_TRUE(conn.mPackBuffer);
+    EXPECT_TRUE(conn.mPackTouched);
+    EXPECT_EQ(conn.mPackBuffer->usedSize(), 0);
+    EXPECT_FALSE(conn.mPackBuffer->hasError());
+    const char bytes[] = "hello";
+    ASSERT_TRUE(conn.mPackBuffer->startPack(sizeof(bytes)));
+    conn.mPackBuffer->packData(bytes, sizeof(bytes));
+    EXPECT_NE(conn.mPackBuffer->stopPack(), 0);
+    EXPECT_EQ(conn.mPackBuffer->usedSize(),
+              static_cast<Int32>(sizeof(bytes)) + Engine::Net::NetPacket::kLengthWidth);
+    drainNewConnections(network);
+    network.closeConnection(index, true);
+}
+
+}  // namespace
