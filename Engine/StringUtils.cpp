@@ -336,17 +336,18 @@ namespace {
 // hands out the ids its parent is about to.
 class UUIDBytes {
 public:
-    static constexpr size_t kPoolSize = 4096;
+    static constexpr size_t kIdBytes = sizeof(uuid_t);
+    static constexpr size_t kPoolSize = 256 * kIdBytes;
 
-    // Fills out with 16 random bytes; false when the kernel's source gives none.
-    bool take(unsigned char out[16]) {
-        if (mGeneration != sForkGeneration.load() || mUsed + 16 > kPoolSize) {
+    // Fills out with the bytes of one id; false when the kernel's source gives none.
+    bool take(unsigned char out[kIdBytes]) {
+        if (mGeneration != sForkGeneration.load() || mUsed + kIdBytes > kPoolSize) {
             if (!refill()) return false;
         }
-        std::memcpy(out, mPool + mUsed, 16);
+        std::memcpy(out, mPool + mUsed, kIdBytes);
         // Handed out bytes are not kept.
-        std::memset(mPool + mUsed, 0, 16);
-        mUsed += 16;
+        std::memset(mPool + mUsed, 0, kIdBytes);
+        mUsed += kIdBytes;
         return true;
     }
 

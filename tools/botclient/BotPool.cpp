@@ -1144,6 +1144,16 @@ BotItems BotPool::items(Engine::Int32 botIndex) const {
     return mItems[static_cast<size_t>(botIndex)];
 }
 
+bool BotPool::waitUntilPlaying(Engine::Int64 count, int timeoutMs) const {
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const BotStats seen = stats();
+        if (seen.mLoggedIn >= count && seen.mMustCreate == seen.mCreated) return true;
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 BotItems BotPool::waitForItems(Engine::Int32 botIndex,
                                const std::function<bool(const BotItems&)>& done,
                                int timeoutMs) const {

@@ -138,6 +138,9 @@ public:
     void stop();
 
     BotStats stats() const;
+    // True once count bots are logged in and every bot told to create has created, waiting at
+    // most timeoutMs. A message sent before its bot is bound would be dropped by the world.
+    bool waitUntilPlaying(Engine::Int64 count, int timeoutMs) const;
     // Milliseconds from each login sent to its answer.
     std::vector<double> loginLatencies() const { return latencies(BL_Login); }
     std::vector<double> latencies(BotLatency kind) const;

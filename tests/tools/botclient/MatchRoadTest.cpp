@@ -74,6 +74,7 @@ TEST_F(BotMatchRoadTest, TwoBotsAreMatchedRelayTheirFightAndMeetInATwoSeatRoom) 
     ASSERT_TRUE(bots.start());
     bots.login();
     bots.create();
+    ASSERT_TRUE(bots.waitUntilPlaying(2, 60000)) << mWorld.output();
     const std::string names[2] = {"matchroad0", "matchroad1"};
 
     // The sample scripts grant no PvE entries: refused.

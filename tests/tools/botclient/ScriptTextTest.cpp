@@ -47,6 +47,7 @@ TEST_F(BotScriptTextTest, ScriptsAnswerTextMessagesAndABadOneClosesOnlyItsConnec
     ASSERT_TRUE(bots.start());
     bots.login();
     bots.create();
+    ASSERT_TRUE(bots.waitUntilPlaying(2, 60000)) << mWorld.output();
 
     // "echo" comes back byte for byte.
     const std::string echo =

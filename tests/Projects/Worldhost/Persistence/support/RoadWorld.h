@@ -100,10 +100,7 @@ protected:
         std::unique_ptr<BotPool> pool = startPool(1, prefix);
         pool->login();
         pool->create();
-        EXPECT_TRUE(waitFor([&] {
-            const BotStats stats = pool->stats();
-            return stats.mLoggedIn == 1 && stats.mMustCreate == stats.mCreated;
-        })) << allOutput();
+        EXPECT_TRUE(pool->waitUntilPlaying(1, kRoadWaitMs)) << allOutput();
         pool->waitForItems(
             0, [](const BotItems& seen) { return seen.mBagListings > 0; }, kRoadWaitMs);
         return pool;
