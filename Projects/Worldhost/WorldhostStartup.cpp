@@ -192,6 +192,9 @@ bool Worldhost::startup(int argc, char** argv) {
     localtime_r(&now, &local);
     mServerMinute = static_cast<Engine::UInt64>(local.tm_hour * 60 + local.tm_min);
     mServerStartTime = clockNow();
+    // What start-up made stays for the server's life: the interpreter's collections during
+    // play need not scan it again and again (they stalled frames for milliseconds).
+    PythonEngine::freezeStartupObjects();
     mLogger.log("====================Worldhost startup ok====================");
     processStatusLog();
     return true;

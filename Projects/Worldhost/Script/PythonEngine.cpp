@@ -196,6 +196,16 @@ void PythonEngine::stopInterpreter(Engine::ConsoleLogger& logger) {
 
 bool PythonEngine::isRunning() { return gRunning; }
 
+void PythonEngine::freezeStartupObjects() {
+    if (!gRunning) return;
+    GIL gil;
+    try {
+        boost::python::import("gc").attr("freeze")();
+    } catch (const boost::python::error_already_set&) {
+        Engine::reportScriptError(__FILE__, __LINE__);
+    }
+}
+
 bool PythonEngine::initPyObjs() {
     auto handles = std::make_unique<std::array<object, SS_Count>>();
     for (int i = 0; i < SS_Count; ++i) {

@@ -261,6 +261,12 @@ public:
     static void callGuildScienceBuff(Player* player);
     static void callTitleBuff(Player* player);
 
+    // Moves every object the interpreter tracks now (modules, tables, the twins of what
+    // start-up loaded) out of reach of its cycle collector, so that the collections during
+    // play scan only what play made; objects still go when their last reference does. For
+    // the end of start-up. Nothing happens while no interpreter runs.
+    static void freezeStartupObjects();
+
     // Takes the world's script mutex and then the GIL (when the interpreter runs); gives them
     // back in the opposite order.
     class Lock {

@@ -182,6 +182,25 @@ TEST_F(StartupTest, SampleStartsRegistersModulesAndStops) {
     EXPECT_FALSE(Py_IsInitialized());
 }
 
+// What start-up made is frozen out of the cycle collector's reach and stays usable; what play
+// makes afterwards is collected as before.
+TEST_F(StartupTest, FrozenStartupObjectsStayAndLaterCyclesAreCollected) {
+    startSample();
+    run("import gc\n"
+        "class Node(object):\n    pass\n"
+        "before = Node()\n");
+    PythonEngine::freezeStartupObjects();
+    EXPECT_GT(bp::extract<int>(eval("gc.get_freeze_count()"))(), 1000);
+    EXPECT_FALSE(bp::extract<bool>(eval("gc.is_tracked(before) and before in gc.get_objects()"))());
+    EXPECT_TRUE(bp::extract<bool>(eval("isinstance(before, Node)"))());
+    run("gc.collect()\n"
+        "a = Node()\nb = Node()\na.other = b\nb.other = a\n"
+        "del a, b\n"
+        "found = gc.collect()\n");
+    EXPECT_GE(bp::extract<int>(eval("found"))(), 2);
+    run("gc.unfreeze()");
+}
+
 TEST_F(StartupTest, DefaultFolderIsPyscriptsBelowTheWorkingDirectory) {
     // The sample's run folder layout: pyscripts next to the configuration.
     std::string runFolder = sampleScriptRoot() + "/..";
