@@ -82,6 +82,18 @@ protected:
     template <typename Answer>
     bool awaitLogin(Engine::Net::Client* client, Engine::UInt8 id, Engine::Int32 minLength,
                     Answer&& answer, bool* answered = nullptr);
+    // Sends a login request on the installed connection (mClientMutex held) and marks a login
+    // pending until the awaitLogin that follows returns; false when it cannot be sent.
+    bool sendLoginRequest(const void* request, Engine::Int32 length) {
+        mLoginPending = true;
+        if (mClient && mClient->sendData(request, length)) return true;
+        mLoginPending = false;
+        return false;
+    }
+    // Whether the frame may read the installed connection: not while a login waits for its
+    // answer there (the reconnect thread's), or the frame could take the answer and the
+    // login would wait out its time and fail.
+    bool linkReadable() const { return !mLoginPending; }
 
     // Guarded by mClientMutex
     std::unique_ptr<Engine::Net::Client> mClient;
@@ -94,6 +106,7 @@ protected:
     std::atomic<bool> mShuttingDown;
     std::atomic<Engine::UInt64> mLoginWaitMs;
     std::atomic<Engine::UInt64> mReconnectPauseMs;
+    std::atomic<bool> mLoginPending{false};
     Engine::ConsoleLogger mLogger;
 
 private:
@@ -107,6 +120,11 @@ template <typename Answer>
 bool LinkClient::awaitLogin(Engine::Net::Client* client, Engine::UInt8 id,
                             Engine::Int32 minLength, Answer&& answer, bool* answered) {
     if (answered != nullptr) *answered = false;
+    // However it ends, the frame may read the link again.
+    struct PendingEnd {
+        std::atomic<bool>& mPending;
+        ~PendingEnd() { mPending = false; }
+    } pendingEnd{mLoginPending};
     Engine::Timer timer;
     const Engine::UInt64 deadline = timer.now() + mLoginWaitMs;
     while (timer.now() < deadline && !mShuttingDown) {

@@ -70,7 +70,7 @@ bool PayClient::login() {
         Engine::ScopedLock lock(mClientMutex);
         if (!mClient) return false;
         const PC2SLogin request{PC2S_Login, mServerID};
-        if (!mClient->sendData(&request, sizeof(request))) return false;
+        if (!sendLoginRequest(&request, sizeof(request))) return false;
     }
     bool answered = false;
     const bool accepted = awaitLogin(
@@ -138,7 +138,7 @@ void PayClient::update() {
     }
     Engine::ScopedLock lock(mClientMutex);
     if (!mClient) return;
-    receiveResults();
+    if (linkReadable()) receiveResults();
     if (mClient) sendRequests();
 }
 

@@ -174,7 +174,7 @@ bool Skirmbroker::login() {
         GC2SLogin request{};
         request.mProtocol = GC2S_Login;
         request.mServerID = mServerID;
-        if (!mClient->sendData(&request, sizeof(request))) return false;
+        if (!sendLoginRequest(&request, sizeof(request))) return false;
     }
     bool answered = false;
     const bool accepted = awaitLogin(
@@ -265,7 +265,8 @@ void Skirmbroker::update() {
     {
         Engine::ScopedLock lock(mClientMutex);
         Engine::Int32 length = 0;
-        for (const char* data = mClient ? mClient->recvData(length) : nullptr;
+        const bool readable = mClient && linkReadable();
+        for (const char* data = readable ? mClient->recvData(length) : nullptr;
              data != nullptr && length > 0; data = mClient ? mClient->recvData(length) : nullptr) {
             messages.emplace_back(data, static_cast<size_t>(length));
         }

@@ -490,4 +490,44 @@ TEST(SkirmbrokerClient, ALostLinkIsRebuiltAndLoggedInAgain) {
     client.shutdown();
 }
 
+// The frame keeps reading the link while the reconnect thread waits for its re-login answer:
+// the answer goes to the login, which is accepted at its first try, and orders follow.
+TEST(SkirmbrokerClient, AFrameReadingDuringAReLoginLeavesTheAnswerToTheLogin) {
+    auto peer = std::make_unique<ScriptedPeer>(acceptingBroker());
+    ASSERT_TRUE(peer->started());
+    const Engine::UInt16 port = peer->port();
+    RecordingHandler handler;
+    Skirmbroker client;
+    client.setReconnectPause(20);
+    client.setLoginWait(2000);
+    ASSERT_TRUE(client.startup(9, "127.0.0.1", port, &handler));
+    peer.reset();
+    std::atomic<int> logins{0};
+    peer = std::make_unique<ScriptedPeer>(
+        [&logins](const std::string& frame, const ScriptedPeer::Reply& reply) {
+            if (static_cast<Engine::UInt8>(frame[0]) != GC2S_Login) return;
+            ++logins;
+            reply(loginAnswer(1));
+        },
+        port);
+    ASSERT_TRUE(peer->started());
+    (void)client.startGame(twoCamps("a", "b"));
+    bool started = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!started && std::chrono::steady_clock::now() < until) {
+        // As often as the link lets it: a frame that took the login answer would show here.
+        client.update();
+        for (const std::string& frame : peer->received())
+            started = started || static_cast<Engine::UInt8>(frame[0]) == GC2S_StartGame;
+        // A start that failed while the link was down is asked again.
+        if (!started && !handler.mEvents.empty()) {
+            handler.mEvents.clear();
+            (void)client.startGame(twoCamps("a", "b"));
+        }
+    }
+    EXPECT_TRUE(started);
+    EXPECT_EQ(1, logins.load());
+    client.shutdown();
+}
+
 }  // namespace
