@@ -445,25 +445,38 @@ TEST(SkirmbrokerClient, OrdersAreSentInOrderAndAnOutageReportsThemFailed) {
     f->client.shutdown();
 }
 
-TEST(SkirmbrokerClient, ALostLinkIsRebuiltAndLoggedInAgain) {
+// The client logged in to an accepting broker, that broker gone and nextBroker started on the
+// same port (null, with the failure added, when a broker cannot start or the login fails).
+std::unique_ptr<ScriptedPeer> loseTheLink(Skirmbroker& client, RecordingHandler& handler,
+                                          ScriptedPeer::OnFrame nextBroker) {
     auto peer = std::make_unique<ScriptedPeer>(acceptingBroker());
-    ASSERT_TRUE(peer->started());
     const Engine::UInt16 port = peer->port();
+    client.setReconnectPause(20);
+    if (!peer->started() || !client.startup(9, "127.0.0.1", port, &handler)) {
+        ADD_FAILURE() << "the first broker or the login failed";
+        return nullptr;
+    }
+    peer.reset();
+    peer = std::make_unique<ScriptedPeer>(std::move(nextBroker), port);
+    if (!peer->started()) {
+        ADD_FAILURE() << "the second broker did not start on port " << port;
+        return nullptr;
+    }
+    return peer;
+}
+
+TEST(SkirmbrokerClient, ALostLinkIsRebuiltAndLoggedInAgain) {
     RecordingHandler handler;
     Skirmbroker client;
-    client.setReconnectPause(20);
-    ASSERT_TRUE(client.startup(9, "127.0.0.1", port, &handler));
-    peer.reset();
     // The same port again, refusing the first re-login: the next try follows after a pause,
     // and no order goes out before a login is accepted.
     std::atomic<int> logins{0};
-    peer = std::make_unique<ScriptedPeer>(
-        [&logins](const std::string& frame, const ScriptedPeer::Reply& reply) {
+    std::unique_ptr<ScriptedPeer> peer = loseTheLink(
+        client, handler, [&logins](const std::string& frame, const ScriptedPeer::Reply& reply) {
             if (static_cast<Engine::UInt8>(frame[0]) != GC2S_Login) return;
             reply(loginAnswer(++logins == 1 ? 0 : 1));
-        },
-        port);
-    ASSERT_TRUE(peer->started());
+        });
+    ASSERT_TRUE(peer);
     (void)client.startGame(twoCamps("a", "b"));
     bool started = false;
     for (int waited = 0; waited < 3 * kWaitMs && !started; waited += kPollMs) {
@@ -493,24 +506,17 @@ TEST(SkirmbrokerClient, ALostLinkIsRebuiltAndLoggedInAgain) {
 // The frame keeps reading the link while the reconnect thread waits for its re-login answer:
 // the answer goes to the login, which is accepted at its first try, and orders follow.
 TEST(SkirmbrokerClient, AFrameReadingDuringAReLoginLeavesTheAnswerToTheLogin) {
-    auto peer = std::make_unique<ScriptedPeer>(acceptingBroker());
-    ASSERT_TRUE(peer->started());
-    const Engine::UInt16 port = peer->port();
     RecordingHandler handler;
     Skirmbroker client;
-    client.setReconnectPause(20);
     client.setLoginWait(2000);
-    ASSERT_TRUE(client.startup(9, "127.0.0.1", port, &handler));
-    peer.reset();
     std::atomic<int> logins{0};
-    peer = std::make_unique<ScriptedPeer>(
-        [&logins](const std::string& frame, const ScriptedPeer::Reply& reply) {
+    std::unique_ptr<ScriptedPeer> peer = loseTheLink(
+        client, handler, [&logins](const std::string& frame, const ScriptedPeer::Reply& reply) {
             if (static_cast<Engine::UInt8>(frame[0]) != GC2S_Login) return;
             ++logins;
             reply(loginAnswer(1));
-        },
-        port);
-    ASSERT_TRUE(peer->started());
+        });
+    ASSERT_TRUE(peer);
     (void)client.startGame(twoCamps("a", "b"));
     bool started = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
