@@ -22,16 +22,16 @@ constexpr UInt64 kNanosecondsPerSecond = 1000000000;
 // Row count and end marker of the body of a successful request.
 constexpr Int32 kEndMarker = -1;
 
-struct StatementReleaser {
-    void operator()(Statement* statement) const { statement->release(); }
-};
 struct ResultSetReleaser {
     void operator()(ResultSet* result) const { result->release(); }
 };
-typedef std::unique_ptr<Statement, StatementReleaser> StatementPtr;
 typedef std::unique_ptr<ResultSet, ResultSetReleaser> ResultSetPtr;
 
 }  // namespace
+
+void DBSystemImplWorker::StatementReleaser::operator()(Statement* statement) const {
+    statement->release();
+}
 
 DBSystemImplWorker::DBSystemImplWorker(DBSystemImpl* system)
     : mSystem(system),
@@ -45,6 +45,7 @@ DBSystemImplWorker::DBSystemImplWorker(DBSystemImpl* system)
 
 DBSystemImplWorker::~DBSystemImplWorker() {
     stop();
+    forgetPrepared();
     mDB.reset();
     sem_destroy(&mWake);
 }
@@ -82,6 +83,19 @@ const DBSystemImplWorker::StatementInfo* DBSystemImplWorker::findStatement(Int32
     auto found = mStatements.find(statementID);
     return found == mStatements.end() ? nullptr : &found->second;
 }
+
+Statement* DBSystemImplWorker::preparedStatement(Int32 statementID, const StatementInfo& info) {
+    auto kept = mPrepared.find(statementID);
+    if (kept != mPrepared.end()) {
+        kept->second->clearParams();
+        return kept->second.get();
+    }
+    Statement* statement = mDB->prepareStatement(info.mSqlString.c_str());
+    if (statement) mPrepared[statementID].reset(statement);
+    return statement;
+}
+
+void DBSystemImplWorker::forgetPrepared() { mPrepared.clear(); }
 
 bool DBSystemImplWorker::beginRequest(Int32 statementID, UInt64 customParam,
                                       DBSystemCallback callback) {
@@ -167,6 +181,8 @@ void DBSystemImplWorker::pause() {
 }
 
 bool DBSystemImplWorker::reconnectOnce() {
+    // What was prepared on the lost connection does not exist on the next one.
+    forgetPrepared();
     mLogger.error("Reconnecting to db[%s:%s]...", mHostname.c_str(), mDatabase.c_str());
     if (mDB->connect()) {
         mLogger.log("Connected to db[%s:%s].", mHostname.c_str(), mDatabase.c_str());
@@ -350,7 +366,7 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
     }
     ++mRunAttempts;
     const StatementInfo* info = findStatement(statementID);
-    StatementPtr statement(info ? mDB->prepareStatement(info->mSqlString.c_str()) : nullptr);
+    Statement* statement = info ? preparedStatement(statementID, *info) : nullptr;
     if (!statement) {
         mRequest->clear();
         // Nothing was executed: a request that lost its connection while preparing is
@@ -434,7 +450,6 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
     // Whether the server may have started the statement: only a request that it cannot
     // have reached, or one whose second run changes nothing, is ever run again.
     const bool mayRunAgain = !statement->reachedServer() || info->mRepeat == SR_SafeToRepeat;
-    statement.reset();
     if (ok && mResult->stopPack() != 0 && publishFrame()) return Outcome_Answered;
     mResult->clear();
     if (connectionLost) {

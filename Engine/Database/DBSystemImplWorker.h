@@ -96,6 +96,15 @@ private:
     // Sleeps up to kPauseMs; a queued request or a quit request wakes it at once.
     void pause();
     const StatementInfo* findStatement(Int32 statementID);
+    // The statement of a registered id prepared on the current connection: prepared once
+    // and kept for the requests after it; null when it does not prepare.
+    Statement* preparedStatement(Int32 statementID, const StatementInfo& info);
+    // Closes every kept statement (the connection they were prepared on is lost or closing).
+    void forgetPrepared();
+
+    struct StatementReleaser {
+        void operator()(Statement* statement) const;
+    };
 
     // Set at construction
     DBSystemImpl* const mSystem;
@@ -134,6 +143,8 @@ private:
     std::unique_ptr<DBPacket> mRequest;  // mRequestBytes as a frame, for reading
     std::unique_ptr<DBPacket> mResult;   // the result frame being built
     std::vector<char> mValueBuffer;
+    // The statements prepared on the current connection, by statement id.
+    std::map<Int32, std::unique_ptr<Statement, StatementReleaser>> mPrepared;
     ConsoleLogger mLogger;
     Timer mTimer;
 };

@@ -37,6 +37,7 @@ enum StatementId {
     kInsertApplied = 12,
     kInsertThenSleepRows = 13,
     kSleep = 14,
+    kPreparedCount = 15,
 };
 
 // Long enough that a test always kills the connection while the statement still sleeps.
@@ -74,6 +75,9 @@ protected:
             {kInsertThenSleep, false, "call insertThenSleep(?, ?)"},
             {kInsertThenSleepRows, true, "call insertThenSleep(?, ?)"},
             {kInsertApplied, false, "INSERT INTO applied (tag, seq) VALUES (?, ?)"},
+            {kPreparedCount, true,
+             "SELECT CAST(VARIABLE_VALUE AS SIGNED) FROM information_schema.SESSION_STATUS "
+             "WHERE VARIABLE_NAME = 'COM_STMT_PREPARE'"},
         };
         for (const auto& s : statements) {
             if (!mSystem.registerStatement(s.id, s.hasResult, s.sql)) return false;
@@ -333,6 +337,28 @@ TEST_F(DBSystemTest, OrderWithinOneWorker) {
         EXPECT_EQ(std::this_thread::get_id(), deliveries()[i].thread);
     }
     EXPECT_EQ(0, mSystem.getCurQueryNum());
+}
+
+// A worker prepares a statement once and runs it again for the requests after it: the
+// preparations its own connection counts stay the same from one round to the next.
+TEST_F(DBSystemTest, AStatementIsPreparedOncePerConnection) {
+    ASSERT_TRUE(start(1));
+    const unsigned long kRounds = 3;
+    for (unsigned long i = 0; i < kRounds; ++i) {
+        ASSERT_TRUE(queueEcho(0, 2 * i, static_cast<Int32>(i)));
+        ASSERT_TRUE(mSystem.beginQuery(kPreparedCount, 2 * i + 1, DBTest::decodeOneBigInteger, 0) &&
+                    mSystem.endQuery());
+    }
+    ASSERT_TRUE(pumpUntil(mSystem, 2 * kRounds));
+    std::vector<Int64> counts;
+    for (const DBTest::Delivery& d : deliveries()) {
+        ASSERT_TRUE(d.ok);
+        if (d.customParam % 2 == 1) counts.push_back(d.numbers.at(1));
+    }
+    ASSERT_EQ(kRounds, counts.size());
+    EXPECT_GE(counts[0], 2);
+    EXPECT_EQ(counts[0], counts[1]);
+    EXPECT_EQ(counts[0], counts[2]);
 }
 
 TEST_F(DBSystemTest, IdleConnectionKilledIsReopenedAndTheRequestsRun) {
