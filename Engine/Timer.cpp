@@ -18,4 +18,8 @@ void Timer::sleep(UInt64 ms) {
     if (mImpl) mImpl->sleep(ms);
 }
 
+void Timer::sleepUntil(UInt64 ms) {
+    if (mImpl) mImpl->sleepUntil(ms);
+}
+
 }  // namespace Engine

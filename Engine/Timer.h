@@ -22,6 +22,8 @@ public:
     UInt64 now();
     // Blocks the calling thread for ms milliseconds.
     void sleep(UInt64 ms);
+    // Blocks the calling thread until now() reads ms (returns at once when it already does).
+    void sleepUntil(UInt64 ms);
 
 private:
     std::unique_ptr<TimerImpl> mImpl;

@@ -12,6 +12,11 @@ public:
 
     virtual UInt64 now() { return 0; }
     virtual void sleep(UInt64) {}
+    // Until now() reads ms; a clock of its own may sleep the difference.
+    virtual void sleepUntil(UInt64 ms) {
+        const UInt64 current = now();
+        if (ms > current) sleep(ms - current);
+    }
 };
 
 }  // namespace Engine

@@ -9,6 +9,8 @@ class TimerImplLinux : public TimerImpl {
 public:
     UInt64 now() override;
     void sleep(UInt64 ms) override;
+    // Wakes at the start of millisecond ms of the wall clock, not a fraction of one later.
+    void sleepUntil(UInt64 ms) override;
 };
 
 }  // namespace Engine

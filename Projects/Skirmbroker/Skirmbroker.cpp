@@ -157,9 +157,15 @@ bool Skirmbroker::startup(int, char**) {
 bool Skirmbroker::update() {
     UInt64 elapsed = mTimer.now() - mServerStartTime;
     Int64 d = static_cast<Int64>(elapsed) - static_cast<Int64>(mServerFrame * kFrameMs);
+    if (d < 0) {
+        mLogger.error("Time error. Wait...");
+        mTimer.sleep(static_cast<UInt64>(kFrameMs - d));
+        return true;
+    }
     if (d <= kFrameMs) {
-        if (d < 0) mLogger.error("Time error. Wait...");
-        if (kFrameMs - d > 0) mTimer.sleep(static_cast<UInt64>(kFrameMs - d));
+        // Asleep until the frame is due (the lag past a whole frame), not polling the clock
+        // through its last millisecond.
+        mTimer.sleepUntil(mServerStartTime + (mServerFrame + 1) * kFrameMs + 1);
         return true;
     }
     ++mServerFrame;

@@ -153,6 +153,14 @@ void Worldhost::logToDB(const char* account, const char* name, Engine::Int32 lev
 
 Engine::UInt64 Worldhost::clockNow() { return mFrameClock ? mFrameClock->now() : mTimer.now(); }
 
+void Worldhost::clockSleepUntil(Engine::UInt64 ms) {
+    if (mFrameClock) {
+        mFrameClock->sleepUntil(ms);
+    } else {
+        mTimer.sleepUntil(ms);
+    }
+}
+
 void Worldhost::clockSleep(Engine::UInt64 ms) {
     if (mFrameClock) {
         mFrameClock->sleep(ms);

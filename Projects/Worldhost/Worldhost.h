@@ -660,6 +660,7 @@ private:
 
     Engine::UInt64 clockNow();
     void clockSleep(Engine::UInt64 ms);
+    void clockSleepUntil(Engine::UInt64 ms);
 
     // The level work of a MAT_Level notification: friends' index and guild member level.
     void refreshLevel(Player* player);

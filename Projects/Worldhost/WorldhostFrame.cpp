@@ -20,10 +20,16 @@ bool Worldhost::update() {
     // Signed, so that a clock set back before the start reads as a negative lag too.
     const Engine::Int64 elapsed = static_cast<Engine::Int64>(clockNow() - mServerStartTime);
     const Engine::Int64 lag = elapsed - static_cast<Engine::Int64>(mServerFrame) * kFrameMs;
-    if (lag <= kFrameMs) {
+    if (lag < 0) {
         // The wall clock went back: wait until frame time is reached again.
-        if (lag < 0) mLogger.error("Time error. Wait...");
-        if (kFrameMs - lag > 0) clockSleep(static_cast<Engine::UInt64>(kFrameMs - lag));
+        mLogger.error("Time error. Wait...");
+        clockSleep(static_cast<Engine::UInt64>(kFrameMs - lag));
+        return true;
+    }
+    if (lag <= kFrameMs) {
+        // The next frame is due once the lag passes a whole frame: sleep to that millisecond
+        // rather than to the one before it and polling the clock through the last one.
+        clockSleepUntil(mServerStartTime + (mServerFrame + 1) * kFrameMs + 1);
         return true;
     }
     ++mServerFrame;

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +179,20 @@ TEST(Timer, NowIsEpochMillisecondsAndSleepWaits) {
     EXPECT_GT(t0, 1600000000000ull);  // after 2020 in ms
     timer.sleep(20);
     EXPECT_GE(timer.now() - t0, 19u);
+}
+
+// The frame loops sleep until a millisecond of the clock: never waking before it, and not
+// waiting at all for one already passed (the clock read by now() is the one slept on).
+TEST(Timer, SleepUntilWakesNoEarlierThanItsMillisecond) {
+    Engine::Timer timer;
+    for (int i = 0; i < 5; ++i) {
+        const Engine::UInt64 target = timer.now() + 3;
+        timer.sleepUntil(target);
+        EXPECT_GE(timer.now(), target);
+    }
+    const auto before = std::chrono::steady_clock::now();
+    timer.sleepUntil(timer.now() - 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
 }
 
 TEST(ConsoleLogger, LineFormatTable) {

@@ -74,14 +74,16 @@ TEST_F(FrameLoopTest, CatchesUpFourFramesAfterAHundredMillisecondStall) {
     mClock.now = mStart + 100;
     for (int i = 0; i < 4; ++i) mBroker->update();
     EXPECT_EQ(mBroker->serverFrame(), 4u);
-    // 20 ms behind the slot: no frame and no sleep.
+    EXPECT_EQ(mClock.slept, 0u);
+    // 20 ms behind the slot: no frame; the millisecond until the next one is slept.
     mBroker->update();
     EXPECT_EQ(mBroker->serverFrame(), 4u);
-    EXPECT_EQ(mClock.slept, 0u);
-    // Inside the slot the loop sleeps to its end, then runs the next frame.
+    EXPECT_EQ(mClock.slept, 1u);
+    // Inside the slot the loop sleeps until the next frame is due (the lag past 20 ms).
     mClock.now = mStart + 85;
+    mClock.slept = 0;
     mBroker->update();
-    EXPECT_EQ(mClock.slept, 15u);
+    EXPECT_EQ(mClock.slept, 16u);
     EXPECT_EQ(mBroker->serverFrame(), 4u);
     mClock.now += 1;
     mBroker->update();

@@ -60,11 +60,12 @@ protected:
 };
 
 TEST_F(FrameTest, SleepsUntilTheFrameIsDueThenRunsIt) {
-    EXPECT_EQ(5u, updateAt(15));
+    // A frame is due once the lag passes 20 ms: the sleep reaches that millisecond.
+    EXPECT_EQ(6u, updateAt(15));
     EXPECT_EQ(0u, mProbe.serverFrame());
     EXPECT_EQ(0u, updateAt(21));
     EXPECT_EQ(1u, mProbe.serverFrame());
-    EXPECT_EQ(19u, updateAt(21));  // lag 1 after frame 1
+    EXPECT_EQ(20u, updateAt(21));  // lag 1 after frame 1
     EXPECT_EQ(0u, updateAt(41));
     EXPECT_EQ(2u, mProbe.serverFrame());
     EXPECT_EQ(2, mFramesSeen);
@@ -76,11 +77,8 @@ TEST_F(FrameTest, CatchesUpBackToBackWithoutSkippingFrames) {
         EXPECT_EQ(0u, updateAt(100));
         EXPECT_EQ(frame, mProbe.serverFrame());
     }
-    // Lag exactly 20: no frame and no sleep.
-    mClock.mSleeps.clear();
-    mClock.mNow = kStart + 100;
-    mApp.update();
-    EXPECT_TRUE(mClock.mSleeps.empty());
+    // Lag exactly 20: no frame; the one millisecond until the next is slept, not polled.
+    EXPECT_EQ(1u, updateAt(100));
     EXPECT_EQ(4u, mProbe.serverFrame());
     EXPECT_EQ(0u, updateAt(101));
     EXPECT_EQ(5u, mProbe.serverFrame());
@@ -88,7 +86,7 @@ TEST_F(FrameTest, CatchesUpBackToBackWithoutSkippingFrames) {
 
 TEST_F(FrameTest, ClockSetBackLogsTimeErrorAndWaits) {
     mProbe.setServerFrame(50);
-    EXPECT_EQ(20u, updateAt(1000));
+    EXPECT_EQ(21u, updateAt(1000));
     testing::internal::CaptureStdout();
     EXPECT_EQ(1020u, updateAt(0));
     const std::string out = testing::internal::GetCapturedStdout();
