@@ -5,7 +5,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "Engine/ConsoleLogWriter.h"
 #include "Projects/Worldhost/Tools.h"
@@ -87,11 +86,11 @@ void TlogContext::logv(Category* category, Engine::Int32 priority, Engine::Int32
                        Engine::Int32 cls, const char* file, int line, const char* function,
                        const char* format, va_list args) {
     if (!canWrite(category, priority, id, cls) || format == nullptr) return;
-    std::vector<char> record(kRecordSize);
-    std::vsnprintf(record.data(), record.size(), format, args);
-    for (char& c : record) {
-        if (c == '\0') break;
-        if (c == '\n' || c == '\r') c = ' ';
+    char record[kRecordSize];
+    record[0] = '\0';
+    std::vsnprintf(record, sizeof(record), format, args);
+    for (char* c = record; *c != '\0'; ++c) {
+        if (*c == '\n' || *c == '\r') *c = ' ';
     }
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -100,11 +99,11 @@ void TlogContext::logv(Category* category, Engine::Int32 priority, Engine::Int32
     std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
     const char* const kLine = "[%s][%d][%s:%d %s] %s\n";
     const int length = std::snprintf(nullptr, 0, kLine, when, priority, file ? file : "", line,
-                                     function ? function : "", record.data());
+                                     function ? function : "", record);
     if (length <= 0) return;
     std::string text(static_cast<size_t>(length), '\0');
     std::snprintf(&text[0], text.size() + 1, kLine, when, priority, file ? file : "", line,
-                  function ? function : "", record.data());
+                  function ? function : "", record);
     // Through the log writer thread while it runs: the frame never waits on the file.
     Engine::ConsoleLogWriter::write(category->mFile, std::move(text));
 }

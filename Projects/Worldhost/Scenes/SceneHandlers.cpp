@@ -1,6 +1,7 @@
 // Scene entry, leaving and walking: the client messages, the moves of a player between maps,
 // the scene index of a stay outside the initial scene, and the map snapshot.
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -188,6 +189,9 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
         map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
         std::vector<Engine::Int32> connections;
         connections.reserve(neighbours.size());
+        message.reserve(message.size() +
+                        std::min(neighbours.size(), static_cast<size_t>(kMaxPlayersInSnapshot)) *
+                            sizeof(MapPlayerInfo));
         bool cut = false;
         for (Engine::Int32 index : neighbours) {
             Player* other = mPlayerSet.getPlayer(index);
