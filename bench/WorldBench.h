@@ -16,11 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Engine/ConsoleLogWriter.h"
 #include "Projects/Gatehost/support/GatehostProcess.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldPeers.h"
@@ -158,13 +160,27 @@ public:
         char arg0[] = "Worldhost";
         char arg1[] = "wh.config";
         char* argv[] = {arg0, arg1, nullptr};
-        if (!mWorld.startup(2, argv)) {
-            mWorld.onShutdown();
+        // Start-up and the frames on one thread, as main runs them (the interpreter keeps
+        // that thread's state instead of making one for every frame), with log lines leaving
+        // through the writer thread as main has them.
+        Engine::ConsoleLogWriter::start();
+        std::promise<bool> started;
+        std::future<bool> startedResult = started.get_future();
+        mLoop = std::thread([this, &started, &argv] {
+            const bool ok = mWorld.startup(2, argv);
+            started.set_value(ok);
+            if (ok) {
+                mWorld.run();
+            } else {
+                mWorld.onShutdown();
+            }
+        });
+        if (!startedResult.get()) {
+            mLoop.join();
             std::filesystem::current_path(mOld);
             mOld.clear();
             return "the world did not start";
         }
-        mLoop = std::thread([this] { mWorld.run(); });
         return "";
     }
     ~World() { stop(); }
@@ -175,6 +191,7 @@ public:
         }
         if (!mOld.empty()) std::filesystem::current_path(mOld);
         mOld.clear();
+        Engine::ConsoleLogWriter::stop();
     }
     Worldhost& world() { return mWorld; }
     std::thread& loop() { return mLoop; }
