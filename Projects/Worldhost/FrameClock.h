@@ -10,9 +10,4 @@ public:
     virtual ~FrameClock() = default;
     virtual Engine::UInt64 now() = 0;
     virtual void sleep(Engine::UInt64 ms) = 0;
-    // Until now() reads ms.
-    virtual void sleepUntil(Engine::UInt64 ms) {
-        const Engine::UInt64 current = now();
-        if (ms > current) sleep(ms - current);
-    }
 };

@@ -154,11 +154,12 @@ void Worldhost::logToDB(const char* account, const char* name, Engine::Int32 lev
 Engine::UInt64 Worldhost::clockNow() { return mFrameClock ? mFrameClock->now() : mTimer.now(); }
 
 void Worldhost::clockSleepUntil(Engine::UInt64 ms) {
-    if (mFrameClock) {
-        mFrameClock->sleepUntil(ms);
-    } else {
+    if (!mFrameClock) {
         mTimer.sleepUntil(ms);
+        return;
     }
+    const Engine::UInt64 now = mFrameClock->now();
+    if (ms > now) mFrameClock->sleep(ms - now);
 }
 
 void Worldhost::clockSleep(Engine::UInt64 ms) {

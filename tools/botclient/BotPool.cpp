@@ -60,6 +60,21 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// How often a wait looks again (ms).
+constexpr int kPollMs = 5;
+
+// Asks done() every kPollMs until it answers true (then true) or timeoutMs has passed (false).
+bool pollUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
+bool anyMessage(const std::string&) { return true; }
+
 }  // namespace
 
 // One bot: its socket, the bytes read and not yet framed, and its own decoder.
@@ -377,18 +392,7 @@ std::vector<std::string> BotPool::scriptMessages(Engine::Int32 botIndex) const {
 
 std::string BotPool::waitForScriptMessage(Engine::Int32 botIndex, size_t seen,
                                           int timeoutMs) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mStatsMutex);
-            if (botIndex >= 0 && static_cast<size_t>(botIndex) < mScriptMessages.size() &&
-                mScriptMessages[static_cast<size_t>(botIndex)].size() > seen) {
-                return mScriptMessages[static_cast<size_t>(botIndex)][seen];
-            }
-        }
-        if (std::chrono::steady_clock::now() >= until) return std::string();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return waitInList(mScriptMessages, botIndex, seen, anyMessage, timeoutMs);
 }
 
 bool BotPool::isClosed(Engine::Int32 botIndex) const {
@@ -830,18 +834,7 @@ std::vector<std::string> BotPool::sceneMessages(Engine::Int32 botIndex) const {
 }
 
 std::string BotPool::waitForSceneMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mStatsMutex);
-            if (botIndex >= 0 && static_cast<size_t>(botIndex) < mSceneMessages.size() &&
-                mSceneMessages[static_cast<size_t>(botIndex)].size() > seen) {
-                return mSceneMessages[static_cast<size_t>(botIndex)][seen];
-            }
-        }
-        if (std::chrono::steady_clock::now() >= until) return std::string();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return waitInList(mSceneMessages, botIndex, seen, anyMessage, timeoutMs);
 }
 
 void BotPool::recordSceneMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
@@ -871,13 +864,7 @@ std::vector<std::string> BotPool::arenaMessages(Engine::Int32 botIndex) const {
 
 std::string BotPool::waitForArenaMessage(Engine::Int32 botIndex, size_t seen,
                                          int timeoutMs) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const std::vector<std::string> all = arenaMessages(botIndex);
-        if (all.size() > seen) return all[seen];
-        if (std::chrono::steady_clock::now() >= until) return std::string();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return waitInList(mArenaMessages, botIndex, seen, anyMessage, timeoutMs);
 }
 
 // ---- Dungeons ----
@@ -1145,24 +1132,25 @@ BotItems BotPool::items(Engine::Int32 botIndex) const {
 }
 
 bool BotPool::waitUntilPlaying(Engine::Int64 count, int timeoutMs) const {
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const BotStats seen = stats();
-        if (seen.mLoggedIn >= count && seen.mMustCreate == seen.mCreated) return true;
-        if (Clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return pollUntil(
+        [&] {
+            const BotStats seen = stats();
+            return seen.mLoggedIn >= count && seen.mMustCreate == seen.mCreated;
+        },
+        timeoutMs);
 }
 
 BotItems BotPool::waitForItems(Engine::Int32 botIndex,
                                const std::function<bool(const BotItems&)>& done,
                                int timeoutMs) const {
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        BotItems seen = items(botIndex);
-        if (done(seen) || Clock::now() >= until) return seen;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    BotItems seen;
+    pollUntil(
+        [&] {
+            seen = items(botIndex);
+            return done(seen);
+        },
+        timeoutMs);
+    return seen;
 }
 
 void BotPool::recordItemMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
@@ -1192,18 +1180,7 @@ std::vector<std::string> BotPool::lotteryMessages(Engine::Int32 botIndex) const 
 
 std::string BotPool::waitForLotteryMessage(Engine::Int32 botIndex, size_t seen,
                                            int timeoutMs) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(mStatsMutex);
-            if (botIndex >= 0 && static_cast<size_t>(botIndex) < mLotteryMessages.size() &&
-                mLotteryMessages[static_cast<size_t>(botIndex)].size() > seen) {
-                return mLotteryMessages[static_cast<size_t>(botIndex)][seen];
-            }
-        }
-        if (std::chrono::steady_clock::now() >= until) return std::string();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return waitInList(mLotteryMessages, botIndex, seen, anyMessage, timeoutMs);
 }
 
 void BotPool::recordLotteryMessage(BotConnection& bot, const char* data, Engine::Int32 length) {
@@ -1245,17 +1222,20 @@ std::string BotPool::waitInList(const std::vector<std::vector<std::string>>& lis
                                 Engine::Int32 botIndex, size_t seen,
                                 const std::function<bool(const std::string&)>& match,
                                 int timeoutMs) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        {
+    std::string found;
+    pollUntil(
+        [&] {
             std::lock_guard<std::mutex> lock(mStatsMutex);
-            if (botIndex >= 0 && static_cast<size_t>(botIndex) < lists.size()) {
-                const auto& received = lists[static_cast<size_t>(botIndex)];
-                for (size_t at = seen; at < received.size(); ++at)
-                    if (match(received[at])) return received[at];
+            if (botIndex < 0 || static_cast<size_t>(botIndex) >= lists.size()) return false;
+            const auto& received = lists[static_cast<size_t>(botIndex)];
+            for (size_t at = seen; at < received.size(); ++at) {
+                if (match(received[at])) {
+                    found = received[at];
+                    return true;
+                }
             }
-        }
-        if (std::chrono::steady_clock::now() >= until) return std::string();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
