@@ -200,8 +200,8 @@ public:
     // ---- End of the world-object savers ----
 
     // Initial sizes of the executor's request queues and result stream, in bytes.
-    static constexpr Engine::Int32 kParamBufferSize = 1048576;
-    static constexpr Engine::Int32 kResultBufferSize = 4194304;
+    static constexpr Engine::Int32 kParamBufferSize = 52428800;
+    static constexpr Engine::Int32 kResultBufferSize = 104857600;
 
 private:
     // The nine values of a place after the server id, in the procedures' order.

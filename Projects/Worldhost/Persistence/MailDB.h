@@ -45,8 +45,8 @@ public:
     static void onLoadMails(bool isOk, unsigned long customParam, int statementID,
                             Engine::DB::DBPacket& packet);
 
-    static constexpr Engine::Int32 kParamBufferSize = 1048576;
-    static constexpr Engine::Int32 kResultBufferSize = 1048576;
+    static constexpr Engine::Int32 kParamBufferSize = 52428800;
+    static constexpr Engine::Int32 kResultBufferSize = 104857600;
 
 private:
     // The worker of a receiver; the next in turn for a mail that names none.
