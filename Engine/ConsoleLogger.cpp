@@ -1,6 +1,7 @@
 #include "Engine/ConsoleLogger.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -52,7 +53,10 @@ public:
     void flush() {
         std::unique_lock<std::mutex> lock(mMutex);
         const unsigned long long target = mQueued;
+        ++mFlushing;
+        mWork.notify_one();
         mDone.wait(lock, [&] { return mWritten >= target || !mRunning; });
+        --mFlushing;
     }
 
     void stop() {
@@ -100,6 +104,10 @@ private:
         for (;;) {
             mWork.wait(lock, [&] { return !mLines.empty() || mStopping; });
             if (mLines.empty()) break;
+            // Lines come in bursts (a frame's logins, a shutdown): gather the burst, so that its
+            // writers wake this thread once rather than once a line. A flush or a stop does
+            // not wait.
+            mWork.wait_for(lock, kGatherTime, [&] { return mStopping || mFlushing > 0; });
             batch.swap(mLines);
             lock.unlock();
             write(batch);
@@ -114,12 +122,16 @@ private:
         mDone.notify_all();
     }
 
+    // How long the writer lets lines gather once woken.
+    static constexpr std::chrono::milliseconds kGatherTime{5};
+
     std::mutex mMutex;
     std::condition_variable mWork;
     std::condition_variable mDone;
     std::vector<Line> mLines;
     unsigned long long mQueued = 0;
     unsigned long long mWritten = 0;
+    int mFlushing = 0;  // callers of flush() waiting
     bool mRunning = false;
     bool mStopping = false;
     std::thread mThread;
