@@ -16,11 +16,11 @@ namespace {
 constexpr Engine::UInt64 kMaxPingGapMs = 900000;
 // A client silent for longer than this is marked as on a long ping (ms).
 constexpr Engine::UInt64 kLongPingMs = 60000;
-// A keep-alive round pings its connections over about this many frames, at least
-// kPingSliceMin a frame, so that a large crowd's pings and their answers do not all fall in
-// one frame.
-constexpr size_t kPingSliceFrames = 25;
-constexpr size_t kPingSliceMin = 200;
+// A keep-alive round (every 150 frames) pings its connections over about this many frames, at
+// least kPingSliceMin a frame, so that a large crowd's pings and their answers spread thin over
+// the round instead of filling a few frames.
+constexpr size_t kPingSliceFrames = 125;
+constexpr size_t kPingSliceMin = 20;
 
 }  // namespace
 

@@ -342,7 +342,7 @@ TEST_F(ClientConnectionTest, PingsGoOutEveryThreeSecondsOnlyAfterAnAnswer) {
 // A crowd larger than one frame's slice of a keep-alive round is pinged over the next frames,
 // each connection once, its ping time that of the frame that pinged it.
 TEST_F(ClientConnectionTest, ALargeCrowdIsPingedOverTheNextFrames) {
-    constexpr int kCrowd = 250;  // 200 go out a frame
+    constexpr int kCrowd = 30;  // 20 go out a frame
     std::vector<GameClient*> crowd;
     for (int i = 0; i < kCrowd; ++i) {
         crowd.push_back(mProbe.addPlayingClient(100000 + i, -1));
@@ -355,10 +355,10 @@ TEST_F(ClientConnectionTest, ALargeCrowdIsPingedOverTheNextFrames) {
         });
     };
     mProbe.runTimeEvents(150, 3000);
-    EXPECT_EQ(200, pingedAt(3000));
+    EXPECT_EQ(20, pingedAt(3000));
     mProbe.runTimeEvents(151, 3020);
-    EXPECT_EQ(200, pingedAt(3000));
-    EXPECT_EQ(50, pingedAt(3020));
+    EXPECT_EQ(20, pingedAt(3000));
+    EXPECT_EQ(10, pingedAt(3020));
     mProbe.runTimeEvents(152, 3040);
     EXPECT_EQ(0, pingedAt(3040));
     // The next round pings those that answered.
