@@ -1010,10 +1010,11 @@ private:
     // Game-client listener and its connection table (guarded by mClientsMutex)
     std::unique_ptr<Engine::Net::Server> mServer;
     std::unordered_map<Engine::Int32, Engine::Int32> mAvaliableClients;
-    // The keep-alive round: its connections, the next to ping and how many a frame.
-    std::vector<Engine::Int32> mPingRound;
-    size_t mPingRoundNext = 0;
-    size_t mPingSlice = 0;
+    // The keep-alive round over the client slots: the next slot, the end of the round (0: no
+    // round) and how many slots a frame.
+    Engine::Int32 mPingRoundNext = 0;
+    Engine::Int32 mPingRoundEnd = 0;
+    Engine::Int32 mPingSlice = 0;
     Engine::Mutex mClientsMutex;
     // The listener's connection events, filled by its callback, taken by the frame; the
     // frame's lists of connections with bytes to read and of connections set disconnected

@@ -16,11 +16,11 @@ namespace {
 constexpr Engine::UInt64 kMaxPingGapMs = 900000;
 // A client silent for longer than this is marked as on a long ping (ms).
 constexpr Engine::UInt64 kLongPingMs = 60000;
-// A keep-alive round (every 150 frames) pings its connections over about this many frames, at
-// least kPingSliceMin a frame, so that a large crowd's pings and their answers spread thin over
-// the round instead of filling a few frames.
-constexpr size_t kPingSliceFrames = 125;
-constexpr size_t kPingSliceMin = 20;
+// A keep-alive round (every 150 frames) walks the client slots over about this many frames, at
+// least kPingSliceMin slots a frame, so that a large crowd's pings and their answers spread thin
+// over the round instead of filling a few frames.
+constexpr Engine::Int32 kPingSliceFrames = 125;
+constexpr Engine::Int32 kPingSliceMin = 20;
 
 }  // namespace
 
@@ -200,36 +200,29 @@ void Worldhost::traceProtocol(GameClient* client, const char* data, int length) 
 }
 
 void Worldhost::sendKeepAlivePings(Engine::UInt64 /*elapseTime*/) {
-    // The first slice goes out in this frame (processTimeEvent); a small crowd is pinged whole.
-    mPingRound.clear();
-    mPingRound.reserve(mAvaliableClients.size());
-    for (const auto& entry : mAvaliableClients) mPingRound.push_back(entry.first);
+    // The round walks the slots in order, the first slice in this frame (processTimeEvent): no
+    // list of the whole crowd is made at once, and a small pool is pinged whole. A slot in use
+    // is a connection of mAvaliableClients.
     mPingRoundNext = 0;
-    mPingSlice = std::max(kPingSliceMin, (mPingRound.size() + kPingSliceFrames - 1) /
-                                             kPingSliceFrames);
+    mPingRoundEnd = mGameClientSet.getMaxClients();
+    mPingSlice = std::max(kPingSliceMin, (mPingRoundEnd + kPingSliceFrames - 1) / kPingSliceFrames);
 }
 
 void Worldhost::sendKeepAliveSlice(Engine::UInt64 elapseTime) {
-    if (!mServer || mPingRoundNext >= mPingRound.size()) return;
+    if (!mServer || mPingRoundNext >= mPingRoundEnd) return;
     const S2CKeepAlive ping{S2C_Ping};
-    const size_t end = std::min(mPingRound.size(), mPingRoundNext + mPingSlice);
+    const Engine::Int32 end = std::min(mPingRoundEnd, mPingRoundNext + mPingSlice);
     std::vector<Engine::Int32> pinged;
-    pinged.reserve(end - mPingRoundNext);
+    pinged.reserve(static_cast<size_t>(end - mPingRoundNext));
     for (; mPingRoundNext < end; ++mPingRoundNext) {
-        const Engine::Int32 clientID = mPingRound[mPingRoundNext];
-        const auto entry = mAvaliableClients.find(clientID);
-        if (entry == mAvaliableClients.end()) continue;
-        GameClient* client = mGameClientSet.getClient(entry->second);
+        GameClient* client = mGameClientSet.getClient(mPingRoundNext);
         if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
         if (!client->isNeedPing()) continue;
         client->setNeedPing(false);
         client->setPingTime(elapseTime);
-        pinged.push_back(clientID);
+        pinged.push_back(client->getClientID());
     }
-    if (mPingRoundNext >= mPingRound.size()) {
-        mPingRound.clear();
-        mPingRoundNext = 0;
-    }
+    if (mPingRoundNext >= mPingRoundEnd) mPingRoundNext = mPingRoundEnd = 0;
     sendToConnections(pinged, &ping, sizeof(ping));
 }
 

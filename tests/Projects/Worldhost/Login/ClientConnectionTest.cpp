@@ -342,7 +342,7 @@ TEST_F(ClientConnectionTest, PingsGoOutEveryThreeSecondsOnlyAfterAnAnswer) {
 // A crowd larger than one frame's slice of a keep-alive round is pinged over the next frames,
 // each connection once, its ping time that of the frame that pinged it.
 TEST_F(ClientConnectionTest, ALargeCrowdIsPingedOverTheNextFrames) {
-    constexpr int kCrowd = 30;  // 20 go out a frame
+    constexpr int kCrowd = 30;  // 20 slots a frame
     std::vector<GameClient*> crowd;
     for (int i = 0; i < kCrowd; ++i) {
         crowd.push_back(mProbe.addPlayingClient(100000 + i, -1));
