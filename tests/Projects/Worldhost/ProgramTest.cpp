@@ -348,8 +348,11 @@ TEST_F(WorldProgramTest, StartsFullyWithTheSampleConfigurationAndStopsOnTheStopS
         ASSERT_NE(std::string::npos, found) << line << "\n" << out;
         at = found;
     }
-    EXPECT_EQ(std::string::npos, out.find("failed")) << out;
-    EXPECT_EQ(std::string::npos, out.find("Wait time...")) << out;
+    // No step of the start-up failed or waited. What runs after it may already be in the
+    // output (the sample's web centre is not there to take the status report).
+    const std::string startup = out.substr(0, out.find('\n', at));
+    EXPECT_EQ(std::string::npos, startup.find("failed")) << out;
+    EXPECT_EQ(std::string::npos, startup.find("Wait time...")) << out;
     program.signal(31);
     EXPECT_EQ(0, program.waitExit());
     EXPECT_NE(std::string::npos, program.output().find("On exception signal 31"));
