@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Engine/ConsoleLogWriter.h"
+#include "Engine/ServerHeap.h"
 #include "Projects/Gatehost/support/GatehostProcess.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldPeers.h"
@@ -236,6 +237,8 @@ inline int runEachInItsOwnProcess(int argc, char** argv, const std::vector<std::
         }
         return failures == 0 ? 0 : 1;
     }
+    // The world runs here as its program runs it.
+    Engine::prepareServerHeap(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,6 @@
 // The world server's start-up: configuration, scripts, databases, settings tables, links,
 // preloads of the shared state, listeners and the wait for a whole minute.
 
-#include <malloc.h>
-
 #include <ctime>
 #include <functional>
 
@@ -39,23 +37,10 @@ constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr Engine::Int32 kArenaLoadingSeconds = 299;
 constexpr int kSecondsPerMinute = 60;
 constexpr Engine::UInt64 kMsPerSecond = 1000;
-// The heap grows by at least this much at a time and keeps this much freed at its top.
-constexpr int kHeapGrowthPad = 64 * 1024 * 1024;
-constexpr int kHeapKeptFree = 256 * 1024 * 1024;
-
-// A login storm grows the heap step by step while the frame runs, and the allocator hands a
-// freed top back to the system only to ask for it again a moment later: every round trip is a
-// system call and fresh pages faulted in on the frame. Grow in large steps and keep what was
-// freed.
-void keepHeapMemory() {
-    (void)mallopt(M_TOP_PAD, kHeapGrowthPad);
-    (void)mallopt(M_TRIM_THRESHOLD, kHeapKeptFree);
-}
 
 }  // namespace
 
 bool Worldhost::startup(int argc, char** argv) {
-    keepHeapMemory();
     installSignalHandlers();
     mLogger.log("Starting server...");
     if (!TLogInit()) {

@@ -1,8 +1,10 @@
 #include "Engine/ConsoleLogWriter.h"
 #include "Engine/ServerApplication.h"
+#include "Engine/ServerHeap.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 int main(int argc, char** argv) {
+    Engine::prepareServerHeap(argv);
     int code;
     bool normalExit;
     // Log lines leave the frame through the writer thread.
