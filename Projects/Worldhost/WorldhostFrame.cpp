@@ -42,7 +42,8 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
     Engine::ScopedLock clientsLock(mClientsMutex);
     // The world lock, with the interpreter's lock while the scripts run.
     PythonEngine::Lock worldLock(mPythonMutex);
-    loginBudgetOf(*this).beginFrame();
+    LoginBudget& loginBudget = loginBudgetOf(*this);
+    loginBudget.beginFrame();
     observeFrame(1, "processReloadConfig");
     processReloadConfig();
     observeFrame(2, "AuthClient::update");
@@ -85,6 +86,8 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
     mHttpQueue.update();
     observeFrame(21, "Skirmbroker::update");
     mSkirmbroker.update();
+    // The collector's longer passes wait until the crowd logging in is through.
+    PythonEngine::holdOlderCollections(loginBudget.spent() > 0 || loginBudget.hasDeferred());
 }
 
 void Worldhost::checkLostTime(Engine::UInt64 elapsed, Engine::Int64 lag) {

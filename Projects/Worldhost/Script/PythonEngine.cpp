@@ -55,6 +55,16 @@ const char kSearchPathSnippet[] =
     "        continue\n"
     "    sys.path.insert(0, os.path.abspath(_dir))\n";
 
+// The cycle collector's hold (holdOlderCollections): its thresholds from before the hold, the
+// calls the hold has lasted, and the calls left to rest after one that ran out.
+struct CollectorHold {
+    bool mHeld = false;
+    std::array<long, 3> mThresholds{};
+    Engine::Int32 mCalls = 0;
+    Engine::Int32 mRest = 0;
+};
+CollectorHold gCollectorHold;
+
 const char kEntryModule[] = "init";
 const char kSingletonAttribute[] = "Instance";
 
@@ -189,6 +199,7 @@ void PythonEngine::stopInterpreter(Engine::ConsoleLogger& logger) {
     PyEval_RestoreThread(gMainThreadState);
     gMainThreadState = nullptr;
     gSingletons.reset();
+    gCollectorHold = CollectorHold();
     Py_FinalizeEx();
     gRunning = false;
     logger.log("Shutdown python engine.");
@@ -201,6 +212,42 @@ void PythonEngine::freezeStartupObjects() {
     GIL gil;
     try {
         boost::python::import("gc").attr("freeze")();
+    } catch (const boost::python::error_already_set&) {
+        Engine::reportScriptError(__FILE__, __LINE__);
+    }
+}
+
+void PythonEngine::holdOlderCollections(bool hold) {
+    CollectorHold& state = gCollectorHold;
+    if (!gRunning) return;
+    if (state.mRest > 0) {
+        // After a hold that ran out the collector keeps its own pace for as long.
+        --state.mRest;
+        return;
+    }
+    if (hold == state.mHeld) {
+        if (!hold || ++state.mCalls <= kMaxHeldCalls) return;
+        hold = false;
+        state.mRest = kMaxHeldCalls;
+    }
+    GIL gil;
+    try {
+        object gc = boost::python::import("gc");
+        if (!hold) {
+            gc.attr("set_threshold")(state.mThresholds[0], state.mThresholds[1],
+                                     state.mThresholds[2]);
+            state.mHeld = false;
+            return;
+        }
+        const object thresholds = gc.attr("get_threshold")();
+        for (size_t i = 0; i < state.mThresholds.size(); ++i)
+            state.mThresholds[i] = boost::python::extract<long>(thresholds[i]);
+        // The older generations' thresholds count collections of the one below: out of reach
+        // for as long as a hold can last.
+        const long outOfReach = static_cast<long>(kMaxHeldCalls) * 1000;
+        gc.attr("set_threshold")(state.mThresholds[0], outOfReach, outOfReach);
+        state.mHeld = true;
+        state.mCalls = 0;
     } catch (const boost::python::error_already_set&) {
         Engine::reportScriptError(__FILE__, __LINE__);
     }

@@ -267,6 +267,15 @@ public:
     // the end of start-up. Nothing happens while no interpreter runs.
     static void freezeStartupObjects();
 
+    // While held, the cycle collector collects only its youngest generation (a pass over the
+    // older ones costs several ms once a crowd's objects are there); on release its thresholds
+    // are what they were and its next collection takes up the older generations. A hold never
+    // lasts more than kMaxHeldCalls calls in a row: then it is released for as many calls, in
+    // which the collector keeps its own pace whatever is asked. For the end of a frame: held
+    // while logins wait or were served. Nothing happens while no interpreter runs.
+    static void holdOlderCollections(bool hold);
+    static constexpr Engine::Int32 kMaxHeldCalls = 500;
+
     // Takes the world's script mutex and then the GIL (when the interpreter runs); gives them
     // back in the opposite order.
     class Lock {

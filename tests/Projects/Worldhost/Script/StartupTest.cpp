@@ -201,6 +201,51 @@ TEST_F(StartupTest, FrozenStartupObjectsStayAndLaterCyclesAreCollected) {
     run("gc.unfreeze()");
 }
 
+// A hold leaves the youngest generation to the collector and keeps the older ones out of reach;
+// a release gives the thresholds back, and a hold that runs too long gives way to a rest.
+TEST_F(StartupTest, HeldCollectionsReachOnlyTheYoungestGenerationAndTheHoldIsBounded) {
+    startSample();
+    run("import gc\n"
+        "gc.set_threshold(100, 7, 9)\n"
+        "class Node(object):\n    pass\n"
+        "kept = []\n");
+    auto thresholds = [this] {
+        return std::string(bp::extract<std::string>(eval("str(gc.get_threshold())")));
+    };
+    auto olderCollections = [this] {
+        return bp::extract<int>(
+            eval("gc.get_stats()[1]['collections'] + gc.get_stats()[2]['collections']"))();
+    };
+    PythonEngine::holdOlderCollections(false);
+    EXPECT_EQ("(100, 7, 9)", thresholds());
+
+    PythonEngine::holdOlderCollections(true);
+    const int before = olderCollections();
+    // Far more young collections than the older thresholds allow, none of an older one.
+    run("for i in range(20000):\n    kept.append(Node())\n");
+    EXPECT_GT(bp::extract<int>(eval("gc.get_count()[1]"))(), 7);
+    EXPECT_EQ(before, olderCollections());
+
+    PythonEngine::holdOlderCollections(false);
+    EXPECT_EQ("(100, 7, 9)", thresholds());
+    run("for i in range(1000):\n    kept.append(Node())\n");
+    EXPECT_GT(olderCollections(), before);
+
+    // Held kMaxHeldCalls calls in a row, then released for as many whatever is asked.
+    for (int i = 0; i <= PythonEngine::kMaxHeldCalls; ++i) {
+        PythonEngine::holdOlderCollections(true);
+        ASSERT_NE("(100, 7, 9)", thresholds()) << i;
+    }
+    PythonEngine::holdOlderCollections(true);
+    EXPECT_EQ("(100, 7, 9)", thresholds());
+    for (int i = 0; i < PythonEngine::kMaxHeldCalls; ++i) PythonEngine::holdOlderCollections(true);
+    EXPECT_EQ("(100, 7, 9)", thresholds());
+    PythonEngine::holdOlderCollections(true);
+    EXPECT_NE("(100, 7, 9)", thresholds());
+    PythonEngine::holdOlderCollections(false);
+    EXPECT_EQ("(100, 7, 9)", thresholds());
+}
+
 TEST_F(StartupTest, DefaultFolderIsPyscriptsBelowTheWorkingDirectory) {
     // The sample's run folder layout: pyscripts next to the configuration.
     std::string runFolder = sampleScriptRoot() + "/..";
