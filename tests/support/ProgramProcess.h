@@ -102,13 +102,6 @@ public:
         if (mPid > 0) kill(mPid, signo);
     }
 
-    // What the system tells of the running program under /proc/<pid>/<entry> ("environ",
-    // "comm", ...).
-    std::string procEntry(const std::string& entry) const {
-        std::ifstream in("/proc/" + std::to_string(mPid) + "/" + entry, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
     // Ends the program: SIGTERM, then SIGKILL after 5 s.
     void stop() {
         if (mPid <= 0) return;

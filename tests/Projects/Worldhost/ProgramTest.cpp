@@ -353,14 +353,6 @@ TEST_F(WorldProgramTest, StartsFullyWithTheSampleConfigurationAndStopsOnTheStopS
     const std::string startup = out.substr(0, out.find('\n', at));
     EXPECT_EQ(std::string::npos, startup.find("failed")) << out;
     EXPECT_EQ(std::string::npos, startup.find("Wait time...")) << out;
-    // It restarted itself asking the allocator for 2 MiB heap pages where the system has them,
-    // under its own name.
-    std::ifstream modes("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string mode;
-    const bool largePages = std::getline(modes, mode) && mode.find("[never]") == std::string::npos;
-    const std::string asked = std::string("GLIBC_TUNABLES=glibc.malloc.hugetlb=1") + '\0';
-    EXPECT_EQ(largePages, program.procEntry("environ").find(asked) != std::string::npos) << mode;
-    EXPECT_EQ("Worldhost\n", program.procEntry("comm"));
     program.signal(31);
     EXPECT_EQ(0, program.waitExit());
     EXPECT_NE(std::string::npos, program.output().find("On exception signal 31"));

@@ -60,7 +60,6 @@ public:
     int waitExit() { return mProcess.waitExit(kWorldhostWaitMs); }
 
     void signal(int signo) { mProcess.signal(signo); }
-    std::string procEntry(const std::string& entry) const { return mProcess.procEntry(entry); }
     std::string output() const { return mProcess.output(); }
 
 private:
