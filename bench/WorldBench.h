@@ -3,7 +3,7 @@
 // What the world benchmarks share: the world server runs in the benchmark's process as main
 // runs it, against the tests' MariaDB, a real Gatehost over six channels that verify without
 // a web service (HM, GI, YYB, 360, Mi, DvexIOS), the real Skirmbroker and the fake payment
-// and GM servers; bots in pools spread evenly over the channels.
+// and GM servers and web centre; bots in pools spread evenly over the channels.
 // The interpreter starts once per process, so a binary with several world benchmarks runs
 // each in a process of its own (runEachInItsOwnProcess).
 
@@ -140,12 +140,19 @@ public:
         if (!mPeers.start() || !mGatehost.start(mGatehostDir.path()) ||
             !mGatehost.waitForOutput("Startup ok.", WorldPeers::kStartMs))
             return "the peers did not start";
+        // The web centre the world reports its logins and creations to, as a deployed world
+        // has one.
+        const int webPort = pickFreePort();
+        if (!mWebCentre.start(mWebDir.path(), {std::to_string(webPort)}) ||
+            !mWebCentre.waitForOutput("listening on", WorldPeers::kStartMs))
+            return "the web centre did not start";
 
         mWorldDir.write("tlog.xml", kTlogXml);
         // Room for a phase's new connections while the last phase's are still being closed;
         // every bot comes from 127.0.0.1.
         const std::string limits =
-            "[Main]\nMaxClients = " + std::to_string(2 * players + 64) +
+            "[Main]\nWebCenterUrl = http://127.0.0.1:" + std::to_string(webPort) +
+            "/\nHttpQueueWorkers = 5\nMaxClients = " + std::to_string(2 * players + 64) +
             "\nMaxPendingLoginsPerAddress = " + std::to_string(2 * players + 64) +
             "\n[Game]\nMaxPlayers = " + std::to_string(players + 64) +
             "\nMaxRoles = " + std::to_string(3 * players + 64) +
@@ -204,6 +211,8 @@ private:
     ScratchDir mGatehostDir;
     GatehostProcess mGatehost;
     int mGatehostPort = 0;
+    ScratchDir mWebDir;
+    ProgramProcess mWebCentre{"FakeWebCentre"};
     ScratchDir mWorldDir;
     std::filesystem::path mOld;
     Worldhost mWorld;

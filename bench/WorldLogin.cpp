@@ -1,10 +1,12 @@
 // The world server's login road with bots: the world runs in this process as main runs it
 // (frames timed by its frame observer) against the tests' MariaDB, a real Gatehost over six
 // channels that verify without a web service (HM, GI, YYB, 360, Mi, DvexIOS), the real
-// Skirmbroker and the fake payment and GM servers (bench/WorldBench.h); the bots are spread
-// evenly over the channels.
+// Skirmbroker and the fake payment and GM servers and web centre (bench/WorldBench.h); the
+// bots are spread evenly over the channels.
 // Measured: creations per second, logins per second of characters in memory (C2S_Login to
-// bound), frame p50/p99 while the bots log in and while they idle answering pings.
+// bound), frame p50/p99 while the bots log in and while they idle answering pings; during the
+// logins also the frames' start-to-start times (the pace, 20 ms when kept) and the share of
+// the time the world thread was busy (frames and the login work between them).
 // References in the same run, ratios printed: the Gatehost round trip alone over the same
 // channels (the world's own verification link), the loopback echo (bench/LoopbackEcho.h)
 // with the same connections and message count, and the plain epoll login server
@@ -65,6 +67,10 @@ public:
     void observe(Engine::Int32 number, const char* call) {
         const Clock::time_point now = Clock::now();
         if (number == kFirstFrameCall) {
+            if (mRecording && mStart != Clock::time_point{}) {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mPace.push_back(std::chrono::duration<double, std::milli>(now - mStart).count());
+            }
             mStart = now;
             mSlowestMs = 0;
         } else {
@@ -87,12 +93,18 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         mTimes.clear();
         mSlowestSteps.clear();
+        mPace.clear();
         mRecording = true;
     }
     std::vector<double> take() {
         mRecording = false;
         std::lock_guard<std::mutex> lock(mMutex);
         return mTimes;
+    }
+    // Start-to-start times (ms) of the frames of the last phase.
+    std::vector<double> pace() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mPace;
     }
     // "step xN, ..." for the frames of the last phase that took at least overMs, counting the
     // slowest step of each, most frequent first.
@@ -122,6 +134,7 @@ private:
     std::mutex mMutex;
     std::vector<double> mTimes;
     std::vector<const char*> mSlowestSteps;
+    std::vector<double> mPace;
 };
 
 struct ReferenceLogins {
@@ -197,6 +210,8 @@ void BM_WorldLogin(benchmark::State& state) {
     double createRate = 0;
     double loginRate = 0;
     std::vector<double> loginFrames;
+    std::vector<double> loginPace;
+    double loginBusy = 0;
     std::vector<double> idleFrames;
     std::string loginSlowSteps;
     Engine::Int64 loginRefused = 0;
@@ -230,6 +245,8 @@ void BM_WorldLogin(benchmark::State& state) {
         });
         const double loginCpu = threadCpuSeconds(loop) - cpuBefore;
         loginFrames = frames.take();
+        loginPace = frames.pace();
+        loginBusy = loginSeconds > 0 ? loginCpu / loginSeconds : 0;
         loginSlowSteps = frames.slowSteps(kTargetFrameMs);
         const BotStats afterLogin = players.total();
         loginRefused = afterLogin.mRefused;
@@ -259,6 +276,11 @@ void BM_WorldLogin(benchmark::State& state) {
                 loginRate, static_cast<long long>(loginRefused));
     std::printf("  frame ms during logins p50 %.3f p99 %.3f (%zu frames)\n",
                 percentile(loginFrames, 0.5), percentile(loginFrames, 0.99), loginFrames.size());
+    std::printf(
+        "  frame start to start ms during logins p99 %.3f max %.3f; world thread busy %.0f%%\n",
+        percentile(loginPace, 0.99),
+        loginPace.empty() ? 0.0 : *std::max_element(loginPace.begin(), loginPace.end()),
+        loginBusy * 100);
     std::printf("  frame ms idle, %d on line p50 %.3f p99 %.3f (%zu frames)\n", bots,
                 percentile(idleFrames, 0.5), percentile(idleFrames, 0.99), idleFrames.size());
     std::printf("  frames over %.0f ms, their slowest step: during logins %s; idle %s\n",
@@ -279,6 +301,7 @@ void BM_WorldLogin(benchmark::State& state) {
         reference.mCpuPerLogin > 0 ? loginCpuPerLogin / reference.mCpuPerLogin : 0;
     state.counters["logins_per_s"] = loginRate;
     state.counters["login_frame_p99_ms"] = percentile(loginFrames, 0.99);
+    state.counters["login_pace_p99_ms"] = percentile(loginPace, 0.99);
     state.counters["idle_frame_p50_ms"] = percentile(idleFrames, 0.5);
     state.counters["idle_frame_p99_ms"] = percentile(idleFrames, 0.99);
     state.counters["gatehost_per_s"] = gatehostRate;

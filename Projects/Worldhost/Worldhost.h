@@ -650,6 +650,10 @@ private:
 
     // Runs the frame's 21 calls under the two locks.
     void runFrame(Engine::UInt64 elapsed);
+    // Login work left waiting by the last frame, served in a slice of the time before the
+    // next frame is due (at ms `due` of the frame clock); false when there was none to serve
+    // or no time for it.
+    bool serveLoginsBeforeFrame(Engine::UInt64 due);
     void checkLostTime(Engine::UInt64 elapsed, Engine::Int64 lag);
     void observeFrame(Engine::Int32 number, const char* call);
     void observeShutdown(const char* step);

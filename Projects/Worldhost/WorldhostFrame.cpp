@@ -13,6 +13,10 @@ constexpr Engine::Int32 kLostTimeStepMs = 300;
 // At most one "Lost time" line per this much elapsed time (ms).
 constexpr Engine::UInt64 kLostTimeIntervalMs = 1000;
 constexpr double kMsPerSecond = 1000.0;
+// Login work between frames stops this long (ms) before the next frame is due.
+constexpr Engine::UInt64 kLoginSliceMarginMs = 3;
+// Login work served this recently (us) keeps the verification link looked at between frames.
+constexpr Engine::Int64 kLoginPollMicros = 40000;
 
 }  // namespace
 
@@ -28,8 +32,10 @@ bool Worldhost::update() {
     }
     if (lag <= kFrameMs) {
         // The next frame is due once the lag passes a whole frame: sleep to that millisecond
-        // rather than to the one before it and polling the clock through the last one.
-        clockSleepUntil(mServerStartTime + (mServerFrame + 1) * kFrameMs + 1);
+        // rather than to the one before it and polling the clock through the last one. Login
+        // work that the last frame left waiting uses the time before it first.
+        const Engine::UInt64 due = mServerStartTime + (mServerFrame + 1) * kFrameMs + 1;
+        if (!serveLoginsBeforeFrame(due)) clockSleepUntil(due);
         return true;
     }
     ++mServerFrame;
@@ -88,6 +94,28 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
     mSkirmbroker.update();
     // The collector's longer passes wait until the crowd logging in is through.
     PythonEngine::holdOlderCollections(loginBudget.spent() > 0 || loginBudget.hasDeferred());
+}
+
+bool Worldhost::serveLoginsBeforeFrame(Engine::UInt64 due) {
+    const Engine::UInt64 now = clockNow();
+    if (now + kLoginSliceMarginMs >= due) return false;
+    LoginBudget& budget = loginBudgetOf(*this);
+    if (!budget.hasDeferred() && mAuthClient.getResponseCount() == 0) {
+        // While logins stream in, their verifications go out and their answers come in
+        // between frames too, looked for every millisecond.
+        if (!budget.servedWithin(kLoginPollMicros)) return false;
+        mAuthClient.update();
+        if (mAuthClient.getResponseCount() == 0) {
+            clockSleepUntil(now + 1);
+            return true;
+        }
+    }
+    Engine::ScopedLock clientsLock(mClientsMutex);
+    PythonEngine::Lock worldLock(mPythonMutex);
+    budget.beginSlice(static_cast<Engine::Int64>(due - kLoginSliceMarginMs - now) * 1000);
+    processAuth();
+    mAuthClient.update();
+    return true;
 }
 
 void Worldhost::checkLostTime(Engine::UInt64 elapsed, Engine::Int64 lag) {

@@ -54,6 +54,7 @@ public:
     // Moves the oldest answer into response; false when none is waiting.
     bool hasResponse(Response& response);
     size_t getRequestCount() const { return mRequests.size(); }
+    size_t getResponseCount() const { return mResponses.size(); }
     // True while the link has a connection that is not known to be closed.
     bool isConnected();
 

@@ -883,3 +883,86 @@ TEST_F(LoginTest, ReLoginsBeyondTheFrameBudgetWaitAndAreServedInArrivalOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoginTest, LoginsLeftByAFrameAreServedInOrderBeforeTheNextFrameOutsideItsMargin) {
+    constexpr Engine::Int32 kPerFrame = 2;
+    constexpr int kBurst = 5;
+    loginBudgetOf(mApp).setLimits(kPerFrame, 10000000);
+    std::vector<Player*> players;
+    std::vector<std::string> sessions;
+    for (int i = 0; i < kBurst; ++i) {
+        const std::string account = "slice" + std::to_string(i);
+        players.push_back(mProbe.players().getPlayer(
+            mProbe.players().addPlayer(kServerID, account.c_str(), ("Slice" + account).c_str())));
+        ASSERT_NE(nullptr, players.back());
+        sessions.push_back(mProbe.sessions().addAccount(account.c_str(), kServerID));
+    }
+    // Every re-login reaches the listener before the frame runs.
+    std::vector<std::unique_ptr<ClientEnd>> ends;
+    for (int i = 0; i < kBurst; ++i) ends.push_back(connect());
+    for (int i = 0; i < kBurst; ++i) ASSERT_TRUE(ends[i]->send(reloginMessage(sessions[i])));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto isBound = [&](Engine::Int32 clientID) {
+        for (Player* player : players)
+            if (player->getClientID() == clientID) return true;
+        return false;
+    };
+    loginBudgetOf(mApp).beginFrame();
+    mProbe.loginFrame();
+    std::vector<Engine::Int32> waiting;
+    for (const LoginBudget::Deferred& entry : loginBudgetOf(mApp).deferred())
+        waiting.push_back(entry.mClientID);
+    ASSERT_EQ(3u, waiting.size()) << "the frame served its two, the rest wait";
+
+    // Too close to the next frame: nothing is served.
+    EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(2));
+    EXPECT_EQ(3u, loginBudgetOf(mApp).deferred().size());
+    EXPECT_FALSE(isBound(waiting[0]));
+    // Each slice serves up to a frame's units, oldest first.
+    EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(20));
+    EXPECT_TRUE(isBound(waiting[0]));
+    EXPECT_TRUE(isBound(waiting[1]));
+    EXPECT_FALSE(isBound(waiting[2]));
+    EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(20));
+    EXPECT_TRUE(isBound(waiting[2]));
+    EXPECT_FALSE(loginBudgetOf(mApp).hasDeferred());
+    // Just after logins the link is still looked at; a while later the wait is a plain sleep.
+    EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(20));
+    for (size_t i = 0; i < ends.size(); ++i)
+        EXPECT_EQ(1, readLogin(frameUntil(*ends[i], S2C_Login)).mResult) << i;
+}
+
+TEST(LoginBudgetTest, ASliceHasTheFramesUnitsAndAtMostItsTime) {
+    LoginBudget budget;
+    budget.setLimits(3, 2000);
+    EXPECT_FALSE(budget.servedWithin(1000000)) << "nothing served yet";
+    budget.beginSlice(1000000);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(budget.hasRoom());
+        budget.spend();
+    }
+    EXPECT_FALSE(budget.hasRoom()) << "units";
+    EXPECT_TRUE(budget.servedWithin(1000000));
+    // Longer than the frame's time asked: the frame's time holds.
+    budget.beginSlice(1000000);
+    budget.spend();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    EXPECT_FALSE(budget.hasRoom());
+    // Shorter: its own.
+    budget.setLimits(3, 1000000);
+    budget.beginSlice(1000);
+    budget.spend();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(budget.hasRoom());
+    // A frame starts with the frame's time again.
+    budget.beginFrame();
+    budget.spend();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(budget.hasRoom());
+}
+
+}  // namespace

@@ -99,6 +99,10 @@ public:
         mApp.processAuth();
         mApp.processClientProtocols();
     }
+    // The login slice before a frame due `dueInMs` from now on the world's clock.
+    bool serveLoginsBeforeFrame(Engine::UInt64 dueInMs) {
+        return mApp.serveLoginsBeforeFrame(mApp.clockNow() + dueInMs);
+    }
     void processWaiting() { mApp.processWaiting(); }
     void processChat() { mApp.processChat(); }
     void setMaxLoading(Engine::Int32 maxLoading) { mApp.mMaxLoading = maxLoading; }
