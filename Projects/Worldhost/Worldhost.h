@@ -1052,12 +1052,14 @@ private:
     Engine::Int32 mTotalProtocolCallCount;
     // Taken-over connections -> ms since server start from which the drain closes them
     std::unordered_map<Engine::Int32, Engine::UInt64> mClosingClients;
-    // Connections not logged in yet (guarded by mClientsMutex)
+    // Connections not logged in yet (guarded by mClientsMutex), by id: a frame looks at a
+    // slice of them from mPendingSweepFrom on.
     struct PendingLogin {
         std::string mAddress;
-        Engine::UInt64 mSince = 0;  // ms since server start; 0 until the first frame sees it
+        Engine::UInt64 mSince = 0;  // ms since server start when it connected, at least 1
     };
-    std::unordered_map<Engine::Int32, PendingLogin> mPendingLogins;
+    std::map<Engine::Int32, PendingLogin> mPendingLogins;
+    Engine::Int32 mPendingSweepFrom = 0;
     std::unordered_map<std::string, Engine::Int32> mPendingLoginsByAddress;
     Engine::LogLimiter mPendingLoginLog{1, 60000};  // by reason and address
     std::list<Engine::Int32> mWaitingClients;

@@ -24,6 +24,9 @@ Engine::UInt64 steadyMs() {
                                            .count());
 }
 
+// Connections not logged in that one frame looks at.
+constexpr size_t kPendingLoginsPerFrame = 512;
+
 }  // namespace
 
 bool Worldhost::admitPendingLogin(Engine::Int32 clientID) {
@@ -38,15 +41,21 @@ bool Worldhost::admitPendingLogin(Engine::Int32 clientID) {
         return false;
     }
     ++pending;
-    mPendingLogins[clientID] = PendingLogin{address, 0};
+    mPendingLogins[clientID] =
+        PendingLogin{address, std::max<Engine::UInt64>(clockNow() - mServerStartTime, 1)};
     return true;
 }
 
 void Worldhost::closeSilentClients(Engine::UInt64 elapseTime) {
+    // A slice of them a frame, round the ids: a crowd that connects at once costs no frame
+    // a walk over all of it, and a pass over 5,000 takes ten frames.
     std::vector<Engine::Int32> done;
-    for (auto& entry : mPendingLogins) {
-        const Engine::Int32 clientID = entry.first;
-        PendingLogin& pending = entry.second;
+    const size_t visits = std::min(kPendingLoginsPerFrame, mPendingLogins.size());
+    auto entry = mPendingLogins.lower_bound(mPendingSweepFrom);
+    for (size_t visited = 0; visited < visits; ++visited, ++entry) {
+        if (entry == mPendingLogins.end()) entry = mPendingLogins.begin();
+        const Engine::Int32 clientID = entry->first;
+        PendingLogin& pending = entry->second;
         GameClient* client = mGameClientSet.getClientByClientID(clientID);
         const GameClient::Status status =
             client != nullptr ? client->getStatus() : GameClient::S_Disconnected;
@@ -57,8 +66,6 @@ void Worldhost::closeSilentClients(Engine::UInt64 elapseTime) {
             done.push_back(clientID);
             continue;
         }
-        // Stamped here rather than in the connect event, which runs on the network's thread.
-        if (pending.mSince == 0) pending.mSince = std::max<Engine::UInt64>(elapseTime, 1);
         // mSince is at least 1, so the first frames (elapsed 0) must not wrap the difference.
         if (elapseTime < pending.mSince + static_cast<Engine::UInt64>(mConfig.mLoginTimeout))
             continue;
@@ -69,6 +76,7 @@ void Worldhost::closeSilentClients(Engine::UInt64 elapseTime) {
         client->setStatus(GameClient::S_Disconnected);
         done.push_back(clientID);
     }
+    mPendingSweepFrom = entry == mPendingLogins.end() ? 0 : entry->first;
     for (const Engine::Int32 clientID : done) {
         const auto it = mPendingLogins.find(clientID);
         if (it == mPendingLogins.end()) continue;

@@ -966,3 +966,45 @@ TEST(LoginBudgetTest, ASliceHasTheFramesUnitsAndAtMostItsTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// More connections that have not logged in than one frame looks at: every one is still closed
+// at its deadline within the frames a pass takes, and ones that left free their places.
+TEST(PendingLoginSweepTest, ACrowdBeyondOneFramesSliceIsClosedAtItsDeadlineWithinAPass) {
+    constexpr Engine::Int32 kCrowd = 1300;  // three frames' slices, the last one short
+    constexpr Engine::Int32 kTimeoutMs = 1000;
+    Worldhost app;
+    WorldhostProbe probe(app);
+    ASSERT_TRUE(probe.clients().startup(kCrowd + 1));
+    probe.setLoginLimits(kTimeoutMs, kCrowd);
+    for (Engine::Int32 id = 1; id <= kCrowd; ++id) {
+        GameClient* client = probe.clients().getClient(probe.clients().addClient(id));
+        ASSERT_NE(nullptr, client);
+        client->setStatus(GameClient::S_Connected);
+        ASSERT_TRUE(probe.admitPendingLogin(id));
+    }
+    const Engine::UInt64 admitted = probe.elapsedNow();
+    EXPECT_FALSE(probe.admitPendingLogin(kCrowd + 1)) << "the address is at its bound";
+    // A third of them log in, one in three goes away: each pass forgets them.
+    for (Engine::Int32 id = 1; id <= kCrowd; id += 3)
+        probe.clients().getClientByClientID(id)->setStatus(GameClient::S_Playing);
+    for (Engine::Int32 id = 2; id <= kCrowd; id += 3) probe.clients().removeClientByClientID(id);
+    for (int frame = 0; frame < 3; ++frame) probe.closeSilentClients(admitted + kTimeoutMs / 2);
+    EXPECT_EQ(static_cast<size_t>(kCrowd / 3), probe.pendingLogins());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    GameClient* late = probe.clients().getClient(probe.clients().addClient(kCrowd + 1));
+    ASSERT_NE(nullptr, late);
+    late->setStatus(GameClient::S_Connected);
+    EXPECT_TRUE(probe.admitPendingLogin(kCrowd + 1)) << "places freed";
+    for (Engine::Int32 id = 3; id <= kCrowd; id += 3)
+        EXPECT_EQ(GameClient::S_Connected, probe.clients().getClientByClientID(id)->getStatus());
+    // Past the deadline a pass closes every silent one.
+    for (int frame = 0; frame < 2; ++frame) probe.closeSilentClients(admitted + kTimeoutMs + 10);
+    for (Engine::Int32 id = 3; id <= kCrowd; id += 3)
+        EXPECT_EQ(GameClient::S_Disconnected, probe.clients().getClientByClientID(id)->getStatus())
+            << id;
+    EXPECT_EQ(1u, probe.pendingLogins()) << "only the late one, not yet due";
+}
+
+}  // namespace

@@ -104,6 +104,15 @@ public:
         return mApp.serveLoginsBeforeFrame(mApp.clockNow() + dueInMs);
     }
     void processWaiting() { mApp.processWaiting(); }
+    // Connections not logged in: admitted, swept by a frame at elapsed ms, counted.
+    bool admitPendingLogin(Engine::Int32 clientID) { return mApp.admitPendingLogin(clientID); }
+    void closeSilentClients(Engine::UInt64 elapsed) { mApp.closeSilentClients(elapsed); }
+    size_t pendingLogins() const { return mApp.mPendingLogins.size(); }
+    Engine::UInt64 elapsedNow() { return mApp.clockNow() - mApp.mServerStartTime; }
+    void setLoginLimits(Engine::Int32 timeoutMs, Engine::Int32 perAddress) {
+        mApp.mConfig.mLoginTimeout = timeoutMs;
+        mApp.mConfig.mMaxPendingLoginsPerAddress = perAddress;
+    }
     void processChat() { mApp.processChat(); }
     void setMaxLoading(Engine::Int32 maxLoading) { mApp.mMaxLoading = maxLoading; }
     void setSingleBossPoint(Engine::Int32 points) { mApp.mSingleBossPoint = points; }
