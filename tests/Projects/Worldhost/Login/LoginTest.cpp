@@ -256,6 +256,20 @@ protected:
         return client;
     }
 
+    // Players of the accounts prefix0 .. prefix<count - 1> in memory, each with a session;
+    // false when the pool has no room.
+    bool addSessionPlayers(const std::string& prefix, int count, std::vector<Player*>& players,
+                           std::vector<std::string>& sessions) {
+        for (int i = 0; i < count; ++i) {
+            const std::string account = prefix + std::to_string(i);
+            players.push_back(mProbe.players().getPlayer(
+                mProbe.players().addPlayer(kServerID, account.c_str(), ("N" + account).c_str())));
+            if (players.back() == nullptr) return false;
+            sessions.push_back(mProbe.sessions().addAccount(account.c_str(), kServerID));
+        }
+        return true;
+    }
+
     // Reads a connection's messages up to the last of its on-line burst (MAT_CurTime).
     static bool drainOnLineBurst(ClientEnd& client) {
         for (std::string message = client.receive(); !message.empty(); message = client.receive()) {
@@ -820,13 +834,7 @@ TEST_F(LoginTest, ReLoginsBeyondTheFrameBudgetWaitAndAreServedInArrivalOrder) {
     loginBudgetOf(mApp).setLimits(kPerFrame, 10000000);
     std::vector<Player*> players;
     std::vector<std::string> sessions;
-    for (int i = 0; i <= kBurst; ++i) {
-        const std::string account = "burst" + std::to_string(i);
-        players.push_back(mProbe.players().getPlayer(
-            mProbe.players().addPlayer(kServerID, account.c_str(), ("Burst" + account).c_str())));
-        ASSERT_NE(nullptr, players.back());
-        sessions.push_back(mProbe.sessions().addAccount(account.c_str(), kServerID));
-    }
+    ASSERT_TRUE(addSessionPlayers("burst", kBurst + 1, players, sessions));
     // kBurst re-logins reach the listener before a frame runs; the last one comes later.
     std::vector<std::unique_ptr<ClientEnd>> ends;
     for (int i = 0; i <= kBurst; ++i) ends.push_back(connect());
@@ -892,13 +900,7 @@ TEST_F(LoginTest, LoginsLeftByAFrameAreServedInOrderBeforeTheNextFrameOutsideIts
     loginBudgetOf(mApp).setLimits(kPerFrame, 10000000);
     std::vector<Player*> players;
     std::vector<std::string> sessions;
-    for (int i = 0; i < kBurst; ++i) {
-        const std::string account = "slice" + std::to_string(i);
-        players.push_back(mProbe.players().getPlayer(
-            mProbe.players().addPlayer(kServerID, account.c_str(), ("Slice" + account).c_str())));
-        ASSERT_NE(nullptr, players.back());
-        sessions.push_back(mProbe.sessions().addAccount(account.c_str(), kServerID));
-    }
+    ASSERT_TRUE(addSessionPlayers("slice", kBurst, players, sessions));
     // Every re-login reaches the listener before the frame runs.
     std::vector<std::unique_ptr<ClientEnd>> ends;
     for (int i = 0; i < kBurst; ++i) ends.push_back(connect());
