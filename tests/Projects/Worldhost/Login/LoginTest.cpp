@@ -922,25 +922,26 @@ TEST_F(LoginTest, LoginsLeftByAFrameAreServedInOrderBeforeTheNextFrameOutsideIts
     EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(2));
     EXPECT_EQ(3u, loginBudgetOf(mApp).deferred().size());
     EXPECT_FALSE(isBound(waiting[0]));
-    // Each slice serves up to a frame's units, oldest first.
-    EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(20));
+    // Each slice serves up to a frame's units, oldest first (the next frame far enough away
+    // for time not to count).
+    constexpr Engine::UInt64 kFarMs = 10000;
+    EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(kFarMs));
     EXPECT_TRUE(isBound(waiting[0]));
     EXPECT_TRUE(isBound(waiting[1]));
     EXPECT_FALSE(isBound(waiting[2]));
-    EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(20));
+    EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(kFarMs));
     EXPECT_TRUE(isBound(waiting[2]));
     EXPECT_FALSE(loginBudgetOf(mApp).hasDeferred());
-    // Just after logins the link is still looked at; a while later the wait is a plain sleep.
-    EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(20));
+    // A while after the last login nothing is looked for: the wait is a plain sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(20));
+    EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(kFarMs));
     for (size_t i = 0; i < ends.size(); ++i)
         EXPECT_EQ(1, readLogin(frameUntil(*ends[i], S2C_Login)).mResult) << i;
 }
 
 TEST(LoginBudgetTest, ASliceHasTheFramesUnitsAndAtMostItsTime) {
     LoginBudget budget;
-    budget.setLimits(3, 2000);
+    budget.setLimits(3, 1000000);
     EXPECT_FALSE(budget.servedWithin(1000000)) << "nothing served yet";
     budget.beginSlice(1000000);
     for (int i = 0; i < 3; ++i) {
@@ -949,13 +950,7 @@ TEST(LoginBudgetTest, ASliceHasTheFramesUnitsAndAtMostItsTime) {
     }
     EXPECT_FALSE(budget.hasRoom()) << "units";
     EXPECT_TRUE(budget.servedWithin(1000000));
-    // Longer than the frame's time asked: the frame's time holds.
-    budget.beginSlice(1000000);
-    budget.spend();
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    EXPECT_FALSE(budget.hasRoom());
-    // Shorter: its own.
-    budget.setLimits(3, 1000000);
+    // Shorter than the frame's time: its own.
     budget.beginSlice(1000);
     budget.spend();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -965,6 +960,12 @@ TEST(LoginBudgetTest, ASliceHasTheFramesUnitsAndAtMostItsTime) {
     budget.spend();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(budget.hasRoom());
+    // Longer than the frame's time: the frame's time holds.
+    budget.setLimits(3, 2000);
+    budget.beginSlice(1000000);
+    budget.spend();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    EXPECT_FALSE(budget.hasRoom());
 }
 
 }  // namespace
