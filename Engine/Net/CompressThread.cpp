@@ -1,6 +1,7 @@
 #include "Engine/Net/CompressThread.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Engine/Net/Network.h"
 #include "Engine/Net/ServerImpl.h"
@@ -123,30 +124,32 @@ void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot, bool closin
     for (;;) {
         const ConnectionStatus status = conn.status();
         if (status == CS_Unknown || (status == CS_Close && !closing)) break;
-        // Read under the pack ring's lock (havePacket .. stopRead), so that the owner's
-        // packing cannot grow the ring under this read.
-        if (pack.havePacket(mUnCompressedBuffer.get()) == 0) break;
+        // The frame is copied out under the pack ring's lock (havePacket .. stopRead), so that
+        // the owner's packing cannot grow the ring under this read, and coded after it: the
+        // owner packing for this connection waits for a copy, not for the coder.
+        char* const plain = mUnCompressedBuffer.get();
+        if (pack.havePacket(plain) == 0) break;
         Int32 size = 0;
         const char* payload = pack.readData(size);
-        if (payload != nullptr && size > 0) {
-            const Int32 out =
-                coder->compress(payload, size, mCompressedBuffer.get(), kCompressedBufferSize);
-            bool ok = out > 0 && send.startPack(kPackReserve);
-            if (ok) {
-                send.packData(mCompressedBuffer.get(), out);
-                ok = send.stopPack() != 0;
-            }
-            if (!ok) {
-                pack.stopRead();
-                mConsole.error("Compress data failed, close connection");
-                conn.markClose();
-                break;
-            }
-            m_dbUnCompressed = m_dbUnCompressed.load() + size;
-            m_dbCompressed = m_dbCompressed.load() + out;
-            queued = true;
-        }
+        if (payload != nullptr && size > 0 && payload != plain)
+            std::memcpy(plain, payload, static_cast<size_t>(size));
         pack.stopRead();
+        if (payload == nullptr || size <= 0) continue;
+        const Int32 out =
+            coder->compress(plain, size, mCompressedBuffer.get(), kCompressedBufferSize);
+        bool ok = out > 0 && send.startPack(kPackReserve);
+        if (ok) {
+            send.packData(mCompressedBuffer.get(), out);
+            ok = send.stopPack() != 0;
+        }
+        if (!ok) {
+            mConsole.error("Compress data failed, close connection");
+            conn.markClose();
+            break;
+        }
+        m_dbUnCompressed = m_dbUnCompressed.load() + size;
+        m_dbCompressed = m_dbCompressed.load() + out;
+        queued = true;
     }
     // Sent from here: the writable interest is armed only when the socket is full.
     if (queued && !closing) mNetwork.sendNow(networkSlot);
