@@ -100,21 +100,19 @@ bool Worldhost::serveLoginsBeforeFrame(Engine::UInt64 due) {
     const Engine::UInt64 now = clockNow();
     if (now + kLoginSliceMarginMs >= due) return false;
     LoginBudget& budget = loginBudgetOf(*this);
+    const bool waiting = budget.hasDeferred() || mAuthClient.getResponseCount() > 0;
+    if (!waiting && !budget.servedWithin(kLoginPollMicros)) return false;
+    // While logins stream in, their verifications go out and their answers come in between
+    // frames too, looked for every millisecond.
+    mAuthClient.update();
     if (!budget.hasDeferred() && mAuthClient.getResponseCount() == 0) {
-        // While logins stream in, their verifications go out and their answers come in
-        // between frames too, looked for every millisecond.
-        if (!budget.servedWithin(kLoginPollMicros)) return false;
-        mAuthClient.update();
-        if (mAuthClient.getResponseCount() == 0) {
-            clockSleepUntil(now + 1);
-            return true;
-        }
+        clockSleepUntil(now + 1);
+        return true;
     }
     Engine::ScopedLock clientsLock(mClientsMutex);
     PythonEngine::Lock worldLock(mPythonMutex);
     budget.beginSlice(static_cast<Engine::Int64>(due - kLoginSliceMarginMs - now) * 1000);
     processAuth();
-    mAuthClient.update();
     return true;
 }
 
