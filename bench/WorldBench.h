@@ -247,7 +247,7 @@ inline int runEachInItsOwnProcess(int argc, char** argv, const std::vector<std::
         return failures == 0 ? 0 : 1;
     }
     // The world runs here as its program runs it.
-    Engine::prepareServerHeap();
+    Engine::prepareServerHeap(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

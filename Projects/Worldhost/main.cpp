@@ -4,7 +4,7 @@
 #include "Projects/Worldhost/Worldhost.h"
 
 int main(int argc, char** argv) {
-    Engine::prepareServerHeap();
+    Engine::prepareServerHeap(argv);
     int code;
     bool normalExit;
     // Log lines leave the frame through the writer thread.

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The probe's lines, run with GLIBC_TUNABLES as given (null: not set) and two arguments.
+std::vector<std::string> runProbe(const char* tunables) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (tunables != nullptr) {
+            setenv("GLIBC_TUNABLES", tunables, 1);
+        } else {
+            unsetenv("GLIBC_TUNABLES");
+        }
+        execl(GS_HEAP_PROBE, GS_HEAP_PROBE, "first", "second", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> lines;
+    for (size_t from = 0, end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    return lines;
+}
+
+std::string line(const char* what, pid_t pid, const std::string& tunables) {
+    return std::string(what) + " " + std::to_string(pid) + " " + tunables + " first second";
+}
+
+pid_t pidOf(const std::vector<std::string>& lines) {
+    return lines.empty() ? -1 : static_cast<pid_t>(std::stoi(lines[0].substr(6)));
+}
+
+TEST(ServerHeapTest, StartsOnceMoreInTheSameProcessWithHugePagesUnlessTheTunableIsNamed) {
+    struct Case {
+        const char* given;        // GLIBC_TUNABLES at start (null: unset)
+        const char* restartedOn;  // what the restarted image sees (null: no restart)
+    };
+    const Case cases[] = {
+        {nullptr, "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=4", "glibc.malloc.arena_max=4:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=0", nullptr},
+        {"glibc.malloc.hugetlb=1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given != nullptr ? c.given : "(unset)");
+        const std::vector<std::string> lines = runProbe(c.given);
+        const pid_t pid = pidOf(lines);
+        const std::string given = c.given != nullptr ? c.given : "-";
+        std::vector<std::string> expected{line("start", pid, given)};
+        if (c.restartedOn != nullptr) {
+            expected.push_back(line("start", pid, c.restartedOn));
+            expected.push_back(line("ready", pid, c.restartedOn));
+        } else {
+            expected.push_back(line("ready", pid, given));
+        }
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+}  // namespace
