@@ -2,6 +2,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Script/PyText.h"
@@ -80,6 +82,19 @@ PyThreadState* gMainThreadState = nullptr;
 
 // Under the script lock
 std::unique_ptr<std::array<object, PythonEngine::SS_Count>> gSingletons;
+
+// The names of the methods called so far, by the address of the caller's text (each entry
+// keeps its text too, so a text at a reused address is told apart).
+struct MethodName {
+    std::string mText;
+    PyObject* mName = nullptr;
+};
+std::unordered_map<const char*, MethodName> gMethodNames;
+
+void releaseMethodNames() {
+    for (auto& entry : gMethodNames) Py_XDECREF(entry.second.mName);
+    gMethodNames.clear();
+}
 
 // The GIL state taken by PythonEngine::lock, kept until the matching unlock. Guarded by the
 // world's script mutex, which only one thread holds at a time.
@@ -199,6 +214,7 @@ void PythonEngine::stopInterpreter(Engine::ConsoleLogger& logger) {
     PyEval_RestoreThread(gMainThreadState);
     gMainThreadState = nullptr;
     gSingletons.reset();
+    releaseMethodNames();
     gCollectorHold = CollectorHold();
     Py_FinalizeEx();
     gRunning = false;
@@ -287,11 +303,34 @@ boost::python::object PythonEngine::getSingleton(ScriptSingleton which) {
 boost::python::object PythonEngine::invoke(int message, const boost::python::object& param1,
                                            const boost::python::object& param2) {
     try {
-        return getSingleton(SS_Engine).attr("invoke")(message, param1, param2);
+        const object values[] = {getSingleton(SS_Engine), object(message), param1, param2};
+        return callMethod("invoke", values, 4);
     } catch (const boost::python::error_already_set&) {
         Engine::reportScriptError(__FILE__, __LINE__);
         return object();
     }
+}
+
+object PythonEngine::callMethod(const char* method, const object* values, size_t count) {
+    constexpr size_t kMostValues = 16;
+    if (count == 0 || count > kMostValues) {
+        PyErr_SetString(PyExc_TypeError, "a script call takes 1 to 16 values");
+        boost::python::throw_error_already_set();
+    }
+    // The method's name as a script string is made once per name, kept until the
+    // interpreter stops.
+    MethodName& name = gMethodNames[method];
+    if (name.mName == nullptr || name.mText != method) {
+        PyObject* made = PyUnicode_InternFromString(method);
+        if (made == nullptr) boost::python::throw_error_already_set();
+        Py_XDECREF(name.mName);
+        name.mName = made;
+        name.mText = method;
+    }
+    PyObject* vector[kMostValues];
+    for (size_t i = 0; i < count; ++i) vector[i] = values[i].ptr();
+    return object(
+        boost::python::handle<>(PyObject_VectorcallMethod(name.mName, vector, count, nullptr)));
 }
 
 PythonEngine::Lock::Lock(Engine::Mutex& pythonMutex)

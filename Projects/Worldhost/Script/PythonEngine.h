@@ -100,8 +100,14 @@ public:
     template <typename R, typename... Args>
     static R call(ScriptSingleton which, const char* method, const R& fallback,
                   const Args&... args) {
-        return callWith(which, method, fallback,
-                        [&args...] { return boost::python::make_tuple(args...); });
+        try {
+            const boost::python::object values[] = {getSingleton(which),
+                                                    boost::python::object(args)...};
+            return readAnswer<R>(callMethod(method, values, 1 + sizeof...(Args)));
+        } catch (const boost::python::error_already_set&) {
+            Engine::reportScriptError(__FILE__, __LINE__);
+            return fallback;
+        }
     }
 
     // call with the arguments made by makeArgs (a callable answering a tuple), inside the same
@@ -313,6 +319,11 @@ public:
 private:
     // Sets a TypeError for an answer of the wrong kind and throws it.
     [[noreturn]] static void raiseWrongAnswer();
+    // Calls method of values[0] with the other count - 1 values, looked up and called in one
+    // step with the arguments in place (no bound method and no argument tuple are made); a
+    // script error is raised as boost::python::error_already_set.
+    static boost::python::object callMethod(const char* method, const boost::python::object* values,
+                                            size_t count);
 };
 
 template <>
