@@ -318,9 +318,12 @@ namespace {
 // the connections with bytes costs about the same for both).
 constexpr int kIdleSmall = 500;
 constexpr int kIdleLarge = 5000;
+// Each idle phase of the pair lasts this long (1,000 frames), so that its p99 is the tenth
+// slowest frame rather than the third: one frame the machine held back does not set it.
+constexpr double kIdlePairSeconds = 20;
 
 // Characters for `bots` accounts of the prefix made, logged in again from new connections,
-// then kIdleSeconds of idle frames; the frame times (ms) of the idle phase, or empty.
+// then kIdlePairSeconds of idle frames; the frame times (ms) of the idle phase, or empty.
 std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots,
                                const std::string& prefix, std::string& slowSteps) {
     Pools makers;
@@ -341,7 +344,7 @@ std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots
     // Let the last logins' work settle before the idle phase.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     frames.record();
-    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kIdlePairSeconds));
     std::vector<double> times = frames.take();
     slowSteps = frames.slowSteps(percentile(times, 0.99));
     players.each(&BotPool::stop);
