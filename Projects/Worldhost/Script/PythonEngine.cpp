@@ -83,8 +83,8 @@ PyThreadState* gMainThreadState = nullptr;
 // Under the script lock
 std::unique_ptr<std::array<object, PythonEngine::SS_Count>> gSingletons;
 
-// The names of the methods called so far, by the address of the caller's text (each entry
-// keeps its text too, so a text at a reused address is told apart).
+// Under the script lock: the names of the methods called so far, by the address of the
+// caller's text (each entry keeps its text too, so a text at a reused address is told apart).
 struct MethodName {
     std::string mText;
     PyObject* mName = nullptr;

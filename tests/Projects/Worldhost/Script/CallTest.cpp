@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -381,6 +382,22 @@ TEST_F(CallTest, AMissingSingletonGivesTheFallback) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("PythonEngine.h_"), std::string::npos);
     EXPECT_TRUE(PythonEngine::isInitAnimationShowed(mPlayer));
+}
+
+// A method named by a text that changes in place between calls reaches the method it names
+// each time.
+TEST_F(CallTest, AMethodNameAtAReusedAddressIsReadAgain) {
+    run("import titlesys\n"
+        "titlesys.Instance.answers['getCurTitle'] = 7\n"
+        "titlesys.Instance.getOneTitle = lambda player: 8\n");
+    char name[] = "getCurTitle";
+    EXPECT_EQ(PythonEngine::call<Engine::Int32>(PythonEngine::SS_TitleSys, name, 0,
+                                                mPlayer->getPyObject()),
+              7);
+    std::snprintf(name, sizeof(name), "getOneTitle");
+    EXPECT_EQ(PythonEngine::call<Engine::Int32>(PythonEngine::SS_TitleSys, name, 0,
+                                                mPlayer->getPyObject()),
+              8);
 }
 
 // The sample's record of calls keeps only the newest ones: a world up for days asks for titles
