@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Script/PyText.h"
@@ -303,8 +304,8 @@ boost::python::object PythonEngine::getSingleton(ScriptSingleton which) {
 boost::python::object PythonEngine::invoke(int message, const boost::python::object& param1,
                                            const boost::python::object& param2) {
     try {
-        const object values[] = {getSingleton(SS_Engine), object(message), param1, param2};
-        return callMethod("invoke", values, 4);
+        return callSingleton(SS_Engine, "invoke",
+                             std::array<object, 3>{object(message), param1, param2});
     } catch (const boost::python::error_already_set&) {
         Engine::reportScriptError(__FILE__, __LINE__);
         return object();
@@ -331,6 +332,14 @@ object PythonEngine::callMethod(const char* method, const object* values, size_t
     for (size_t i = 0; i < count; ++i) vector[i] = values[i].ptr();
     return object(
         boost::python::handle<>(PyObject_VectorcallMethod(name.mName, vector, count, nullptr)));
+}
+
+object PythonEngine::callSingleton(ScriptSingleton which, const char* method,
+                                   const boost::python::tuple& args) {
+    std::vector<object> values{getSingleton(which)};
+    const Py_ssize_t count = PyTuple_GET_SIZE(args.ptr());
+    for (Py_ssize_t i = 0; i < count; ++i) values.push_back(args[i]);
+    return callMethod(method, values.data(), values.size());
 }
 
 PythonEngine::Lock::Lock(Engine::Mutex& pythonMutex)

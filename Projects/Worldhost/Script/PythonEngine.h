@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <boost/python.hpp>
 #include <string>
 #include <vector>
@@ -100,28 +101,20 @@ public:
     template <typename R, typename... Args>
     static R call(ScriptSingleton which, const char* method, const R& fallback,
                   const Args&... args) {
-        try {
-            const boost::python::object values[] = {getSingleton(which),
-                                                    boost::python::object(args)...};
-            return readAnswer<R>(callMethod(method, values, 1 + sizeof...(Args)));
-        } catch (const boost::python::error_already_set&) {
-            Engine::reportScriptError(__FILE__, __LINE__);
-            return fallback;
-        }
+        return callWith(which, method, fallback, [&args...] {
+            return std::array<boost::python::object, sizeof...(Args)>{
+                boost::python::object(args)...};
+        });
     }
 
-    // call with the arguments made by makeArgs (a callable answering a tuple), inside the same
-    // error handling: a script error while the arguments are built also gives fallback. Every
-    // typed operation below catches and reports here.
+    // call with the arguments made by makeArgs (a callable answering them as a tuple or an
+    // array of objects), inside the same error handling: a script error while the arguments
+    // are built also gives fallback. Every typed operation below catches and reports here.
     template <typename R, typename MakeArgs>
     static R callWith(ScriptSingleton which, const char* method, const R& fallback,
                       const MakeArgs& makeArgs) {
         try {
-            boost::python::tuple args = makeArgs();
-            boost::python::object function = getSingleton(which).attr(method);
-            boost::python::object answer(
-                boost::python::handle<>(PyObject_CallObject(function.ptr(), args.ptr())));
-            return readAnswer<R>(answer);
+            return readAnswer<R>(callSingleton(which, method, makeArgs()));
         } catch (const boost::python::error_already_set&) {
             Engine::reportScriptError(__FILE__, __LINE__);
             return fallback;
@@ -324,6 +317,17 @@ private:
     // script error is raised as boost::python::error_already_set.
     static boost::python::object callMethod(const char* method, const boost::python::object* values,
                                             size_t count);
+    // callMethod on a singleton with the arguments given.
+    template <size_t N>
+    static boost::python::object callSingleton(ScriptSingleton which, const char* method,
+                                               const std::array<boost::python::object, N>& args) {
+        boost::python::object values[N + 1];
+        values[0] = getSingleton(which);
+        for (size_t i = 0; i < N; ++i) values[i + 1] = args[i];
+        return callMethod(method, values, N + 1);
+    }
+    static boost::python::object callSingleton(ScriptSingleton which, const char* method,
+                                               const boost::python::tuple& args);
 };
 
 template <>
