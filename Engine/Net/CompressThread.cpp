@@ -41,12 +41,12 @@ void CompressThread::run() {
         // a slow sweep over all of them backs the lists up.
         closeMarked();
         if (mUseCompress) {
-            mServer->takeCommitted(mSlots);
-            for (const Int32 listSlot : mSlots) {
-                const Int32 networkSlot = mServer->networkSlotOf(listSlot);
-                if (networkSlot < 0) continue;
-                const ConnectionStatus status = mNetwork.connection(networkSlot).status();
-                if (status == CS_Idle || status == CS_Sending) packCompress(listSlot, networkSlot);
+            mServer->takeCommitted(mPairs);
+            for (const ServerImpl::SlotPair& pair : mPairs) {
+                if (pair.networkSlot < 0) continue;
+                const ConnectionStatus status = mNetwork.connection(pair.networkSlot).status();
+                if (status == CS_Idle || status == CS_Sending)
+                    packCompress(pair.listSlot, pair.networkSlot);
             }
         }
         if (round % kSweepRounds == 0) sweep();
@@ -70,20 +70,18 @@ void CompressThread::closeMarked() {
 }
 
 void CompressThread::sweep() {
-    for (Int32 listSlot = mServer->firstSlot(); listSlot >= 0;) {
-        const Int32 next = mServer->nextSlot(listSlot);
-        const Int32 networkSlot = mServer->networkSlotOf(listSlot);
-        if (networkSlot >= 0) {
-            const ConnectionStatus status = mNetwork.connection(networkSlot).status();
-            if ((status == CS_Idle || status == CS_Sending) && mUseCompress) {
-                packCompress(listSlot, networkSlot);
-            } else if (status == CS_Close) {
-                if (mUseCompress) packCompress(listSlot, networkSlot, true);
-                mNetwork.flushBeforeClose(networkSlot);
-                closeConnection(listSlot);
-            }
+    // The list is taken at once: the owner's sends wait on the list's lock, and a crowd of
+    // thousands walked one lock at a time kept them waiting over and over.
+    mServer->usedSlots(mPairs);
+    for (const ServerImpl::SlotPair& pair : mPairs) {
+        const ConnectionStatus status = mNetwork.connection(pair.networkSlot).status();
+        if ((status == CS_Idle || status == CS_Sending) && mUseCompress) {
+            packCompress(pair.listSlot, pair.networkSlot);
+        } else if (status == CS_Close) {
+            if (mUseCompress) packCompress(pair.listSlot, pair.networkSlot, true);
+            mNetwork.flushBeforeClose(pair.networkSlot);
+            closeConnection(pair.listSlot);
         }
-        listSlot = next;
     }
 }
 
@@ -175,8 +173,8 @@ void CompressThread::closeAll() {
         mNetwork.unlockNewConnections();
         mNetwork.closeConnection(networkSlot);
     }
-    for (Int32 listSlot = mServer->firstSlot(); listSlot >= 0; listSlot = mServer->firstSlot())
-        closeConnection(listSlot);
+    mServer->usedSlots(mPairs);
+    for (const ServerImpl::SlotPair& pair : mPairs) closeConnection(pair.listSlot);
 }
 
 void CompressThread::totals(double& dbUnCompressed, double& dbCompressed) const {

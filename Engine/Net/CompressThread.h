@@ -6,6 +6,7 @@
 
 #include "Engine/Compress.h"
 #include "Engine/ConsoleLogger.h"
+#include "Engine/Net/ServerImpl.h"
 #include "Engine/Thread.h"
 #include "Engine/Timer.h"
 #include "Engine/Types.h"
@@ -13,7 +14,6 @@
 namespace Engine {
 namespace Net {
 
-class ServerImpl;
 class Network;
 
 // The server's own thread: takes new connections over (SE_Connected), compresses the frames
@@ -50,7 +50,8 @@ private:
     std::vector<std::unique_ptr<Compress>> mCompress;  // by list slot
     std::unique_ptr<char[]> mCompressedBuffer;
     std::unique_ptr<char[]> mUnCompressedBuffer;
-    std::vector<Int32> mSlots;  // a list taken from the network or the server
+    std::vector<Int32> mSlots;                 // a list taken from the network or the server
+    std::vector<ServerImpl::SlotPair> mPairs;  // list slots with their network slots
     std::atomic<double> m_dbCompressed{0};
     std::atomic<double> m_dbUnCompressed{0};
 };

@@ -133,8 +133,8 @@ Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
     OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
     if (!frame.mPackFlag) return 0;
     frame.mPackFlag = false;
-    const Int32 result = commitBytes(listSlot, conn, frame.mBytes.data(),
-                                     static_cast<Int32>(frame.mBytes.size()));
+    const Int32 result =
+        commitBytes(listSlot, conn, frame.mBytes.data(), static_cast<Int32>(frame.mBytes.size()));
     frame.mBytes.clear();
     return result;
 }
@@ -382,21 +382,23 @@ void ServerImpl::publish(Int32 listSlot, Int32 id) {
     if (conn.mRecvBuffer->usedSize() > 0) mNetwork->noteReceived(conn);
 }
 
-void ServerImpl::takeCommitted(std::vector<Int32>& out) {
+void ServerImpl::takeCommitted(std::vector<SlotPair>& out) {
     out.clear();
     ScopedLock lock(mMutexConnectionList);
-    out.swap(mCommitted);
-    for (const Int32 listSlot : out) mOpenFrames[static_cast<size_t>(listSlot)].mCommitted = false;
+    for (const Int32 listSlot : mCommitted) {
+        mOpenFrames[static_cast<size_t>(listSlot)].mCommitted = false;
+        out.push_back(
+            {listSlot, mConnectionList->isUsed(listSlot) ? (*mConnectionList)[listSlot] : -1});
+    }
+    mCommitted.clear();
 }
 
-Int32 ServerImpl::firstSlot() {
+void ServerImpl::usedSlots(std::vector<SlotPair>& out) {
+    out.clear();
     ScopedLock lock(mMutexConnectionList);
-    return mConnectionList->first(0);
-}
-
-Int32 ServerImpl::nextSlot(Int32 listSlot) {
-    ScopedLock lock(mMutexConnectionList);
-    return mConnectionList->next(listSlot);
+    for (Int32 listSlot = mConnectionList->first(0); listSlot >= 0;
+         listSlot = mConnectionList->next(listSlot))
+        out.push_back({listSlot, (*mConnectionList)[listSlot]});
 }
 
 Int32 ServerImpl::networkSlotOf(Int32 listSlot) {

@@ -74,11 +74,18 @@ public:
     void publish(Int32 listSlot, Int32 id);
     // Closes a list slot; the id and callback to report (id -1: nothing to report).
     TakeOver closeSlot(Int32 listSlot);
-    // The list slots whose frames were committed since the last call (out is replaced).
-    void takeCommitted(std::vector<Int32>& out);
-    // Walks the list: the first / next list slot and its network slot.
-    Int32 firstSlot();
-    Int32 nextSlot(Int32 listSlot);
+    // A list slot and the network slot it holds (-1 when the list slot is free).
+    struct SlotPair {
+        Int32 listSlot;
+        Int32 networkSlot;
+    };
+    // The list slots whose frames were committed since the last call, with their network
+    // slots, taken under one lock (out is replaced).
+    void takeCommitted(std::vector<SlotPair>& out);
+    // Every list slot in use with its network slot, in list order, under one lock (out is
+    // replaced). Only the compression thread opens and closes list slots, so the pairs stay
+    // true for it until it closes one of them.
+    void usedSlots(std::vector<SlotPair>& out);
     Int32 networkSlotOf(Int32 listSlot);
 
     Network& network() { return *mNetwork; }

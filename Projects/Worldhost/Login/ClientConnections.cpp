@@ -200,11 +200,12 @@ void Worldhost::traceProtocol(GameClient* client, const char* data, int length) 
 }
 
 void Worldhost::sendKeepAlivePings(Engine::UInt64 /*elapseTime*/) {
-    // The round walks the slots in order, the first slice in this frame (processTimeEvent): no
-    // list of the whole crowd is made at once, and a small pool is pinged whole. A slot in use
-    // is a connection of mAvaliableClients.
+    // The round walks the slots in order up to the highest one in use, the first slice in this
+    // frame (processTimeEvent): no list of the whole crowd is made at once, and a small pool is
+    // pinged whole. A slot in use is a connection of mAvaliableClients. Slices cut from the
+    // whole pool would put a crowd that fills its low slots into the round's first frames.
     mPingRoundNext = 0;
-    mPingRoundEnd = mGameClientSet.getMaxClients();
+    mPingRoundEnd = mGameClientSet.getSlotsEnd();
     mPingSlice = std::max(kPingSliceMin, (mPingRoundEnd + kPingSliceFrames - 1) / kPingSliceFrames);
 }
 

@@ -1,5 +1,7 @@
 #include "Projects/Worldhost/Login/GameClientSet.h"
 
+#include <algorithm>
+
 GameClientSet* GameClientSet::mInstance = nullptr;
 
 GameClientSet::GameClientSet() : mMaxClients(0) { mInstance = this; }
@@ -28,6 +30,7 @@ Engine::Int32 GameClientSet::addClient(Engine::Int32 clientID) {
     client.setIndex(index);
     client.setClientID(clientID);
     mClientByClientID[clientID] = index;
+    mSlotsEnd = std::max(mSlotsEnd, index + 1);
     return index;
 }
 
@@ -50,6 +53,7 @@ void GameClientSet::removeClient(Engine::Int32 index) {
     mClientByClientID.erase(client->getClientID());
     mIndices->remove(index);
     client->clear();
+    while (mSlotsEnd > 0 && !mIndices->isUsed(mSlotsEnd - 1)) --mSlotsEnd;
 }
 
 void GameClientSet::removeClientByClientID(Engine::Int32 clientID) {
@@ -68,4 +72,5 @@ void GameClientSet::clear() {
     mIndices.reset();
     mClients.reset();
     mMaxClients = 0;
+    mSlotsEnd = 0;
 }

@@ -40,6 +40,8 @@ public:
     void takeDisconnected(std::vector<Engine::Int32>& out);
 
     Engine::Int32 getMaxClients() const { return mMaxClients; }
+    // One past the highest slot in use; 0 when none is.
+    Engine::Int32 getSlotsEnd() const { return mSlotsEnd; }
     Engine::Int32 getUsed() const { return static_cast<Engine::Int32>(mClientByClientID.size()); }
 
 private:
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<GameClient[]> mClients;
     std::unique_ptr<Engine::MultiList<int>> mIndices;  // free and used slots
     Engine::Int32 mMaxClients;                         // 0 until started
+    Engine::Int32 mSlotsEnd = 0;                       // one past the highest slot in use
     std::unordered_map<Engine::Int32, Engine::Int32> mClientByClientID;
     std::vector<Engine::Int32> mDisconnected;
 };

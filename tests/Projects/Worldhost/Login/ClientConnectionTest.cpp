@@ -99,8 +99,8 @@ protected:
     }
 
     static constexpr Engine::Int32 kMaxClients = 2;
-    // Client slots: room for the crowd of the keep-alive round test.
-    static constexpr Engine::Int32 kClientSlots = 300;
+    // Client slots: a pool far larger than the crowds of the keep-alive round tests.
+    static constexpr Engine::Int32 kClientSlots = 25000;
 
     Worldhost mApp;
     WorldhostProbe mProbe;
@@ -365,6 +365,29 @@ TEST_F(ClientConnectionTest, ALargeCrowdIsPingedOverTheNextFrames) {
     crowd[0]->setNeedPing(true);
     mProbe.runTimeEvents(300, 6000);
     EXPECT_EQ(1, pingedAt(6000));
+}
+
+// A crowd in the low slots of a much larger pool is pinged a 125th of it a frame, over the
+// round, not in the few first frames that slices of the whole pool would take.
+TEST_F(ClientConnectionTest, ARoundSpreadsOverTheSlotsInUseNotOverTheWholePool) {
+    constexpr int kCrowd = 2600;       // 21 a frame; slices of the 25,000-slot pool would be 200
+    constexpr int kRoundFrames = 124;  // 2,600 / 21, rounded up
+    std::vector<GameClient*> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        crowd.push_back(mProbe.addPlayingClient(100000 + i, -1));
+        ASSERT_NE(nullptr, crowd.back());
+    }
+    const auto pinged = [&] {
+        return std::count_if(crowd.begin(), crowd.end(),
+                             [](GameClient* client) { return !client->isNeedPing(); });
+    };
+    mProbe.runTimeEvents(150, 3000);
+    EXPECT_EQ(21, pinged());
+    for (int frame = 1; frame < kRoundFrames - 1; ++frame)
+        mProbe.runTimeEvents(150 + frame, 3000 + 20 * frame);
+    EXPECT_EQ(21 * (kRoundFrames - 1), pinged());
+    mProbe.runTimeEvents(150 + kRoundFrames - 1, 3000 + 20 * (kRoundFrames - 1));
+    EXPECT_EQ(kCrowd, pinged());
 }
 
 TEST_F(ClientConnectionTest, SilentClientsAreMarkedThenClosedByTheTenSecondCheck) {

@@ -89,6 +89,27 @@ TEST(GameClientSet, SlotsAreTakenMappedAndFreed) {
     EXPECT_STREQ("kept", set.getClient(b)->getAccount());
 }
 
+// The end of the slots in use follows the highest one: it falls past the free slots below a
+// freed top slot, and not when a lower slot is freed.
+TEST(GameClientSet, SlotsEndFollowsTheHighestSlotInUse) {
+    GameClientSet set;
+    ASSERT_TRUE(set.startup(8));
+    EXPECT_EQ(0, set.getSlotsEnd());
+    for (int id = 0; id < 4; ++id) ASSERT_EQ(id, set.addClient(100 + id));
+    EXPECT_EQ(4, set.getSlotsEnd());
+    set.removeClient(1);
+    EXPECT_EQ(4, set.getSlotsEnd()) << "a lower slot freed";
+    set.removeClient(2);
+    set.removeClient(3);
+    EXPECT_EQ(1, set.getSlotsEnd()) << "down past the free slots 1 and 2";
+    set.removeClient(0);
+    EXPECT_EQ(0, set.getSlotsEnd());
+    const int again = set.addClient(200);
+    EXPECT_EQ(again + 1, set.getSlotsEnd());
+    set.clear();
+    EXPECT_EQ(0, set.getSlotsEnd());
+}
+
 class SessionManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
