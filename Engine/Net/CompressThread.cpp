@@ -70,8 +70,8 @@ void CompressThread::closeMarked() {
 }
 
 void CompressThread::sweep() {
-    // The list is taken at once: the owner's sends wait on the list's lock, and a crowd of
-    // thousands walked one lock at a time kept them waiting over and over.
+    // The list is taken under one lock, not two a connection: the owner's sends take the same
+    // lock, and a crowd of thousands would meet this walk at every other step.
     mServer->usedSlots(mPairs);
     for (const ServerImpl::SlotPair& pair : mPairs) {
         const ConnectionStatus status = mNetwork.connection(pair.networkSlot).status();
