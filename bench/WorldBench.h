@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -175,6 +177,7 @@ public:
         std::promise<bool> started;
         std::future<bool> startedResult = started.get_future();
         mLoop = std::thread([this, &started, &argv] {
+            mLoopTid = static_cast<int>(gettid());
             const bool ok = mWorld.startup(2, argv);
             started.set_value(ok);
             if (ok) {
@@ -203,6 +206,17 @@ public:
     }
     Worldhost& world() { return mWorld; }
     std::thread& loop() { return mLoop; }
+    // Seconds the frame thread has waited for a core while runnable (0 when unknown).
+    double loopWaitedSeconds() const {
+        std::FILE* file = std::fopen(
+            ("/proc/self/task/" + std::to_string(mLoopTid.load()) + "/schedstat").c_str(), "r");
+        if (file == nullptr) return 0;
+        unsigned long long ran = 0;
+        unsigned long long waited = 0;
+        const int read = std::fscanf(file, "%llu %llu", &ran, &waited);
+        std::fclose(file);
+        return read == 2 ? static_cast<double>(waited) / 1e9 : 0;
+    }
     Engine::UInt16 port() const { return static_cast<Engine::UInt16>(mPeers.servicePort()); }
     int gatehostPort() const { return mGatehostPort; }
 
@@ -217,6 +231,7 @@ private:
     std::filesystem::path mOld;
     Worldhost mWorld;
     std::thread mLoop;
+    std::atomic<int> mLoopTid{0};
 };
 
 // Without a --benchmark_filter, each named benchmark runs in a child process of its own (the

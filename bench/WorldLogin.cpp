@@ -60,13 +60,21 @@ double threadCpuSeconds(std::thread& thread) {
     return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
 }
 
+// CPU time (ms) the calling thread has used so far.
+double ownCpuMs() {
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return static_cast<double>(spent.tv_sec) * 1e3 + static_cast<double>(spent.tv_nsec) / 1e6;
+}
+
 // Frame durations (ms) from the frame observer, collected while a phase records, each with the
-// step of the frame that took longest.
+// step of the frame that took longest and the frame thread's CPU time in the frame.
 class FrameTimes {
 public:
     void observe(Engine::Int32 number, const char* call) {
         const Clock::time_point now = Clock::now();
         if (number == kFirstFrameCall) {
+            mStartCpuMs = ownCpuMs();
             if (mRecording && mStart != Clock::time_point{}) {
                 std::lock_guard<std::mutex> lock(mMutex);
                 mPace.push_back(std::chrono::duration<double, std::milli>(now - mStart).count());
@@ -84,14 +92,17 @@ public:
         mLastCall = call;
         if (number == kLastFrameCall && mRecording) {
             const double ms = std::chrono::duration<double, std::milli>(now - mStart).count();
+            const double cpuMs = ownCpuMs() - mStartCpuMs;
             std::lock_guard<std::mutex> lock(mMutex);
             mTimes.push_back(ms);
+            mCpuTimes.push_back(cpuMs);
             mSlowestSteps.push_back(mSlowest);
         }
     }
     void record() {
         std::lock_guard<std::mutex> lock(mMutex);
         mTimes.clear();
+        mCpuTimes.clear();
         mSlowestSteps.clear();
         mPace.clear();
         mRecording = true;
@@ -100,6 +111,11 @@ public:
         mRecording = false;
         std::lock_guard<std::mutex> lock(mMutex);
         return mTimes;
+    }
+    // The frame thread's CPU time (ms) in each frame of the last phase.
+    std::vector<double> cpu() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCpuTimes;
     }
     // Start-to-start times (ms) of the frames of the last phase.
     std::vector<double> pace() {
@@ -129,10 +145,12 @@ private:
     const char* mLastCall = "";
     const char* mSlowest = "";
     double mSlowestMs = 0;
+    double mStartCpuMs = 0;
     // Shared
     std::atomic<bool> mRecording{false};
     std::mutex mMutex;
     std::vector<double> mTimes;
+    std::vector<double> mCpuTimes;
     std::vector<const char*> mSlowestSteps;
     std::vector<double> mPace;
 };
@@ -211,7 +229,9 @@ void BM_WorldLogin(benchmark::State& state) {
     double loginRate = 0;
     std::vector<double> loginFrames;
     std::vector<double> loginPace;
+    std::vector<double> loginFrameCpu;
     double loginBusy = 0;
+    double loginWaited = 0;
     std::vector<double> idleFrames;
     std::string loginSlowSteps;
     Engine::Int64 loginRefused = 0;
@@ -238,15 +258,19 @@ void BM_WorldLogin(benchmark::State& state) {
         timed([&] { return players.total().mGreeted >= bots; });
         frames.record();
         const double cpuBefore = threadCpuSeconds(loop);
+        const double waitedBefore = running.loopWaitedSeconds();
         players.each(&BotPool::login);
         const double loginSeconds = timed([&] {
             const BotStats s = players.total();
             return s.mLoggedIn + s.mRefused >= bots;
         });
         const double loginCpu = threadCpuSeconds(loop) - cpuBefore;
+        const double waited = running.loopWaitedSeconds() - waitedBefore;
         loginFrames = frames.take();
         loginPace = frames.pace();
+        loginFrameCpu = frames.cpu();
         loginBusy = loginSeconds > 0 ? loginCpu / loginSeconds : 0;
+        loginWaited = loginSeconds > 0 ? waited / loginSeconds : 0;
         loginSlowSteps = frames.slowSteps(kTargetFrameMs);
         const BotStats afterLogin = players.total();
         loginRefused = afterLogin.mRefused;
@@ -274,13 +298,17 @@ void BM_WorldLogin(benchmark::State& state) {
     std::printf("  creations/s %10.0f\n", createRate);
     std::printf("  logins/s    %10.0f (characters in memory, C2S_Login to bound; %lld refused)\n",
                 loginRate, static_cast<long long>(loginRefused));
-    std::printf("  frame ms during logins p50 %.3f p99 %.3f (%zu frames)\n",
-                percentile(loginFrames, 0.5), percentile(loginFrames, 0.99), loginFrames.size());
     std::printf(
-        "  frame start to start ms during logins p99 %.3f max %.3f; world thread busy %.0f%%\n",
+        "  frame ms during logins p50 %.3f p99 %.3f (%zu frames); the frame thread's CPU ms in "
+        "them p50 %.3f p99 %.3f\n",
+        percentile(loginFrames, 0.5), percentile(loginFrames, 0.99), loginFrames.size(),
+        percentile(loginFrameCpu, 0.5), percentile(loginFrameCpu, 0.99));
+    std::printf(
+        "  frame start to start ms during logins p99 %.3f max %.3f; world thread busy %.0f%%, "
+        "waiting for a core %.0f%%\n",
         percentile(loginPace, 0.99),
         loginPace.empty() ? 0.0 : *std::max_element(loginPace.begin(), loginPace.end()),
-        loginBusy * 100);
+        loginBusy * 100, loginWaited * 100);
     std::printf("  frame ms idle, %d on line p50 %.3f p99 %.3f (%zu frames)\n", bots,
                 percentile(idleFrames, 0.5), percentile(idleFrames, 0.99), idleFrames.size());
     std::printf("  frames over %.0f ms, their slowest step: during logins %s; idle %s\n",

@@ -14,7 +14,7 @@ constexpr Engine::Int32 kLostTimeStepMs = 300;
 constexpr Engine::UInt64 kLostTimeIntervalMs = 1000;
 constexpr double kMsPerSecond = 1000.0;
 // Login work between frames stops this long (ms) before the next frame is due.
-constexpr Engine::UInt64 kLoginSliceMarginMs = 3;
+constexpr Engine::UInt64 kLoginSliceMarginMs = 1;
 // Login work served this recently (us) keeps the verification link looked at between frames.
 constexpr Engine::Int64 kLoginPollMicros = 40000;
 

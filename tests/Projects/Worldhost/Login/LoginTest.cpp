@@ -919,7 +919,7 @@ TEST_F(LoginTest, LoginsLeftByAFrameAreServedInOrderBeforeTheNextFrameOutsideIts
     ASSERT_EQ(3u, waiting.size()) << "the frame served its two, the rest wait";
 
     // Too close to the next frame: nothing is served.
-    EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(2));
+    EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(1));
     EXPECT_EQ(3u, loginBudgetOf(mApp).deferred().size());
     EXPECT_FALSE(isBound(waiting[0]));
     // Each slice serves up to a frame's units, oldest first (the next frame far enough away
