@@ -69,6 +69,9 @@ bool ClientImpl::sendData(const void* data, Int32 length) {
         conn.markClose();
         return false;
     }
+    // The work thread has not yet taken the event asked for earlier frames: it sends this one
+    // too, as it sends all the ring holds.
+    if (conn.mSendAsked.exchange(true)) return true;
     return mNetwork->startSendPacket(mConnectionID);
 }
 

@@ -63,6 +63,10 @@ struct Connection {
     // Set by the work thread when it stopped reading the socket because the receive ring was
     // full; the frame reader takes it back and has reading resumed once it made room.
     std::atomic<bool> mRecvPaused{false};
+    // Set by a client endpoint that has asked for a writable event; the work thread clears it
+    // as it takes that event, before it sends. While it is set, frames packed meanwhile leave
+    // with that event instead of asking for one each (a system call per frame).
+    std::atomic<bool> mSendAsked{false};
 
     // The slot's number in its network; -1 for a listening entry.
     Int32 mIndex = -1;

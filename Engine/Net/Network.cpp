@@ -266,6 +266,7 @@ Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp, UInt16 peer
     conn.peerPort = peerPort;
     conn.mGeneration.fetch_add(1);
     conn.mRecvPaused = false;
+    conn.mSendAsked = false;
     conn.mReady = false;
     conn.mOwnerID = -1;
     conn.mOwnerSlot = -1;

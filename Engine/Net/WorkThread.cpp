@@ -73,6 +73,9 @@ void WorkThread::handleEvent(const epoll_event& event) {
             conn.markClose();
             return;
         }
+        // Cleared after the writable interest is gone and before the ring is read: a frame
+        // packed before this saw the flag set and is sent now; one packed after asks again.
+        conn.mSendAsked = false;
         sendData(index, conn);
     }
 }

@@ -128,6 +128,30 @@ TEST_F(LoopbackTest, EchoThroughServerAndClientWithCompression) {
     EXPECT_GT(coded, 0);
 }
 
+// Frames a client packs while its earlier frames still wait to be sent leave with them; a
+// frame after the ring went out asks to be sent again. Bursts and lone frames in turn all
+// arrive, in order.
+TEST_F(LoopbackTest, ClientBurstsAndLoneFramesAllArriveInOrder) {
+    auto server = makeServer(8);
+    auto client = connectClient();
+    const int id = waitConnected(1);
+    ASSERT_GT(id, 0);
+    int next = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const int burst = round % 2 == 0 ? 200 : 1;
+        for (int i = 0; i < burst; ++i) {
+            const std::string sent = "frame " + std::to_string(next + i);
+            ASSERT_TRUE(client->sendData(sent.data(), static_cast<int>(sent.size())));
+        }
+        for (int i = 0; i < burst; ++i, ++next) {
+            std::string atServer;
+            ASSERT_TRUE(serverReceive(*server, id, atServer));
+            ASSERT_EQ(atServer, "frame " + std::to_string(next));
+        }
+    }
+}
+
 TEST_F(LoopbackTest, PlainServerSendsUncodedFrames) {
     auto server = makeServer(4, false);
     RawSocket peer;
