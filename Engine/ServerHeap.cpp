@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace Engine {
@@ -16,7 +15,6 @@ constexpr int kHeapGrowthPad = 64 * 1024 * 1024;
 constexpr int kHeapKeptFree = 256 * 1024 * 1024;
 
 constexpr const char* kTunablesVariable = "GLIBC_TUNABLES";
-constexpr const char* kHugePagesTunable = "glibc.malloc.hugetlb";
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kOwnAllocator = true;
@@ -24,15 +22,31 @@ constexpr bool kOwnAllocator = true;
 constexpr bool kOwnAllocator = false;
 #endif
 
+struct Tunable {
+    const char* mName;
+    const char* mValue;
+};
 // Every page a storm touches first is a fault on the thread that touches it, and on a virtual
 // machine a fault costs tens of microseconds; 2 MiB pages take one where 4 KiB pages take 512.
-void restartOnHugePages(char** argv) {
+// A login frees hundreds of small blocks at once (its messages, names, map nodes); past the
+// thread's cache of 7 blocks a size they wait unmerged in the shared bins, and a later larger
+// request then sorts or merges all of them in one call (milliseconds of a frame). A cache of
+// 1,024 blocks a size (sizes up to 1 KiB) keeps such a burst on the thread for its next requests.
+constexpr Tunable kWantedTunables[] = {
+    {"glibc.malloc.hugetlb", "1"},
+    {"glibc.malloc.tcache_count", "1024"},
+};
+
+void restartWithTunables(char** argv) {
     if (kOwnAllocator || argv == nullptr || argv[0] == nullptr) return;
     const char* tunables = std::getenv(kTunablesVariable);
-    if (tunables != nullptr && std::strstr(tunables, kHugePagesTunable) != nullptr) return;
     const std::string previous = tunables != nullptr ? tunables : "";
-    const std::string wanted =
-        (previous.empty() ? std::string() : previous + ":") + kHugePagesTunable + "=1";
+    std::string wanted = previous;
+    for (const Tunable& tunable : kWantedTunables) {
+        if (previous.find(std::string(tunable.mName) + "=") != std::string::npos) continue;
+        wanted += (wanted.empty() ? "" : ":") + std::string(tunable.mName) + "=" + tunable.mValue;
+    }
+    if (wanted == previous) return;
     if (setenv(kTunablesVariable, wanted.c_str(), 1) != 0) return;
     execv("/proc/self/exe", argv);
     // Still here: the environment goes back to what it was.
@@ -49,7 +63,7 @@ void restartOnHugePages(char** argv) {
 // top back to the system only to ask for it again a moment later: every round trip is a system
 // call and fresh pages faulted in on the frame.
 void prepareServerHeap(char** argv) {
-    restartOnHugePages(argv);
+    restartWithTunables(argv);
     (void)mallopt(M_TOP_PAD, kHeapGrowthPad);
     (void)mallopt(M_TRIM_THRESHOLD, kHeapKeptFree);
 }

@@ -48,16 +48,18 @@ pid_t pidOf(const std::vector<std::string>& lines) {
     return lines.empty() ? -1 : static_cast<pid_t>(std::stoi(lines[0].substr(6)));
 }
 
-TEST(ServerHeapTest, StartsOnceMoreInTheSameProcessWithHugePagesUnlessTheTunableIsNamed) {
+TEST(ServerHeapTest, StartsOnceMoreInTheSameProcessWithTheTunablesTheEnvironmentDoesNotName) {
     struct Case {
         const char* given;        // GLIBC_TUNABLES at start (null: unset)
         const char* restartedOn;  // what the restarted image sees (null: no restart)
     };
     const Case cases[] = {
-        {nullptr, "glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.arena_max=4", "glibc.malloc.arena_max=4:glibc.malloc.hugetlb=1"},
-        {"glibc.malloc.hugetlb=0", nullptr},
-        {"glibc.malloc.hugetlb=1", nullptr},
+        {nullptr, "glibc.malloc.hugetlb=1:glibc.malloc.tcache_count=1024"},
+        {"glibc.malloc.arena_max=4",
+         "glibc.malloc.arena_max=4:glibc.malloc.hugetlb=1:glibc.malloc.tcache_count=1024"},
+        {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0:glibc.malloc.tcache_count=1024"},
+        {"glibc.malloc.tcache_count=7", "glibc.malloc.tcache_count=7:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=1:glibc.malloc.tcache_count=1024", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given != nullptr ? c.given : "(unset)");
@@ -71,8 +73,21 @@ TEST(ServerHeapTest, StartsOnceMoreInTheSameProcessWithHugePagesUnlessTheTunable
         } else {
             expected.push_back(line("ready", pid, given));
         }
-        EXPECT_EQ(lines, expected);
+        ASSERT_EQ(lines.size(), expected.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1), expected);
     }
+}
+
+// A burst of a thousand small frees stays in the thread's cache; with the allocator's own
+// cache of 7 a size, almost all of it waits in the shared bins.
+TEST(ServerHeapTest, ABurstOfSmallFreesStaysInTheThreadsCache) {
+    const std::vector<std::string> set = runProbe(nullptr);
+    ASSERT_FALSE(set.empty());
+    EXPECT_EQ(set.back(), "binned 0");
+    const std::vector<std::string> small = runProbe("glibc.malloc.tcache_count=7");
+    ASSERT_FALSE(small.empty());
+    ASSERT_EQ(small.back().rfind("binned ", 0), 0u);
+    EXPECT_GT(std::stoul(small.back().substr(7)), 900u * 100u);
 }
 
 }  // namespace
