@@ -375,6 +375,10 @@ std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdlePairSeconds));
     std::vector<double> times = frames.take();
     slowSteps = frames.slowSteps(percentile(times, 0.99));
+    char cpu[64];
+    std::snprintf(cpu, sizeof cpu, "; the frame thread's CPU ms p99 %.3f",
+                  percentile(frames.cpu(), 0.99));
+    slowSteps += cpu;
     players.each(&BotPool::stop);
     return times;
 }
