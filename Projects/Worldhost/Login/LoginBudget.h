@@ -26,7 +26,7 @@ public:
     };
 
     static constexpr Engine::Int32 kDefaultPerFrame = 250;
-    static constexpr Engine::Int64 kDefaultFrameMicros = 2000;
+    static constexpr Engine::Int64 kDefaultFrameMicros = 1000;
 
     // The frame starts: its units and time are all there again.
     void beginFrame() {
