@@ -51,21 +51,22 @@ constexpr int kFirstFrameCall = 1;
 constexpr int kLastFrameCall = 21;
 // The frame time the world should stay under (ms, p99).
 constexpr double kTargetFrameMs = 5;
-// CPU seconds a thread has used so far.
-double threadCpuSeconds(std::thread& thread) {
-    clockid_t clock;
-    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0) return 0;
+// Seconds a CPU-time clock has counted so far.
+double clockSeconds(clockid_t clock) {
     timespec spent{};
     clock_gettime(clock, &spent);
     return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
 }
 
-// CPU time (ms) the calling thread has used so far.
-double ownCpuMs() {
-    timespec spent{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
-    return static_cast<double>(spent.tv_sec) * 1e3 + static_cast<double>(spent.tv_nsec) / 1e6;
+// CPU seconds a thread has used so far.
+double threadCpuSeconds(std::thread& thread) {
+    clockid_t clock;
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0) return 0;
+    return clockSeconds(clock);
 }
+
+// CPU time (ms) the calling thread has used so far.
+double ownCpuMs() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID) * 1e3; }
 
 // Frame durations (ms) from the frame observer, collected while a phase records, each with the
 // step of the frame that took longest and the frame thread's CPU time in the frame.

@@ -50,7 +50,7 @@ private:
     std::vector<std::unique_ptr<Compress>> mCompress;  // by list slot
     std::unique_ptr<char[]> mCompressedBuffer;
     std::unique_ptr<char[]> mUnCompressedBuffer;
-    std::vector<Int32> mSlots;                 // a list taken from the network or the server
+    std::vector<Int32> mSlots;                 // closing network slots taken from the network
     std::vector<ServerImpl::SlotPair> mPairs;  // list slots with their network slots
     std::atomic<double> m_dbCompressed{0};
     std::atomic<double> m_dbUnCompressed{0};
