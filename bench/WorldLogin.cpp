@@ -12,6 +12,8 @@
 // with the same connections and message count, and the plain epoll login server
 // (bench/LoginReference.h) logging the same number of bots in: its logins per second and
 // its thread's CPU per login beside the world thread's CPU per login while the bots log in.
+// Beside the world's frames a thread runs a frame of fixed work every 20 ms
+// (bench/FixedFrame.h): its p50/p99 in the same phases show what the machine adds at the time.
 // Bots: GS_BENCH_BOTS (default 5000). Needs GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER.
 // Each run makes characters of its own accounts (the process id is in their names).
 // The two benchmarks run in processes of their own unless --benchmark_filter picks one.
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "Engine/Timer.h"
+#include "FixedFrame.h"
 #include "LoginReference.h"
 #include "LoopbackEcho.h"
 #include "Projects/Worldhost/Links/AuthClient.h"
@@ -223,6 +226,10 @@ void BM_WorldLogin(benchmark::State& state) {
     }
     std::thread& loop = running.loop();
     const Engine::UInt16 port = running.port();
+    FixedFrame fixed;
+    std::vector<double> fixedLogin;
+    std::vector<double> fixedLoginCpu;
+    std::vector<double> fixedIdle;
 
     // Accounts of this run only: "r<pid>p<pool>_<bot>" (names of at most 18 bytes).
     const std::string prefix = "r" + std::to_string(getpid() % 100000) + "p";
@@ -258,6 +265,7 @@ void BM_WorldLogin(benchmark::State& state) {
         if (!players.open(bots, port, prefix)) break;
         timed([&] { return players.total().mGreeted >= bots; });
         frames.record();
+        fixed.record();
         const double cpuBefore = threadCpuSeconds(loop);
         const double waitedBefore = running.loopWaitedSeconds();
         players.each(&BotPool::login);
@@ -268,6 +276,8 @@ void BM_WorldLogin(benchmark::State& state) {
         const double loginCpu = threadCpuSeconds(loop) - cpuBefore;
         const double waited = running.loopWaitedSeconds() - waitedBefore;
         loginFrames = frames.take();
+        fixedLogin = fixed.take();
+        fixedLoginCpu = fixed.cpu();
         loginPace = frames.pace();
         loginFrameCpu = frames.cpu();
         loginBusy = loginSeconds > 0 ? loginCpu / loginSeconds : 0;
@@ -281,8 +291,10 @@ void BM_WorldLogin(benchmark::State& state) {
 
         // Idle: every bot on line answers the pings.
         frames.record();
+        fixed.record();
         std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
         idleFrames = frames.take();
+        fixedIdle = fixed.take();
         idleSlowSteps = frames.slowSteps(kTargetFrameMs);
         players.each(&BotPool::stop);
     }
@@ -314,6 +326,12 @@ void BM_WorldLogin(benchmark::State& state) {
                 percentile(idleFrames, 0.5), percentile(idleFrames, 0.99), idleFrames.size());
     std::printf("  frames over %.0f ms, their slowest step: during logins %s; idle %s\n",
                 kTargetFrameMs, loginSlowSteps.c_str(), idleSlowSteps.c_str());
+    std::printf(
+        "  fixed frame beside them (%d memory hops every %d ms) ms p50 / p99: during logins "
+        "%.3f / %.3f (its CPU ms p99 %.3f), idle %.3f / %.3f\n",
+        fixed.hops(), FixedFrame::kFrameMs, percentile(fixedLogin, 0.5),
+        percentile(fixedLogin, 0.99), percentile(fixedLoginCpu, 0.99), percentile(fixedIdle, 0.5),
+        percentile(fixedIdle, 0.99));
     std::printf("  Gatehost round trips/s alone %10.0f   logins / Gatehost = %.2f\n", gatehostRate,
                 gatehostRate > 0 ? loginRate / gatehostRate : 0);
     std::printf("  loopback echo frames/s       %10.0f   logins / echo     = %.3f\n",
@@ -333,6 +351,7 @@ void BM_WorldLogin(benchmark::State& state) {
     state.counters["login_pace_p99_ms"] = percentile(loginPace, 0.99);
     state.counters["idle_frame_p50_ms"] = percentile(idleFrames, 0.5);
     state.counters["idle_frame_p99_ms"] = percentile(idleFrames, 0.99);
+    state.counters["fixed_login_p99_ms"] = percentile(fixedLogin, 0.99);
     state.counters["gatehost_per_s"] = gatehostRate;
     state.counters["echo_per_s"] = echoStats.framesPerSecond;
 }
@@ -351,12 +370,22 @@ constexpr int kIdleLarge = 5000;
 // slowest frame rather than the third: one frame the machine held back does not set it.
 constexpr double kIdlePairSeconds = 20;
 
+// One idle phase: the world's frames, the slowest steps of those at p99 and over (with the
+// frame thread's CPU p99), and the fixed frame's times beside them with its CPU p99.
+struct IdlePhase {
+    std::vector<double> mFrames;
+    std::string mSlowSteps;
+    std::vector<double> mFixed;
+    double mFixedCpuP99 = 0;
+};
+
 // Characters for `bots` accounts of the prefix made, logged in again from new connections,
-// then kIdlePairSeconds of idle frames; the frame times (ms) of the idle phase, or empty.
-std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots,
-                               const std::string& prefix, std::string& slowSteps) {
+// then kIdlePairSeconds of idle frames; mFrames is empty when the phase did not complete.
+IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, Engine::UInt16 port, int bots,
+                    const std::string& prefix) {
+    IdlePhase phase;
     Pools makers;
-    if (!makers.open(bots, port, prefix)) return {};
+    if (!makers.open(bots, port, prefix)) return phase;
     timed([&] { return makers.total().mGreeted >= bots; });
     makers.each(&BotPool::login);
     timed([&] { return makers.total().mMustCreate + makers.total().mRefused >= bots; });
@@ -365,23 +394,26 @@ std::vector<double> idleFrames(FrameTimes& frames, Engine::UInt16 port, int bots
     makers.each(&BotPool::stop);
 
     Pools players;
-    if (!players.open(bots, port, prefix)) return {};
+    if (!players.open(bots, port, prefix)) return phase;
     timed([&] { return players.total().mGreeted >= bots; });
     players.each(&BotPool::login);
     if (timed([&] { return players.total().mLoggedIn + players.total().mRefused >= bots; }) < 0)
-        return {};
+        return phase;
     // Let the last logins' work settle before the idle phase.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     frames.record();
+    fixed.record();
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdlePairSeconds));
-    std::vector<double> times = frames.take();
-    slowSteps = frames.slowSteps(percentile(times, 0.99));
+    phase.mFrames = frames.take();
+    phase.mFixed = fixed.take();
+    phase.mFixedCpuP99 = percentile(fixed.cpu(), 0.99);
+    phase.mSlowSteps = frames.slowSteps(percentile(phase.mFrames, 0.99));
     char cpu[64];
     std::snprintf(cpu, sizeof cpu, "; the frame thread's CPU ms p99 %.3f",
                   percentile(frames.cpu(), 0.99));
-    slowSteps += cpu;
+    phase.mSlowSteps += cpu;
     players.each(&BotPool::stop);
-    return times;
+    return phase;
 }
 
 void BM_WorldIdleCrowd(benchmark::State& state) {
@@ -396,35 +428,44 @@ void BM_WorldIdleCrowd(benchmark::State& state) {
     }
     const Engine::UInt16 port = running.port();
     const std::string prefix = "i" + std::to_string(getpid() % 100000) + "p";
-    std::vector<double> small;
-    std::vector<double> large;
-    std::string smallSteps;
-    std::string largeSteps;
+    FixedFrame fixed;
+    IdlePhase small;
+    IdlePhase large;
     for (auto _ : state) {
-        small = idleFrames(frames, port, kIdleSmall, prefix + "s", smallSteps);
-        large = idleFrames(frames, port, kIdleLarge, prefix + "l", largeSteps);
+        small = idlePhase(frames, fixed, port, kIdleSmall, prefix + "s");
+        large = idlePhase(frames, fixed, port, kIdleLarge, prefix + "l");
     }
     running.stop();
-    if (small.empty() || large.empty()) {
+    if (small.mFrames.empty() || large.mFrames.empty()) {
         state.SkipWithError("an idle phase did not complete");
         return;
     }
-    const double smallP99 = percentile(small, 0.99);
-    const double largeP99 = percentile(large, 0.99);
+    const double smallP99 = percentile(small.mFrames, 0.99);
+    const double largeP99 = percentile(large.mFrames, 0.99);
     std::printf("\nWorld idle crowd: frame ms p50 / p99\n");
-    std::printf(
-        "  %5d on line  %.3f / %.3f (%zu frames; the slowest step of those at p99 "
-        "and over: %s)\n",
-        kIdleSmall, percentile(small, 0.5), smallP99, small.size(), smallSteps.c_str());
-    std::printf(
-        "  %5d on line  %.3f / %.3f (%zu frames; the slowest step of those at p99 "
-        "and over: %s)\n",
-        kIdleLarge, percentile(large, 0.5), largeP99, large.size(), largeSteps.c_str());
+    for (const IdlePhase* phase : {&small, &large}) {
+        std::printf(
+            "  %5d on line  %.3f / %.3f (%zu frames; the slowest step of those at p99 "
+            "and over: %s)\n",
+            phase == &small ? kIdleSmall : kIdleLarge, percentile(phase->mFrames, 0.5),
+            percentile(phase->mFrames, 0.99), phase->mFrames.size(), phase->mSlowSteps.c_str());
+    }
     std::printf("  p99 ratio %d / %d = %.2f\n", kIdleLarge, kIdleSmall,
                 smallP99 > 0 ? largeP99 / smallP99 : 0);
+    // The same work in every fixed frame: what its p99 does between the phases is the
+    // machine's.
+    const double fixedSmallP99 = percentile(small.mFixed, 0.99);
+    const double fixedLargeP99 = percentile(large.mFixed, 0.99);
+    std::printf(
+        "  fixed frame beside them (%d memory hops every %d ms) ms p50 / p99: with %d %.3f / "
+        "%.3f, with %d %.3f / %.3f (its CPU ms p99 %.3f and %.3f); p99 ratio %.2f\n",
+        fixed.hops(), FixedFrame::kFrameMs, kIdleSmall, percentile(small.mFixed, 0.5),
+        fixedSmallP99, kIdleLarge, percentile(large.mFixed, 0.5), fixedLargeP99, small.mFixedCpuP99,
+        large.mFixedCpuP99, fixedSmallP99 > 0 ? fixedLargeP99 / fixedSmallP99 : 0);
     state.counters["idle_500_p99_ms"] = smallP99;
     state.counters["idle_5000_p99_ms"] = largeP99;
     state.counters["p99_ratio"] = smallP99 > 0 ? largeP99 / smallP99 : 0;
+    state.counters["fixed_p99_ratio"] = fixedSmallP99 > 0 ? fixedLargeP99 / fixedSmallP99 : 0;
 }
 
 }  // namespace
