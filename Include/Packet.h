@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,8 @@ public:
     static constexpr Int32 kLengthWidth = static_cast<Int32>(sizeof(LenType));
     // Frames whose total length is at least this are refused by stopPack.
     static constexpr Int64 kFrameLimit = Limit;
+    // Bytes the caches move at once.
+    static constexpr Int32 kCacheLine = 64;
 
     // theSize: initial capacity in bytes (at least 1). expand: grow (double) instead of failing
     // when a frame does not fit. mutex: lock frames; a growable ring always locks.
@@ -95,6 +98,18 @@ public:
     // of its capacity. Only for a locking ring whose readers all take frames (havePacket ..
     // stopRead): a raw reader may hold positions across the move.
     void setRewindWhenEmpty(bool rewind) { mRewindWhenEmpty = rewind && mNeedLock; }
+
+    // Asks the caches for the bytes the next frame will be packed into (its first `bytes`),
+    // ahead of a burst of packs over many rings; changes nothing. Only where no frame can be
+    // packed into this ring meanwhile (its packer's thread, or under the lock its packer
+    // holds), since packing may move the bytes.
+    void prefetchPackPosition(Int32 bytes) const {
+        const Int32 tail = mTail.load(std::memory_order_relaxed);
+        const Int32 at =
+            mRewindWhenEmpty && mHead.load(std::memory_order_relaxed) == tail ? 0 : tail;
+        const Int32 end = std::min(at + std::max(bytes, 1), mSize.load(std::memory_order_relaxed));
+        for (Int32 line = at; line < end; line += kCacheLine) __builtin_prefetch(mData + line, 1);
+    }
 
     // The frame lock, for threads that touch the bytes without frames (see the class comment).
     // Never lock it while the same thread has a frame of this ring open.

@@ -194,11 +194,39 @@ Int32 ServerImpl::sendDataDirect(Int32 id, const void* data, Int32 length) {
 Int32 ServerImpl::sendDataToEach(const Int32* ids, Int32 count, const void* data, Int32 length) {
     if (ids == nullptr || count < 1) return 0;
     ScopedLock lock(mMutexConnectionList);
+    prefetchSends(ids, count, length);
     Int32 sent = 0;
     for (Int32 i = 0; i < count; ++i) {
         if (sendDirectLocked(ids[i], data, length) == 0) ++sent;
     }
     return sent;
+}
+
+// The connections of a wide send lie far apart in memory and are rarely in the caches when a
+// frame comes round to them. Their records, then their rings, then the rings' packing
+// positions are asked for in three passes ahead of the sends, so that the reads of all of
+// them overlap instead of each waiting for the one before.
+void ServerImpl::prefetchSends(const Int32* ids, Int32 count, Int32 length) {
+    if (count < kPrefetchFrom) return;
+    mPrefetched.clear();
+    for (Int32 i = 0; i < count; ++i) {
+        Int32 listSlot = -1;
+        Connection* conn = findConnection(ids[i], listSlot);
+        if (conn == nullptr) continue;
+        __builtin_prefetch(conn);
+        __builtin_prefetch(&mOpenFrames[static_cast<size_t>(listSlot)]);
+        mPrefetched.push_back(conn);
+    }
+    for (Connection* conn : mPrefetched) {
+        // The pack ring is the one packed here; the send ring's fill is read before.
+        if (mUseCompress) __builtin_prefetch(conn->mPackBuffer.get(), 1);
+        __builtin_prefetch(conn->mSendBuffer.get(), 1);
+    }
+    const Int32 bytes = NetPacket::kLengthWidth + std::max<Int32>(length, 0);
+    for (Connection* conn : mPrefetched) {
+        if (isClosing(*conn)) continue;
+        (mUseCompress ? *conn->mPackBuffer : *conn->mSendBuffer).prefetchPackPosition(bytes);
+    }
 }
 
 Int32 ServerImpl::sendDirectLocked(Int32 id, const void* data, Int32 length) {

@@ -29,6 +29,8 @@ class ServerImpl {
 public:
     // Frame bytes the packing rules keep in reserve on top of a message.
     static constexpr Int32 kPackReserve = 16;
+    // Sends to at least this many connections at once read ahead (prefetchSends).
+    static constexpr Int32 kPrefetchFrom = 8;
     // Open frames (their length field included) stay within this size.
     static constexpr Int32 kMaxPackFrame = 32767;
     static constexpr Int32 kDecompressBufferSize = 262143;
@@ -112,6 +114,9 @@ private:
     // Commits bytes as one frame of the list slot (its open frame is empty).
     Int32 commitBytes(Int32 listSlot, Connection& connection, const char* bytes, Int32 length);
     Int64 unsentBytes(Connection& connection);
+    // Reads ahead what sending `length` bytes to each of the ids touches (mMutexConnectionList
+    // held).
+    void prefetchSends(const Int32* ids, Int32 count, Int32 length);
     Int32 newID(Int32 listSlot);
 
     // Set at construction
@@ -127,6 +132,8 @@ private:
     std::vector<OpenFrame> mOpenFrames;
     // List slots with frames for the compression thread, each once.
     std::vector<Int32> mCommitted;
+    // prefetchSends' list of the connections it found, kept for its capacity.
+    std::vector<Connection*> mPrefetched;
     // id -> list slot; looked up for every message, so hashed
     std::unordered_map<Int32, Int32> mIDConvertor;
     std::map<Int32, Int32> mIDConvertorByRealID;  // list slot -> id

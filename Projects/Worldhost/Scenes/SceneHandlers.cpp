@@ -48,6 +48,34 @@ Engine::Int32 equippedID(const Role* role, Engine::Int32 position) {
 
 Engine::Int32 sceneKind(Engine::Int32 sceneID) { return sceneID / kSceneKindDivisor; }
 
+// The players a snapshot lists lie far apart in memory and are rarely in the caches: their
+// records, then their current roles, then the items those wear are asked for in passes ahead
+// of the build, so that the reads overlap instead of each waiting for the one before.
+void prefetchMapPlayerInfos(PlayerSet& players, RoleSet& roles,
+                            const std::vector<Engine::Int32>& indices, size_t count) {
+    count = std::min(count, indices.size());
+    for (size_t i = 0; i < count; ++i) {
+        const Player* player = players.getPlayer(indices[i]);
+        if (player == nullptr) continue;
+        __builtin_prefetch(player);
+        __builtin_prefetch(player->getName());
+        __builtin_prefetch(player->getGuildName());
+    }
+    std::vector<const Role*> worn;
+    worn.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Player* player = players.getPlayer(indices[i]);
+        const Role* role = player != nullptr ? roles.getRole(player->getCurRole()) : nullptr;
+        if (role == nullptr) continue;
+        __builtin_prefetch(role);
+        worn.push_back(role);
+    }
+    for (const Role* role : worn) {
+        for (Engine::Int32 position : {Role::EP_Weapon, Role::EP_Wrap, Role::EP_Clothes})
+            if (const Item* item = role->getEquipment(position)) __builtin_prefetch(item);
+    }
+}
+
 // Players one snapshot lists at most: 12 + 158 x count bytes stay below a frame's 32752.
 constexpr Engine::Int16 kMaxPlayersInSnapshot = 200;
 constexpr size_t kFrameLimit = 32752;
@@ -187,6 +215,9 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
         arrival.mInfo = self;
         std::vector<Engine::Int32> neighbours;
         map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
+        // One more than the snapshot holds: the player himself may be among them.
+        prefetchMapPlayerInfos(mPlayerSet, mRoleSet, neighbours,
+                               static_cast<size_t>(kMaxPlayersInSnapshot) + 1);
         std::vector<Engine::Int32> connections;
         connections.reserve(neighbours.size());
         message.reserve(message.size() +

@@ -602,26 +602,35 @@ TEST_F(LoopbackTest, SendDataToAllCommitsEveryOpenFrame) {
 }  // namespace
 
 // One message to each of several connections: what was packed for one goes first, unknown and
-// closing ids are passed over and not counted, and the compressed rings carry it whole.
-TEST_F(LoopbackTest, SendDataToEachReachesEveryKnownConnection) {
-    auto server = makeServer(4);
-    std::unique_ptr<Client> clients[3];
-    for (int i = 0; i < 3; ++i) {
-        clients[i] = connectClient();
-        ASSERT_GT(waitConnected(i + 1), 0);
+// closing ids are passed over and not counted, and the rings carry it whole; sends to many
+// connections at once read ahead of the sends first, which must change none of that.
+class SendToEachTest : public LoopbackTest {
+protected:
+    void sendToEach(int connections, bool compress) {
+        auto server = makeServer(connections + 1, compress);
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < connections; ++i) {
+            clients.push_back(connectClient(nullptr, compress));
+            ASSERT_GT(waitConnected(i + 1), 0);
+        }
+        std::vector<Engine::Int32> ids = mServerEvents.connectedIds();
+        ASSERT_EQ(ids.size(), static_cast<size_t>(connections));
+        ASSERT_EQ(server->packData(ids[0], "first", 5), 0);
+        server->shutdownClient(ids.back());
+        ids.push_back(ids.back() + 100);
+        const std::string text = message(123);
+        EXPECT_EQ(connections - 1,
+                  server->sendDataToEach(ids.data(), static_cast<Engine::Int32>(ids.size()),
+                                         text.data(), static_cast<Engine::Int32>(text.size())));
+        EXPECT_EQ(0, server->sendDataToEach(nullptr, 3, text.data(), 1));
+        for (int i = 0; i + 1 < connections; ++i) {
+            std::string received;
+            ASSERT_TRUE(clientReceive(*clients[static_cast<size_t>(i)], received)) << i;
+            EXPECT_EQ(i == 0 ? "first" + text : text, received) << i;
+        }
     }
-    std::vector<Engine::Int32> ids = mServerEvents.connectedIds();
-    ASSERT_EQ(ids.size(), 3u);
-    ASSERT_EQ(server->packData(ids[0], "first", 5), 0);
-    server->shutdownClient(ids[2]);
-    ids.push_back(ids.back() + 100);
-    const std::string text = message(123);
-    EXPECT_EQ(2, server->sendDataToEach(ids.data(), static_cast<Engine::Int32>(ids.size()),
-                                        text.data(), static_cast<Engine::Int32>(text.size())));
-    EXPECT_EQ(0, server->sendDataToEach(nullptr, 3, text.data(), 1));
-    std::string received;
-    ASSERT_TRUE(clientReceive(*clients[0], received));
-    EXPECT_EQ("first" + text, received);
-    ASSERT_TRUE(clientReceive(*clients[1], received));
-    EXPECT_EQ(text, received);
-}
+};
+
+TEST_F(SendToEachTest, AFewConnections) { sendToEach(3, true); }
+TEST_F(SendToEachTest, ManyCompressedConnections) { sendToEach(12, true); }
+TEST_F(SendToEachTest, ManyPlainConnections) { sendToEach(12, false); }
