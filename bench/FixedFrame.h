@@ -1,12 +1,14 @@
 #pragma once
 
-// A frame of fixed work beside the world's frames, as the machine's own reference. A thread
-// wakes every 20 ms as the world's frame loop does and follows a fixed number of hops through
-// one random cycle over a large array (each hop a read the caches did not keep, as the frame's
-// reads of many players and connections are), timing each such frame in wall time and in its
-// own CPU time. Its p99 beside its p50 is what the machine added to the same work at the time
-// (cores shared with the bots and the other programs, and with the host's other guests): a
-// slow world frame next to a slow fixed frame is the machine's, not the world's.
+// FrameRecord: the wall and CPU times of frames a benchmark keeps while a phase records.
+// FixedFrame: a frame of fixed work beside the world's frames, as the machine's own
+// reference. A thread wakes every 20 ms as the world's frame loop does and follows a fixed
+// number of hops through one random cycle over a large array (each hop a read the caches did
+// not keep, as the frame's reads of many players and connections are), timing each such frame
+// in wall time and in its own CPU time. Its p99 beside its p50 is what the machine added to
+// the same work at the time (cores shared with the bots and the other programs, and with the
+// host's other guests): a slow world frame next to a slow fixed frame is the machine's, not
+// the world's.
 
 #include <time.h>
 
@@ -20,7 +22,42 @@
 
 namespace worldbench {
 
-class FixedFrame {
+// Wall and CPU times (ms) of frames, kept between record() and take() by the thread that runs
+// the frames while another thread reads them.
+class FrameRecord {
+public:
+    virtual ~FrameRecord() = default;
+    // Starts keeping the frames' times (the ones kept before are dropped).
+    void record() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mTimes.clear();
+        mCpuTimes.clear();
+        clearMore();
+        mRecording = true;
+    }
+    // Stops keeping; the wall times of the frames since record.
+    std::vector<double> take() {
+        mRecording = false;
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mTimes;
+    }
+    // The CPU time of the frame's thread in each of those frames.
+    std::vector<double> cpu() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCpuTimes;
+    }
+
+protected:
+    // What a derived record keeps beside the times, dropped with them (mMutex held).
+    virtual void clearMore() {}
+
+    std::atomic<bool> mRecording{false};
+    std::mutex mMutex;
+    std::vector<double> mTimes;
+    std::vector<double> mCpuTimes;
+};
+
+class FixedFrame : public FrameRecord {
 public:
     static constexpr int kFrameMs = 20;
 
@@ -37,7 +74,7 @@ public:
         }
         mThread = std::thread([this] { run(); });
     }
-    ~FixedFrame() {
+    ~FixedFrame() override {
         mStop = true;
         mThread.join();
     }
@@ -45,24 +82,6 @@ public:
     FixedFrame& operator=(const FixedFrame&) = delete;
 
     int hops() const { return mHops; }
-    // Starts keeping the frames' times (the ones kept before are dropped).
-    void record() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mTimes.clear();
-        mCpuTimes.clear();
-        mRecording = true;
-    }
-    // Stops keeping; the wall times (ms) of the frames since record.
-    std::vector<double> take() {
-        mRecording = false;
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mTimes;
-    }
-    // The thread's CPU time (ms) in each of those frames.
-    std::vector<double> cpu() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mCpuTimes;
-    }
 
 private:
     static double ms(clockid_t clock) {
@@ -98,12 +117,8 @@ private:
     std::vector<uint32_t> mNext;
     const int mHops;
     std::atomic<bool> mStop{false};
-    std::atomic<bool> mRecording{false};
     // Where the last walk ended, kept so the walk is not optimised away.
     std::atomic<uint32_t> mEnd{0};
-    std::mutex mMutex;
-    std::vector<double> mTimes;
-    std::vector<double> mCpuTimes;
     std::thread mThread;
 };
 

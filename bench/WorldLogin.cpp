@@ -73,7 +73,7 @@ double ownCpuMs() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID) * 1e3; }
 
 // Frame durations (ms) from the frame observer, collected while a phase records, each with the
 // step of the frame that took longest and the frame thread's CPU time in the frame.
-class FrameTimes {
+class FrameTimes : public FrameRecord {
 public:
     void observe(Engine::Int32 number, const char* call) {
         const Clock::time_point now = Clock::now();
@@ -103,24 +103,6 @@ public:
             mSlowestSteps.push_back(mSlowest);
         }
     }
-    void record() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mTimes.clear();
-        mCpuTimes.clear();
-        mSlowestSteps.clear();
-        mPace.clear();
-        mRecording = true;
-    }
-    std::vector<double> take() {
-        mRecording = false;
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mTimes;
-    }
-    // The frame thread's CPU time (ms) in each frame of the last phase.
-    std::vector<double> cpu() {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mCpuTimes;
-    }
     // Start-to-start times (ms) of the frames of the last phase.
     std::vector<double> pace() {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -143,6 +125,11 @@ public:
     }
 
 private:
+    void clearMore() override {
+        mSlowestSteps.clear();
+        mPace.clear();
+    }
+
     // Main thread only
     Clock::time_point mStart;
     Clock::time_point mLast;
@@ -150,11 +137,7 @@ private:
     const char* mSlowest = "";
     double mSlowestMs = 0;
     double mStartCpuMs = 0;
-    // Shared
-    std::atomic<bool> mRecording{false};
-    std::mutex mMutex;
-    std::vector<double> mTimes;
-    std::vector<double> mCpuTimes;
+    // Shared, under mMutex
     std::vector<const char*> mSlowestSteps;
     std::vector<double> mPace;
 };
