@@ -22,6 +22,13 @@
 
 namespace worldbench {
 
+// Seconds a clock has counted so far (a CPU-time clock, or the monotonic one).
+inline double clockSeconds(clockid_t clock) {
+    timespec spent{};
+    clock_gettime(clock, &spent);
+    return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
+}
+
 // Wall and CPU times (ms) of frames, kept between record() and take() by the thread that runs
 // the frames while another thread reads them.
 class FrameRecord {
@@ -84,11 +91,7 @@ public:
     int hops() const { return mHops; }
 
 private:
-    static double ms(clockid_t clock) {
-        timespec now{};
-        clock_gettime(clock, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    }
+    static double ms(clockid_t clock) { return clockSeconds(clock) * 1e3; }
     void run() {
         timespec due{};
         clock_gettime(CLOCK_MONOTONIC, &due);

@@ -54,12 +54,6 @@ constexpr int kFirstFrameCall = 1;
 constexpr int kLastFrameCall = 21;
 // The frame time the world should stay under (ms, p99).
 constexpr double kTargetFrameMs = 5;
-// Seconds a CPU-time clock has counted so far.
-double clockSeconds(clockid_t clock) {
-    timespec spent{};
-    clock_gettime(clock, &spent);
-    return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) / 1e9;
-}
 
 // CPU seconds a thread has used so far.
 double threadCpuSeconds(std::thread& thread) {

@@ -54,18 +54,20 @@ Engine::Int32 sceneKind(Engine::Int32 sceneID) { return sceneID / kSceneKindDivi
 void prefetchMapPlayerInfos(PlayerSet& players, RoleSet& roles,
                             const std::vector<Engine::Int32>& indices, size_t count) {
     count = std::min(count, indices.size());
+    std::vector<const Player*> listed;
+    listed.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const Player* player = players.getPlayer(indices[i]);
         if (player == nullptr) continue;
         __builtin_prefetch(player);
         __builtin_prefetch(player->getName());
         __builtin_prefetch(player->getGuildName());
+        listed.push_back(player);
     }
     std::vector<const Role*> worn;
-    worn.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const Player* player = players.getPlayer(indices[i]);
-        const Role* role = player != nullptr ? roles.getRole(player->getCurRole()) : nullptr;
+    worn.reserve(listed.size());
+    for (const Player* player : listed) {
+        const Role* role = roles.getRole(player->getCurRole());
         if (role == nullptr) continue;
         __builtin_prefetch(role);
         worn.push_back(role);
