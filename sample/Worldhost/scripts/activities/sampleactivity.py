@@ -18,28 +18,28 @@ class SampleActivity(recorder.Recorder):
         self.configPath = None
 
     def getName(self):
-        return self.record("getName", (), self.name)
+        return self.record(("getName",), self.name)
 
     def isActived(self, player):
-        return self.record("isActived", (nameOf(player),), True)
+        return self.record(("isActived", nameOf(player)), True)
 
     def isShow(self, player):
-        return self.record("isShow", (nameOf(player),), True)
+        return self.record(("isShow", nameOf(player)), True)
 
     def getInfo(self, player):
-        return self.record("getInfo", (nameOf(player),), '{"name":"%s"}' % self.name)
+        return self.record(("getInfo", nameOf(player)), '{"name":"%s"}' % self.name)
 
     # The sample answers an action with its data.
     def doAction(self, player, data):
-        return self.record("doAction", (nameOf(player), data), data)
+        return self.record(("doAction", nameOf(player), data), data)
 
     def setConfig(self, text):
         self.config = text
-        return self.record("setConfig", (text,), True)
+        return self.record(("setConfig", text), True)
 
     def loadConfig(self, path):
         self.configPath = path
-        return self.record("loadConfig", (path,), True)
+        return self.record(("loadConfig", path), True)
 
 
 # The player activities and the guild activities of the sample, by id.

@@ -4,10 +4,10 @@ import recorder
 
 class Achievement(recorder.Recorder):
     def getAchievements(self, player):
-        return self.record("getAchievements", (player,), [])
+        return self.record(("getAchievements", player), [])
 
     def chanting(self, player, achiID):
-        return self.record("chanting", (player, achiID), None)
+        return self.record(("chanting", player, achiID), None)
 
 
 Instance = Achievement()

@@ -4,13 +4,13 @@ import recorder
 
 class CommReward(recorder.Recorder):
     def calReward(self, commonRewardID, extra):
-        return self.record("calReward", (commonRewardID, extra), [])
+        return self.record(("calReward", commonRewardID, extra), [])
 
     def getAtlasLoot(self, id):
-        return self.record("getAtlasLoot", (id,), [])
+        return self.record(("getAtlasLoot", id), [])
 
     def getLootItem(self, id):
-        return self.record("getLootItem", (id,), [])
+        return self.record(("getLootItem", id), [])
 
 
 Instance = CommReward()

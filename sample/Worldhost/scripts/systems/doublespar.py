@@ -4,7 +4,7 @@ import recorder
 
 class DoubleSpar(recorder.Recorder):
     def getDoubleSpar(self):
-        return self.record("getDoubleSpar", (), 1)
+        return self.record(("getDoubleSpar",), 1)
 
 
 Instance = DoubleSpar()

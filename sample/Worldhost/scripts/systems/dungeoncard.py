@@ -4,7 +4,7 @@ import recorder
 
 class DungeonCard(recorder.Recorder):
     def initCardReward(self, player, commonRewardID):
-        return self.record("initCardReward", (player, commonRewardID), [])
+        return self.record(("initCardReward", player, commonRewardID), [])
 
 
 Instance = DungeonCard()

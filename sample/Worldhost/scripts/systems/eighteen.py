@@ -4,7 +4,7 @@ import recorder
 
 class Eighteen(recorder.Recorder):
     def addPoint(self, player):
-        return self.record("addPoint", (player,), False)
+        return self.record(("addPoint", player), False)
 
 
 Instance = Eighteen()

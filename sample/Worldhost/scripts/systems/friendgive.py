@@ -4,7 +4,7 @@ import recorder
 
 class FriendGive(recorder.Recorder):
     def getFriendGiveData(self, player):
-        return self.record("getFriendGiveData", (player,), None)
+        return self.record(("getFriendGiveData", player), None)
 
 
 Instance = FriendGive()

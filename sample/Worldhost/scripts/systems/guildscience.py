@@ -5,10 +5,10 @@ import recorder
 
 class GuildScience(recorder.Recorder):
     def onBuyGuildBattle(self, player, buyNum):
-        return self.record("onBuyGuildBattle", (player, buyNum), None)
+        return self.record(("onBuyGuildBattle", player, buyNum), None)
 
     def getGuildBattleTopOne(self):
-        return self.record("getGuildBattleTopOne", (), "")
+        return self.record(("getGuildBattleTopOne",), "")
 
     def __init__(self):
         super(GuildScience, self).__init__()

@@ -4,16 +4,16 @@ import recorder
 
 class InfoCenter(recorder.Recorder):
     def addNotice(self, notice):
-        return self.record("addNotice", (notice,), None)
+        return self.record(("addNotice", notice), None)
 
     def getNotice(self, all):
-        return self.record("getNotice", (all,), [])
+        return self.record(("getNotice", all), [])
 
     def addBoard(self, board):
-        return self.record("addBoard", (board,), None)
+        return self.record(("addBoard", board), None)
 
     def getBoard(self, all):
-        return self.record("getBoard", (all,), [])
+        return self.record(("getBoard", all), [])
 
 
 Instance = InfoCenter()

@@ -4,13 +4,13 @@ import recorder
 
 class Invitation(recorder.Recorder):
     def setInvitationCount(self, player, count, extra):
-        return self.record("setInvitationCount", (player, count, extra), None)
+        return self.record(("setInvitationCount", player, count, extra), None)
 
     def checkCodeCallback(self, player, code, valid):
-        return self.record("checkCodeCallback", (player, code, valid), None)
+        return self.record(("checkCodeCallback", player, code, valid), None)
 
     def editInvitation(self, context, linkurl, name):
-        return self.record("editInvitation", (context, linkurl, name), None)
+        return self.record(("editInvitation", context, linkurl, name), None)
 
 
 Instance = Invitation()

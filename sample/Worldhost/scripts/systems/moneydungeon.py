@@ -4,10 +4,10 @@ import recorder
 
 class MoneyDungeon(recorder.Recorder):
     def addPoint(self, player):
-        return self.record("addPoint", (player,), False)
+        return self.record(("addPoint", player), False)
 
     def decPoint(self, player):
-        return self.record("decPoint", (player,), False)
+        return self.record(("decPoint", player), False)
 
 
 Instance = MoneyDungeon()

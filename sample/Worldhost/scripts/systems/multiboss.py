@@ -4,13 +4,13 @@ import recorder
 
 class MultiBoss(recorder.Recorder):
     def getPvECount(self, player):
-        return self.record("getPvECount", (player,), 0)
+        return self.record(("getPvECount", player), 0)
 
     def doPvE(self, player):
-        return self.record("doPvE", (player,), None)
+        return self.record(("doPvE", player), None)
 
     def addPvE(self, player):
-        return self.record("addPvE", (player,), False)
+        return self.record(("addPvE", player), False)
 
 
 Instance = MultiBoss()

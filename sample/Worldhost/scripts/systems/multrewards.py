@@ -4,7 +4,7 @@ import recorder
 
 class MultRewards(recorder.Recorder):
     def getDungeonMuit(self, dungeonId):
-        return self.record("getDungeonMuit", (dungeonId,), 1)
+        return self.record(("getDungeonMuit", dungeonId), 1)
 
 
 Instance = MultRewards()

@@ -4,10 +4,10 @@ import recorder
 
 class ProtectOrvela(recorder.Recorder):
     def getCount(self, player):
-        return self.record("getCount", (player,), 0)
+        return self.record(("getCount", player), 0)
 
     def addPoint(self, player):
-        return self.record("addPoint", (player,), False)
+        return self.record(("addPoint", player), False)
 
 
 Instance = ProtectOrvela()

@@ -21,9 +21,16 @@ class Recorder(object):
         # Method names that raise, to show that a script error stays in the script.
         self.failing = set()
 
-    def record(self, method, args, default):
-        self.calls.append((method,) + tuple(args))
-        keepNewest(self.calls)
+    def record(self, call, default):
+        """Records call, a tuple (method name, argument, ...), and answers for the method.
+
+        Some methods are called for each of a hundred neighbours of every arriving player, so
+        the caller builds the record's entry itself and the trim is called only when due."""
+        calls = self.calls
+        calls.append(call)
+        if len(calls) > KEPT_CALLS:
+            keepNewest(calls)
+        method = call[0]
         if method in self.failing:
             raise RuntimeError("%s failed on purpose" % method)
         return self.answers.get(method, default)

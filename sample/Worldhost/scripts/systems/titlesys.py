@@ -5,7 +5,7 @@ import recorder
 
 class TitleSys(recorder.Recorder):
     def getCurTitle(self, player):
-        return self.record("getCurTitle", (player,), 0)
+        return self.record(("getCurTitle", player), 0)
 
     def __init__(self):
         super(TitleSys, self).__init__()

@@ -4,7 +4,7 @@ import recorder
 
 class Worship(recorder.Recorder):
     def addWorshipPoint(self, player):
-        return self.record("addWorshipPoint", (player,), False)
+        return self.record(("addWorshipPoint", player), False)
 
 
 Instance = Worship()
