@@ -2,6 +2,7 @@
 
 #include "Projects/Worldhost/FrameClock.h"
 #include "Projects/Worldhost/Login/LoginBudget.h"
+#include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/GuildClock.h"
@@ -72,6 +73,7 @@ Worldhost::Worldhost()
     for (ModifiedAttribute& entry : mHandleModifiedAttribute) entry = nullptr;
     for (HandleProtocol& entry : mHandleProtocol) entry = nullptr;
     initTimeEventHandlers();
+    mListedInfos = std::make_unique<ListedInfos>();
     initProtocolHandlers();
     initModifiedAttributeHandlers();
 }

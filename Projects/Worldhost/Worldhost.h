@@ -89,6 +89,7 @@ class Item;
 struct MapPlayerInfo;
 class OfflinePlayerLoads;
 class Pet;
+class ListedInfos;
 class Player;
 class Role;
 class ScriptClients;
@@ -831,6 +832,9 @@ private:
     void returnToInitialScene(Player* player);
     // The player as the others on his line see him.
     void buildMapPlayerInfo(Player* player, MapPlayerInfo& info);
+    // The same for a snapshot's list: within a round of login work (`ListedInfos`), built
+    // once a player and then read from the round's hold.
+    void listedInfo(Player* player, MapPlayerInfo& info);
     // The message to every other on-line player on the player's line of that map.
     void sendToLine(Player* player, Map* map, const void* data, Engine::Int32 length);
 
@@ -1140,6 +1144,7 @@ private:
     std::unordered_map<std::string, Engine::Int32> mFigthing;
     // Scene indexes handed out at scene entry, and the one each player (UUID) holds.
     std::unique_ptr<SceneIndexPool> mDungeonIndex;
+    std::unique_ptr<ListedInfos> mListedInfos;
     std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;
     Skirmbroker mSkirmbroker;
 

@@ -11,6 +11,7 @@
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -51,14 +52,15 @@ Engine::Int32 sceneKind(Engine::Int32 sceneID) { return sceneID / kSceneKindDivi
 // The players a snapshot lists lie far apart in memory and are rarely in the caches: their
 // records, then their current roles, then the items those wear are asked for in passes ahead
 // of the build, so that the reads overlap instead of each waiting for the one before.
-void prefetchMapPlayerInfos(PlayerSet& players, RoleSet& roles,
+// Those whose records the login round holds already are passed over.
+void prefetchMapPlayerInfos(PlayerSet& players, RoleSet& roles, const ListedInfos& held,
                             const std::vector<Engine::Int32>& indices, size_t count) {
     count = std::min(count, indices.size());
     std::vector<const Player*> listed;
     listed.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const Player* player = players.getPlayer(indices[i]);
-        if (player == nullptr) continue;
+        if (player == nullptr || held.find(player, indices[i]) != nullptr) continue;
         __builtin_prefetch(player);
         __builtin_prefetch(player->getName());
         __builtin_prefetch(player->getGuildName());
@@ -130,6 +132,16 @@ void Worldhost::buildMapPlayerInfo(Player* player, MapPlayerInfo& info) {
     info.mClothesID = equippedID(role, Role::EP_Clothes);
     info.mMapX = player->getMapPosX();
     info.mMapY = player->getMapPosY();
+}
+
+void Worldhost::listedInfo(Player* player, MapPlayerInfo& info) {
+    const Engine::Int32 index = player->getIndex();
+    if (const MapPlayerInfo* held = mListedInfos->find(player, index)) {
+        info = *held;
+        return;
+    }
+    buildMapPlayerInfo(player, info);
+    mListedInfos->hold(player, index, info);
 }
 
 void Worldhost::sendToLine(Player* player, Map* map, const void* data, Engine::Int32 length) {
@@ -210,15 +222,14 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
     }
 
     if (Map* map = mMapSet.getMap(player->getSceneID())) {
-        MapPlayerInfo self{};
-        buildMapPlayerInfo(player, self);
         S2CPlayerMoveIn arrival{};
         arrival.mProtocol = S2C_PlayerMoveIn;
-        arrival.mInfo = self;
+        mListedInfos->forget(player->getIndex());
+        buildMapPlayerInfo(player, arrival.mInfo);
         std::vector<Engine::Int32> neighbours;
         map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
         // One more than the snapshot holds: the player himself may be among them.
-        prefetchMapPlayerInfos(mPlayerSet, mRoleSet, neighbours,
+        prefetchMapPlayerInfos(mPlayerSet, mRoleSet, *mListedInfos, neighbours,
                                static_cast<size_t>(kMaxPlayersInSnapshot) + 1);
         std::vector<Engine::Int32> connections;
         connections.reserve(neighbours.size());
@@ -232,8 +243,8 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
             // The snapshot must stay one frame: players beyond that are not listed to him,
             // though they still see him arrive.
             if (header.mPlayerNum < kMaxPlayersInSnapshot) {
-                MapPlayerInfo info{};
-                buildMapPlayerInfo(other, info);
+                MapPlayerInfo info;
+                listedInfo(other, info);
                 const size_t at = message.size();
                 message.resize(at + sizeof(info));
                 std::memcpy(message.data() + at, &info, sizeof(info));

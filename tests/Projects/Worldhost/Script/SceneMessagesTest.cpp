@@ -2,6 +2,7 @@
 
 #include <boost/python.hpp>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/ScratchDir.h"
@@ -402,6 +404,85 @@ TEST_F(SceneMessagesTest, AnArrivalSeesItsLineAndItsLineSeesIt) {
     EXPECT_EQ(name64("Alice"), arrival.substr(5, 64));
     EXPECT_EQ(1, arrival[134]) << "job of her current role";
     EXPECT_EQ("", reply(mCarol, kQuietMs)) << "Carol is in the town";
+}
+
+// Within a round of login work a player already on the line is listed as the round's first
+// snapshot of him built him: the scripts are asked for his title once. His own arrival builds
+// him afresh, and outside a round every snapshot asks again.
+TEST_F(SceneMessagesTest, ALoginRoundListsAPlayerAsItsFirstSnapshotOfHimBuiltHim) {
+    bind("titlesys", PythonEngine::getSingleton(PythonEngine::SS_TitleSys));
+    run("titlesys.clear()\ntitlesys.answers['getCurTitle'] = 7");
+    auto titleCalls = [&] {
+        return static_cast<int>(
+            bp::extract<int>(eval("len([c for c in titlesys.calls if c[0] == 'getCurTitle'])")));
+    };
+    auto setTitle = [&](int title) {
+        run("titlesys.answers['getCurTitle'] = " + std::to_string(title));
+    };
+    // Enters the town and answers the titles its snapshot lists, by pool index.
+    auto enterTown = [&](Seat& seat) {
+        std::map<Engine::Int32, Engine::Int32> titles;
+        EXPECT_TRUE(handle(seat, enterScene(kTown)));
+        EXPECT_EQ(header(Err_Ok, kTown, -1), replyPastRoles(seat));
+        const std::string snapshot = reply(seat);
+        const size_t listed = (snapshot.size() - 12) / sizeof(MapPlayerInfo);
+        EXPECT_EQ(header(Err_Ok, kTown, -1, static_cast<Engine::Int32>(listed)),
+                  snapshot.substr(0, 12));
+        for (size_t k = 0; k < listed; ++k) {
+            const size_t at = 12 + k * sizeof(MapPlayerInfo);
+            titles[int32At(snapshot, at)] = int32At(snapshot, at + 134);
+        }
+        return titles;
+    };
+    // The title an arrival notice shows to the seat.
+    auto arrivalTitle = [&](Seat& watcher) {
+        const std::string message = reply(watcher);
+        EXPECT_EQ(159u, message.size());
+        return message.size() == 159u ? int32At(message, 135) : -1;
+    };
+    const Engine::Int32 alice = mAlice.mPlayer->getIndex();
+    const Engine::Int32 bob = mBob.mPlayer->getIndex();
+    const Engine::Int32 carol = mCarol.mPlayer->getIndex();
+    {
+        const ListedInfos::Round round(mProbe->listedInfos());
+        EXPECT_TRUE(enterTown(mBob).empty());
+        EXPECT_EQ(1, titleCalls()) << "his own arrival";
+        EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{bob, 7}}), enterTown(mCarol));
+        EXPECT_EQ(7, arrivalTitle(mBob));
+        EXPECT_EQ(3, titleCalls());
+
+        setTitle(9);
+        // Bob as first listed in the round; Carol is listed for the first time.
+        EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{bob, 7}, {carol, 9}}),
+                  enterTown(mAlice));
+        EXPECT_EQ(9, arrivalTitle(mBob));
+        EXPECT_EQ(9, arrivalTitle(mCarol));
+        EXPECT_EQ(5, titleCalls());
+
+        // Bob leaves and comes back: built afresh for his arrival; Alice, whose own arrival
+        // was not kept, is listed for the first time.
+        ASSERT_TRUE(handle(mBob, enterScene(kFreeDungeon)));
+        ASSERT_EQ(header(Err_Ok, kFreeDungeon, 0), reply(mBob));
+        for (Seat* watcher : {&mAlice, &mCarol})
+            ASSERT_EQ(Bytes().i8(S2C_PlayerMoveOut).i32(bob).str(), reply(*watcher));
+        setTitle(11);
+        EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{alice, 11}, {carol, 9}}),
+                  enterTown(mBob));
+        EXPECT_EQ(11, arrivalTitle(mAlice));
+        EXPECT_EQ(11, arrivalTitle(mCarol));
+        EXPECT_EQ(7, titleCalls());
+    }
+    // Outside a round: each listed player is asked again.
+    setTitle(13);
+    ASSERT_TRUE(handle(mCarol, enterScene(kFreeDungeon)));
+    ASSERT_EQ(header(Err_Ok, kFreeDungeon, 0), reply(mCarol)) << "the slot Bob gave back";
+    for (Seat* watcher : {&mAlice, &mBob})
+        ASSERT_EQ(Bytes().i8(S2C_PlayerMoveOut).i32(carol).str(), reply(*watcher));
+    EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{alice, 13}, {bob, 13}}), enterTown(mCarol));
+    EXPECT_EQ(13, arrivalTitle(mAlice));
+    EXPECT_EQ(13, arrivalTitle(mBob));
+    EXPECT_EQ(10, titleCalls());
+    run("titlesys.clear()");
 }
 
 TEST_F(SceneMessagesTest, TheSnapshotSendsOldAndNeverResumedStaysToTheInitialScene) {

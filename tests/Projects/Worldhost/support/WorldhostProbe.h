@@ -7,6 +7,7 @@
 
 #include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/FrameClock.h"
+#include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/ShutdownWorld.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -124,6 +125,8 @@ public:
     void initSceneIndexes(Engine::Int32 slots) {
         mApp.mDungeonIndex = std::make_unique<SceneIndexPool>(slots);
     }
+    // What the snapshots of a round of login work list (the round is opened as processAuth does).
+    ListedInfos& listedInfos() { return *mApp.mListedInfos; }
     void setRegeneration(Engine::Int32 stepMinutes, Engine::Int32 perStep,
                          Engine::Int32 maxVitality, Engine::Int32 maxVigor) {
         mApp.mPlayerOnlineTime = stepMinutes;
