@@ -58,16 +58,18 @@ Engine::Int32 HttpQueue::sendRequest(const std::string& url,
                       static_cast<unsigned long long>(customData));
         return kNotQueued;
     }
+    // The one copy of the request is the one the worker's list keeps.
     Request request;
-    request.mQueueIndex = mQueueIndex++;
+    const Engine::Int32 index = mQueueIndex++;
+    request.mQueueIndex = index;
     request.mUrl = url;
     request.mParams = params;
     request.mPost = post;
     request.mCustomData = customData;
 
     mCurWorker = (mCurWorker + 1) % mWorkerNum;
-    mWorkers[static_cast<size_t>(mCurWorker)]->pushRequest(request);
-    return request.mQueueIndex;
+    mWorkers[static_cast<size_t>(mCurWorker)]->pushRequest(std::move(request));
+    return index;
 }
 
 void HttpQueue::update() {

@@ -1,5 +1,7 @@
 #include "Projects/Public/HttpQueueWorker.h"
 
+#include <utility>
+
 #include "Engine/ScopedLock.h"
 
 HttpQueueWorker::HttpQueueWorker(HttpQueue& queue, const std::string& caFile)
@@ -56,10 +58,10 @@ bool HttpQueueWorker::perform(const HttpQueue::Request& request, HttpQueue::Resp
     return true;
 }
 
-void HttpQueueWorker::pushRequest(const HttpQueue::Request& request) {
+void HttpQueueWorker::pushRequest(HttpQueue::Request&& request) {
     {
         Engine::ScopedLock lock(mRequestsMutex);
-        mRequests.push_back(request);
+        mRequests.push_back(std::move(request));
     }
     mWake.notify();
 }

@@ -28,7 +28,7 @@ public:
 
     void run() override;
 
-    void pushRequest(const HttpQueue::Request& request);
+    void pushRequest(HttpQueue::Request&& request);
     // Requests in the list, the one being run included. Thread safe.
     Engine::Int32 pendingCount() const;
     // Asks the thread to stop soon: no further request or try starts and a transfer under

@@ -1145,6 +1145,9 @@ private:
     // Scene indexes handed out at scene entry, and the one each player (UUID) holds.
     std::unique_ptr<SceneIndexPool> mDungeonIndex;
     std::unique_ptr<ListedInfos> mListedInfos;
+    // The snapshot being built, kept between arrivals: a line's snapshot runs to 16 KiB and
+    // more, an allocation of a size that makes the allocator sort its freed small blocks.
+    std::vector<char> mSnapshot;
     std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;
     Skirmbroker mSkirmbroker;
 

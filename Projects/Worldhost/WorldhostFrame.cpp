@@ -3,6 +3,7 @@
 
 #include "Engine/ScopedLock.h"
 #include "Projects/Worldhost/Login/LoginBudget.h"
+#include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -50,6 +51,8 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
     PythonEngine::Lock worldLock(mPythonMutex);
     LoginBudget& loginBudget = loginBudgetOf(*this);
     loginBudget.beginFrame();
+    // The login work since the last frame is over: the players act again.
+    mListedInfos->end();
     observeFrame(1, "processReloadConfig");
     processReloadConfig();
     observeFrame(2, "AuthClient::update");
@@ -75,7 +78,9 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
     observeFrame(12, "processPay");
     processPay();
     observeFrame(13, "processAuth");
+    mListedInfos->begin();
     processAuth();
+    mListedInfos->end();
     observeFrame(14, "processChat");
     processChat();
     observeFrame(15, "processClientProtocols");
@@ -112,6 +117,9 @@ bool Worldhost::serveLoginsBeforeFrame(Engine::UInt64 due) {
     Engine::ScopedLock clientsLock(mClientsMutex);
     PythonEngine::Lock worldLock(mPythonMutex);
     budget.beginSlice(static_cast<Engine::Int64>(due - kLoginSliceMarginMs - now) * 1000);
+    // Until the next frame only logins are served: the snapshots of this slice and the next
+    // ones list the players already on line from one round (the frame ends it).
+    mListedInfos->begin();
     processAuth();
     return true;
 }

@@ -11,7 +11,6 @@
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Login/LoginBudget.h"
 #include "Projects/Worldhost/ProtocolData.h"
-#include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -116,9 +115,6 @@ void Worldhost::processLoginRequest(GameClient* client, const char* data, int le
 
 void Worldhost::processAuth() {
     LoginBudget& budget = loginBudgetOf(*this);
-    // The players already on line do nothing while logins are served: what the newcomers'
-    // snapshots list of them is built once in this round.
-    const ListedInfos::Round listing(*mListedInfos);
     // Re-logins and creations that waited go first, oldest first, each served as the drain
     // would serve it now: one whose connection moved on (closed, or no longer in a state that
     // takes it) is dropped.

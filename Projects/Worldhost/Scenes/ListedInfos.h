@@ -10,25 +10,19 @@ class Player;
 // The map records (`MapPlayerInfo`) of the players that snapshots list, kept for one round of
 // login work. A crowd arriving on one line lists the same players to each newcomer, and each
 // record costs a script call (the title) and reads spread over the player, his role and three
-// items. A round lasts only while logins are served, where the players already listed do
+// items. A round lasts only while nothing but logins is served (the slices of login work
+// between two frames, or the frame's own login step), where the players already listed do
 // nothing: a record is held from the first snapshot of the round that lists the player until
 // the round ends or the player himself arrives again (his own login changes him, so his
 // record is built afresh, and again once listed after that). Outside a round nothing is held.
 // Main thread only.
 class ListedInfos {
 public:
-    // Opens a round for as long as it lives; what earlier rounds held is not used again.
-    class Round {
-    public:
-        explicit Round(ListedInfos& infos) : mInfos(infos) { mInfos.mRound = ++mInfos.mLastRound; }
-        ~Round() { mInfos.mRound = 0; }
-        Round(const Round&) = delete;
-        Round& operator=(const Round&) = delete;
-
-    private:
-        ListedInfos& mInfos;
-    };
-
+    // Opens a round unless one is open; what earlier rounds held is not used again.
+    void begin() {
+        if (mRound == 0) mRound = ++mLastRound;
+    }
+    void end() { mRound = 0; }
     bool inRound() const { return mRound != 0; }
 
     // The record held for the player in this round, or null.

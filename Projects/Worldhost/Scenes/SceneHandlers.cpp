@@ -207,7 +207,10 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
         player->setSceneID(mInitSceneID);
     if (isNeverResumed(kind)) player->setSceneID(mInitSceneID);
 
-    std::vector<char> message(sizeof(S2CEnterScene));
+    // Taken out while in use, so that a snapshot a script call sends meanwhile builds its own.
+    std::vector<char> message;
+    message.swap(mSnapshot);
+    message.assign(sizeof(S2CEnterScene), 0);
     S2CEnterScene header{};
     header.mProtocol = S2C_EnterScene;
     header.mResult = Err_Ok;
@@ -264,6 +267,7 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
     std::memcpy(message.data(), &header, sizeof(header));
     (void)sendToConnection(player->getClientID(), message.data(),
                            static_cast<Engine::Int32>(message.size()));
+    mSnapshot.swap(message);
 }
 
 void Worldhost::movePlayerToMap(Player* player, Engine::Int32 mapID, Engine::Int32 line) {

@@ -932,6 +932,11 @@ TEST_F(LoginTest, LoginsLeftByAFrameAreServedInOrderBeforeTheNextFrameOutsideIts
     EXPECT_TRUE(mProbe.serveLoginsBeforeFrame(kFarMs));
     EXPECT_TRUE(isBound(waiting[2]));
     EXPECT_FALSE(loginBudgetOf(mApp).hasDeferred());
+    // The slices list the players on line from one round of snapshot records, which the next
+    // frame ends before anything else runs.
+    EXPECT_TRUE(mProbe.listedInfos().inRound());
+    mProbe.runFrame();
+    EXPECT_FALSE(mProbe.listedInfos().inRound());
     // A while after the last login nothing is looked for: the wait is a plain sleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(kFarMs));

@@ -444,7 +444,7 @@ TEST_F(SceneMessagesTest, ALoginRoundListsAPlayerAsItsFirstSnapshotOfHimBuiltHim
     const Engine::Int32 bob = mBob.mPlayer->getIndex();
     const Engine::Int32 carol = mCarol.mPlayer->getIndex();
     {
-        const ListedInfos::Round round(mProbe->listedInfos());
+        mProbe->listedInfos().begin();
         EXPECT_TRUE(enterTown(mBob).empty());
         EXPECT_EQ(1, titleCalls()) << "his own arrival";
         EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{bob, 7}}), enterTown(mCarol));
@@ -471,6 +471,7 @@ TEST_F(SceneMessagesTest, ALoginRoundListsAPlayerAsItsFirstSnapshotOfHimBuiltHim
         EXPECT_EQ(11, arrivalTitle(mAlice));
         EXPECT_EQ(11, arrivalTitle(mCarol));
         EXPECT_EQ(7, titleCalls());
+        mProbe->listedInfos().end();
     }
     // Outside a round: each listed player is asked again.
     setTitle(13);

@@ -100,6 +100,8 @@ public:
         mApp.processAuth();
         mApp.processClientProtocols();
     }
+    // A whole frame, as the frame loop runs it.
+    void runFrame() { mApp.runFrame(mApp.clockNow() - mApp.mServerStartTime); }
     // The login slice before a frame due `dueInMs` from now on the world's clock.
     bool serveLoginsBeforeFrame(Engine::UInt64 dueInMs) {
         return mApp.serveLoginsBeforeFrame(mApp.clockNow() + dueInMs);
@@ -125,7 +127,7 @@ public:
     void initSceneIndexes(Engine::Int32 slots) {
         mApp.mDungeonIndex = std::make_unique<SceneIndexPool>(slots);
     }
-    // What the snapshots of a round of login work list (the round is opened as processAuth does).
+    // What the snapshots of a round of login work list.
     ListedInfos& listedInfos() { return *mApp.mListedInfos; }
     void setRegeneration(Engine::Int32 stepMinutes, Engine::Int32 perStep,
                          Engine::Int32 maxVitality, Engine::Int32 maxVigor) {
