@@ -2,8 +2,8 @@
 
 #include "Projects/Worldhost/FrameClock.h"
 #include "Projects/Worldhost/Login/LoginBudget.h"
-#include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
+#include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/GuildClock.h"
 
