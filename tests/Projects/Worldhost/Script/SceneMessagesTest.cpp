@@ -410,6 +410,7 @@ TEST_F(SceneMessagesTest, AnArrivalSeesItsLineAndItsLineSeesIt) {
 // snapshot of him built him: the scripts are asked for his title once. His own arrival builds
 // him afresh, and outside a round every snapshot asks again.
 TEST_F(SceneMessagesTest, ALoginRoundListsAPlayerAsItsFirstSnapshotOfHimBuiltHim) {
+    using Titles = std::map<Engine::Int32, Engine::Int32>;
     bind("titlesys", PythonEngine::getSingleton(PythonEngine::SS_TitleSys));
     run("titlesys.clear()\ntitlesys.answers['getCurTitle'] = 7");
     auto titleCalls = [&] {
@@ -421,7 +422,7 @@ TEST_F(SceneMessagesTest, ALoginRoundListsAPlayerAsItsFirstSnapshotOfHimBuiltHim
     };
     // Enters the town and answers the titles its snapshot lists, by pool index.
     auto enterTown = [&](Seat& seat) {
-        std::map<Engine::Int32, Engine::Int32> titles;
+        Titles titles;
         EXPECT_TRUE(handle(seat, enterScene(kTown)));
         EXPECT_EQ(header(Err_Ok, kTown, -1), replyPastRoles(seat));
         const std::string snapshot = reply(seat);
@@ -434,11 +435,21 @@ TEST_F(SceneMessagesTest, ALoginRoundListsAPlayerAsItsFirstSnapshotOfHimBuiltHim
         }
         return titles;
     };
-    // The title an arrival notice shows to the seat.
-    auto arrivalTitle = [&](Seat& watcher) {
-        const std::string message = reply(watcher);
-        EXPECT_EQ(159u, message.size());
-        return message.size() == 159u ? int32At(message, 135) : -1;
+    // Each watcher sees the seat's player arrive with that title.
+    auto expectArrivalTitle = [&](Engine::Int32 title, std::initializer_list<Seat*> watchers) {
+        for (Seat* watcher : watchers) {
+            const std::string message = reply(*watcher);
+            ASSERT_EQ(159u, message.size());
+            EXPECT_EQ(title, int32At(message, 135));
+        }
+    };
+    // The seat's player leaves the town for a dungeon (that scene slot); the watchers see him go.
+    auto leaveTown = [&](Seat& seat, Engine::Int32 slot, std::initializer_list<Seat*> watchers) {
+        ASSERT_TRUE(handle(seat, enterScene(kFreeDungeon)));
+        ASSERT_EQ(header(Err_Ok, kFreeDungeon, slot), reply(seat));
+        for (Seat* watcher : watchers)
+            ASSERT_EQ(Bytes().i8(S2C_PlayerMoveOut).i32(seat.mPlayer->getIndex()).str(),
+                      reply(*watcher));
     };
     const Engine::Int32 alice = mAlice.mPlayer->getIndex();
     const Engine::Int32 bob = mBob.mPlayer->getIndex();
@@ -447,41 +458,30 @@ TEST_F(SceneMessagesTest, ALoginRoundListsAPlayerAsItsFirstSnapshotOfHimBuiltHim
         mProbe->listedInfos().begin();
         EXPECT_TRUE(enterTown(mBob).empty());
         EXPECT_EQ(1, titleCalls()) << "his own arrival";
-        EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{bob, 7}}), enterTown(mCarol));
-        EXPECT_EQ(7, arrivalTitle(mBob));
+        EXPECT_EQ((Titles{{bob, 7}}), enterTown(mCarol));
+        expectArrivalTitle(7, {&mBob});
         EXPECT_EQ(3, titleCalls());
 
         setTitle(9);
         // Bob as first listed in the round; Carol is listed for the first time.
-        EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{bob, 7}, {carol, 9}}),
-                  enterTown(mAlice));
-        EXPECT_EQ(9, arrivalTitle(mBob));
-        EXPECT_EQ(9, arrivalTitle(mCarol));
+        EXPECT_EQ((Titles{{bob, 7}, {carol, 9}}), enterTown(mAlice));
+        expectArrivalTitle(9, {&mBob, &mCarol});
         EXPECT_EQ(5, titleCalls());
 
         // Bob leaves and comes back: built afresh for his arrival; Alice, whose own arrival
         // was not kept, is listed for the first time.
-        ASSERT_TRUE(handle(mBob, enterScene(kFreeDungeon)));
-        ASSERT_EQ(header(Err_Ok, kFreeDungeon, 0), reply(mBob));
-        for (Seat* watcher : {&mAlice, &mCarol})
-            ASSERT_EQ(Bytes().i8(S2C_PlayerMoveOut).i32(bob).str(), reply(*watcher));
+        leaveTown(mBob, 0, {&mAlice, &mCarol});
         setTitle(11);
-        EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{alice, 11}, {carol, 9}}),
-                  enterTown(mBob));
-        EXPECT_EQ(11, arrivalTitle(mAlice));
-        EXPECT_EQ(11, arrivalTitle(mCarol));
+        EXPECT_EQ((Titles{{alice, 11}, {carol, 9}}), enterTown(mBob));
+        expectArrivalTitle(11, {&mAlice, &mCarol});
         EXPECT_EQ(7, titleCalls());
         mProbe->listedInfos().end();
     }
-    // Outside a round: each listed player is asked again.
+    // Outside a round: each listed player is asked again. Carol takes the slot Bob gave back.
     setTitle(13);
-    ASSERT_TRUE(handle(mCarol, enterScene(kFreeDungeon)));
-    ASSERT_EQ(header(Err_Ok, kFreeDungeon, 0), reply(mCarol)) << "the slot Bob gave back";
-    for (Seat* watcher : {&mAlice, &mBob})
-        ASSERT_EQ(Bytes().i8(S2C_PlayerMoveOut).i32(carol).str(), reply(*watcher));
-    EXPECT_EQ((std::map<Engine::Int32, Engine::Int32>{{alice, 13}, {bob, 13}}), enterTown(mCarol));
-    EXPECT_EQ(13, arrivalTitle(mAlice));
-    EXPECT_EQ(13, arrivalTitle(mBob));
+    leaveTown(mCarol, 0, {&mAlice, &mBob});
+    EXPECT_EQ((Titles{{alice, 13}, {bob, 13}}), enterTown(mCarol));
+    expectArrivalTitle(13, {&mAlice, &mBob});
     EXPECT_EQ(10, titleCalls());
     run("titlesys.clear()");
 }
