@@ -53,6 +53,12 @@ bool HttpQueue::startup(Engine::Int32 workerNum, HttpQueueResultHandler* handler
 Engine::Int32 HttpQueue::sendRequest(const std::string& url,
                                      const std::map<std::string, std::string>& params, bool post,
                                      Engine::UInt64 customData) {
+    return sendRequest(url, std::map<std::string, std::string>(params), post, customData);
+}
+
+Engine::Int32 HttpQueue::sendRequest(const std::string& url,
+                                     std::map<std::string, std::string>&& params, bool post,
+                                     Engine::UInt64 customData) {
     if (mWorkers.empty() || mShuttingDown) {
         mLogger.error("request refused (custom data %llu): the queue is not running",
                       static_cast<unsigned long long>(customData));
@@ -63,7 +69,7 @@ Engine::Int32 HttpQueue::sendRequest(const std::string& url,
     const Engine::Int32 index = mQueueIndex++;
     request.mQueueIndex = index;
     request.mUrl = url;
-    request.mParams = params;
+    request.mParams = std::move(params);
     request.mPost = post;
     request.mCustomData = customData;
 

@@ -528,6 +528,9 @@ public:
     // than HQT_None is routed by onResponse. Returns the request id.
     Engine::Int32 sendRequest(const std::string& uri, std::map<std::string, std::string>& params,
                               bool isPost, Engine::UInt64 customData, HttpQueueType queueType);
+    // The same with parameters the caller no longer needs (moved into the request).
+    Engine::Int32 sendRequest(const std::string& uri, std::map<std::string, std::string>&& params,
+                              bool isPost, Engine::UInt64 customData, HttpQueueType queueType);
     // Web-centre answers, from HttpQueue::update() inside the frame.
     void onResponse(bool ok, Engine::Int32 queueIndex, Engine::UInt64 customData,
                     std::string& response) override;

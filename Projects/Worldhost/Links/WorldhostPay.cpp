@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/Database/DBPacket.h"
@@ -402,7 +403,7 @@ bool Worldhost::handlePlayerAddGoldMoney(Player* player, int rmbMoney, int answe
             {"a", player->getAccount()},
             {"r", std::to_string(rmbMoney)},
         };
-        (void)mHttpQueue.sendRequest(mWebCenterUrl + kPayReportPath, params, false, 0);
+        (void)mHttpQueue.sendRequest(mWebCenterUrl + kPayReportPath, std::move(params), false, 0);
     }
     dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
           kPayLogType, logParam, gold, rmbMoney, player->getGoldMoney(), transactionID.c_str(),

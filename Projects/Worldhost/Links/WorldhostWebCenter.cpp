@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -25,7 +26,7 @@ void Worldhost::processStatusLog() {
             {"maxplayers", std::to_string(mPlayerSet.getTotal())},
             {"curonline", std::to_string(mAvaliableClients.size())},
         };
-        (void)mHttpQueue.sendRequest(mWebCenterUrl + kStatusPath, params, false, 0);
+        (void)mHttpQueue.sendRequest(mWebCenterUrl + kStatusPath, std::move(params), false, 0);
     } catch (const std::exception&) {
         mLogger.error("Status log error.");
     }
@@ -34,8 +35,15 @@ void Worldhost::processStatusLog() {
 Engine::Int32 Worldhost::sendRequest(const std::string& uri,
                                      std::map<std::string, std::string>& params, bool isPost,
                                      Engine::UInt64 customData, HttpQueueType queueType) {
+    return sendRequest(uri, std::map<std::string, std::string>(params), isPost, customData,
+                       queueType);
+}
+
+Engine::Int32 Worldhost::sendRequest(const std::string& uri,
+                                     std::map<std::string, std::string>&& params, bool isPost,
+                                     Engine::UInt64 customData, HttpQueueType queueType) {
     const Engine::Int32 id =
-        mHttpQueue.sendRequest(mWebCenterUrl + uri, params, isPost, customData);
+        mHttpQueue.sendRequest(mWebCenterUrl + uri, std::move(params), isPost, customData);
     if (queueType != HQT_None && id != HttpQueue::kNotQueued) mHttpQueueWaitings[id] = queueType;
     return id;
 }

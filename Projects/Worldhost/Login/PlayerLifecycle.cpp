@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/PlayerEvents.h"
@@ -87,7 +88,7 @@ void Worldhost::reportPlayer(const char* uri, Player* player, GameClient* client
     if (withVip) form["vl"] = std::to_string(player->getVipLevel());
     form["n"] = player->getName();
     form["ct"] = std::to_string(player->getCreateTime());
-    (void)sendRequest(uri, form, false, 0, HQT_None);
+    (void)sendRequest(uri, std::move(form), false, 0, HQT_None);
 }
 
 void Worldhost::handlePlayerCreated(Player* player) {

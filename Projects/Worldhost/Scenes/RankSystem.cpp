@@ -29,6 +29,45 @@ std::string compactJson(const Json::Value& value) {
     return out.str();
 }
 
+// True when the JSON writer puts the text between its quotes as it stands: printable ASCII
+// other than the quote and the backslash.
+bool writtenAsItStands(const char* text) {
+    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at != 0; ++at) {
+        if (*at < 0x20 || *at > 0x7e || *at == '"' || *at == '\\') return false;
+    }
+    return true;
+}
+
+// The player's description ("d"): what compactJson writes for it. Names of plain ASCII, the
+// common case, are written directly, without building the JSON value first.
+std::string describe(Player* player, Engine::Int32 value) {
+    if (writtenAsItStands(player->getAccount()) && writtenAsItStands(player->getName()) &&
+        writtenAsItStands(player->getUUID())) {
+        std::string text = "{\"a\":\"";
+        text += player->getAccount();
+        text += "\",\"l\":";
+        text += std::to_string(player->getLevel());
+        text += ",\"n\":\"";
+        text += player->getName();
+        text += "\",\"u\":\"";
+        text += player->getUUID();
+        text += "\",\"v\":";
+        text += std::to_string(value);
+        text += ",\"vl\":";
+        text += std::to_string(player->getVipLevel());
+        text += "}\n";
+        return text;
+    }
+    Json::Value described(Json::objectValue);
+    described["l"] = player->getLevel();
+    described["vl"] = player->getVipLevel();
+    described["n"] = player->getName();
+    described["a"] = player->getAccount();
+    described["u"] = player->getUUID();
+    described["v"] = value;
+    return compactJson(described);
+}
+
 }  // namespace
 
 RankSystem* RankSystem::mInstance = nullptr;
@@ -54,28 +93,20 @@ Engine::Int32 RankSystem::levelScore(Engine::Int32 level, Engine::Int32 experien
 
 std::map<std::string, std::string> RankSystem::buildParams(Engine::Int32 serverID, RankType type,
                                                            Player* player, Engine::Int32 value) {
-    Json::Value described(Json::objectValue);
-    described["l"] = player->getLevel();
-    described["vl"] = player->getVipLevel();
-    described["n"] = player->getName();
-    described["a"] = player->getAccount();
-    described["u"] = player->getUUID();
-    described["v"] = value;
     std::map<std::string, std::string> params;
     params["svrid"] = std::to_string(serverID);
     params["t"] = std::to_string(static_cast<int>(type));
     params["k"] = player->getUUID();
     params["v"] = std::to_string(value);
-    params["d"] = compactJson(described);
+    params["d"] = describe(player, value);
     return params;
 }
 
 void RankSystem::send(RankType type, Player* player, Engine::Int32 value) {
     Worldhost* world = Worldhost::getInstance();
     if (world == nullptr || player == nullptr) return;
-    std::map<std::string, std::string> params =
-        buildParams(world->getServerID(), type, player, value);
-    world->sendRequest(kUpdateRanksPath, params, false, 0, HQT_None);
+    world->sendRequest(kUpdateRanksPath, buildParams(world->getServerID(), type, player, value),
+                       false, 0, HQT_None);
 }
 
 void RankSystem::logLevel(Player* player) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Engine/ConsoleLogger.h"
@@ -126,7 +127,7 @@ void httpRankAward() {
     if (world == nullptr) return;
     std::map<std::string, std::string> params;
     params["svrid"] = std::to_string(world->getServerID());
-    world->sendRequest("private/ranks_award", params, false, 0, HQT_GetTopRank);
+    world->sendRequest("private/ranks_award", std::move(params), false, 0, HQT_GetTopRank);
 }
 
 // ---- Player actions ----

@@ -122,6 +122,40 @@ TEST(RankScoreTest, LevelScoresJoinLevelAndProgress) {
             << c.mLevel << " " << c.mExperience << "/" << c.mNeeded;
 }
 
+// "d" is the player as jsoncpp writes him compactly, members in key order and a line feed,
+// whether his names are plain ASCII or need escapes.
+TEST(RankParamsTest, TheDescriptionIsThePlayerAsCompactJson) {
+    Worldhost app;
+    PlayerSet* players = PlayerSet::getInstance();
+    ASSERT_TRUE(players->initPlayers(16));
+    const struct {
+        const char* mAccount;
+        const char* mName;
+        const char* mUUID;
+        Engine::Int32 mLevel, mValue;
+        const char* mDescription;
+    } cases[] = {
+        {"acc1", "Hero", "uuid-1", 12, 1225,
+         "{\"a\":\"acc1\",\"l\":12,\"n\":\"Hero\",\"u\":\"uuid-1\",\"v\":1225,\"vl\":0}\n"},
+        {"a/b c~", "{[x]}:,", "uuid-2", 1, -5,
+         "{\"a\":\"a/b c~\",\"l\":1,\"n\":\"{[x]}:,\",\"u\":\"uuid-2\",\"v\":-5,\"vl\":0}\n"},
+        {"q\"b\\s", "Tab\tEnd\x01", "uuid-3", 2, 0,
+         "{\"a\":\"q\\\"b\\\\s\",\"l\":2,\"n\":\"Tab\\tEnd\\u0001\",\"u\":\"uuid-3\","
+         "\"v\":0,\"vl\":0}\n"},
+        {"acc4", "R\xc3\xa4nk", "uuid-4", 3, 7,
+         "{\"a\":\"acc4\",\"l\":3,\"n\":\"R\\u00e4nk\",\"u\":\"uuid-4\",\"v\":7,\"vl\":0}\n"},
+    };
+    for (const auto& c : cases) {
+        Player* player =
+            players->getPlayer(players->addBlankPlayer(1, c.mUUID, c.mAccount, c.mName));
+        ASSERT_NE(player, nullptr) << c.mUUID;
+        player->setLevel(c.mLevel);
+        const auto params = RankSystem::buildParams(9, RankSystem::RT_Endless, player, c.mValue);
+        EXPECT_EQ(c.mDescription, params.at("d")) << c.mUUID;
+        EXPECT_EQ(std::to_string(c.mValue), params.at("v")) << c.mUUID;
+    }
+}
+
 // Scores at their thresholds send nothing; the others send one GET each whose "v" and the
 // "v" of "d" agree, "d" being compact JSON in key order with a line feed.
 TEST_F(RankReportTest, ReportsAboveTheirThresholdsCarryThePlayer) {
