@@ -167,7 +167,8 @@ Int32 ServerImpl::commitBytes(Int32 listSlot, Connection& conn, const char* byte
         return -1;
     }
     if (!mUseCompress) {
-        // Closing happens under mMutexConnectionList too, so the socket stays while it sends.
+        // A connection leaves the list under mMutexConnectionList before its socket is closed,
+        // so the socket stays while it sends.
         mNetwork->sendNow((*mConnectionList)[listSlot]);
     } else if (!frame.mCommitted) {
         frame.mCommitted = true;
@@ -381,21 +382,29 @@ ServerImpl::TakeOver ServerImpl::takeOver(Int32 networkSlot) {
 }
 
 ServerImpl::TakeOver ServerImpl::closeSlot(Int32 listSlot) {
-    ScopedLock lock(mMutexConnectionList);
     TakeOver result{listSlot, -1, mCallback, mCallbackParam};
-    if (!mConnectionList->isUsed(listSlot)) return result;
-    mNetwork->closeConnection((*mConnectionList)[listSlot], true);
-    mConnectionList->remove(listSlot);
-    OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
-    frame.mBytes.clear();
-    frame.mBytes.shrink_to_fit();
-    frame.mPackFlag = false;
-    auto it = mIDConvertorByRealID.find(listSlot);
-    if (it != mIDConvertorByRealID.end()) {
-        result.id = it->second;
-        mIDConvertor.erase(it->second);
-        mIDConvertorByRealID.erase(it);
+    Int32 networkSlot = -1;
+    {
+        ScopedLock lock(mMutexConnectionList);
+        if (!mConnectionList->isUsed(listSlot)) return result;
+        networkSlot = (*mConnectionList)[listSlot];
+        mConnectionList->remove(listSlot);
+        OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
+        frame.mBytes.clear();
+        frame.mBytes.shrink_to_fit();
+        frame.mPackFlag = false;
+        auto it = mIDConvertorByRealID.find(listSlot);
+        if (it != mIDConvertorByRealID.end()) {
+            result.id = it->second;
+            mIDConvertor.erase(it->second);
+            mIDConvertorByRealID.erase(it);
+        }
     }
+    // The socket is closed once the connection has left the list: no sender can find it any
+    // more, and one that had found it let go of the list before it was taken out. Closing
+    // waits for the work thread's batch of events; the owner's sends to the other connections
+    // do not wait with it.
+    mNetwork->closeConnection(networkSlot, true);
     return result;
 }
 

@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/Net/Network.h"
 #include "Engine/Net/Server.h"
 #include "Engine/Net/ServerEventQueue.h"
+#include "Engine/Net/ServerImpl.h"
 #include "support/NetTestSupport.h"
 
 namespace {
@@ -28,6 +30,21 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kRing = 4096;
 
+// Takes queued events until n of them have been taken (bounded); all taken, in order.
+std::vector<ServerEventQueue::Event> takeEvents(ServerEventQueue& events, size_t n,
+                                                int timeoutMs = 3000) {
+    std::vector<ServerEventQueue::Event> all;
+    std::vector<ServerEventQueue::Event> some;
+    waitUntil(
+        [&] {
+            events.take(some);
+            all.insert(all.end(), some.begin(), some.end());
+            return all.size() >= n;
+        },
+        timeoutMs);
+    return all;
+}
+
 class HandOverTest : public ::testing::Test {
 protected:
     void start(int maxClient, bool compress = true) {
@@ -38,16 +55,8 @@ protected:
         mPort = mServer->getListenPort();
     }
 
-    // Takes queued events until n of them have been taken (bounded); all taken, in order.
     std::vector<ServerEventQueue::Event> takeEvents(size_t n, int timeoutMs = 3000) {
-        std::vector<ServerEventQueue::Event> all;
-        std::vector<ServerEventQueue::Event> some;
-        waitUntil([&] {
-            mEvents.take(some);
-            all.insert(all.end(), some.begin(), some.end());
-            return all.size() >= n;
-        }, timeoutMs);
-        return all;
+        return ::takeEvents(mEvents, n, timeoutMs);
     }
 
     // Ready ids taken until one of them is id (bounded); every id taken meanwhile.
@@ -254,6 +263,48 @@ TEST_F(HandOverTest, WithoutTrackingNothingIsListed) {
     std::vector<Int32> ready{99};
     mServer->takeReadyClients(ready);
     EXPECT_TRUE(ready.empty());
+}
+
+// Closing a socket waits for the work thread's batch of events. The owner's sends to the
+// other connections go on meanwhile: the closing connection leaves the list first, and the
+// list is not held while its socket is closed.
+TEST(ServerCloseTest, SendsToOtherConnectionsDoNotWaitForAClose) {
+    ServerEventQueue events;
+    Engine::Net::ServerImpl server(4, kRing, kRing, kRing, false, true);
+    server.setCallback(&events, &ServerEventQueue::onServerEvent);
+    ASSERT_TRUE(server.startService(0));
+    RawSocket leaving;
+    RawSocket staying;
+    ASSERT_TRUE(leaving.connect(server.getListenPort()));
+    ASSERT_TRUE(staying.connect(server.getListenPort()));
+    std::vector<ServerEventQueue::Event> all = takeEvents(events, 2);
+    ASSERT_EQ(2u, all.size());
+    const Int32 leavingID = all[0].connectionID;
+    const Int32 stayingID = all[1].connectionID;
+
+    Engine::Mutex& batch = server.network().workMutex();
+    batch.lock();
+    ASSERT_EQ(0, server.shutdownClient(leavingID));
+    // Long enough for the compression thread to reach the close and wait for the batch.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        (void)server.sendDataDirect(stayingID, "hello", 5);
+        sent = true;
+    });
+    const bool sentDuringBatch = waitUntil([&] { return sent.load(); }, 2000);
+    batch.unlock();
+    sender.join();
+    EXPECT_TRUE(sentDuringBatch);
+
+    // Once the batch is over the close is reported and the message goes out.
+    all = takeEvents(events, 1);
+    ASSERT_EQ(1u, all.size());
+    EXPECT_EQ(leavingID, all[0].connectionID);
+    EXPECT_EQ(Engine::Net::SE_Disconnected, all[0].event);
+    EXPECT_TRUE(leaving.waitClosed());
+    std::vector<std::uint8_t> frame;
+    EXPECT_TRUE(staying.readFrame(frame));
 }
 
 }  // namespace
