@@ -3,8 +3,10 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -13,6 +15,13 @@ namespace {
 // The heap grows by at least this much at a time and keeps this much freed at its top.
 constexpr int kHeapGrowthPad = 64 * 1024 * 1024;
 constexpr int kHeapKeptFree = 256 * 1024 * 1024;
+
+// The reserve is taken in blocks the allocator serves from the thread's heap rather than from
+// mappings of their own (those go back to the system when freed), and touched a page at a time.
+constexpr std::size_t kReserveBlock = 64 * 1024;
+constexpr std::size_t kPageBytes = 4096;
+// What the heap keeps free at its top beside the growth step that comes with a request.
+constexpr std::size_t kMostReserved = static_cast<std::size_t>(kHeapKeptFree - kHeapGrowthPad);
 
 constexpr const char* kTunablesVariable = "GLIBC_TUNABLES";
 
@@ -66,6 +75,22 @@ void prepareServerHeap(char** argv) {
     restartWithTunables(argv);
     (void)mallopt(M_TOP_PAD, kHeapGrowthPad);
     (void)mallopt(M_TRIM_THRESHOLD, kHeapKeptFree);
+}
+
+void reserveThreadHeap(std::size_t bytes) {
+    if (kOwnAllocator) return;
+    const std::size_t wanted = std::min(bytes, kMostReserved);
+    std::vector<char*> blocks;
+    blocks.reserve(wanted / kReserveBlock + 1);
+    for (std::size_t taken = 0; taken < wanted; taken += kReserveBlock) {
+        char* block = static_cast<char*>(std::malloc(kReserveBlock));
+        if (block == nullptr) break;
+        // Written through a volatile pointer: the compiler may not fold the writes away.
+        volatile char* page = block;
+        for (std::size_t at = 0; at < kReserveBlock; at += kPageBytes) page[at] = 1;
+        blocks.push_back(block);
+    }
+    for (char* block : blocks) std::free(block);
 }
 
 }  // namespace Engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace Engine {
 
 // Sets the heap up for a server whose memory grows by hundreds of MiB in a burst (a crowd
@@ -16,5 +18,16 @@ namespace Engine {
 // same arguments (argv as main got it). If that fails the program goes on as it is. Builds
 // with a sanitizer, whose allocator is its own, never restart.
 void prepareServerHeap(char** argv);
+
+// Faults `bytes` of the calling thread's heap in once and hands them back to the allocator,
+// which keeps them for the thread's next requests (up to what prepareServerHeap lets it keep
+// free; more is not reserved). A burst of work later on the thread then finds that much
+// memory already there instead of faulting it in on the spot: on a virtual machine whose host
+// backs memory only when it is first touched, a fresh 2 MiB page stops the thread for
+// milliseconds. Meant for a frame thread at start-up, with a size from the number of players
+// it is set up for. A thread other than the first has its heap in pieces of 64 MiB, of which
+// the allocator keeps only the first when they fall free. Does nothing in builds with a
+// sanitizer, whose allocator is its own.
+void reserveThreadHeap(std::size_t bytes);
 
 }  // namespace Engine

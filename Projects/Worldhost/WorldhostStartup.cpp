@@ -1,10 +1,13 @@
 // The world server's start-up: configuration, scripts, databases, settings tables, links,
 // preloads of the shared state, listeners and the wait for a whole minute.
 
+#include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <functional>
 
 #include "Engine/ScopedLock.h"
+#include "Engine/ServerHeap.h"
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/Item.h"
@@ -37,6 +40,10 @@ constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr Engine::Int32 kArenaLoadingSeconds = 299;
 constexpr int kSecondsPerMinute = 60;
 constexpr Engine::UInt64 kMsPerSecond = 1000;
+// Heap the frame's thread takes for each player a crowd brings in (his objects, his messages,
+// his saves and reports on their way out): about 20 KiB in a storm of 5,000 logins. That much
+// for every player place is faulted in at start-up, not page by page during the first storm.
+constexpr std::size_t kHeapPerPlayer = 24 * 1024;
 
 }  // namespace
 
@@ -195,6 +202,7 @@ bool Worldhost::startup(int argc, char** argv) {
     // What start-up made stays for the server's life: the interpreter's collections during
     // play need not scan it again and again (they stalled frames for milliseconds).
     PythonEngine::freezeStartupObjects();
+    Engine::reserveThreadHeap(static_cast<std::size_t>(std::max(mMaxPlayers, 0)) * kHeapPerPlayer);
     mLogger.log("====================Worldhost startup ok====================");
     processStatusLog();
     return true;

@@ -73,8 +73,9 @@ TEST(ServerHeapTest, StartsOnceMoreInTheSameProcessWithTheTunablesTheEnvironment
         } else {
             expected.push_back(line("ready", pid, given));
         }
-        ASSERT_EQ(lines.size(), expected.size() + 1);
-        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1), expected);
+        // Then the "binned" and "faults" lines.
+        ASSERT_EQ(lines.size(), expected.size() + 2);
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 2), expected);
     }
 }
 
@@ -82,12 +83,29 @@ TEST(ServerHeapTest, StartsOnceMoreInTheSameProcessWithTheTunablesTheEnvironment
 // cache of 7 a size, almost all of it waits in the shared bins.
 TEST(ServerHeapTest, ABurstOfSmallFreesStaysInTheThreadsCache) {
     const std::vector<std::string> set = runProbe(nullptr);
-    ASSERT_FALSE(set.empty());
-    EXPECT_EQ(set.back(), "binned 0");
+    ASSERT_GE(set.size(), 2u);
+    EXPECT_EQ(set[set.size() - 2], "binned 0");
     const std::vector<std::string> small = runProbe("glibc.malloc.tcache_count=7");
-    ASSERT_FALSE(small.empty());
-    ASSERT_EQ(small.back().rfind("binned ", 0), 0u);
-    EXPECT_GT(std::stoul(small.back().substr(7)), 900u * 100u);
+    ASSERT_GE(small.size(), 2u);
+    const std::string& binned = small[small.size() - 2];
+    ASSERT_EQ(binned.rfind("binned ", 0), 0u);
+    EXPECT_GT(std::stoul(binned.substr(7)), 900u * 100u);
+}
+
+// A thread's burst after a reserve finds its memory already faulted in; the same burst on a
+// fresh thread faults page after page (one fault a 2 MiB page, or 512 of 4 KiB).
+TEST(ServerHeapTest, ABurstAfterAReserveFaultsNothingIn) {
+    for (const char* tunables : {static_cast<const char*>(nullptr), "glibc.malloc.hugetlb=0"}) {
+        SCOPED_TRACE(tunables != nullptr ? tunables : "(unset)");
+        const std::vector<std::string> lines = runProbe(tunables);
+        ASSERT_FALSE(lines.empty());
+        long without = -1;
+        long after = -1;
+        ASSERT_EQ(2, std::sscanf(lines.back().c_str(), "faults %ld %ld", &without, &after))
+            << lines.back();
+        EXPECT_GE(without, 16);
+        EXPECT_LE(after, 2);
+    }
 }
 
 }  // namespace
