@@ -231,6 +231,11 @@ TEST_F(ScriptRoadTest, InvitationCodesReachTheGiftCodeDatabase) {
     const std::string tag = std::to_string(std::time(nullptr)) + "-" + std::to_string(getpid());
     const std::string own = "OWN-" + tag;
     const std::string invited = "INVITED-" + tag;
+    // The world writes the new player's own code with a request of its own, which may still
+    // be on its way: the rows below replace it once it is there.
+    ASSERT_EQ(1u,
+              waitForRows("SELECT code FROM `ActiveKeys`.Invitation WHERE account = 'hm_sinv0'", 1)
+                  .size());
     ASSERT_TRUE(mDatabase.admin().execute(
         ("DELETE FROM `ActiveKeys`.Invitation WHERE account IN ('hm_sinv0', 'other-" + tag +
          "')")
