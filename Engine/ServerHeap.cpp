@@ -1,9 +1,11 @@
 #include "Engine/ServerHeap.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -91,6 +93,16 @@ void reserveThreadHeap(std::size_t bytes) {
         blocks.push_back(block);
     }
     for (char* block : blocks) std::free(block);
+}
+
+bool faultPagesIn(const void* from, std::size_t bytes) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(from);
+    // Every page that holds a byte of the range is mapped, the first and the last included.
+    const std::uintptr_t first = start & ~(page - 1);
+    const std::uintptr_t end = (start + bytes + page - 1) & ~(page - 1);
+    if (from == nullptr || bytes == 0) return true;
+    return madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
 }
 
 }  // namespace Engine

@@ -30,4 +30,10 @@ void prepareServerHeap(char** argv);
 // sanitizer, whose allocator is its own.
 void reserveThreadHeap(std::size_t bytes);
 
+// Faults the pages that hold [from, from + bytes) in without writing them, for memory another
+// thread is about to write to: the bytes stay as they are, so other threads may use them
+// meanwhile. False, with errno set, when the system cannot (EINVAL: a kernel older than the
+// advice; ENOMEM: a range that is not mapped).
+bool faultPagesIn(const void* from, std::size_t bytes);
+
 }  // namespace Engine

@@ -111,6 +111,22 @@ public:
         for (Int32 line = at; line < end; line += kCacheLine) __builtin_prefetch(mData + line, 1);
     }
 
+    // Where the ring's bytes lie, their count and where the writer packs next, read under the
+    // lock: for a thread that readies the pages the writer comes to next. The writer may grow
+    // the ring into a new array before that thread acts, so it may only do what leaves the
+    // bytes as they are (page advice). Not while this thread has a frame of the ring open.
+    struct Span {
+        const char* mData;
+        Int32 mSize;
+        Int32 mTail;
+    };
+    Span span() {
+        if (mNeedLock) mMutex.lock();
+        const Span span{mData, mSize.load(), mTail.load()};
+        if (mNeedLock) mMutex.unlock();
+        return span;
+    }
+
     // The frame lock, for threads that touch the bytes without frames (see the class comment).
     // Never lock it while the same thread has a frame of this ring open.
     Mutex& mutex() { return mMutex; }

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "Engine/Database/DBSystemImpl.h"
@@ -9,6 +11,7 @@
 #include "Engine/Database/ResultSet.h"
 #include "Engine/Database/Statement.h"
 #include "Engine/ScopedLock.h"
+#include "Engine/ServerHeap.h"
 
 namespace Engine {
 namespace DB {
@@ -19,6 +22,8 @@ namespace {
 constexpr int kPrivateFrameSize = 4096;
 constexpr UInt64 kNanosecondsPerMs = 1000000;
 constexpr UInt64 kNanosecondsPerSecond = 1000000000;
+// How far past the queue's tail its pages are faulted in ahead of the owner's writes.
+constexpr Int64 kReadyAhead = 8 * 1024 * 1024;
 // Row count and end marker of the body of a successful request.
 constexpr Int32 kEndMarker = -1;
 
@@ -61,6 +66,8 @@ bool DBSystemImplWorker::startup(const char* hostname, const char* username, con
     // The worker takes whole frames under the ring's lock, so an emptied queue can start
     // again at its first pages (the owner's requests then stay on pages already touched).
     mParamBuffer->setRewindWhenEmpty(true);
+    // The first stretch before the thread starts, so that the first requests find it there.
+    readyQueuePages();
     mDB.reset(new Database(mHostname.c_str(), mUsername.c_str(), mPassword.c_str(),
                            mDatabase.c_str(), mHostport));
     if (!mDB->connect()) {
@@ -150,7 +157,28 @@ void DBSystemImplWorker::wake() {
     sem_post(&mWake);
 }
 
+void DBSystemImplWorker::readyQueuePages() {
+    if (mReadyRefused) return;
+    const DBPacket::Span span = mParamBuffer->span();
+    if (span.mData != mReadyData || span.mSize != mReadySize) {
+        // A new array (the ring grew): none of it is readied yet.
+        mReadyData = span.mData;
+        mReadySize = span.mSize;
+        mReadyEnd = 0;
+    }
+    const Int64 wanted = std::min<Int64>(Int64{span.mTail} + kReadyAhead, span.mSize);
+    if (wanted <= mReadyEnd) return;
+    if (!faultPagesIn(span.mData + mReadyEnd, static_cast<size_t>(wanted - mReadyEnd))) {
+        // A kernel without the advice never takes it; an array the ring has just left may be
+        // gone already, and the next call looks at the new one.
+        if (errno == EINVAL) mReadyRefused = true;
+        return;
+    }
+    mReadyEnd = wanted;
+}
+
 bool DBSystemImplWorker::takeRequest() {
+    readyQueuePages();
     const UInt32 length = mParamBuffer->havePacket(nullptr);
     if (length == 0) return false;
     if (mTakeBuffer.size() < length) mTakeBuffer.resize(length);

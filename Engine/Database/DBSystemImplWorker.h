@@ -79,6 +79,12 @@ private:
 
     // Moves the oldest request of the queue into mRequestBytes; false when there is none.
     bool takeRequest();
+    // Faults the queue's pages up to kReadyAhead bytes past its tail in, those not readied
+    // yet: the owner's requests are then written to pages already there, instead of its
+    // thread (a frame) faulting each fresh page in, which on a virtual machine takes
+    // milliseconds for a 2 MiB page. The ring returns to its first pages whenever it empties,
+    // so what a storm readied is used again by the next one.
+    void readyQueuePages();
     // Runs the request in mRequestBytes.
     Outcome runRequest();
     // Writes the result sets of an executed statement after ok 1; false when they cannot
@@ -134,6 +140,13 @@ private:
     // Posted by the owner when a request is queued or quitting is asked for; waited on by
     // pause().
     sem_t mWake;
+
+    // Readied by startup, then by the worker thread only: the queue's array and how far into
+    // it the pages have been faulted in (none any more once the system refused).
+    const char* mReadyData = nullptr;
+    Int32 mReadySize = 0;
+    Int64 mReadyEnd = 0;
+    bool mReadyRefused = false;
 
     // Worker thread only
     std::vector<char> mRequestBytes;  // payload of the request being run
