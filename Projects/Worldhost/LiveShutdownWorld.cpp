@@ -1,5 +1,6 @@
 #include "Projects/Worldhost/LiveShutdownWorld.h"
 
+#include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -23,8 +24,11 @@ bool LiveShutdownWorld::hasPlayer(Engine::Int32 index) {
     return mApp.mPlayerSet.getPlayer(index) != nullptr;
 }
 
-// Players are bound to connections by the login feature; until then none is on line.
-Engine::Int32 LiveShutdownWorld::getPlayerClientID(Engine::Int32) { return -1; }
+// The connection a player is bound to; -1 when he is off line (or the slot is empty).
+Engine::Int32 LiveShutdownWorld::getPlayerClientID(Engine::Int32 index) {
+    const Player* player = mApp.mPlayerSet.getPlayer(index);
+    return player != nullptr ? player->getClientID() : -1;
+}
 
 void LiveShutdownWorld::sendShutdownNotice(Engine::Int32 clientID) {
     if (!mApp.mServer) return;

@@ -8,6 +8,8 @@
 
 #include "Engine/Net/Client.h"
 #include "Engine/Net/Server.h"
+#include "Projects/Worldhost/Character/Player.h"
+#include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/LiveShutdownWorld.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "support/WorldhostProbe.h"
@@ -71,6 +73,25 @@ TEST_F(NoticeTest, ShutdownNoticeIsOneByte158) {
     // A send to a connection that does not exist is ignored.
     world.sendShutdownNotice(gConnectionID + 100);
     // The shutdown closes the listener it finds.
+    mApp.onShutdown();
+}
+
+// An orderly stop tells each player on line and takes him off line before his save: the
+// world names the connection he is bound to, and none for a player off line or an empty slot.
+TEST_F(NoticeTest, AnOrderlyStopFindsThePlayersOnLine) {
+    PlayerSet* players = PlayerSet::getInstance();
+    ASSERT_TRUE(players->initPlayers(4));
+    const Engine::Int32 online = players->addBlankPlayer(1, "uuid-on", "acc-on", "Online");
+    const Engine::Int32 offline = players->addBlankPlayer(1, "uuid-off", "acc-off", "Offline");
+    ASSERT_GE(online, 0);
+    ASSERT_GE(offline, 0);
+    players->getPlayer(online)->setClientID(gConnectionID);
+    LiveShutdownWorld world(mApp);
+    EXPECT_EQ(gConnectionID.load(), world.getPlayerClientID(online));
+    EXPECT_EQ(-1, world.getPlayerClientID(offline));
+    EXPECT_EQ(-1, world.getPlayerClientID(3));
+    world.takePlayerOffline(online);
+    EXPECT_EQ(-1, world.getPlayerClientID(online));
     mApp.onShutdown();
 }
 
