@@ -86,10 +86,10 @@
 
 class FrameClock;
 class Item;
+class ListedInfos;
 struct MapPlayerInfo;
 class OfflinePlayerLoads;
 class Pet;
-class ListedInfos;
 class Player;
 class Role;
 class ScriptClients;
@@ -1147,11 +1147,12 @@ private:
     std::unordered_map<std::string, Engine::Int32> mFigthing;
     // Scene indexes handed out at scene entry, and the one each player (UUID) holds.
     std::unique_ptr<SceneIndexPool> mDungeonIndex;
+    std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;
+    // The map records a round of login work holds for the snapshots it sends.
     std::unique_ptr<ListedInfos> mListedInfos;
     // The snapshot being built, kept between arrivals: a line's snapshot runs to 16 KiB and
     // more, an allocation of a size that makes the allocator sort its freed small blocks.
     std::vector<char> mSnapshot;
-    std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;
     Skirmbroker mSkirmbroker;
 
     // Game settings from [Game]
