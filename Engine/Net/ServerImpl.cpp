@@ -32,6 +32,7 @@ ServerImpl::ServerImpl(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, In
           std::make_unique<Network>(mMaxClient, maxPackSize, maxSendSize, maxRecvSize, logData)),
       mConnectionList(std::make_unique<MultiList<int>>(mMaxClient, 1)),
       mOpenFrames(static_cast<size_t>(mMaxClient)),
+      mIDs(mMaxClient),
       mDecompressBuffer(new char[kDecompressBufferSize]) {
     mNetwork->enableClosingList();
     mCompressThread = std::make_unique<CompressThread>(this, useCompress);
@@ -75,11 +76,7 @@ void ServerImpl::setMaxUnsentBytes(Int32 bytes) {
     mMaxUnsentBytes = bytes;
 }
 
-Int32 ServerImpl::findSlot(Int32 id) const {
-    auto it = mIDConvertor.find(id);
-    if (it == mIDConvertor.end() || it->second < 0 || it->second >= mMaxClient) return -1;
-    return it->second;
-}
+Int32 ServerImpl::findSlot(Int32 id) const { return mIDs.slot(id); }
 
 Connection* ServerImpl::findConnection(Int32 id, Int32& listSlot) {
     listSlot = findSlot(id);
@@ -144,13 +141,12 @@ Int32 ServerImpl::commitBytes(Int32 listSlot, Connection& conn, const char* byte
     const Int64 unsent = unsentBytes(conn) + NetPacket::kLengthWidth + static_cast<Int64>(length);
     if (unsent > mMaxUnsentBytes) {
         // A peer that does not read its answers would make its rings grow without end.
-        auto id = mIDConvertorByRealID.find(listSlot);
         in_addr address{};
         address.s_addr = conn.ip;
         char text[INET_ADDRSTRLEN] = {0};
         if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) text[0] = '\0';
         mConsole.error("Connection %d from %s has %lld unsent bytes, more than %d; close it.",
-                       id == mIDConvertorByRealID.end() ? -1 : id->second, text,
+                       mIDs.id(listSlot), text,
                        static_cast<long long>(unsent), mMaxUnsentBytes);
         conn.markClose();
         return -1;
@@ -249,8 +245,7 @@ Int32 ServerImpl::sendDataToAll() {
     std::vector<Int32> ids;
     {
         ScopedLock lock(mMutexConnectionList);
-        ids.reserve(mIDConvertor.size());
-        for (const auto& entry : mIDConvertor) ids.push_back(entry.first);
+        ids = mIDs.ids();
     }
     // In id order: the order connections were opened.
     std::sort(ids.begin(), ids.end());
@@ -353,9 +348,8 @@ Int32 ServerImpl::newID(Int32 listSlot) {
     // is still in use is skipped.
     do {
         mIDCounter = mIDCounter >= INT_MAX ? 1 : mIDCounter + 1;
-    } while (mIDConvertor.count(mIDCounter) != 0);
-    mIDConvertor[mIDCounter] = listSlot;
-    mIDConvertorByRealID[listSlot] = mIDCounter;
+    } while (mIDs.slot(mIDCounter) >= 0);
+    mIDs.bind(mIDCounter, listSlot);
     return mIDCounter;
 }
 
@@ -393,12 +387,7 @@ ServerImpl::TakeOver ServerImpl::closeSlot(Int32 listSlot) {
         frame.mBytes.clear();
         frame.mBytes.shrink_to_fit();
         frame.mPackFlag = false;
-        auto it = mIDConvertorByRealID.find(listSlot);
-        if (it != mIDConvertorByRealID.end()) {
-            result.id = it->second;
-            mIDConvertor.erase(it->second);
-            mIDConvertorByRealID.erase(it);
-        }
+        result.id = mIDs.release(listSlot);
     }
     // The socket is closed once the connection has left the list: no sender can find it any
     // more, and one that had found it let go of the list before it was taken out. Closing

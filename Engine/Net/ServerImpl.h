@@ -1,12 +1,11 @@
 #pragma once
 
-#include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
+#include "Engine/Net/ConnectionIds.h"
 #include "Engine/Net/Server.h"
 #include "Engine/Types.h"
 #include "MultiList.h"
@@ -134,9 +133,8 @@ private:
     std::vector<Int32> mCommitted;
     // prefetchSends' list of the connections it found, kept for its capacity.
     std::vector<Connection*> mPrefetched;
-    // id -> list slot; looked up for every message, so hashed
-    std::unordered_map<Int32, Int32> mIDConvertor;
-    std::map<Int32, Int32> mIDConvertorByRealID;  // list slot -> id
+    // id <-> list slot; looked up for every message
+    ConnectionIds mIDs;
     Int32 mIDCounter = 0;
     void* mCallbackParam = nullptr;
     ServerCallback mCallback = nullptr;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "Engine/Types.h"
+
+namespace Engine {
+namespace Net {
+
+// The ids of a server's connections and the list slots they stand in, both ways. Every
+// message an owner sends looks its connection up by id, so the ids sit in one flat table: an
+// id's low bits pick its cell and a taken cell passes on to the next one. Ids are handed out
+// in turn, so the ids in use fill cells next to each other and a lookup reads one cell of one
+// array, where a hashed node would lie anywhere on the heap. Not thread-safe.
+class ConnectionIds {
+public:
+    // slots: the list's size; every slot holds at most one id.
+    explicit ConnectionIds(Int32 slots);
+
+    // The slot id stands in; -1 when id is not in use.
+    Int32 slot(Int32 id) const;
+    // The id of slot; -1 when the slot has none.
+    Int32 id(Int32 slot) const;
+    // Binds id (positive, not in use) to slot (in range, without an id); false otherwise.
+    bool bind(Int32 id, Int32 slot);
+    // Takes slot's id out; the id it had, -1 when none.
+    Int32 release(Int32 slot);
+    Int32 size() const { return mCount; }
+    // The ids in use, in no particular order.
+    std::vector<Int32> ids() const;
+
+private:
+    // mId 0: an empty cell (ids are positive).
+    struct Cell {
+        Int32 mId = 0;
+        Int32 mSlot = -1;
+    };
+    std::size_t home(Int32 id) const { return static_cast<size_t>(id) & mMask; }
+
+    std::vector<Cell> mCells;  // a power of two, at least twice the slots
+    std::vector<Int32> mIds;   // slot -> id, 0: none
+    std::size_t mMask = 0;
+    Int32 mCount = 0;
+};
+
+}  // namespace Net
+}  // namespace Engine

@@ -1,0 +1,114 @@
+#include "Engine/Net/ConnectionIds.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Engine::Int32;
+using Engine::Net::ConnectionIds;
+
+// Every id the model holds is found in its slot and every slot answers its id; ids the model
+// does not hold are not found.
+void expectSame(const ConnectionIds& ids, const std::map<Int32, Int32>& model, Int32 slots,
+                const std::vector<Int32>& absent) {
+    ASSERT_EQ(ids.size(), static_cast<Int32>(model.size()));
+    std::vector<Int32> byslot(static_cast<size_t>(slots), -1);
+    for (const auto& entry : model) {
+        ASSERT_EQ(ids.slot(entry.first), entry.second) << "id " << entry.first;
+        byslot[static_cast<size_t>(entry.second)] = entry.first;
+    }
+    for (Int32 slot = 0; slot < slots; ++slot)
+        ASSERT_EQ(ids.id(slot), byslot[static_cast<size_t>(slot)]) << "slot " << slot;
+    for (const Int32 id : absent) {
+        if (model.count(id) == 0) {
+            ASSERT_EQ(ids.slot(id), -1) << "id " << id;
+        }
+    }
+    std::vector<Int32> listed = ids.ids();
+    std::sort(listed.begin(), listed.end());
+    std::vector<Int32> held;
+    for (const auto& entry : model) held.push_back(entry.first);
+    EXPECT_EQ(listed, held);
+}
+
+TEST(ConnectionIdsTest, RefusesWhatItCannotHold) {
+    ConnectionIds ids(4);
+    EXPECT_FALSE(ids.bind(0, 0));   // ids are positive
+    EXPECT_FALSE(ids.bind(-3, 0));
+    EXPECT_FALSE(ids.bind(7, 4));   // no such slot
+    EXPECT_FALSE(ids.bind(7, -1));
+    EXPECT_TRUE(ids.bind(7, 2));
+    EXPECT_FALSE(ids.bind(7, 3));   // id in use
+    EXPECT_FALSE(ids.bind(8, 2));   // slot taken
+    EXPECT_EQ(ids.release(1), -1);  // a slot without an id
+    EXPECT_EQ(ids.release(9), -1);
+    EXPECT_EQ(ids.release(2), 7);
+    EXPECT_EQ(ids.slot(7), -1);
+    EXPECT_EQ(ids.size(), 0);
+}
+
+// Ids chosen to share home cells (multiples of the table's size) and to run over the table's
+// end, bound and released in random order against a plain map: a release in the middle of a
+// run of collided ids must leave every later id of the run findable.
+TEST(ConnectionIdsTest, CollidedIdsStayFoundThroughReleasesInAnyOrder) {
+    constexpr Int32 kSlots = 8;  // 16 cells
+    const std::vector<Int32> pool = {16, 32, 48, 64, 15, 31, 47, 1, 17, 33, 14, 30, 2, 3, 80, 96};
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 200; ++round) {
+        ConnectionIds ids(kSlots);
+        std::map<Int32, Int32> model;
+        std::vector<Int32> freeSlots;
+        for (Int32 slot = 0; slot < kSlots; ++slot) freeSlots.push_back(slot);
+        for (int step = 0; step < 60; ++step) {
+            const bool add = model.empty() || (!freeSlots.empty() && random() % 2 == 0);
+            if (add) {
+                const Int32 id = pool[random() % pool.size()];
+                if (model.count(id) != 0) continue;
+                const size_t pick = random() % freeSlots.size();
+                const Int32 slot = freeSlots[pick];
+                freeSlots.erase(freeSlots.begin() + static_cast<long>(pick));
+                ASSERT_TRUE(ids.bind(id, slot));
+                model[id] = slot;
+            } else {
+                auto it = model.begin();
+                std::advance(it, static_cast<long>(random() % model.size()));
+                ASSERT_EQ(ids.release(it->second), it->first);
+                freeSlots.push_back(it->second);
+                model.erase(it);
+            }
+            expectSame(ids, model, kSlots, pool);
+        }
+    }
+}
+
+// A server's pattern: ids handed out in turn, the oldest connections closing, for longer than
+// the table has cells.
+TEST(ConnectionIdsTest, IdsInTurnThroughManyOpensAndCloses) {
+    constexpr Int32 kSlots = 100;
+    ConnectionIds ids(kSlots);
+    std::map<Int32, Int32> model;
+    std::vector<Int32> freeSlots;
+    for (Int32 slot = kSlots - 1; slot >= 0; --slot) freeSlots.push_back(slot);
+    Int32 next = 1;
+    for (int step = 0; step < 5000; ++step) {
+        if (freeSlots.empty() || (step % 7 == 3 && !model.empty())) {
+            const auto oldest = model.begin();
+            ASSERT_EQ(ids.release(oldest->second), oldest->first);
+            freeSlots.push_back(oldest->second);
+            model.erase(oldest);
+        } else {
+            const Int32 slot = freeSlots.back();
+            freeSlots.pop_back();
+            ASSERT_TRUE(ids.bind(next, slot));
+            model[next++] = slot;
+        }
+    }
+    expectSame(ids, model, kSlots, {next, next - 5000, 1});
+}
+
+}  // namespace
