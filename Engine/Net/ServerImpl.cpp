@@ -146,8 +146,7 @@ Int32 ServerImpl::commitBytes(Int32 listSlot, Connection& conn, const char* byte
         char text[INET_ADDRSTRLEN] = {0};
         if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) text[0] = '\0';
         mConsole.error("Connection %d from %s has %lld unsent bytes, more than %d; close it.",
-                       mIDs.id(listSlot), text,
-                       static_cast<long long>(unsent), mMaxUnsentBytes);
+                       mIDs.id(listSlot), text, static_cast<long long>(unsent), mMaxUnsentBytes);
         conn.markClose();
         return -1;
     }

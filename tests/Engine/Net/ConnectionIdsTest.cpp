@@ -1,11 +1,11 @@
-#include "Engine/Net/ConnectionIds.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
+
+#include "Engine/Net/ConnectionIds.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ void expectSame(const ConnectionIds& ids, const std::map<Int32, Int32>& model, I
 
 TEST(ConnectionIdsTest, RefusesWhatItCannotHold) {
     ConnectionIds ids(4);
-    EXPECT_FALSE(ids.bind(0, 0));   // ids are positive
+    EXPECT_FALSE(ids.bind(0, 0));  // ids are positive
     EXPECT_FALSE(ids.bind(-3, 0));
-    EXPECT_FALSE(ids.bind(7, 4));   // no such slot
+    EXPECT_FALSE(ids.bind(7, 4));  // no such slot
     EXPECT_FALSE(ids.bind(7, -1));
     EXPECT_TRUE(ids.bind(7, 2));
     EXPECT_FALSE(ids.bind(7, 3));   // id in use
