@@ -1,40 +1,47 @@
 #include "Engine/Net/ConnectionIds.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Engine {
 namespace Net {
 
 ConnectionIds::ConnectionIds(Int32 slots)
-    : mIds(static_cast<size_t>(std::max<Int32>(slots, 0)), 0) {
+    : mIds(static_cast<size_t>(std::max<Int32>(slots, 0)), -1) {
     size_t cells = 16;
     while (cells < 2 * mIds.size()) cells *= 2;
     mCells.resize(cells);
     mMask = cells - 1;
 }
 
+void ConnectionIds::reserve(Int32 slots) {
+    if (slots <= ConnectionIds::slots()) return;
+    ConnectionIds wider(slots);
+    forEach([&wider](Int32 id, Int32 slot) { wider.bind(id, slot); });
+    *this = std::move(wider);
+}
+
 Int32 ConnectionIds::slot(Int32 id) const {
-    if (id <= 0) return -1;
+    if (id < 0) return -1;
     for (size_t at = home(id);; at = (at + 1) & mMask) {
         const Cell& cell = mCells[at];
         if (cell.mId == id) return cell.mSlot;
-        if (cell.mId == 0) return -1;
+        if (cell.mId < 0) return -1;
     }
 }
 
 Int32 ConnectionIds::id(Int32 slot) const {
     if (slot < 0 || static_cast<size_t>(slot) >= mIds.size()) return -1;
-    const Int32 id = mIds[static_cast<size_t>(slot)];
-    return id > 0 ? id : -1;
+    return mIds[static_cast<size_t>(slot)];
 }
 
 bool ConnectionIds::bind(Int32 id, Int32 slot) {
-    if (id <= 0 || slot < 0 || static_cast<size_t>(slot) >= mIds.size() ||
-        mIds[static_cast<size_t>(slot)] != 0 || ConnectionIds::slot(id) >= 0)
+    if (id < 0 || slot < 0 || static_cast<size_t>(slot) >= mIds.size() ||
+        mIds[static_cast<size_t>(slot)] >= 0 || ConnectionIds::slot(id) >= 0)
         return false;
     // At most one id a slot keeps the table at most half full: an empty cell always follows.
     size_t at = home(id);
-    while (mCells[at].mId != 0) at = (at + 1) & mMask;
+    while (mCells[at].mId >= 0) at = (at + 1) & mMask;
     mCells[at] = Cell{id, slot};
     mIds[static_cast<size_t>(slot)] = id;
     ++mCount;
@@ -44,13 +51,13 @@ bool ConnectionIds::bind(Int32 id, Int32 slot) {
 Int32 ConnectionIds::release(Int32 slot) {
     const Int32 id = ConnectionIds::id(slot);
     if (id < 0) return -1;
-    mIds[static_cast<size_t>(slot)] = 0;
+    mIds[static_cast<size_t>(slot)] = -1;
     --mCount;
     size_t hole = home(id);
     while (mCells[hole].mId != id) hole = (hole + 1) & mMask;
     // The cells after the hole up to the next empty one move back into it when the hole lies
     // between their home and where they are, so that no lookup stops short of its id.
-    for (size_t next = (hole + 1) & mMask; mCells[next].mId != 0; next = (next + 1) & mMask) {
+    for (size_t next = (hole + 1) & mMask; mCells[next].mId >= 0; next = (next + 1) & mMask) {
         const size_t wanted = home(mCells[next].mId);
         const size_t fromWanted = (next - wanted) & mMask;
         const size_t fromHole = (next - hole) & mMask;
@@ -63,11 +70,24 @@ Int32 ConnectionIds::release(Int32 slot) {
     return id;
 }
 
+Int32 ConnectionIds::forget(Int32 id) {
+    const Int32 at = slot(id);
+    if (at >= 0) release(at);
+    return at;
+}
+
+bool ConnectionIds::assign(Int32 id, Int32 slot) {
+    if (id < 0 || slot < 0 || slot >= slots()) return false;
+    forget(id);
+    release(slot);
+    return bind(id, slot);
+}
+
 std::vector<Int32> ConnectionIds::ids() const {
     std::vector<Int32> ids;
     ids.reserve(static_cast<size_t>(mCount));
     for (const Int32 id : mIds)
-        if (id > 0) ids.push_back(id);
+        if (id >= 0) ids.push_back(id);
     return ids;
 }
 

@@ -18,6 +18,7 @@
 #include "Engine/DBLogger.h"
 #include "Engine/LogLimiter.h"
 #include "Engine/Mutex.h"
+#include "Engine/Net/ConnectionIds.h"
 #include "Engine/Net/Server.h"
 #include "Engine/Net/ServerEventQueue.h"
 #include "Engine/ServerApplication.h"
@@ -1020,7 +1021,9 @@ private:
 
     // Game-client listener and its connection table (guarded by mClientsMutex)
     std::unique_ptr<Engine::Net::Server> mServer;
-    std::unordered_map<Engine::Int32, Engine::Int32> mAvaliableClients;
+    // Connection id -> client slot: the connections the frame serves. Sized to the client
+    // slots as they are taken.
+    Engine::Net::ConnectionIds mAvaliableClients;
     // The keep-alive round over the client slots: the next slot, the end of the round (0: no
     // round) and how many slots a frame.
     Engine::Int32 mPingRoundNext = 0;

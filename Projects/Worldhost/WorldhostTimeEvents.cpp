@@ -127,14 +127,14 @@ void Worldhost::handleTimeEvent_Minute(Engine::UInt64 elapseTime) {
     const Engine::Int32 inMemoryPlayers =
         static_cast<Engine::Int32>(mPlayerSet.getAllPlayersByAccount().size());
     Engine::Int32 onlinePlayers = 0;
-    for (const auto& entry : mAvaliableClients) {
-        GameClient* client = mGameClientSet.getClient(entry.second);
-        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
+    mAvaliableClients.forEach([&](Engine::Int32, Engine::Int32 slot) {
+        GameClient* client = mGameClientSet.getClient(slot);
+        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) return;
         Player* player = mPlayerSet.getPlayer(client->getPlayerIndex());
-        if (player == nullptr) continue;
+        if (player == nullptr) return;
         ++onlinePlayers;
         updateOnlinePlayer(client, player, now, newDay);
-    }
+    });
     closeStaleDebugClients(static_cast<Engine::Int64>(now));
     if (PythonEngine::isRunning()) {
         PythonEngine::invoke(MSG_TIME_MINUTE, boost::python::object(mServerFrame),

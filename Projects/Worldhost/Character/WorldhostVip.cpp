@@ -5,10 +5,10 @@
 void Worldhost::showVipExperience(bool show) {
     mShowVipExperience = show;
     const int value = show ? 1 : 0;
-    for (const auto& entry : mAvaliableClients) {
-        GameClient* client = mGameClientSet.getClient(entry.second);
-        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
+    mAvaliableClients.forEach([&](Engine::Int32, Engine::Int32 slot) {
+        GameClient* client = mGameClientSet.getClient(slot);
+        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) return;
         notifyModified(mPlayerSet.getPlayer(client->getPlayerIndex()), MAT_ShowVipExperience, value,
                        value);
-    }
+    });
 }

@@ -63,12 +63,13 @@ void Worldhost::onClientConnected(Engine::Int32 clientID) {
     // connection whose answer to the greeting is still unread when the ten-second check
     // comes would be closed once the server has been up longer than PingTime.
     client->setPingTime(clockNow() - mServerStartTime);
-    mAvaliableClients[clientID] = index;
+    mAvaliableClients.reserve(mGameClientSet.getMaxClients());
+    mAvaliableClients.assign(clientID, index);
     mLogger.log("Client %d connected.", clientID);
 
     const S2CPing greeting{S2C_Ping, kProtocolVersion};
     (void)mServer->sendDataDirect(clientID, &greeting, sizeof(greeting));
-    if (static_cast<Engine::Int32>(mAvaliableClients.size()) > mMaxClients) {
+    if (mAvaliableClients.size() > mMaxClients) {
         const S2CWaiting full{S2C_Waiting, kWaitingServerFull};
         (void)mServer->sendDataDirect(clientID, &full, sizeof(full));
         client->setStatus(GameClient::S_Disconnected);
@@ -100,9 +101,7 @@ void Worldhost::processClientProtocols() {
     closeSilentClients(elapseTime);
     // Only the connections that received bytes are read.
     for (const Engine::Int32 clientID : mReadyClients) {
-        const auto entry = mAvaliableClients.find(clientID);
-        if (entry == mAvaliableClients.end()) continue;
-        GameClient* client = mGameClientSet.getClient(entry->second);
+        GameClient* client = mGameClientSet.getClient(mAvaliableClients.slot(clientID));
         if (client == nullptr) continue;
         // Read once: it governs every message of this connection in this frame, even when a
         // message changes it.
@@ -131,9 +130,7 @@ void Worldhost::closeDisconnectedClients(Engine::UInt64 elapseTime) {
     std::vector<Engine::Int32> closed;
     for (auto it = mDisconnectedClients.begin(); it != mDisconnectedClients.end();) {
         const Engine::Int32 clientID = *it;
-        const auto entry = mAvaliableClients.find(clientID);
-        GameClient* client =
-            entry != mAvaliableClients.end() ? mGameClientSet.getClient(entry->second) : nullptr;
+        GameClient* client = mGameClientSet.getClient(mAvaliableClients.slot(clientID));
         if (client == nullptr || client->getStatus() != GameClient::S_Disconnected) {
             it = mDisconnectedClients.erase(it);
             continue;
@@ -155,7 +152,7 @@ void Worldhost::closeDisconnectedClients(Engine::UInt64 elapseTime) {
             mServer->shutdownClient(clientID);
         }
         mProtocolTrace.forget(clientID);
-        mAvaliableClients.erase(clientID);
+        mAvaliableClients.forget(clientID);
         mClosingClients.erase(clientID);
     }
 }
@@ -230,16 +227,16 @@ void Worldhost::sendKeepAliveSlice(Engine::UInt64 elapseTime) {
 void Worldhost::checkKeepAlive(Engine::UInt64 elapseTime) {
     if (!mServer) return;
     const Engine::UInt64 pingLimit = mPingTime > 0 ? static_cast<Engine::UInt64>(mPingTime) : 0;
-    for (const auto& entry : mAvaliableClients) {
-        GameClient* client = mGameClientSet.getClient(entry.second);
-        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
+    mAvaliableClients.forEach([&](Engine::Int32 clientID, Engine::Int32 slot) {
+        GameClient* client = mGameClientSet.getClient(slot);
+        if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) return;
         // A ping sent after elapseTime was read cannot make a negative gap.
         const Engine::UInt64 gap =
             elapseTime > client->getPingTime() ? elapseTime - client->getPingTime() : 0;
         if (gap > kMaxPingGapMs || gap > pingLimit) {
-            mServer->shutdownClient(entry.first);
+            mServer->shutdownClient(clientID);
         } else if (gap > kLongPingMs && !client->isLongPing()) {
             client->setLongPing(true);
         }
-    }
+    });
 }

@@ -15,6 +15,7 @@ bool GameClientSet::startup(Engine::Int32 maxClients) {
     if (mMaxClients != 0 || maxClients < 1) return false;
     mClients.reset(new GameClient[static_cast<size_t>(maxClients)]);
     mIndices.reset(new Engine::MultiList<int>(maxClients, 1));
+    mClientByClientID = Engine::Net::ConnectionIds(maxClients);
     mMaxClients = maxClients;
     for (Engine::Int32 i = 0; i < maxClients; ++i)
         mClients[static_cast<size_t>(i)].setDisconnectList(&mDisconnected);
@@ -29,7 +30,8 @@ Engine::Int32 GameClientSet::addClient(Engine::Int32 clientID) {
     client.clear();
     client.setIndex(index);
     client.setClientID(clientID);
-    mClientByClientID[clientID] = index;
+    // A connection id added again moves to the new slot.
+    mClientByClientID.assign(clientID, index);
     mSlotsEnd = std::max(mSlotsEnd, index + 1);
     return index;
 }
@@ -41,16 +43,14 @@ GameClient* GameClientSet::getClient(Engine::Int32 index) {
 }
 
 GameClient* GameClientSet::getClientByClientID(Engine::Int32 clientID) {
-    const auto found = mClientByClientID.find(clientID);
-    if (found == mClientByClientID.end()) return nullptr;
-    GameClient* client = getClient(found->second);
+    GameClient* client = getClient(mClientByClientID.slot(clientID));
     return client != nullptr && client->getClientID() == clientID ? client : nullptr;
 }
 
 void GameClientSet::removeClient(Engine::Int32 index) {
     GameClient* client = getClient(index);
     if (client == nullptr) return;
-    mClientByClientID.erase(client->getClientID());
+    mClientByClientID.release(index);
     mIndices->remove(index);
     client->clear();
     while (mSlotsEnd > 0 && !mIndices->isUsed(mSlotsEnd - 1)) --mSlotsEnd;
@@ -67,7 +67,7 @@ void GameClientSet::takeDisconnected(std::vector<Engine::Int32>& out) {
 }
 
 void GameClientSet::clear() {
-    mClientByClientID.clear();
+    mClientByClientID = Engine::Net::ConnectionIds();
     mDisconnected.clear();
     mIndices.reset();
     mClients.reset();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
+#include "Engine/Net/ConnectionIds.h"
 #include "Engine/Types.h"
 #include "MultiList.h"
 #include "Projects/Worldhost/Login/GameClient.h"
@@ -42,7 +42,7 @@ public:
     Engine::Int32 getMaxClients() const { return mMaxClients; }
     // One past the highest slot in use; 0 when none is.
     Engine::Int32 getSlotsEnd() const { return mSlotsEnd; }
-    Engine::Int32 getUsed() const { return static_cast<Engine::Int32>(mClientByClientID.size()); }
+    Engine::Int32 getUsed() const { return mClientByClientID.size(); }
 
 private:
     static GameClientSet* mInstance;
@@ -51,6 +51,6 @@ private:
     std::unique_ptr<Engine::MultiList<int>> mIndices;  // free and used slots
     Engine::Int32 mMaxClients;                         // 0 until started
     Engine::Int32 mSlotsEnd = 0;                       // one past the highest slot in use
-    std::unordered_map<Engine::Int32, Engine::Int32> mClientByClientID;
+    Engine::Net::ConnectionIds mClientByClientID;      // connection id -> slot
     std::vector<Engine::Int32> mDisconnected;
 };

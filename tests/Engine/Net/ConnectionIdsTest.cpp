@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Engine/Net/ConnectionIds.h"
@@ -38,8 +39,8 @@ void expectSame(const ConnectionIds& ids, const std::map<Int32, Int32>& model, I
 
 TEST(ConnectionIdsTest, RefusesWhatItCannotHold) {
     ConnectionIds ids(4);
-    EXPECT_FALSE(ids.bind(0, 0));  // ids are positive
-    EXPECT_FALSE(ids.bind(-3, 0));
+    EXPECT_FALSE(ids.bind(-3, 0));  // ids are not negative
+    EXPECT_FALSE(ids.bind(-1, 0));
     EXPECT_FALSE(ids.bind(7, 4));  // no such slot
     EXPECT_FALSE(ids.bind(7, -1));
     EXPECT_TRUE(ids.bind(7, 2));
@@ -49,7 +50,24 @@ TEST(ConnectionIdsTest, RefusesWhatItCannotHold) {
     EXPECT_EQ(ids.release(9), -1);
     EXPECT_EQ(ids.release(2), 7);
     EXPECT_EQ(ids.slot(7), -1);
+    EXPECT_EQ(ids.forget(7), -1);
+    EXPECT_EQ(ids.forget(-1), -1);
+    EXPECT_TRUE(ids.bind(0, 3));
+    EXPECT_EQ(ids.slot(0), 3);
+    EXPECT_EQ(ids.forget(0), 3);
+    EXPECT_EQ(ids.id(3), -1);
     EXPECT_EQ(ids.size(), 0);
+    // assign moves an id and replaces a slot's id.
+    ASSERT_TRUE(ids.bind(7, 0));
+    ASSERT_TRUE(ids.bind(8, 1));
+    EXPECT_TRUE(ids.assign(7, 1));
+    EXPECT_EQ(ids.slot(7), 1);
+    EXPECT_EQ(ids.slot(8), -1);
+    EXPECT_EQ(ids.id(0), -1);
+    EXPECT_FALSE(ids.assign(7, 4));  // refused, and 7 stays where it was
+    EXPECT_FALSE(ids.assign(-2, 1));
+    EXPECT_EQ(ids.slot(7), 1);
+    EXPECT_EQ(ids.size(), 1);
 }
 
 // Ids chosen to share home cells (multiples of the table's size) and to run over the table's
@@ -57,7 +75,7 @@ TEST(ConnectionIdsTest, RefusesWhatItCannotHold) {
 // run of collided ids must leave every later id of the run findable.
 TEST(ConnectionIdsTest, CollidedIdsStayFoundThroughReleasesInAnyOrder) {
     constexpr Int32 kSlots = 8;  // 16 cells
-    const std::vector<Int32> pool = {16, 32, 48, 64, 15, 31, 47, 1, 17, 33, 14, 30, 2, 3, 80, 96};
+    const std::vector<Int32> pool = {16, 32, 48, 64, 15, 31, 47, 1, 17, 33, 14, 30, 0, 3, 80, 96};
     std::mt19937 random(20261216);
     for (int round = 0; round < 200; ++round) {
         ConnectionIds ids(kSlots);
@@ -77,7 +95,11 @@ TEST(ConnectionIdsTest, CollidedIdsStayFoundThroughReleasesInAnyOrder) {
             } else {
                 auto it = model.begin();
                 std::advance(it, static_cast<long>(random() % model.size()));
-                ASSERT_EQ(ids.release(it->second), it->first);
+                if (random() % 2 == 0) {
+                    ASSERT_EQ(ids.release(it->second), it->first);
+                } else {
+                    ASSERT_EQ(ids.forget(it->first), it->second);
+                }
                 freeSlots.push_back(it->second);
                 model.erase(it);
             }
@@ -109,6 +131,30 @@ TEST(ConnectionIdsTest, IdsInTurnThroughManyOpensAndCloses) {
         }
     }
     expectSame(ids, model, kSlots, {next, next - 5000, 1});
+}
+
+// Growing keeps every id in its slot, with collided runs intact, and opens the new slots;
+// the walk over the ids goes in slot order.
+TEST(ConnectionIdsTest, ReserveKeepsIdsAndWalksInSlotOrder) {
+    ConnectionIds ids;
+    EXPECT_EQ(ids.slots(), 0);
+    EXPECT_FALSE(ids.bind(5, 0));
+    ids.reserve(4);
+    std::map<Int32, Int32> model = {{16, 3}, {32, 0}, {48, 2}, {0, 1}};
+    for (const auto& entry : model) ASSERT_TRUE(ids.bind(entry.first, entry.second));
+    ids.reserve(2);  // never shrinks
+    EXPECT_EQ(ids.slots(), 4);
+    ids.reserve(40);
+    EXPECT_EQ(ids.slots(), 40);
+    ASSERT_TRUE(ids.bind(64, 39));
+    model[64] = 39;
+    EXPECT_EQ(ids.forget(32), 0);
+    model.erase(32);
+    expectSame(ids, model, 40, {32, 80, 7});
+    std::vector<std::pair<Int32, Int32>> walked;
+    ids.forEach([&walked](Int32 id, Int32 slot) { walked.emplace_back(slot, id); });
+    const std::vector<std::pair<Int32, Int32>> expected = {{1, 0}, {2, 48}, {3, 16}, {39, 64}};
+    EXPECT_EQ(walked, expected);
 }
 
 }  // namespace

@@ -89,6 +89,30 @@ TEST(GameClientSet, SlotsAreTakenMappedAndFreed) {
     EXPECT_STREQ("kept", set.getClient(b)->getAccount());
 }
 
+// Connection id 0 is an id like any other; an id added again moves to its new slot, and
+// freeing the slot it left does not lose it.
+TEST(GameClientSet, AnIdAddedAgainMovesToItsNewSlot) {
+    GameClientSet set;
+    ASSERT_TRUE(set.startup(3));
+    const int zero = set.addClient(0);
+    ASSERT_GE(zero, 0);
+    ASSERT_NE(nullptr, set.getClientByClientID(0));
+    EXPECT_EQ(zero, set.getClientByClientID(0)->getIndex());
+    const int first = set.addClient(7);
+    const int second = set.addClient(7);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second, set.getClientByClientID(7)->getIndex());
+    EXPECT_EQ(2, set.getUsed());
+    set.removeClient(first);
+    ASSERT_NE(nullptr, set.getClientByClientID(7));
+    EXPECT_EQ(second, set.getClientByClientID(7)->getIndex());
+    set.removeClientByClientID(7);
+    EXPECT_EQ(nullptr, set.getClientByClientID(7));
+    EXPECT_EQ(nullptr, set.getClient(second));
+    EXPECT_EQ(1, set.getUsed());
+}
+
 // The end of the slots in use follows the highest one: it falls past the free slots below a
 // freed top slot, and not when a lower slot is freed.
 TEST(GameClientSet, SlotsEndFollowsTheHighestSlotInUse) {
