@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -154,12 +155,13 @@ protected:
         testing::FLAGS_gtest_death_test_style = "threadsafe";
         // A death-test child runs SetUp again: it keeps the tool and record of its parent.
         if (getenv("GS_CORE_RECORD") != nullptr) return;
+        mDir.emplace();
         const std::string tool =
-            mDir.write("gcore", "#!/bin/sh\necho \"$@\" >> \"$GS_CORE_RECORD\"\n");
+            mDir->write("gcore", "#!/bin/sh\necho \"$@\" >> \"$GS_CORE_RECORD\"\n");
         ASSERT_EQ(0, chmod(tool.c_str(), 0755));
         const char* path = getenv("PATH");
-        ASSERT_EQ(0, setenv("PATH", (mDir.path() + ":" + (path ? path : "")).c_str(), 1));
-        ASSERT_EQ(0, setenv("GS_CORE_RECORD", mDir.file("record").c_str(), 1));
+        ASSERT_EQ(0, setenv("PATH", (mDir->path() + ":" + (path ? path : "")).c_str(), 1));
+        ASSERT_EQ(0, setenv("GS_CORE_RECORD", mDir->file("record").c_str(), 1));
         mOldPath = path ? path : "";
     }
     void TearDown() override {
@@ -169,7 +171,9 @@ protected:
 
     std::string mOldPath;
 
-    ScratchDir mDir;
+    // Made by the parent only: a death-test child leaves by exit(), which would leave its
+    // own folder behind.
+    std::optional<ScratchDir> mDir;
 };
 
 // Child body: a fatal signal in frame 2 ends the run without saving; exit status tells.
@@ -195,7 +199,7 @@ TEST_F(FatalSignalTest, FatalSignalStopsWithoutSavingAndTakesOneCoreDump) {
         EXPECT_EXIT(exit(runUntilFatalSignal(mApp, mProbe, mClock, mTrace, signo)),
                     ::testing::ExitedWithCode(0), "");
     }
-    const std::string record = mDir.read("record");
+    const std::string record = mDir->read("record");
     const std::regex line("-o CoreDump_\\d{4}-\\d{1,2}-\\d{1,2}_\\d{1,2}-\\d{1,2}-\\d{1,2} \\d+\n");
     const auto begin = std::sregex_iterator(record.begin(), record.end(), line);
     EXPECT_EQ(3, std::distance(begin, std::sregex_iterator())) << record;
@@ -210,7 +214,7 @@ TEST_F(FatalSignalTest, SecondFatalSignalExitsWithOne) {
             exit(0);
         },
         ::testing::ExitedWithCode(Worldhost::kSecondCrashExitCode), "");
-    EXPECT_NE(std::string::npos, mDir.read("record").find("-o CoreDump_"));
+    EXPECT_NE(std::string::npos, mDir->read("record").find("-o CoreDump_"));
 }
 
 }  // namespace
