@@ -681,6 +681,9 @@ private:
     // connection and frame, and the keep-alive steps (elapseTime: ms since server start).
     void applyClientEvents();
     void onClientConnected(Engine::Int32 clientID);
+    // Enters the connection and its client slot among the served ones (mAvaliableClients,
+    // which follows the client pool's size).
+    void serveClient(Engine::Int32 clientID, Engine::Int32 index);
     void onClientClosed(Engine::Int32 clientID);
     // Closes the connections set to S_Disconnected, once their linger time is over.
     void closeDisconnectedClients(Engine::UInt64 elapseTime);

@@ -63,8 +63,7 @@ void Worldhost::onClientConnected(Engine::Int32 clientID) {
     // connection whose answer to the greeting is still unread when the ten-second check
     // comes would be closed once the server has been up longer than PingTime.
     client->setPingTime(clockNow() - mServerStartTime);
-    mAvaliableClients.reserve(mGameClientSet.getMaxClients());
-    mAvaliableClients.assign(clientID, index);
+    serveClient(clientID, index);
     mLogger.log("Client %d connected.", clientID);
 
     const S2CPing greeting{S2C_Ping, kProtocolVersion};
@@ -79,6 +78,11 @@ void Worldhost::onClientConnected(Engine::Int32 clientID) {
         (void)mServer->sendDataDirect(clientID, &full, sizeof(full));
         client->setStatus(GameClient::S_Disconnected);
     }
+}
+
+void Worldhost::serveClient(Engine::Int32 clientID, Engine::Int32 index) {
+    mAvaliableClients.reserve(mGameClientSet.getMaxClients());
+    mAvaliableClients.assign(clientID, index);
 }
 
 void Worldhost::onClientClosed(Engine::Int32 clientID) {

@@ -242,8 +242,7 @@ public:
         client->setStatus(GameClient::S_Playing);
         client->setPlayerIndex(playerIndex);
         Engine::ScopedLock lock(mApp.mClientsMutex);
-        mApp.mAvaliableClients.reserve(mApp.mGameClientSet.getMaxClients());
-        mApp.mAvaliableClients.assign(clientID, slot);
+        mApp.serveClient(clientID, slot);
         return client;
     }
     void addOfflinePlayer(const std::string& uuid, Engine::Int32 index) {
