@@ -13,6 +13,12 @@
 //
 // inflate_reuse is zlib's inflate with one stream reset per frame (no allocation per frame),
 // the fastest way to decode independent deflate frames; decomp_reuse_ratio compares against it.
+//
+// BM_LzwManyConnections: a server codes for thousands of connections, each with its own
+// dictionary, and the caches seldom hold the tables of the connection whose turn it is. Each of
+// kConnections coders codes one frame in turn (its tables cold, pushed out by the others'),
+// beside the same frames coded one after another on a single coder whose tables stay in the
+// caches; cold_warm_ratio is the time of a cold frame over a warm one (1 would be no cost).
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -21,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -161,5 +168,53 @@ void BM_LzwBesideDeflate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LzwBesideDeflate)->Arg(64)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+constexpr int kConnections = 5000;
+// Frames each connection's dictionary has seen before the timed one.
+constexpr int kPrimingFrames = 4;
+
+void BM_LzwManyConnections(benchmark::State& state) {
+    const size_t frameSize = static_cast<size_t>(state.range(0));
+    const auto frames = makeFrames(frameSize);
+    std::vector<char> coded(65535);
+    std::vector<std::unique_ptr<Engine::Compress>> coders;
+    for (int c = 0; c < kConnections; ++c) {
+        coders.emplace_back(new Engine::Compress);
+        for (int f = 0; f < kPrimingFrames; ++f) {
+            const auto& frame = frames[static_cast<size_t>(c * kPrimingFrames + f) % frames.size()];
+            if (coders.back()->compress(frame.data(), static_cast<int>(frameSize), coded.data(),
+                                        static_cast<int>(coded.size())) <= 0) {
+                state.SkipWithError("LZW coding failed");
+                return;
+            }
+        }
+    }
+    double cold = 0, warm = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int c = 0; c < kConnections; ++c) {
+            const auto& frame = frames[static_cast<size_t>(c) % frames.size()];
+            ok = ok && coders[static_cast<size_t>(c)]->compress(
+                           frame.data(), static_cast<int>(frameSize), coded.data(),
+                           static_cast<int>(coded.size())) > 0;
+        }
+        cold += seconds(start);
+        start = std::chrono::steady_clock::now();
+        for (int c = 0; c < kConnections; ++c) {
+            const auto& frame = frames[static_cast<size_t>(c) % frames.size()];
+            ok = ok && coders.front()->compress(frame.data(), static_cast<int>(frameSize),
+                                                coded.data(), static_cast<int>(coded.size())) > 0;
+        }
+        warm += seconds(start);
+    }
+    if (!ok) state.SkipWithError("LZW coding failed");
+    const double frameCount = static_cast<double>(kConnections) * state.iterations();
+    state.counters["cold_us"] = cold / frameCount * 1e6;
+    state.counters["warm_us"] = warm / frameCount * 1e6;
+    state.counters["cold_warm_ratio"] = warm > 0 ? cold / warm : 0;
+}
+
+BENCHMARK(BM_LzwManyConnections)->Arg(128)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 }  // namespace
