@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +101,24 @@ public:
     // Set by a reconnect: the greeting is answered with a re-login (or a login).
     bool mComingBack = false;
 };
+
+std::string BotStats::describe() const {
+    char line[512];
+    std::snprintf(
+        line, sizeof line,
+        "bots %lld greeted %lld logins sent %lld logged in %lld (to create %lld) created %lld "
+        "(refused %lld) re-logins %lld/%lld refused %lld kicked %lld closed %lld pings "
+        "answered %lld bad frames %lld token errors %lld",
+        static_cast<long long>(mConnected), static_cast<long long>(mGreeted),
+        static_cast<long long>(mLoginsSent), static_cast<long long>(mLoggedIn),
+        static_cast<long long>(mMustCreate), static_cast<long long>(mCreated),
+        static_cast<long long>(mCreateRefused), static_cast<long long>(mReLoggedIn),
+        static_cast<long long>(mReLoginsSent), static_cast<long long>(mRefused),
+        static_cast<long long>(mKicked), static_cast<long long>(mClosed),
+        static_cast<long long>(mPingsAnswered), static_cast<long long>(mBadFrames),
+        static_cast<long long>(mTokenErrors));
+    return line;
+}
 
 BotPool::BotPool(BotConfig config)
     : mConfig(std::move(config)),

@@ -51,6 +51,9 @@ struct BotStats {
     Engine::Int64 mReLoggedIn = 0;   // S2CLogin result 1 to a re-login
     Engine::Int64 mTokenErrors = 0;  // tokens Redis did not store
 
+    // Every count on one line ("bots N greeted N ... token errors N").
+    std::string describe() const;
+
     // Adds every count of another pool.
     BotStats& operator+=(const BotStats& other) {
         mConnected += other.mConnected;

@@ -151,18 +151,7 @@ int main(int argc, char** argv) {
     }
 
     const BotStats s = total(pools);
-    std::printf(
-        "bots %lld greeted %lld logins sent %lld logged in %lld (to create %lld) created %lld "
-        "(refused %lld) re-logins %lld/%lld refused %lld kicked %lld closed %lld pings "
-        "answered %lld bad frames %lld token errors %lld\n",
-        static_cast<long long>(s.mConnected), static_cast<long long>(s.mGreeted),
-        static_cast<long long>(s.mLoginsSent), static_cast<long long>(s.mLoggedIn),
-        static_cast<long long>(s.mMustCreate), static_cast<long long>(s.mCreated),
-        static_cast<long long>(s.mCreateRefused), static_cast<long long>(s.mReLoggedIn),
-        static_cast<long long>(s.mReLoginsSent), static_cast<long long>(s.mRefused),
-        static_cast<long long>(s.mKicked), static_cast<long long>(s.mClosed),
-        static_cast<long long>(s.mPingsAnswered), static_cast<long long>(s.mBadFrames),
-        static_cast<long long>(s.mTokenErrors));
+    std::printf("%s\n", s.describe().c_str());
     for (std::unique_ptr<BotPool>& pool : pools) pool->stop();
     return 0;
 }

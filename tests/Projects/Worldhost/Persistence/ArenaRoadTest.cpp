@@ -45,11 +45,13 @@ TEST_F(ArenaRoadTest, AWonPlaceSurvivesAnOrderlyRestart) {
 
     bots->sendScriptMessage(0, overview);
     const std::string before = bots->waitForArenaMessage(0, 0, kMessageWaitMs);
-    EXPECT_EQ(kMaxRank + 1, shownRank(before)) << "a new character holds no place";
+    EXPECT_EQ(kMaxRank + 1, shownRank(before))
+        << "a new character holds no place; " << bots->stats().describe();
 
     bots->sendScriptMessage(0, BotPool::arenaAttackMessage(0, kTargetName));
     const std::string started = bots->waitForArenaMessage(0, 1, kMessageWaitMs);
     ASSERT_GE(started.size(), sizeof(S2CAttackArenaPlayer) + sizeof(PlayerBaseInfo))
+        << bots->stats().describe() << "\n"
         << mWorld->output();
     S2CAttackArenaPlayer answer{};
     std::memcpy(&answer, started.data(), sizeof(answer));
@@ -77,6 +79,7 @@ TEST_F(ArenaRoadTest, AWonPlaceSurvivesAnOrderlyRestart) {
     EXPECT_EQ(kTargetRank, rank);
     EXPECT_STREQ("arena0", self.mName);
 
+    EXPECT_EQ(0, bots->stats().mBadFrames);
     stopWorld();
     bots->stop();
     EXPECT_EQ(std::vector<std::string>{"arena0|hm_arena0|0"},
