@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Prefetch.h"
+
 namespace Engine {
 
 namespace {
@@ -36,14 +38,6 @@ inline void copyString(UInt8* to, const UInt8* from, Int32 length, Int32 room) {
 // Frames from this long on look the encoder's tables up often enough that reading them in
 // first pays (bytes).
 constexpr Int32 kWarmTablesFrom = 128;
-constexpr size_t kCacheLine = 64;
-
-// Asks for every cache line of a block, so that the lines arrive side by side rather than one
-// lookup waiting for each.
-inline void prefetchBlock(const void* block, size_t bytes) {
-    const char* const from = static_cast<const char*>(block);
-    for (size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(from + at);
-}
 
 }  // namespace
 
@@ -126,10 +120,10 @@ Int32 CompressImpl::compressBuffer(const UInt8* in, Int32 inLength, Sink& out) {
     // A server holds a coder per connection, and the caches seldom keep the tables of the one
     // whose turn it is; each lookup of a longer frame would otherwise wait for its own line.
     if (inLength >= kWarmTablesFrom) {
-        prefetchBlock(mCodeValue, sizeof(mCodeValue));
-        prefetchBlock(mPrefixCode, sizeof(mPrefixCode));
-        prefetchBlock(mAppendChar, sizeof(mAppendChar));
-        prefetchBlock(mFreq, sizeof(mFreq));
+        prefetchRange(mCodeValue, sizeof(mCodeValue));
+        prefetchRange(mPrefixCode, sizeof(mPrefixCode));
+        prefetchRange(mAppendChar, sizeof(mAppendChar));
+        prefetchRange(mFreq, sizeof(mFreq));
     }
 
     UInt16 current = in[0];

@@ -11,6 +11,7 @@
 
 #include "Engine/Mutex.h"
 #include "Engine/Types.h"
+#include "Prefetch.h"
 
 namespace Engine {
 
@@ -44,8 +45,6 @@ public:
     static constexpr Int32 kLengthWidth = static_cast<Int32>(sizeof(LenType));
     // Frames whose total length is at least this are refused by stopPack.
     static constexpr Int64 kFrameLimit = Limit;
-    // Bytes the caches move at once.
-    static constexpr Int32 kCacheLine = 64;
 
     // theSize: initial capacity in bytes (at least 1). expand: grow (double) instead of failing
     // when a frame does not fit. mutex: lock frames; a growable ring always locks.
@@ -108,7 +107,7 @@ public:
         const Int32 at =
             mRewindWhenEmpty && mHead.load(std::memory_order_relaxed) == tail ? 0 : tail;
         const Int32 end = std::min(at + std::max(bytes, 1), mSize.load(std::memory_order_relaxed));
-        for (Int32 line = at; line < end; line += kCacheLine) __builtin_prefetch(mData + line, 1);
+        if (end > at) prefetchRange(mData + at, static_cast<size_t>(end - at), true);
     }
 
     // Where the ring's bytes lie, their count and where the writer packs next, read under the

@@ -191,22 +191,20 @@ void BM_LzwManyConnections(benchmark::State& state) {
     }
     double cold = 0, warm = 0;
     bool ok = true;
+    // Seconds to code frame c on the coder that pick(c) gives, for every connection c.
+    auto codeEach = [&](auto pick) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int c = 0; c < kConnections; ++c) {
+            const auto& frame = frames[static_cast<size_t>(c) % frames.size()];
+            ok = ok && pick(c).compress(frame.data(), static_cast<int>(frameSize), coded.data(),
+                                        static_cast<int>(coded.size())) > 0;
+        }
+        return seconds(start);
+    };
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int c = 0; c < kConnections; ++c) {
-            const auto& frame = frames[static_cast<size_t>(c) % frames.size()];
-            ok = ok && coders[static_cast<size_t>(c)]->compress(
-                           frame.data(), static_cast<int>(frameSize), coded.data(),
-                           static_cast<int>(coded.size())) > 0;
-        }
-        cold += seconds(start);
-        start = std::chrono::steady_clock::now();
-        for (int c = 0; c < kConnections; ++c) {
-            const auto& frame = frames[static_cast<size_t>(c) % frames.size()];
-            ok = ok && coders.front()->compress(frame.data(), static_cast<int>(frameSize),
-                                                coded.data(), static_cast<int>(coded.size())) > 0;
-        }
-        warm += seconds(start);
+        cold +=
+            codeEach([&](int c) -> Engine::Compress& { return *coders[static_cast<size_t>(c)]; });
+        warm += codeEach([&](int) -> Engine::Compress& { return *coders.front(); });
     }
     if (!ok) state.SkipWithError("LZW coding failed");
     const double frameCount = static_cast<double>(kConnections) * state.iterations();
