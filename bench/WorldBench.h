@@ -40,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxBotsPerPool = 500;
 constexpr double kPhaseSeconds = 120;
+constexpr std::chrono::seconds kSettleSeconds{300};
 inline const char* const kHMKey = "benchkey";
 
 // Channels of Gatehost that verify without a web service: HM checks a signature, DvexIOS
@@ -205,6 +206,24 @@ public:
         Engine::ConsoleLogWriter::stop();
     }
     Worldhost& world() { return mWorld; }
+    // Waits until the game and mail databases have had no request outstanding for a second
+    // (at most kSettleSeconds). Players who leave are saved, dozens of rows each, and a
+    // crowd's logins queue saves and mail checks: a crowd's requests are answered for a minute
+    // or more after it is through, with the database busy and the frames taking the answers,
+    // and the next phase measures its own work only once they are.
+    void settle() {
+        const Clock::time_point start = Clock::now();
+        Clock::time_point quietSince = start;
+        for (Clock::time_point now = start; now - start < kSettleSeconds; now = Clock::now()) {
+            GameDB* game = GameDB::getInstance();
+            MailDB* mail = MailDB::getInstance();
+            if ((game != nullptr && game->getPendingQueryNum() > 0) ||
+                (mail != nullptr && mail->getPendingQueryNum() > 0))
+                quietSince = now;
+            if (now - quietSince >= std::chrono::seconds(1)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     std::thread& loop() { return mLoop; }
     // Seconds the frame thread has waited for a core while runnable (0 when unknown).
     double loopWaitedSeconds() const {

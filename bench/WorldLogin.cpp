@@ -236,6 +236,8 @@ void BM_WorldLogin(benchmark::State& state) {
         });
         createRate = createSeconds > 0 ? makers.total().mCreated / createSeconds : 0;
         makers.each(&BotPool::stop);
+        // The makers' saves are through before the storm, as in a world that has just started.
+        running.settle();
 
         // Logins of characters in memory, from new connections.
         Pools players;
@@ -267,6 +269,7 @@ void BM_WorldLogin(benchmark::State& state) {
         loginCpuPerLogin = bound > 0 ? loginCpu / static_cast<double>(bound) : 0;
 
         // Idle: every bot on line answers the pings.
+        running.settle();
         frames.record();
         fixed.record();
         std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
@@ -357,9 +360,11 @@ struct IdlePhase {
 };
 
 // Characters for `bots` accounts of the prefix made, logged in again from new connections,
-// then kIdlePairSeconds of idle frames; mFrames is empty when the phase did not complete.
-IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, Engine::UInt16 port, int bots,
+// then, once the database has answered what the makers and the logins queued, kIdlePairSeconds
+// of idle frames; mFrames is empty when the phase did not complete.
+IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, World& running, int bots,
                     const std::string& prefix) {
+    const Engine::UInt16 port = running.port();
     IdlePhase phase;
     Pools makers;
     if (!makers.open(bots, port, prefix)) return phase;
@@ -376,8 +381,7 @@ IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, Engine::UInt16 port, 
     players.each(&BotPool::login);
     if (timed([&] { return players.total().mLoggedIn + players.total().mRefused >= bots; }) < 0)
         return phase;
-    // Let the last logins' work settle before the idle phase.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    running.settle();
     frames.record();
     fixed.record();
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdlePairSeconds));
@@ -403,14 +407,13 @@ void BM_WorldIdleCrowd(benchmark::State& state) {
         state.SkipWithError(failed.c_str());
         return;
     }
-    const Engine::UInt16 port = running.port();
     const std::string prefix = "i" + std::to_string(getpid() % 100000) + "p";
     FixedFrame fixed;
     IdlePhase small;
     IdlePhase large;
     for (auto _ : state) {
-        small = idlePhase(frames, fixed, port, kIdleSmall, prefix + "s");
-        large = idlePhase(frames, fixed, port, kIdleLarge, prefix + "l");
+        small = idlePhase(frames, fixed, running, kIdleSmall, prefix + "s");
+        large = idlePhase(frames, fixed, running, kIdleLarge, prefix + "l");
     }
     running.stop();
     if (small.mFrames.empty() || large.mFrames.empty()) {

@@ -38,6 +38,8 @@ public:
     void shutdown();
 
     bool isStarted() const { return mStarted; }
+    // Requests queued on the workers and not yet answered by them (any thread may ask).
+    Engine::Int64 getPendingQueryNum() { return mDBSystem.getCurQueryNum(); }
 
     // The worker of a hash: the hash modulo the worker count (0 before start-up).
     Engine::Int32 getWorkerID(Engine::UInt32 hash) const;
