@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxBotsPerPool = 500;
 constexpr double kPhaseSeconds = 120;
-constexpr std::chrono::seconds kSettleSeconds{300};
+constexpr double kSettleSeconds = 300;
 inline const char* const kHMKey = "benchkey";
 
 // Channels of Gatehost that verify without a web service: HM checks a signature, DvexIOS
@@ -76,12 +76,12 @@ inline double percentile(std::vector<double> values, double p) {
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
-// Seconds until done() holds, or -1 when kPhaseSeconds pass first.
+// Seconds until done() holds, or -1 when limit seconds pass first.
 template <typename Done>
-double timed(Done done) {
+double timed(Done done, double limit = kPhaseSeconds) {
     const Clock::time_point start = Clock::now();
     while (!done()) {
-        if (std::chrono::duration<double>(Clock::now() - start).count() > kPhaseSeconds) return -1;
+        if (std::chrono::duration<double>(Clock::now() - start).count() > limit) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -212,17 +212,18 @@ public:
     // or more after it is through, with the database busy and the frames taking the answers,
     // and the next phase measures its own work only once they are.
     void settle() {
-        const Clock::time_point start = Clock::now();
-        Clock::time_point quietSince = start;
-        for (Clock::time_point now = start; now - start < kSettleSeconds; now = Clock::now()) {
-            GameDB* game = GameDB::getInstance();
-            MailDB* mail = MailDB::getInstance();
-            if ((game != nullptr && game->getPendingQueryNum() > 0) ||
-                (mail != nullptr && mail->getPendingQueryNum() > 0))
-                quietSince = now;
-            if (now - quietSince >= std::chrono::seconds(1)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        Clock::time_point quietSince = Clock::now();
+        timed(
+            [&quietSince] {
+                const Clock::time_point now = Clock::now();
+                GameDB* game = GameDB::getInstance();
+                MailDB* mail = MailDB::getInstance();
+                if ((game != nullptr && game->getPendingQueryNum() > 0) ||
+                    (mail != nullptr && mail->getPendingQueryNum() > 0))
+                    quietSince = now;
+                return now - quietSince >= std::chrono::seconds(1);
+            },
+            kSettleSeconds);
     }
     std::thread& loop() { return mLoop; }
     // Seconds the frame thread has waited for a core while runnable (0 when unknown).
