@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -236,6 +237,20 @@ public:
         const int read = std::fscanf(file, "%llu %llu", &ran, &waited);
         std::fclose(file);
         return read == 2 ? static_cast<double>(waited) / 1e9 : 0;
+    }
+    // Times the frame thread has been taken off its core while it could run (-1 when unknown).
+    long loopPreemptions() const {
+        static constexpr char kKey[] = "nonvoluntary_ctxt_switches:";
+        std::FILE* file = std::fopen(
+            ("/proc/self/task/" + std::to_string(mLoopTid.load()) + "/status").c_str(), "r");
+        if (file == nullptr) return -1;
+        long count = -1;
+        char line[256];
+        while (count < 0 && std::fgets(line, sizeof line, file) != nullptr)
+            if (std::strncmp(line, kKey, sizeof kKey - 1) == 0)
+                count = std::strtol(line + sizeof kKey - 1, nullptr, 10);
+        std::fclose(file);
+        return count;
     }
     Engine::UInt16 port() const { return static_cast<Engine::UInt16>(mPeers.servicePort()); }
     int gatehostPort() const { return mGatehostPort; }

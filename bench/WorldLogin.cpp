@@ -350,14 +350,39 @@ constexpr int kIdleLarge = 5000;
 // slowest frame rather than the third: one frame the machine held back does not set it.
 constexpr double kIdlePairSeconds = 20;
 
+// A frame of the world that spent at least this long off its core (its wall time less its
+// CPU time, ms) lost it to the machine rather than to its own work.
+constexpr double kOffCoreMs = 0.1;
+
 // One idle phase: the world's frames, the slowest steps of those at p99 and over (with the
-// frame thread's CPU p99), and the fixed frame's times beside them with its CPU p99.
+// frame thread's CPU p99 and what the machine took from it), and the fixed frame's times
+// beside them with its CPU p99.
 struct IdlePhase {
     std::vector<double> mFrames;
     std::string mSlowSteps;
     std::vector<double> mFixed;
     double mFixedCpuP99 = 0;
 };
+
+// "; the frame thread's CPU ms p99 ..., taken off its core N times (W ms waiting for one),
+// K of the frames at p99 and over kOffCoreMs or more off it" for a phase's frames.
+std::string frameThreadShare(const std::vector<double>& wall, const std::vector<double>& cpu,
+                             long preemptions, double waitedMs) {
+    const double p99 = percentile(wall, 0.99);
+    int top = 0;
+    int offCore = 0;
+    for (size_t i = 0; i < wall.size() && i < cpu.size(); ++i) {
+        if (wall[i] < p99) continue;
+        ++top;
+        if (wall[i] - cpu[i] >= kOffCoreMs) ++offCore;
+    }
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "; the frame thread's CPU ms p99 %.3f, taken off its core %ld times (%.1f ms "
+                  "waiting for one), %d of the %d frames at p99 and over %.1f ms or more off it",
+                  percentile(cpu, 0.99), preemptions, waitedMs, offCore, top, kOffCoreMs);
+    return text;
+}
 
 // Characters for `bots` accounts of the prefix made, logged in again from new connections,
 // then, once the database has answered what the makers and the logins queued, kIdlePairSeconds
@@ -382,17 +407,18 @@ IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, World& running, int b
     if (timed([&] { return players.total().mLoggedIn + players.total().mRefused >= bots; }) < 0)
         return phase;
     running.settle();
+    const long preemptedBefore = running.loopPreemptions();
+    const double waitedBefore = running.loopWaitedSeconds();
     frames.record();
     fixed.record();
     std::this_thread::sleep_for(std::chrono::duration<double>(kIdlePairSeconds));
     phase.mFrames = frames.take();
     phase.mFixed = fixed.take();
     phase.mFixedCpuP99 = percentile(fixed.cpu(), 0.99);
-    phase.mSlowSteps = frames.slowSteps(percentile(phase.mFrames, 0.99));
-    char cpu[64];
-    std::snprintf(cpu, sizeof cpu, "; the frame thread's CPU ms p99 %.3f",
-                  percentile(frames.cpu(), 0.99));
-    phase.mSlowSteps += cpu;
+    phase.mSlowSteps =
+        frames.slowSteps(percentile(phase.mFrames, 0.99)) +
+        frameThreadShare(phase.mFrames, frames.cpu(), running.loopPreemptions() - preemptedBefore,
+                         (running.loopWaitedSeconds() - waitedBefore) * 1e3);
     players.each(&BotPool::stop);
     return phase;
 }
