@@ -79,8 +79,10 @@ public:
             }
             mStart = now;
             mSlowestMs = 0;
+            mSteps.clear();
         } else {
             const double stepMs = std::chrono::duration<double, std::milli>(now - mLast).count();
+            mSteps.emplace_back(mLastCall, stepMs);
             if (stepMs > mSlowestMs) {
                 mSlowestMs = stepMs;
                 mSlowest = mLastCall;
@@ -95,6 +97,7 @@ public:
             mTimes.push_back(ms);
             mCpuTimes.push_back(cpuMs);
             mSlowestSteps.push_back(mSlowest);
+            mFrameSteps.push_back(mSteps);
         }
     }
     // Start-to-start times (ms) of the frames of the last phase.
@@ -118,9 +121,37 @@ public:
         return text.empty() ? "none" : text;
     }
 
+    // "step ms, ..." for the frames of the last phase that took at least overMs: the median
+    // time of each step over those frames (a step one of them skipped counts 0 there), the
+    // `count` largest first.
+    std::string stepMedians(double overMs, size_t count) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::map<std::string, std::vector<double>> times;
+        size_t frames = 0;
+        for (size_t i = 0; i < mTimes.size() && i < mFrameSteps.size(); ++i) {
+            if (mTimes[i] < overMs) continue;
+            ++frames;
+            for (const auto& step : mFrameSteps[i]) times[step.first].push_back(step.second);
+        }
+        std::vector<std::pair<double, std::string>> medians;
+        for (auto& entry : times) {
+            entry.second.resize(frames, 0.0);
+            medians.emplace_back(percentile(entry.second, 0.5), entry.first);
+        }
+        std::sort(medians.rbegin(), medians.rend());
+        std::string text;
+        char median[32];
+        for (size_t i = 0; i < medians.size() && i < count; ++i) {
+            std::snprintf(median, sizeof median, " %.3f", medians[i].first);
+            text += (text.empty() ? "" : ", ") + medians[i].second + median;
+        }
+        return text.empty() ? "none" : text;
+    }
+
 private:
     void clearMore() override {
         mSlowestSteps.clear();
+        mFrameSteps.clear();
         mPace.clear();
     }
 
@@ -131,8 +162,11 @@ private:
     const char* mSlowest = "";
     double mSlowestMs = 0;
     double mStartCpuMs = 0;
+    // The steps of the frame under way with their times (ms), in order
+    std::vector<std::pair<const char*, double>> mSteps;
     // Shared, under mMutex
     std::vector<const char*> mSlowestSteps;
+    std::vector<std::vector<std::pair<const char*, double>>> mFrameSteps;
     std::vector<double> mPace;
 };
 
@@ -353,6 +387,8 @@ constexpr double kIdlePairSeconds = 20;
 // A frame of the world that spent at least this long off its core (its wall time less its
 // CPU time, ms) lost it to the machine rather than to its own work.
 constexpr double kOffCoreMs = 0.1;
+// Steps of the frames at p99 and over whose median times are printed, the largest first.
+constexpr size_t kStepsShown = 5;
 
 // One idle phase: the world's frames, the slowest steps of those at p99 and over (with the
 // frame thread's CPU p99 and what the machine took from it), and the fixed frame's times
@@ -415,8 +451,10 @@ IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, World& running, int b
     phase.mFrames = frames.take();
     phase.mFixed = fixed.take();
     phase.mFixedCpuP99 = percentile(fixed.cpu(), 0.99);
+    const double p99 = percentile(phase.mFrames, 0.99);
     phase.mSlowSteps =
-        frames.slowSteps(percentile(phase.mFrames, 0.99)) +
+        frames.slowSteps(p99) +
+        "; their steps' median ms: " + frames.stepMedians(p99, kStepsShown) +
         frameThreadShare(phase.mFrames, frames.cpu(), running.loopPreemptions() - preemptedBefore,
                          (running.loopWaitedSeconds() - waitedBefore) * 1e3);
     players.each(&BotPool::stop);
