@@ -80,6 +80,7 @@ public:
             mStart = now;
             mSlowestMs = 0;
             mSteps.clear();
+            mEvents.clear();
         } else {
             const double stepMs = std::chrono::duration<double, std::milli>(now - mLast).count();
             mSteps.emplace_back(mLastCall, stepMs);
@@ -98,7 +99,12 @@ public:
             mCpuTimes.push_back(cpuMs);
             mSlowestSteps.push_back(mSlowest);
             mFrameSteps.push_back(mSteps);
+            mFrameEvents.push_back(mEvents.empty() ? "none" : mEvents + " s");
         }
+    }
+    // A time event of `seconds` runs in the frame under way (the frame thread).
+    void observeTimeEvent(Engine::Int32 seconds) {
+        mEvents += (mEvents.empty() ? "" : "+") + std::to_string(seconds);
     }
     // Start-to-start times (ms) of the frames of the last phase.
     std::vector<double> pace() {
@@ -147,11 +153,28 @@ public:
         }
         return text.empty() ? "none" : text;
     }
+    // "events xN, ..." for the frames of the last phase that took at least overMs: the time
+    // events each ran ("1+3 s": the second's and the three seconds'; "none"), most frequent
+    // first.
+    std::string timeEvents(double overMs) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        std::map<std::string, int> kinds;
+        for (size_t i = 0; i < mTimes.size() && i < mFrameEvents.size(); ++i)
+            if (mTimes[i] >= overMs) ++kinds[mFrameEvents[i]];
+        std::vector<std::pair<int, std::string>> counts;
+        for (const auto& entry : kinds) counts.emplace_back(entry.second, entry.first);
+        std::sort(counts.rbegin(), counts.rend());
+        std::string text;
+        for (const auto& entry : counts)
+            text += (text.empty() ? "" : ", ") + entry.second + " x" + std::to_string(entry.first);
+        return text.empty() ? "none" : text;
+    }
 
 private:
     void clearMore() override {
         mSlowestSteps.clear();
         mFrameSteps.clear();
+        mFrameEvents.clear();
         mPace.clear();
     }
 
@@ -164,9 +187,12 @@ private:
     double mStartCpuMs = 0;
     // The steps of the frame under way with their times (ms), in order
     std::vector<std::pair<const char*, double>> mSteps;
+    // The time events of the frame under way ("1+3")
+    std::string mEvents;
     // Shared, under mMutex
     std::vector<const char*> mSlowestSteps;
     std::vector<std::vector<std::pair<const char*, double>>> mFrameSteps;
+    std::vector<std::string> mFrameEvents;
     std::vector<double> mPace;
 };
 
@@ -455,6 +481,7 @@ IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, World& running, int b
     phase.mSlowSteps =
         frames.slowSteps(p99) +
         "; their steps' median ms: " + frames.stepMedians(p99, kStepsShown) +
+        "; their time events: " + frames.timeEvents(p99) +
         frameThreadShare(phase.mFrames, frames.cpu(), running.loopPreemptions() - preemptedBefore,
                          (running.loopWaitedSeconds() - waitedBefore) * 1e3);
     players.each(&BotPool::stop);
@@ -464,6 +491,8 @@ IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, World& running, int b
 void BM_WorldIdleCrowd(benchmark::State& state) {
     FrameTimes frames;
     World running;
+    running.world().setTimeEventObserver(
+        [&frames](Engine::Int32 seconds) { frames.observeTimeEvent(seconds); });
     const std::string failed = running.start(
         kIdleSmall + kIdleLarge,
         [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); });
