@@ -115,18 +115,8 @@ public:
     // slowest step of each, most frequent first.
     std::string slowSteps(double overMs) {
         std::lock_guard<std::mutex> lock(mMutex);
-        std::map<std::string, int> steps;
-        for (size_t i = 0; i < mTimes.size(); ++i)
-            if (mTimes[i] >= overMs) ++steps[mSlowestSteps[i]];
-        std::vector<std::pair<int, std::string>> counts;
-        for (const auto& entry : steps) counts.emplace_back(entry.second, entry.first);
-        std::sort(counts.rbegin(), counts.rend());
-        std::string text;
-        for (const auto& entry : counts)
-            text += (text.empty() ? "" : ", ") + entry.second + " x" + std::to_string(entry.first);
-        return text.empty() ? "none" : text;
+        return countOver(overMs, mSlowestSteps);
     }
-
     // "step ms, ..." for the frames of the last phase that took at least overMs: the median
     // time of each step over those frames (a step one of them skipped counts 0 there), the
     // `count` largest first.
@@ -158,9 +148,17 @@ public:
     // first.
     std::string timeEvents(double overMs) {
         std::lock_guard<std::mutex> lock(mMutex);
+        return countOver(overMs, mFrameEvents);
+    }
+
+private:
+    // "label xN, ..." for the labels of the frames that took at least overMs, most frequent
+    // first (mMutex held).
+    template <typename Label>
+    std::string countOver(double overMs, const std::vector<Label>& labels) const {
         std::map<std::string, int> kinds;
-        for (size_t i = 0; i < mTimes.size() && i < mFrameEvents.size(); ++i)
-            if (mTimes[i] >= overMs) ++kinds[mFrameEvents[i]];
+        for (size_t i = 0; i < mTimes.size() && i < labels.size(); ++i)
+            if (mTimes[i] >= overMs) ++kinds[labels[i]];
         std::vector<std::pair<int, std::string>> counts;
         for (const auto& entry : kinds) counts.emplace_back(entry.second, entry.first);
         std::sort(counts.rbegin(), counts.rend());
@@ -170,7 +168,6 @@ public:
         return text.empty() ? "none" : text;
     }
 
-private:
     void clearMore() override {
         mSlowestSteps.clear();
         mFrameSteps.clear();
