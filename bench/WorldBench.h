@@ -229,8 +229,7 @@ public:
     std::thread& loop() { return mLoop; }
     // Seconds the frame thread has waited for a core while runnable (0 when unknown).
     double loopWaitedSeconds() const {
-        std::FILE* file = std::fopen(
-            ("/proc/self/task/" + std::to_string(mLoopTid.load()) + "/schedstat").c_str(), "r");
+        std::FILE* file = openLoopFile("schedstat");
         if (file == nullptr) return 0;
         unsigned long long ran = 0;
         unsigned long long waited = 0;
@@ -241,8 +240,7 @@ public:
     // Times the frame thread has been taken off its core while it could run (-1 when unknown).
     long loopPreemptions() const {
         static constexpr char kKey[] = "nonvoluntary_ctxt_switches:";
-        std::FILE* file = std::fopen(
-            ("/proc/self/task/" + std::to_string(mLoopTid.load()) + "/status").c_str(), "r");
+        std::FILE* file = openLoopFile("status");
         if (file == nullptr) return -1;
         long count = -1;
         char line[256];
@@ -256,6 +254,12 @@ public:
     int gatehostPort() const { return mGatehostPort; }
 
 private:
+    // The frame thread's file `name` under /proc, open for reading (null when it cannot be).
+    std::FILE* openLoopFile(const char* name) const {
+        return std::fopen(
+            ("/proc/self/task/" + std::to_string(mLoopTid.load()) + "/" + name).c_str(), "r");
+    }
+
     WorldPeers mPeers;
     ScratchDir mGatehostDir;
     GatehostProcess mGatehost;

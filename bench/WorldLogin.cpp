@@ -66,7 +66,7 @@ double threadCpuSeconds(std::thread& thread) {
 double ownCpuMs() { return clockSeconds(CLOCK_THREAD_CPUTIME_ID) * 1e3; }
 
 // Frame durations (ms) from the frame observer, collected while a phase records, each with the
-// step of the frame that took longest and the frame thread's CPU time in the frame.
+// times of the frame's steps, the time events that ran in it and the frame thread's CPU time.
 class FrameTimes : public FrameRecord {
 public:
     void observe(Engine::Int32 number, const char* call) {
@@ -78,16 +78,11 @@ public:
                 mPace.push_back(std::chrono::duration<double, std::milli>(now - mStart).count());
             }
             mStart = now;
-            mSlowestMs = 0;
             mSteps.clear();
             mEvents.clear();
         } else {
             const double stepMs = std::chrono::duration<double, std::milli>(now - mLast).count();
             mSteps.emplace_back(mLastCall, stepMs);
-            if (stepMs > mSlowestMs) {
-                mSlowestMs = stepMs;
-                mSlowest = mLastCall;
-            }
         }
         mLast = now;
         mLastCall = call;
@@ -97,7 +92,6 @@ public:
             std::lock_guard<std::mutex> lock(mMutex);
             mTimes.push_back(ms);
             mCpuTimes.push_back(cpuMs);
-            mSlowestSteps.push_back(mSlowest);
             mFrameSteps.push_back(mSteps);
             mFrameEvents.push_back(mEvents.empty() ? "none" : mEvents + " s");
         }
@@ -115,7 +109,14 @@ public:
     // slowest step of each, most frequent first.
     std::string slowSteps(double overMs) {
         std::lock_guard<std::mutex> lock(mMutex);
-        return countOver(overMs, mSlowestSteps);
+        std::vector<const char*> slowest;
+        for (const auto& steps : mFrameSteps) {
+            const auto step =
+                std::max_element(steps.begin(), steps.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+            slowest.push_back(step == steps.end() ? "" : step->first);
+        }
+        return countOver(overMs, slowest);
     }
     // "step ms, ..." for the frames of the last phase that took at least overMs: the median
     // time of each step over those frames (a step one of them skipped counts 0 there), the
@@ -169,7 +170,6 @@ private:
     }
 
     void clearMore() override {
-        mSlowestSteps.clear();
         mFrameSteps.clear();
         mFrameEvents.clear();
         mPace.clear();
@@ -179,15 +179,12 @@ private:
     Clock::time_point mStart;
     Clock::time_point mLast;
     const char* mLastCall = "";
-    const char* mSlowest = "";
-    double mSlowestMs = 0;
     double mStartCpuMs = 0;
     // The steps of the frame under way with their times (ms), in order
     std::vector<std::pair<const char*, double>> mSteps;
     // The time events of the frame under way ("1+3")
     std::string mEvents;
     // Shared, under mMutex
-    std::vector<const char*> mSlowestSteps;
     std::vector<std::vector<std::pair<const char*, double>>> mFrameSteps;
     std::vector<std::string> mFrameEvents;
     std::vector<double> mPace;
@@ -425,9 +422,8 @@ struct IdlePhase {
 
 // "; the frame thread's CPU ms p99 ..., taken off its core N times (W ms waiting for one),
 // K of the frames at p99 and over kOffCoreMs or more off it" for a phase's frames.
-std::string frameThreadShare(const std::vector<double>& wall, const std::vector<double>& cpu,
-                             long preemptions, double waitedMs) {
-    const double p99 = percentile(wall, 0.99);
+std::string frameThreadShare(const std::vector<double>& wall, double p99,
+                             const std::vector<double>& cpu, long preemptions, double waitedMs) {
     int top = 0;
     int offCore = 0;
     for (size_t i = 0; i < wall.size() && i < cpu.size(); ++i) {
@@ -475,12 +471,12 @@ IdlePhase idlePhase(FrameTimes& frames, FixedFrame& fixed, World& running, int b
     phase.mFixed = fixed.take();
     phase.mFixedCpuP99 = percentile(fixed.cpu(), 0.99);
     const double p99 = percentile(phase.mFrames, 0.99);
-    phase.mSlowSteps =
-        frames.slowSteps(p99) +
-        "; their steps' median ms: " + frames.stepMedians(p99, kStepsShown) +
-        "; their time events: " + frames.timeEvents(p99) +
-        frameThreadShare(phase.mFrames, frames.cpu(), running.loopPreemptions() - preemptedBefore,
-                         (running.loopWaitedSeconds() - waitedBefore) * 1e3);
+    phase.mSlowSteps = frames.slowSteps(p99) +
+                       "; their steps' median ms: " + frames.stepMedians(p99, kStepsShown) +
+                       "; their time events: " + frames.timeEvents(p99) +
+                       frameThreadShare(phase.mFrames, p99, frames.cpu(),
+                                        running.loopPreemptions() - preemptedBefore,
+                                        (running.loopWaitedSeconds() - waitedBefore) * 1e3);
     players.each(&BotPool::stop);
     return phase;
 }
