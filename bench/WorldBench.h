@@ -42,6 +42,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxBotsPerPool = 500;
 constexpr double kPhaseSeconds = 120;
 constexpr double kSettleSeconds = 300;
+// The bots share the world's machine here, where on a real one they are clients elsewhere: their
+// threads give the world's threads way, or their bursts would take the frame thread's core.
+constexpr Engine::Int32 kBotNice = 10;
 inline const char* const kHMKey = "benchkey";
 
 // Channels of Gatehost that verify without a web service: HM checks a signature, DvexIOS
@@ -106,6 +109,7 @@ struct Pools {
             config.mServerID = 3;
             config.mAuthType = kChannels[static_cast<size_t>(index) % channels].mAuthType;
             config.mAccountPrefix = prefix + std::to_string(index) + "_";
+            config.mNice = kBotNice;
             mPools.emplace_back(new BotPool(config));
             if (!mPools.back()->connect(std::min(perPool, bots - made)) || !mPools.back()->start())
                 return false;

@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -211,7 +213,14 @@ bool BotPool::connect(Engine::Int32 count) {
 bool BotPool::start() {
     if (mEpoll < 0 || mThread.joinable()) return false;
     mStop = false;
-    mThread = std::thread([this] { loop(); });
+    mThread = std::thread([this] {
+        // A thread's own niceness: the process's other threads keep theirs.
+        if (mConfig.mNice != 0 &&
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), mConfig.mNice) != 0)
+            std::fprintf(stderr, "bot pool: niceness %d not set: %s\n", mConfig.mNice,
+                         std::strerror(errno));
+        loop();
+    });
     return true;
 }
 

@@ -30,6 +30,10 @@ struct BotConfig {
     Engine::UInt16 mRedisPort = 6379;
     // Logins sent and not yet answered, at most.
     Engine::Int32 mMaxInFlight = 256;
+    // Niceness of the pool's thread (0 leaves it as the caller's). A benchmark that runs the
+    // bots on the server's own machine raises it, so that they stand for clients on machines
+    // of their own and give the server's threads way.
+    Engine::Int32 mNice = 0;
 };
 
 // Counters of a pool; every field is a running total.
