@@ -7,7 +7,6 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -216,7 +215,7 @@ bool BotPool::start() {
     mThread = std::thread([this] {
         // A thread's own niceness: the process's other threads keep theirs.
         if (mConfig.mNice != 0 &&
-            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), mConfig.mNice) != 0)
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), mConfig.mNice) != 0)
             std::fprintf(stderr, "bot pool: niceness %d not set: %s\n", mConfig.mNice,
                          std::strerror(errno));
         loop();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,11 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -327,32 +324,18 @@ TEST(BotPoolCode, DvexIOSCodeCarriesTheTimeInMilliseconds) {
     EXPECT_LE(stamp, before + 60000);
 }
 
-}  // namespace
-
-namespace {
-
-// The niceness of every thread of this process, as the system reports it.
+// The niceness of every thread of this process.
 std::multiset<int> threadNiceness() {
     std::multiset<int> values;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream stat(task.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // The fields after the name in parentheses: niceness is the 17th of them.
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
-        std::string field;
-        for (int i = 0; i < 17 && rest >> field; ++i) {
-        }
-        values.insert(std::stoi(field));
-    }
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        values.insert(
+            getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(task.path().filename()))));
     return values;
 }
 
-}  // namespace
-
 // A pool set to give way runs its own thread at that niceness and leaves the caller's alone.
 TEST(BotPoolNice, OnlyThePoolsThreadTakesTheNiceness) {
-    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     const int nice = std::min(mine + 5, 19);
     if (nice == mine) GTEST_SKIP() << "already at the lowest priority";
     const size_t before = threadNiceness().count(nice);
@@ -364,6 +347,8 @@ TEST(BotPoolNice, OnlyThePoolsThreadTakesTheNiceness) {
     while (threadNiceness().count(nice) == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(threadNiceness().count(nice), before + 1);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), mine);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mine);
     pool.stop();
 }
+
+}  // namespace
