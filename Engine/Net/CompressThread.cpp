@@ -40,6 +40,7 @@ void CompressThread::run() {
         // Only the connections that were marked closing or had frames committed are visited;
         // a slow sweep over all of them backs the lists up.
         closeMarked();
+        mServer->sendQueued();
         if (mUseCompress) {
             mServer->takeCommitted(mPairs);
             for (const ServerImpl::SlotPair& pair : mPairs) {

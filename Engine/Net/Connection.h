@@ -78,6 +78,8 @@ struct Connection {
     // ready list; cleared by the endpoint as it takes the list (before it reads), or when
     // the slot closes.
     std::atomic<bool> mReady{false};
+    // The same for the keep-alive answers the work thread took off the receive ring itself.
+    std::atomic<bool> mAnswered{false};
 };
 
 }  // namespace Net

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Engine/ScopedLock.h"
+
 namespace Engine {
 namespace Net {
 
@@ -50,6 +52,30 @@ Int32 NetPacket::peekLength() const {
     char field[kLengthWidth];
     copyOut(mHead.load(), field, kLengthWidth);
     return decodeLength(field);
+}
+
+Int32 NetPacket::dropFramesLeadingWith(UInt8 first) {
+    ScopedLock lock(mMutex);
+    const Int32 tail = mTail.load();
+    Int32 at = mHead.load();
+    Int32 left = distance(at, tail);
+    Int32 count = 0;
+    while (left > 0) {
+        // An empty frame, a part of one or a frame of anything else: all of it stays.
+        if (left <= kLengthWidth) return 0;
+        char field[kLengthWidth];
+        copyOut(at, field, kLengthWidth);
+        const Int32 length = decodeLength(field);
+        if (length <= kLengthWidth || length > left) return 0;
+        char leading = 0;
+        copyOut(advance(at, kLengthWidth), &leading, 1);
+        if (static_cast<UInt8>(leading) != first) return 0;
+        at = advance(at, length);
+        left -= length;
+        ++count;
+    }
+    if (count > 0) mHead = tail;
+    return count;
 }
 
 }  // namespace Net

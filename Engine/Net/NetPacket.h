@@ -35,6 +35,12 @@ public:
     // Only the frame reader may call it (it reads at the head).
     Int32 peekLength() const;
 
+    // Receive ring, from its raw writer's thread: when every byte the ring holds belongs to
+    // whole frames whose payload starts with `first`, drops them all and returns how many
+    // there were; otherwise leaves the ring as it is and returns 0. Taken under the frame
+    // lock, so a frame a reader has open is never cut.
+    Int32 dropFramesLeadingWith(UInt8 first);
+
     Connection* connection() const { return mConnection; }
 
 private:

@@ -268,6 +268,7 @@ Int32 Network::addConnection(int socket, UInt16 port, UInt32 peerIp, UInt16 peer
     conn.mRecvPaused = false;
     conn.mSendAsked = false;
     conn.mReady = false;
+    conn.mAnswered = false;
     conn.mOwnerID = -1;
     conn.mOwnerSlot = -1;
     conn.setStatus(CS_Idle);
@@ -320,6 +321,7 @@ void Network::closeConnection(Int32 index, bool holdSlot) {
     conn.mGeneration.fetch_add(1);
     // A listed slot whose flag is down is passed over when its list is taken.
     conn.mReady = false;
+    conn.mAnswered = false;
     conn.mOwnerID = -1;
     conn.mOwnerSlot = -1;
     if (holdSlot) {
@@ -406,9 +408,41 @@ void Network::flushBeforeClose(Int32 index) {
 
 void Network::noteReceived(Connection& connection) {
     if (!mReadyList || connection.mOwnerID.load() < 0) return;
-    if (connection.mReady.exchange(true)) return;
-    ScopedLock lock(mMutexReady);
-    mReadySlots.push_back(connection.mIndex);
+    listOnce(mReadySlots, connection.mReady, connection.mIndex);
+}
+
+void Network::noteArrival(Connection& connection) {
+    // Only a published connection whose socket is still read: a paused one waits for its
+    // reader to make room, and only a reader resumes it.
+    const Int32 answer = mKeepAliveAnswer.load();
+    if (answer >= 0 && mReadyList && connection.mOwnerID.load() >= 0 &&
+        !connection.mRecvPaused.load() &&
+        connection.mRecvBuffer->dropFramesLeadingWith(static_cast<UInt8>(answer)) > 0) {
+        listOnce(mAnsweredSlots, connection.mAnswered, connection.mIndex);
+        return;
+    }
+    noteReceived(connection);
+}
+
+void Network::listOnce(SlotList& list, std::atomic<bool>& flag, Int32 index) {
+    if (flag.exchange(true)) return;
+    ScopedLock lock(list.mMutex);
+    list.mSlots.push_back(index);
+}
+
+void Network::takeListed(SlotList& list, std::atomic<bool> Connection::*flag,
+                         std::vector<Int32>& out) {
+    out.clear();
+    {
+        ScopedLock lock(list.mMutex);
+        out.swap(list.mSlots);
+    }
+    // Flags down before the caller reads: an arrival after this lists the slot again.
+    size_t kept = 0;
+    for (const Int32 index : out) {
+        if ((mConnections[index].*flag).exchange(false)) out[kept++] = index;
+    }
+    out.resize(kept);
 }
 
 void Network::noteClosing(Int32 index) {
@@ -418,17 +452,11 @@ void Network::noteClosing(Int32 index) {
 }
 
 void Network::takeReady(std::vector<Int32>& out) {
-    out.clear();
-    {
-        ScopedLock lock(mMutexReady);
-        out.swap(mReadySlots);
-    }
-    // Flags down before the caller reads: an arrival after this lists the slot again.
-    size_t kept = 0;
-    for (const Int32 index : out) {
-        if (mConnections[index].mReady.exchange(false)) out[kept++] = index;
-    }
-    out.resize(kept);
+    takeListed(mReadySlots, &Connection::mReady, out);
+}
+
+void Network::takeAnswered(std::vector<Int32>& out) {
+    takeListed(mAnsweredSlots, &Connection::mAnswered, out);
 }
 
 void Network::takeClosing(std::vector<Int32>& out) {

@@ -100,8 +100,16 @@ public:
     // Neither list is ever held while the endpoint works on what it took.
     void enableReadyList() { mReadyList = true; }
     void enableClosingList() { mClosingList = true; }
+    // With the ready list, keep-alive answers (frames whose payload starts with firstByte)
+    // that come alone are taken off the receive ring by the work thread and the connection is
+    // listed as answered instead of ready (takeAnswered). Bytes with anything else among them
+    // are left whole to the reader. Set before any connection is added.
+    void enableAnswerList(UInt8 firstByte) { mKeepAliveAnswer = firstByte; }
     // Work thread: bytes were committed to the connection's receive ring.
     void noteReceived(Connection& connection);
+    // Work thread, after a receive: the keep-alive answers are taken as above, or the
+    // connection is listed ready (noteReceived).
+    void noteArrival(Connection& connection);
     // Any thread, from Connection::markClose.
     void noteClosing(Int32 index);
     // The listed slots, oldest first (out is replaced). Taking the ready list clears each
@@ -109,6 +117,9 @@ public:
     // again; a slot may then be taken with nothing left to read.
     void takeReady(std::vector<Int32>& out);
     void takeClosing(std::vector<Int32>& out);
+    // The slots whose keep-alive answers the work thread took since the last call, each once,
+    // oldest first (out is replaced).
+    void takeAnswered(std::vector<Int32>& out);
 
     Queue<int>& getNewConnections() { return *mNewConnections; }
     void lockNewConnections() { mMutexNewConnections.lock(); }
@@ -137,6 +148,14 @@ public:
     static constexpr UInt64 kWakeKey = ~static_cast<UInt64>(0);
 
 private:
+    // A hand-over list of slots; a slot's flag keeps it listed once until the list is taken.
+    struct SlotList {
+        Mutex mMutex;
+        std::vector<Int32> mSlots;
+    };
+    static void listOnce(SlotList& list, std::atomic<bool>& flag, Int32 index);
+    void takeListed(SlotList& list, std::atomic<bool> Connection::*flag, std::vector<Int32>& out);
+
     bool setInterest(Int32 index, bool writable, int operation);
     bool startWorkThread();
     void releaseClosedSlotsLocked();
@@ -183,8 +202,9 @@ private:
     // with another lock taken after it.
     std::atomic<bool> mReadyList{false};
     std::atomic<bool> mClosingList{false};
-    Mutex mMutexReady;
-    std::vector<Int32> mReadySlots;
+    std::atomic<Int32> mKeepAliveAnswer{-1};
+    SlotList mReadySlots;
+    SlotList mAnsweredSlots;
     Mutex mMutexClosing;
     std::vector<Int32> mClosingSlots;
 

@@ -53,6 +53,11 @@ char* Server::recvData(Int32 connectionID, Int32& length) {
     return mImpl ? mImpl->recvData(connectionID, length) : nullptr;
 }
 
+Int32 Server::sendDataToEachLater(const Int32* connectionIDs, Int32 count, const void* data,
+                                  Int32 length) {
+    return mImpl ? mImpl->sendDataToEachLater(connectionIDs, count, data, length) : -1;
+}
+
 void Server::trackReadyClients() {
     if (mImpl) mImpl->trackReadyClients();
 }
@@ -60,6 +65,15 @@ void Server::trackReadyClients() {
 void Server::takeReadyClients(std::vector<Int32>& out) {
     out.clear();
     if (mImpl) mImpl->takeReadyClients(out);
+}
+
+void Server::trackKeepAliveAnswers(UInt8 firstByte) {
+    if (mImpl) mImpl->trackKeepAliveAnswers(firstByte);
+}
+
+void Server::takeKeepAliveAnswers(std::vector<Int32>& out) {
+    out.clear();
+    if (mImpl) mImpl->takeKeepAliveAnswers(out);
 }
 
 Int32 Server::shutdownClient(Int32 connectionID) {

@@ -77,6 +77,14 @@ public:
     // sendDataDirect of one message to each of count connections, in one pass: the number it
     // was sent to (unknown and closing connections are passed over).
     Int32 sendDataToEach(const Int32* connectionIDs, Int32 count, const void* data, Int32 length);
+    // The same send made by the compression thread in its next round instead of by the
+    // caller: for messages to many connections whose order against the caller's other
+    // messages does not matter (keep-alive pings). Each connection gets the message as a
+    // frame of its own, after every frame committed to it before this call and ahead of what
+    // the caller has packed and not yet committed; unknown and closing connections are
+    // passed over then. 0 once queued, -1 for a length outside 1..32,751 or no connections.
+    Int32 sendDataToEachLater(const Int32* connectionIDs, Int32 count, const void* data,
+                              Int32 length);
     Int32 sendDataToAll();
     // The payload of the next whole frame from the connection, valid until the next recvData
     // on this server; null (length 0) when there is none or the connection is unknown or
@@ -93,6 +101,16 @@ public:
     // Without tracking, out stays empty.
     void trackReadyClients();
     void takeReadyClients(std::vector<Int32>& out);
+    // Keep-alive answers without a read: after trackKeepAliveAnswers(firstByte) (called with
+    // trackReadyClients, before startService), the bytes of a connection that hold nothing
+    // but whole frames whose payload starts with firstByte are taken off by the server as
+    // they arrive, and the connection is not listed ready for them: takeKeepAliveAnswers
+    // hands the owner the ids of those connections instead (out is replaced), each once
+    // however many answers came, in the order they first answered. Answers that come with
+    // other bytes (before or after them, or as part of a frame still arriving) are left to
+    // recvData in their place, so nothing is read out of order.
+    void trackKeepAliveAnswers(UInt8 firstByte);
+    void takeKeepAliveAnswers(std::vector<Int32>& out);
     // Marks the connection for closing: 0, or -1 when unknown or already closing.
     Int32 shutdownClient(Int32 connectionID);
     // Peer address in dotted form (a per-thread text that the next call overwrites), or "".

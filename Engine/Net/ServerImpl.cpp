@@ -198,6 +198,43 @@ Int32 ServerImpl::sendDataToEach(const Int32* ids, Int32 count, const void* data
     return sent;
 }
 
+Int32 ServerImpl::sendDataToEachLater(const Int32* ids, Int32 count, const void* data,
+                                      Int32 length) {
+    if (ids == nullptr || count < 1) return -1;
+    if (data == nullptr || length < 1 ||
+        NetPacket::kLengthWidth + length + kPackReserve > kMaxPackFrame) {
+        mConsole.error("Too large(%d bytes) data to pack.", length);
+        return -1;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    ScopedLock lock(mMutexLater);
+    mLater.push_back(
+        {std::vector<Int32>(ids, ids + count), std::vector<char>(bytes, bytes + length)});
+    return 0;
+}
+
+void ServerImpl::sendQueued() {
+    {
+        ScopedLock lock(mMutexLater);
+        if (mLater.empty()) return;
+        mLaterTaken.swap(mLater);
+    }
+    for (const LaterSend& send : mLaterTaken) {
+        const Int32 count = static_cast<Int32>(send.mIDs.size());
+        const Int32 length = static_cast<Int32>(send.mBytes.size());
+        ScopedLock lock(mMutexConnectionList);
+        prefetchSends(send.mIDs.data(), count, length);
+        for (const Int32 id : send.mIDs) {
+            Int32 listSlot = -1;
+            Connection* conn = findConnection(id, listSlot);
+            // A frame of its own: the owner's open frame stays the owner's to commit.
+            if (conn != nullptr && !isClosing(*conn))
+                (void)commitBytes(listSlot, *conn, send.mBytes.data(), length);
+        }
+    }
+    mLaterTaken.clear();
+}
+
 // The connections of a wide send lie far apart in memory and are rarely in the caches when a
 // frame comes round to them. Their records, then their rings, then the rings' packing
 // positions are asked for in three passes ahead of the sends, so that the reads of all of
@@ -263,7 +300,12 @@ char* ServerImpl::recvData(Int32 id, Int32& length) {
     if (ring.havePacket(buffer) == 0) {
         // A length field below its own width can never form a frame: without this the bytes
         // would sit there until the ring filled.
-        const Int32 field = ring.peekLength();
+        // Under the ring's lock: the work thread may take keep-alive answers off its head.
+        Int32 field = -1;
+        {
+            ScopedLock ringLock(ring.mutex());
+            field = ring.peekLength();
+        }
         if (field >= 0 && field < NetPacket::kLengthWidth) {
             mConsole.error("Packet recived is invalid, close connection");
             conn->markClose();
@@ -290,7 +332,19 @@ void ServerImpl::trackReadyClients() { mNetwork->enableReadyList(); }
 void ServerImpl::takeReadyClients(std::vector<Int32>& out) {
     thread_local std::vector<Int32> slots;
     mNetwork->takeReady(slots);
-    out.reserve(slots.size());
+    ownerIDs(slots, out);
+}
+
+void ServerImpl::trackKeepAliveAnswers(UInt8 firstByte) { mNetwork->enableAnswerList(firstByte); }
+
+void ServerImpl::takeKeepAliveAnswers(std::vector<Int32>& out) {
+    thread_local std::vector<Int32> slots;
+    mNetwork->takeAnswered(slots);
+    ownerIDs(slots, out);
+}
+
+void ServerImpl::ownerIDs(const std::vector<Int32>& slots, std::vector<Int32>& out) {
+    out.reserve(out.size() + slots.size());
     for (const Int32 slot : slots) {
         const Int32 id = mNetwork->connection(slot).mOwnerID.load();
         if (id > 0) out.push_back(id);

@@ -49,10 +49,13 @@ public:
     Int32 sendData(Int32 id);
     Int32 sendDataDirect(Int32 id, const void* data, Int32 length);
     Int32 sendDataToEach(const Int32* ids, Int32 count, const void* data, Int32 length);
+    Int32 sendDataToEachLater(const Int32* ids, Int32 count, const void* data, Int32 length);
     Int32 sendDataToAll();
     char* recvData(Int32 id, Int32& length);
     void trackReadyClients();
     void takeReadyClients(std::vector<Int32>& out);
+    void trackKeepAliveAnswers(UInt8 firstByte);
+    void takeKeepAliveAnswers(std::vector<Int32>& out);
     Int32 shutdownClient(Int32 id);
     const char* getClientIP(Int32 id);
     UInt16 getClientPort(Int32 id);
@@ -87,6 +90,8 @@ public:
     // replaced). Only the compression thread opens and closes list slots, so the pairs stay
     // true for it until it closes one of them.
     void usedSlots(std::vector<SlotPair>& out);
+    // Compression thread: makes the sends queued by sendDataToEachLater.
+    void sendQueued();
     Int32 networkSlotOf(Int32 listSlot);
 
     Network& network() { return *mNetwork; }
@@ -117,6 +122,14 @@ private:
     // held).
     void prefetchSends(const Int32* ids, Int32 count, Int32 length);
     Int32 newID(Int32 listSlot);
+    // The owners' ids of network slots taken off a hand-over list (out is added to).
+    void ownerIDs(const std::vector<Int32>& slots, std::vector<Int32>& out);
+
+    // A send queued for the compression thread.
+    struct LaterSend {
+        std::vector<Int32> mIDs;
+        std::vector<char> mBytes;
+    };
 
     // Set at construction
     const Int32 mMaxClient;
@@ -140,6 +153,12 @@ private:
     ServerCallback mCallback = nullptr;
     Int32 mMaxUnsentBytes = Server::kDefaultMaxUnsentBytes;
     std::unique_ptr<char[]> mDecompressBuffer;
+
+    // Queued sends: added by owners under mMutexLater, taken by the compression thread, which
+    // alone uses mLaterTaken.
+    Mutex mMutexLater;
+    std::vector<LaterSend> mLater;
+    std::vector<LaterSend> mLaterTaken;
 };
 
 }  // namespace Net

@@ -66,7 +66,7 @@ void WorkThread::handleEvent(const epoll_event& event) {
         conn.markClose();
         return;
     }
-    if ((event.events & EPOLLIN) && recvData(conn)) mNetwork->noteReceived(conn);
+    if ((event.events & EPOLLIN) && recvData(conn)) mNetwork->noteArrival(conn);
     if ((event.events & EPOLLOUT) && conn.status() != CS_Close) {
         if (!mNetwork->stopSendPacket(index)) {
             mConsole.error("EPoll status modify failed, close connection");

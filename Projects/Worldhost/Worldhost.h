@@ -273,6 +273,9 @@ public:
     // ---- Login and accounts (Login/) ----
     // The game listener's connection callback (network thread); param is the application.
     static void netCallback(void* param, int clientID, int event);
+    // Sets the game listener up as the frame reads it (before startService): it lists the
+    // connections with bytes to read, and takes lone keep-alive answers off itself.
+    static void trackClientArrivals(Engine::Net::Server& server);
     // Server ids a login may name: the own one and those of merged servers.
     void addServerID(Engine::Int32 serverID);
     bool isValidServerID(Engine::Int32 serverID) const;
@@ -747,6 +750,8 @@ private:
     // counts as logged in) and closes those past the login deadline.
     bool admitPendingLogin(Engine::Int32 clientID);
     void closeSilentClients(Engine::UInt64 elapseTime);
+    // A keep-alive answer of a client: its clock restarts and it is pinged again.
+    static void refreshKeepAlive(GameClient* client, Engine::UInt64 elapseTime);
 
     // ---- Player lifecycle (Login/) ----
     bool processProtocol_ShowInitAnimation(GameClient* client, const char* data, int length);
@@ -1034,11 +1039,13 @@ private:
     Engine::Int32 mPingSlice = 0;
     Engine::Mutex mClientsMutex;
     // The listener's connection events, filled by its callback, taken by the frame; the
-    // frame's lists of connections with bytes to read and of connections set disconnected
-    // (ordered by id: the close order), and a scratch list of events.
+    // frame's lists of connections with bytes to read, of those whose keep-alive answers the
+    // listener took (their ids, made client slots in place) and of connections set
+    // disconnected (ordered by id: the close order), and a scratch list of events.
     Engine::Net::ServerEventQueue mClientEvents;
     std::vector<Engine::Net::ServerEventQueue::Event> mClientEventList;
     std::vector<Engine::Int32> mReadyClients;
+    std::vector<Engine::Int32> mAnsweredClients;
     std::set<Engine::Int32> mDisconnectedClients;
     std::vector<Engine::Int32> mDisconnectedScratch;
     // The world lock: every world object, and script code, which also needs the

@@ -175,7 +175,7 @@ bool Worldhost::startup(int argc, char** argv) {
                                                     kMaxSendSize, kMaxRecvSize,
                                                     mConfig.mOpenNetDebug == 1, true);
     mServer->setCallback(this, &Worldhost::netCallback);
-    mServer->trackReadyClients();
+    trackClientArrivals(*mServer);
     if (!mServer->startService(static_cast<Engine::UInt16>(mConfig.mServicePort))) {
         mLogger.error("Start service failed.");
         return failStartup();

@@ -39,6 +39,17 @@ void Worldhost::netCallback(void* param, int clientID, int event) {
     app->mClientEvents.push(clientID, event);
 }
 
+void Worldhost::trackClientArrivals(Engine::Net::Server& server) {
+    server.trackReadyClients();
+    server.trackKeepAliveAnswers(C2S_Ping);
+}
+
+void Worldhost::refreshKeepAlive(GameClient* client, Engine::UInt64 elapseTime) {
+    client->setPingTime(elapseTime);
+    client->setNeedPing(true);
+    client->setLongPing(false);
+}
+
 void Worldhost::applyClientEvents() {
     mClientEvents.take(mClientEventList);
     for (const Engine::Net::ServerEventQueue::Event& event : mClientEventList) {
@@ -101,8 +112,20 @@ void Worldhost::processClientProtocols() {
     // The ready list before the events: the server lists a connection only after its connect
     // event was queued, so every id taken here is known once the events are applied.
     mServer->takeReadyClients(mReadyClients);
+    mServer->takeKeepAliveAnswers(mAnsweredClients);
     applyClientEvents();
     closeSilentClients(elapseTime);
+    // Answers the server took off by itself: an answer that came with other messages is read
+    // below in its place. The clients are asked for in one pass before the next touches them.
+    for (Engine::Int32& clientID : mAnsweredClients) {
+        clientID = mAvaliableClients.slot(clientID);
+        mGameClientSet.prefetchKeepAlive(clientID);
+    }
+    for (const Engine::Int32 slot : mAnsweredClients) {
+        GameClient* client = mGameClientSet.getClient(slot);
+        if (client != nullptr && client->getStatus() != GameClient::S_Disconnected)
+            refreshKeepAlive(client, elapseTime);
+    }
     // Only the connections that received bytes are read.
     for (const Engine::Int32 clientID : mReadyClients) {
         GameClient* client = mGameClientSet.getClient(mAvaliableClients.slot(clientID));
@@ -116,9 +139,7 @@ void Worldhost::processClientProtocols() {
              data = mServer->recvData(clientID, length)) {
             ++mTotalProtocolCallCount;
             if (static_cast<Engine::UInt8>(data[0]) == C2S_Ping) {
-                client->setPingTime(elapseTime);
-                client->setNeedPing(true);
-                client->setLongPing(false);
+                refreshKeepAlive(client, elapseTime);
                 continue;
             }
             if (client->getClientID() < 0 || client->getIndex() < 0) continue;
@@ -216,6 +237,8 @@ void Worldhost::sendKeepAliveSlice(Engine::UInt64 elapseTime) {
     const Engine::Int32 end = std::min(mPingRoundEnd, mPingRoundNext + mPingSlice);
     std::vector<Engine::Int32> pinged;
     pinged.reserve(static_cast<size_t>(end - mPingRoundNext));
+    for (Engine::Int32 slot = mPingRoundNext; slot < end; ++slot)
+        mGameClientSet.prefetchKeepAlive(slot);
     for (; mPingRoundNext < end; ++mPingRoundNext) {
         GameClient* client = mGameClientSet.getClient(mPingRoundNext);
         if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) continue;
@@ -225,7 +248,10 @@ void Worldhost::sendKeepAliveSlice(Engine::UInt64 elapseTime) {
         pinged.push_back(client->getClientID());
     }
     if (mPingRoundNext >= mPingRoundEnd) mPingRoundNext = mPingRoundEnd = 0;
-    sendToConnections(pinged, &ping, sizeof(ping));
+    // The server's own thread commits them: the frame only picks who is pinged.
+    if (!pinged.empty())
+        (void)mServer->sendDataToEachLater(pinged.data(), static_cast<Engine::Int32>(pinged.size()),
+                                           &ping, sizeof(ping));
 }
 
 void Worldhost::checkKeepAlive(Engine::UInt64 elapseTime) {

@@ -6,8 +6,9 @@
 #include "Engine/Types.h"
 
 // One client slot of the game-client listener: the connection, its login state and what the
-// login has learnt about the client. Main thread only.
-class GameClient {
+// login has learnt about the client. Main thread only. Slots start on a cache line of their
+// own (see the first fields).
+class alignas(64) GameClient {
 public:
     // The connection's state.
     enum Status {
@@ -84,11 +85,22 @@ public:
     void setDeviceType(DeviceType deviceType) { mDeviceType = deviceType; }
     Engine::Int32 getAccountType() const { return mAccountType; }
     void setAccountType(Engine::Int32 accountType) { mAccountType = accountType; }
+    // Asks the caches for what the keep-alive reads and writes of this client (its first
+    // line), ahead of a pass over many clients; changes nothing.
+    void prefetchKeepAlive() const { __builtin_prefetch(this, 1); }
 
 private:
-    Engine::Int32 mClientID;     // network connection id; -1 when free
+    // What the frame reads of every client it pings or hears from, kept within the slot's
+    // first cache line: the keep-alive passes over a crowd touch one line a client.
+    Engine::Int32 mClientID;  // network connection id; -1 when free
+    Engine::Int32 mIndex;     // own slot index; -1 when free
+    Status mStatus;
+    bool mNeedPing;  // the last ping was answered: the next one may go out
+    bool mLongPing;  // no answer for more than a minute
+    Engine::UInt64 mPingTime;
+    std::vector<Engine::Int32>* mDisconnectList = nullptr;
+
     Engine::Int32 mServerID;     // server id asked for at login
-    Engine::Int32 mIndex;        // own slot index; -1 when free
     Engine::Int32 mPlayerIndex;  // bound player's pool index; -1 when none
     char mPlayerUUID[kTextSize];
     char mAccount[kTextSize];
@@ -97,11 +109,6 @@ private:
     char mDeviceDescription[kDeviceDescriptionSize];  // JSON text sent at login
     char mExtraLoginData[kExtraLoginDataSize];        // sent back in the login answer
     std::string mSessionID;
-    Engine::UInt64 mPingTime;
-    bool mNeedPing;  // the last ping was answered: the next one may go out
-    bool mLongPing;  // no answer for more than a minute
-    Status mStatus;
-    std::vector<Engine::Int32>* mDisconnectList = nullptr;
     DeviceType mDeviceType;
     Engine::Int32 mAccountType;  // login channel (AuthType)
 };

@@ -27,6 +27,12 @@ public:
     Engine::Int32 addClient(Engine::Int32 clientID);
     // The slot in use at index; null when out of range or free.
     GameClient* getClient(Engine::Int32 index);
+    // GameClient::prefetchKeepAlive of the slot at index, in use or not; nothing when out of
+    // range.
+    void prefetchKeepAlive(Engine::Int32 index) const {
+        if (index >= 0 && index < mMaxClients)
+            mClients[static_cast<size_t>(index)].prefetchKeepAlive();
+    }
     // The slot of the connection; null when unknown or when its slot was reused.
     GameClient* getClientByClientID(Engine::Int32 clientID);
     // Forgets the slot's connection, frees and clears it; a free or bad index is ignored.

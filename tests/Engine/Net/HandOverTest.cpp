@@ -1,5 +1,6 @@
-// The server's hand-over to its owner's frame: connection events through a queue, and the
-// ready list of connections that received bytes.
+// The server's hand-over to its owner's frame: connection events through a queue, the ready
+// list of connections that received bytes, and the list of those whose lone keep-alive
+// answers the server took off itself.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "Engine/Net/NetPacket.h"
 #include "Engine/Net/Network.h"
 #include "Engine/Net/Server.h"
 #include "Engine/Net/ServerEventQueue.h"
@@ -29,6 +31,8 @@ using NetTest::waitUntil;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kRing = 4096;
+// The first byte of a keep-alive answer in these tests.
+constexpr std::uint8_t kAnswer = 0;
 
 // Takes queued events until n of them have been taken (bounded); all taken, in order.
 std::vector<ServerEventQueue::Event> takeEvents(ServerEventQueue& events, size_t n,
@@ -47,10 +51,11 @@ std::vector<ServerEventQueue::Event> takeEvents(ServerEventQueue& events, size_t
 
 class HandOverTest : public ::testing::Test {
 protected:
-    void start(int maxClient, bool compress = true) {
+    void start(int maxClient, bool compress = true, bool answers = false) {
         mServer = std::make_unique<Server>(maxClient, kRing, kRing, kRing, false, compress);
         mServer->setCallback(&mEvents, &ServerEventQueue::onServerEvent);
         mServer->trackReadyClients();
+        if (answers) mServer->trackKeepAliveAnswers(kAnswer);
         ASSERT_TRUE(mServer->startService(0));
         mPort = mServer->getListenPort();
     }
@@ -71,6 +76,17 @@ protected:
             },
             timeoutMs);
         return all;
+    }
+
+    // Connects the peers in turn; their ids in that order (fewer when one failed).
+    template <size_t N>
+    std::vector<Int32> connectAll(RawSocket (&peers)[N]) {
+        for (RawSocket& peer : peers)
+            if (!peer.connect(mPort)) return {};
+        std::vector<Int32> ids;
+        for (const ServerEventQueue::Event& event : takeEvents(N))
+            ids.push_back(event.connectionID);
+        return ids;
     }
 
     // Reads every whole frame the connection holds.
@@ -263,6 +279,146 @@ TEST_F(HandOverTest, WithoutTrackingNothingIsListed) {
     std::vector<Int32> ready{99};
     mServer->takeReadyClients(ready);
     EXPECT_TRUE(ready.empty());
+}
+
+// Bytes written at the ring's tail as its socket reader writes them, wrapping at its end.
+void putRaw(Engine::Net::NetPacket& ring, const Bytes& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        Int32 room = 0;
+        char* at = ring.getBuffer(room);
+        ASSERT_NE(nullptr, at);
+        const size_t n = std::min(bytes.size() - done, static_cast<size_t>(room));
+        std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(done + n), at);
+        ring.addBuffer(static_cast<Int32>(n));
+        done += n;
+    }
+}
+
+TEST(KeepAliveAnswerRing, OnlyARingOfWholeAnswersIsTakenOff) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Int32 taken;
+    };
+    const Case cases[] = {
+        {"two answers", {3, 0, kAnswer, 3, 0, kAnswer}, 2},
+        {"an answer with more bytes", {5, 0, kAnswer, 7, 8}, 1},
+        {"an answer, then another frame", {3, 0, kAnswer, 3, 0, 9}, 0},
+        {"another frame, then an answer", {3, 0, 9, 3, 0, kAnswer}, 0},
+        {"an answer, then part of one", {3, 0, kAnswer, 3, 0}, 0},
+        {"part of an answer", {3, 0}, 0},
+        {"an empty frame", {2, 0}, 0},
+        {"a length field below its width", {1, 0, kAnswer}, 0},
+        {"nothing", {}, 0},
+    };
+    for (const Case& c : cases) {
+        // A 16-byte ring whose head sits 4 bytes before its end, so that the bytes wrap.
+        Engine::Net::NetPacket ring(nullptr, 16);
+        putRaw(ring, {12, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        char wrap[16];
+        ASSERT_NE(0, ring.havePacket(wrap));
+        ASSERT_TRUE(ring.stopRead());
+        putRaw(ring, c.bytes);
+        EXPECT_EQ(c.taken, ring.dropFramesLeadingWith(kAnswer)) << c.name;
+        EXPECT_EQ(c.taken > 0 ? 0 : static_cast<Int32>(c.bytes.size()), ring.usedSize()) << c.name;
+    }
+}
+
+TEST_F(HandOverTest, LoneKeepAliveAnswersAreListedAsAnsweredNotReady) {
+    start(8, true, true);
+    RawSocket peers[2];
+    const std::vector<Int32> ids = connectAll(peers);
+    ASSERT_EQ(2u, ids.size());
+    RawSocket& a = peers[0];
+    RawSocket& b = peers[1];
+    const Int32 idA = ids[0];
+    const Int32 idB = ids[1];
+
+    // Two answers in one write from a, one from b: each connection is handed out once.
+    const Bytes two{3, 0, kAnswer, 3, 0, kAnswer};
+    ASSERT_TRUE(a.sendAll(two.data(), two.size()));
+    ASSERT_TRUE(b.sendFrame(Bytes{kAnswer}));
+    std::vector<Int32> answered;
+    std::vector<Int32> some;
+    ASSERT_TRUE(waitUntil([&] {
+        mServer->takeKeepAliveAnswers(some);
+        answered.insert(answered.end(), some.begin(), some.end());
+        return answered.size() >= 2;
+    }));
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ((std::vector<Int32>{idA, idB}), answered);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    mServer->takeKeepAliveAnswers(some);
+    EXPECT_TRUE(some.empty()) << "nothing new answered";
+    std::vector<Int32> ready{99};
+    mServer->takeReadyClients(ready);
+    EXPECT_TRUE(ready.empty());
+    EXPECT_TRUE(readAll(idA).empty()) << "the answers were taken off";
+
+    // After the take, the next answer lists the connection again.
+    ASSERT_TRUE(a.sendFrame(Bytes{kAnswer}));
+    ASSERT_TRUE(waitUntil([&] {
+        mServer->takeKeepAliveAnswers(some);
+        return some == std::vector<Int32>{idA};
+    }));
+}
+
+TEST_F(HandOverTest, AnswersAmongOtherBytesAreReadInTheirPlace) {
+    start(8, true, true);
+    RawSocket a;
+    ASSERT_TRUE(a.connect(mPort));
+    const Int32 id = takeEvents(1).at(0).connectionID;
+    // A message and an answer together, then an answer with the start of a message that
+    // ends in a later write.
+    const Bytes first{5, 0, 'o', 'n', 'e', 3, 0, kAnswer};
+    ASSERT_TRUE(a.sendAll(first.data(), first.size()));
+    takeReadyUntil(id);
+    std::vector<std::string> read = readAll(id);
+    const Bytes second{3, 0, kAnswer, 5, 0, 't'};
+    ASSERT_TRUE(a.sendAll(second.data(), second.size()));
+    takeReadyUntil(id);
+    for (const std::string& frame : readAll(id)) read.push_back(frame);
+    const Bytes rest{'w', 'o'};
+    ASSERT_TRUE(a.sendAll(rest.data(), rest.size()));
+    takeReadyUntil(id);
+    for (const std::string& frame : readAll(id)) read.push_back(frame);
+    const std::string answer(1, static_cast<char>(kAnswer));
+    EXPECT_EQ((std::vector<std::string>{"one", answer, answer, "two"}), read);
+    std::vector<Int32> answered{99};
+    mServer->takeKeepAliveAnswers(answered);
+    EXPECT_TRUE(answered.empty());
+}
+
+TEST_F(HandOverTest, SendsLeftToTheServerFollowWhatWasCommittedAndLeaveOpenFramesAlone) {
+    start(8, false);
+    RawSocket peers[2];
+    const std::vector<Int32> ids = connectAll(peers);
+    ASSERT_EQ(2u, ids.size());
+    RawSocket& a = peers[0];
+    RawSocket& b = peers[1];
+    const Int32 idA = ids[0];
+    const Int32 idB = ids[1];
+
+    ASSERT_EQ(0, mServer->sendDataDirect(idA, "first", 5));
+    ASSERT_EQ(0, mServer->packData(idA, "open", 4));
+    const Int32 targets[] = {idA, idB + 1000, idB};
+    ASSERT_EQ(0, mServer->sendDataToEachLater(targets, 3, "ping", 4));
+    Bytes frame;
+    ASSERT_TRUE(a.readFrame(frame));
+    EXPECT_EQ(text("first"), frame);
+    ASSERT_TRUE(a.readFrame(frame));
+    EXPECT_EQ(text("ping"), frame);
+    ASSERT_TRUE(b.readFrame(frame));
+    EXPECT_EQ(text("ping"), frame);
+    // The open frame was left to its owner.
+    ASSERT_EQ(0, mServer->sendData(idA));
+    ASSERT_TRUE(a.readFrame(frame));
+    EXPECT_EQ(text("open"), frame);
+
+    EXPECT_EQ(-1, mServer->sendDataToEachLater(targets, 3, "x", 0));
+    EXPECT_EQ(-1, mServer->sendDataToEachLater(targets, 0, "x", 1));
 }
 
 // Closing a socket waits for the work thread's batch of events. The owner's sends to the

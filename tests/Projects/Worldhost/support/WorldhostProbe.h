@@ -36,7 +36,7 @@ public:
     // The frame reads only the connections the server lists as ready: the tests' servers
     // list them from here on (they are set before any client connects).
     void setServer(std::unique_ptr<Engine::Net::Server> server) {
-        if (server) server->trackReadyClients();
+        if (server) Worldhost::trackClientArrivals(*server);
         mApp.mServer = std::move(server);
     }
     Engine::Net::Server* server() { return mApp.mServer.get(); }
