@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -151,14 +152,20 @@ ConsoleLogger::ConsoleLogger(const char* system) : mSystemName(system ? system :
 
 std::string ConsoleLogger::formatLine(bool isError, const char* system, const std::tm& when,
                                       const char* message) {
-    const char* level = isError ? "ERROR" : " LOG ";
-    int len = std::snprintf(nullptr, 0, "[%04d-%02d-%02d %02d:%02d:%02d][%s][%s] %s",
-                            when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour,
-                            when.tm_min, when.tm_sec, level, system, message);
-    std::string line(static_cast<size_t>(len), '\0');
-    std::snprintf(&line[0], line.size() + 1, "[%04d-%02d-%02d %02d:%02d:%02d][%s][%s] %s",
-                  when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min,
-                  when.tm_sec, level, system, message);
+    // Only the stamp goes through the formatter: the message, which may be long, is copied once.
+    char stamp[96];
+    const int stampLength =
+        std::snprintf(stamp, sizeof(stamp), "[%04d-%02d-%02d %02d:%02d:%02d][%s][",
+                      when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min,
+                      when.tm_sec, isError ? "ERROR" : " LOG ");
+    const size_t systemLength = std::strlen(system);
+    const size_t messageLength = std::strlen(message);
+    std::string line;
+    line.reserve(static_cast<size_t>(stampLength) + systemLength + 2 + messageLength + 1);
+    line.append(stamp, static_cast<size_t>(stampLength));
+    line.append(system, systemLength);
+    line.append("] ", 2);
+    line.append(message, messageLength);
     return line;
 }
 

@@ -89,21 +89,37 @@ void TlogContext::logv(Category* category, Engine::Int32 priority, Engine::Int32
     char record[kRecordSize];
     record[0] = '\0';
     std::vsnprintf(record, sizeof(record), format, args);
-    for (char* c = record; *c != '\0'; ++c) {
-        if (*c == '\n' || *c == '\r') *c = ' ';
+    char* end = record;
+    for (; *end != '\0'; ++end) {
+        if (*end == '\n' || *end == '\r') *end = ' ';
     }
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char when[32];
     std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
-    const char* const kLine = "[%s][%d][%s:%d %s] %s\n";
-    const int length = std::snprintf(nullptr, 0, kLine, when, priority, file ? file : "", line,
-                                     function ? function : "", record);
-    if (length <= 0) return;
-    std::string text(static_cast<size_t>(length), '\0');
-    std::snprintf(&text[0], text.size() + 1, kLine, when, priority, file ? file : "", line,
-                  function ? function : "", record);
+    // The head through the formatter, the record copied after it once.
+    const char* const kHead = "[%s][%d][%s:%d %s] ";
+    const char* const fileName = file ? file : "";
+    const char* const functionName = function ? function : "";
+    char shortHead[512];
+    const int headLength = std::snprintf(shortHead, sizeof(shortHead), kHead, when, priority,
+                                         fileName, line, functionName);
+    if (headLength <= 0) return;
+    std::string longHead;
+    const char* head = shortHead;
+    if (static_cast<size_t>(headLength) >= sizeof(shortHead)) {
+        longHead.resize(static_cast<size_t>(headLength));
+        std::snprintf(&longHead[0], longHead.size() + 1, kHead, when, priority, fileName, line,
+                      functionName);
+        head = longHead.c_str();
+    }
+    const size_t recordLength = static_cast<size_t>(end - record);
+    std::string text;
+    text.reserve(static_cast<size_t>(headLength) + recordLength + 1);
+    text.append(head, static_cast<size_t>(headLength));
+    text.append(record, recordLength);
+    text.push_back('\n');
     // Through the log writer thread while it runs: the frame never waits on the file.
     Engine::ConsoleLogWriter::write(category->mFile, std::move(text));
 }

@@ -47,10 +47,11 @@ private:
     bool mOk;
 };
 
-void writeRecord(TlogContext::Category* category, int priority, const char* format, ...) {
+void writeRecordFrom(TlogContext::Category* category, int priority, const char* function,
+                     const char* format, ...) {
     va_list args;
     va_start(args, format);
-    TlogContext::logv(category, priority, 0, 0, "LogTypes", 1, "Tlog", format, args);
+    TlogContext::logv(category, priority, 0, 0, "LogTypes", 1, function, format, args);
     va_end(args);
 }
 
@@ -88,17 +89,21 @@ TEST(TlogContext, WritesOneLinePerRecordToTheCategoryFile) {
     ASSERT_NE(nullptr, money);
     EXPECT_EQ(nullptr, context->getCategory("Nope"));
 
-    writeRecord(money, kTlogPriority, "MoneyFlow|%s|%d", "2026-01-01 00:00:00", 7);
-    writeRecord(money, kTlogPriority, "two\nlines|%d", 8);
+    writeRecordFrom(money, kTlogPriority, "Tlog", "MoneyFlow|%s|%d", "2026-01-01 00:00:00", 7);
+    writeRecordFrom(money, kTlogPriority, "Tlog", "two\nlines|%d", 8);
+    // A head longer than the usual one is written whole, its record after it.
+    const std::string longName(700, 'f');
+    writeRecordFrom(money, kTlogPriority, longName.c_str(), "long|%d", 9);
     context.reset();
 
     const std::string text = dir.read("logs/MoneyFlow.log");
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
-    EXPECT_EQ(2u, lines);
+    EXPECT_EQ(3u, lines);
     EXPECT_NE(std::string::npos,
               text.find("[600][LogTypes:1 Tlog] MoneyFlow|2026-01-01 00:00:00|7\n"));
     EXPECT_NE(std::string::npos, text.find("two lines|8\n"));
+    EXPECT_NE(std::string::npos, text.find("[600][LogTypes:1 " + longName + "] long|9\n"));
     EXPECT_EQ("", dir.read("logs/Common.log"));
 }
 
