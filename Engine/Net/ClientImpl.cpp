@@ -47,6 +47,7 @@ bool ClientImpl::connectTo(const char* address, UInt16 port) {
     while (mNetwork->getNewConnections().size() > 0) mNetwork->getNewConnections().get();
     mNetwork->unlockNewConnections();
     mConnectionID = index;
+    mReadFailed = false;
     if (mCallback) mCallback(mCallbackParam, CE_Connected);
     return true;
 }
@@ -79,26 +80,30 @@ char* ClientImpl::recvData(Int32& length) {
     length = 0;
     if (mConnectionID < 0) return nullptr;
     Connection& conn = mNetwork->connection(mConnectionID);
-    if (isClosing(conn)) {
-        closeConnection();
-        return nullptr;
+    if (!isClosing(conn)) return readFrame(conn, length);
+    // The whole frames that came before the peer closed are still handed out, one a call;
+    // after a bad frame of this side's reading nothing more is. Then the link closes.
+    if (!mReadFailed) {
+        if (char* data = readFrame(conn, length)) return data;
     }
+    closeConnection();
+    return nullptr;
+}
+
+char* ClientImpl::readFrame(Connection& conn, Int32& length) {
     NetPacket& ring = *conn.mRecvBuffer;
     if (ring.havePacket(mCompressedBuffer.get()) == 0) {
         // A length field below its own width never forms a frame; the link cannot go on.
         const Int32 field = ring.peekLength();
-        if (field >= 0 && field < NetPacket::kLengthWidth) {
-            mConsole.error("Packet recived is invalid, close connection");
-            conn.markClose();
-        }
+        if (field >= 0 && field < NetPacket::kLengthWidth)
+            readFailed(conn, "Packet recived is invalid, close connection");
         return nullptr;
     }
     Int32 size = 0;
     const char* payload = ring.readData(size);
     if (payload == nullptr || size == 0) {
         ring.stopRead();
-        mConsole.error("Packet recived is invalid, close connection");
-        conn.markClose();
+        readFailed(conn, "Packet recived is invalid, close connection");
         return nullptr;
     }
     Int32 out = size;
@@ -110,12 +115,17 @@ char* ClientImpl::recvData(Int32& length) {
     ring.stopRead();
     mNetwork->resumeReceive(mConnectionID);
     if (out < 0) {
-        mConsole.error("Decompress failed, close connection.");
-        conn.markClose();
+        readFailed(conn, "Decompress failed, close connection.");
         return nullptr;
     }
     length = out;
     return mPackBuffer.get();
+}
+
+void ClientImpl::readFailed(Connection& conn, const char* message) {
+    mConsole.error("%s", message);
+    mReadFailed = true;
+    conn.markClose();
 }
 
 Int32 ClientImpl::shutdown() {

@@ -11,6 +11,7 @@ namespace Engine {
 namespace Net {
 
 class Network;
+struct Connection;
 
 // The work behind Engine::Net::Client. One owner thread at a time; the network's work thread
 // moves the bytes.
@@ -33,6 +34,10 @@ public:
 
 private:
     void closeConnection();
+    // The next whole frame of the receive ring, decoded; nullptr when there is none.
+    char* readFrame(Connection& conn, Int32& length);
+    // A frame this side cannot read: the link is closed, and nothing more is handed out.
+    void readFailed(Connection& conn, const char* message);
 
     // Set at construction
     const bool mUseCompress;
@@ -45,6 +50,7 @@ private:
 
     // Owner thread only
     Int32 mConnectionID = -1;
+    bool mReadFailed = false;
     void* mCallbackParam = nullptr;
     ClientCallback mCallback = nullptr;
 };

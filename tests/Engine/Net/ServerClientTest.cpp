@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Engine/Compress.h"
@@ -511,6 +512,31 @@ TEST(ClientDecodeTest, UndecodableFramesCloseTheLink) {
         EXPECT_EQ(events.count(Engine::Net::CE_Disconnected), 1);
         EXPECT_TRUE(peer.waitClosed());
     }
+}
+
+// A peer that sends and closes at once: what it sent is read before the link is closed.
+TEST(ClientCloseTest, FramesThatCameBeforeThePeerClosedAreStillRead) {
+    NetTest::RawListener listener;
+    EventLog events;
+    Client client(kRing, kRing, false);
+    client.setCallback(&events, EventLog::onClientEvent);
+    ASSERT_TRUE(client.connectTo(kLoopback, listener.port()));
+    RawSocket peer = listener.accept();
+    ASSERT_GE(peer.fd(), 0);
+    ASSERT_TRUE(peer.sendFrame(Bytes{'o', 'n', 'e'}));
+    ASSERT_TRUE(peer.sendFrame(Bytes{'t', 'w', 'o'}));
+    peer.close();
+    // Time for the client's network thread to take both frames and the close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::string> read;
+    Engine::Int32 length = 0;
+    for (int call = 0; call < 4; ++call) {
+        const char* data = client.recvData(length);
+        if (data != nullptr) read.emplace_back(data, static_cast<size_t>(length));
+    }
+    EXPECT_EQ((std::vector<std::string>{"one", "two"}), read);
+    EXPECT_FALSE(client.isConnected());
+    EXPECT_EQ(events.count(Engine::Net::CE_Disconnected), 1);
 }
 
 }  // namespace
