@@ -28,11 +28,15 @@ public:
     }
 
     // False when no writer runs: the caller writes the line itself.
-    bool queue(std::FILE* to, std::string&& line) {
+    // The line's bytes are copied into the queue's buffer, which the writer hands back once
+    // written: its memory stays with the queue rather than passing between threads a line at
+    // a time.
+    bool queue(std::FILE* to, const std::string& line) {
         std::unique_lock<std::mutex> lock(mMutex);
         if (!mRunning) return false;
         const bool wasEmpty = mLines.empty();
-        mLines.push_back(Line{to, std::move(line)});
+        mLines.push_back(Line{to, line.size()});
+        mBytes.append(line);
         ++mQueued;
         lock.unlock();
         // A writer busy with a batch takes this line with its next one: no wake-up needed.
@@ -80,19 +84,20 @@ public:
 private:
     struct Line {
         std::FILE* mTo;
-        std::string mText;
+        size_t mLength;  // its bytes follow those of the lines before it
     };
 
     // The lines in order, each run of lines to one stream in one write, every stream written
     // to flushed once.
-    static void write(const std::vector<Line>& batch) {
-        std::string text;
+    static void write(const std::vector<Line>& batch, const std::string& bytes) {
         std::vector<std::FILE*> written;
+        size_t offset = 0;
         for (size_t i = 0; i < batch.size();) {
             std::FILE* to = batch[i].mTo;
-            text.clear();
-            for (; i < batch.size() && batch[i].mTo == to; ++i) text += batch[i].mText;
-            std::fwrite(text.data(), 1, text.size(), to);
+            size_t length = 0;
+            for (; i < batch.size() && batch[i].mTo == to; ++i) length += batch[i].mLength;
+            std::fwrite(bytes.data() + offset, 1, length, to);
+            offset += length;
             if (std::find(written.begin(), written.end(), to) == written.end())
                 written.push_back(to);
         }
@@ -101,6 +106,7 @@ private:
 
     void run() {
         std::vector<Line> batch;
+        std::string bytes;
         std::unique_lock<std::mutex> lock(mMutex);
         for (;;) {
             mWork.wait(lock, [&] { return !mLines.empty() || mStopping; });
@@ -110,10 +116,12 @@ private:
             // not wait.
             mWork.wait_for(lock, kGatherTime, [&] { return mStopping || mFlushing > 0; });
             batch.swap(mLines);
+            bytes.swap(mBytes);
             lock.unlock();
-            write(batch);
+            write(batch, bytes);
             const unsigned long long count = batch.size();
             batch.clear();
+            bytes.clear();
             lock.lock();
             mWritten += count;
             mDone.notify_all();
@@ -130,6 +138,7 @@ private:
     std::condition_variable mWork;
     std::condition_variable mDone;
     std::vector<Line> mLines;
+    std::string mBytes;  // the queued lines' bytes, in their order
     unsigned long long mQueued = 0;
     unsigned long long mWritten = 0;
     int mFlushing = 0;  // callers of flush() waiting
@@ -177,7 +186,7 @@ void ConsoleLogger::print(bool isError, const char* format, va_list args) {
     localtime_r(&now, &local);
     std::string line = formatLine(isError, mSystemName.c_str(), local, buffer.data());
     line.push_back('\n');
-    if (LineWriter::instance().queue(stdout, std::move(line))) return;
+    if (LineWriter::instance().queue(stdout, line)) return;
     std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
@@ -189,7 +198,7 @@ void ConsoleLogWriter::start() {
 void ConsoleLogWriter::flush() { LineWriter::instance().flush(); }
 
 void ConsoleLogWriter::write(std::FILE* to, std::string&& line) {
-    if (to == nullptr || LineWriter::instance().queue(to, std::move(line))) return;
+    if (to == nullptr || LineWriter::instance().queue(to, line)) return;
     std::fwrite(line.data(), 1, line.size(), to);
     std::fflush(to);
 }

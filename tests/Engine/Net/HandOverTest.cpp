@@ -396,21 +396,20 @@ TEST_F(HandOverTest, SendsLeftToTheServerFollowWhatWasCommittedAndLeaveOpenFrame
     RawSocket peers[2];
     const std::vector<Int32> ids = connectAll(peers);
     ASSERT_EQ(2u, ids.size());
+    // The second peer only receives the ping.
     RawSocket& a = peers[0];
-    RawSocket& b = peers[1];
     const Int32 idA = ids[0];
-    const Int32 idB = ids[1];
 
     ASSERT_EQ(0, mServer->sendDataDirect(idA, "first", 5));
     ASSERT_EQ(0, mServer->packData(idA, "open", 4));
-    const Int32 targets[] = {idA, idB + 1000, idB};
+    const Int32 targets[] = {idA, ids[1] + 1000, ids[1]};
     ASSERT_EQ(0, mServer->sendDataToEachLater(targets, 3, "ping", 4));
     Bytes frame;
     ASSERT_TRUE(a.readFrame(frame));
     EXPECT_EQ(text("first"), frame);
     ASSERT_TRUE(a.readFrame(frame));
     EXPECT_EQ(text("ping"), frame);
-    ASSERT_TRUE(b.readFrame(frame));
+    ASSERT_TRUE(peers[1].readFrame(frame));
     EXPECT_EQ(text("ping"), frame);
     // The open frame was left to its owner.
     ASSERT_EQ(0, mServer->sendData(idA));
