@@ -471,6 +471,23 @@ TEST_F(LoopbackTest, DestroyingTheServerReportsEveryConnection) {
     for (int id : ids) EXPECT_EQ(mServerEvents.countFor(id, Engine::Net::SE_Disconnected), 1);
 }
 
+// A client linked to a raw peer that plays its server (linked false, peer invalid, when the
+// link failed).
+struct RawLink {
+    explicit RawLink(bool compress) : client(kRing, kRing, compress) {}
+    NetTest::RawListener listener;
+    EventLog events;
+    Client client;
+    bool linked = link();
+    RawSocket peer = linked ? listener.accept() : RawSocket();
+
+private:
+    bool link() {
+        client.setCallback(&events, EventLog::onClientEvent);
+        return client.connectTo(kLoopback, listener.port());
+    }
+};
+
 // A listener that is not ours sends frames the client cannot decode.
 TEST(ClientDecodeTest, UndecodableFramesCloseTheLink) {
     // 300,000 equal bytes code into a small frame that expands past the client's buffer.
@@ -492,51 +509,43 @@ TEST(ClientDecodeTest, UndecodableFramesCloseTheLink) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        NetTest::RawListener listener;
-        EventLog events;
-        Client client(kRing, kRing, true);
-        client.setCallback(&events, EventLog::onClientEvent);
-        ASSERT_TRUE(client.connectTo(kLoopback, listener.port()));
-        RawSocket peer = listener.accept();
-        ASSERT_GE(peer.fd(), 0);
+        RawLink link(true);
+        ASSERT_TRUE(link.linked);
+        ASSERT_GE(link.peer.fd(), 0);
         StdoutCapture capture;
-        ASSERT_TRUE(peer.sendFrame(c.payload));
+        ASSERT_TRUE(link.peer.sendFrame(c.payload));
         ASSERT_TRUE(waitUntil([&] {
             Engine::Int32 length = 0;
-            EXPECT_EQ(client.recvData(length), nullptr);
-            return !client.isConnected();
+            EXPECT_EQ(link.client.recvData(length), nullptr);
+            return !link.client.isConnected();
         }));
         EXPECT_EQ(
             StdoutCapture::occurrences(capture.finish(), "Decompress failed, close connection."),
             1);
-        EXPECT_EQ(events.count(Engine::Net::CE_Disconnected), 1);
-        EXPECT_TRUE(peer.waitClosed());
+        EXPECT_EQ(link.events.count(Engine::Net::CE_Disconnected), 1);
+        EXPECT_TRUE(link.peer.waitClosed());
     }
 }
 
 // A peer that sends and closes at once: what it sent is read before the link is closed.
 TEST(ClientCloseTest, FramesThatCameBeforeThePeerClosedAreStillRead) {
-    NetTest::RawListener listener;
-    EventLog events;
-    Client client(kRing, kRing, false);
-    client.setCallback(&events, EventLog::onClientEvent);
-    ASSERT_TRUE(client.connectTo(kLoopback, listener.port()));
-    RawSocket peer = listener.accept();
-    ASSERT_GE(peer.fd(), 0);
-    ASSERT_TRUE(peer.sendFrame(Bytes{'o', 'n', 'e'}));
-    ASSERT_TRUE(peer.sendFrame(Bytes{'t', 'w', 'o'}));
-    peer.close();
+    RawLink link(false);
+    ASSERT_TRUE(link.linked);
+    ASSERT_GE(link.peer.fd(), 0);
+    ASSERT_TRUE(link.peer.sendFrame(Bytes{'o', 'n', 'e'}));
+    ASSERT_TRUE(link.peer.sendFrame(Bytes{'t', 'w', 'o'}));
+    link.peer.close();
     // Time for the client's network thread to take both frames and the close.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<std::string> read;
     Engine::Int32 length = 0;
     for (int call = 0; call < 4; ++call) {
-        const char* data = client.recvData(length);
+        const char* data = link.client.recvData(length);
         if (data != nullptr) read.emplace_back(data, static_cast<size_t>(length));
     }
     EXPECT_EQ((std::vector<std::string>{"one", "two"}), read);
-    EXPECT_FALSE(client.isConnected());
-    EXPECT_EQ(events.count(Engine::Net::CE_Disconnected), 1);
+    EXPECT_FALSE(link.client.isConnected());
+    EXPECT_EQ(link.events.count(Engine::Net::CE_Disconnected), 1);
 }
 
 }  // namespace
