@@ -19,7 +19,7 @@ void flush();
 // A line (with its newline) for another stream, queued in order with the log lines while the
 // writer runs, else written and flushed at once. The stream must stay open until a flush()
 // after the last line queued for it.
-void write(std::FILE* to, std::string&& line);
+void write(std::FILE* to, const std::string& line);
 // Writes every queued line and stops the writer.
 void stop();
 bool running();

@@ -197,7 +197,7 @@ void ConsoleLogWriter::start() {
 
 void ConsoleLogWriter::flush() { LineWriter::instance().flush(); }
 
-void ConsoleLogWriter::write(std::FILE* to, std::string&& line) {
+void ConsoleLogWriter::write(std::FILE* to, const std::string& line) {
     if (to == nullptr || LineWriter::instance().queue(to, line)) return;
     std::fwrite(line.data(), 1, line.size(), to);
     std::fflush(to);

@@ -121,5 +121,5 @@ void TlogContext::logv(Category* category, Engine::Int32 priority, Engine::Int32
     text.append(record, recordLength);
     text.push_back('\n');
     // Through the log writer thread while it runs: the frame never waits on the file.
-    Engine::ConsoleLogWriter::write(category->mFile, std::move(text));
+    Engine::ConsoleLogWriter::write(category->mFile, text);
 }
