@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "Engine/Net/Network.h"
 #include "Engine/Net/ServerImpl.h"
@@ -11,14 +12,18 @@ namespace Net {
 
 namespace {
 
-constexpr Int32 kCompressedBufferSize = 65535;
-constexpr Int32 kUnCompressedBufferSize = 262143;
 constexpr UInt64 kRoundPauseMs = 1;
 constexpr Int32 kPackReserve = 16;
 // New connections taken over in one round at most (see createConnect).
 constexpr Int32 kMaxTakeOversPerRound = 64;
 // Rounds between two sweeps over every connection.
 constexpr UInt64 kSweepRounds = 100;
+// A round with frames of at least this many connections to code shares them with the helpers;
+// a smaller one (a slice of keep-alive pings, a few answers) is not worth waking them for.
+constexpr size_t kShareFrom = 64;
+// Helpers at most, and cores left to the rest of the program beside them.
+constexpr Int32 kMaxHelpers = 3;
+constexpr Int32 kCoresPerHelper = 2;
 
 }  // namespace
 
@@ -27,9 +32,15 @@ CompressThread::CompressThread(ServerImpl* server, bool useCompress)
       mNetwork(server->network()),
       mUseCompress(useCompress),
       mConsole("Network"),
-      mCompress(static_cast<size_t>(server->maxClient())),
-      mCompressedBuffer(new char[kCompressedBufferSize]),
-      mUnCompressedBuffer(new char[kUnCompressedBufferSize]) {}
+      mCompress(static_cast<size_t>(server->maxClient())) {
+    setHelpers(defaultHelpers());
+}
+
+void CompressThread::setHelpers(Int32 helpers) {
+    mHelpers = std::max(0, helpers);
+    mLanes.clear();
+    for (Int32 lane = 0; lane <= mHelpers; ++lane) mLanes.emplace_back(new Lane);
+}
 
 CompressThread::~CompressThread() { stop(); }
 
@@ -43,16 +54,46 @@ void CompressThread::run() {
         mServer->sendQueued();
         if (mUseCompress) {
             mServer->takeCommitted(mPairs);
-            for (const ServerImpl::SlotPair& pair : mPairs) {
-                if (pair.networkSlot < 0) continue;
-                const ConnectionStatus status = mNetwork.connection(pair.networkSlot).status();
-                if (status == CS_Idle || status == CS_Sending)
-                    packCompress(pair.listSlot, pair.networkSlot);
-            }
+            compressCommitted();
         }
         if (round % kSweepRounds == 0) sweep();
+        addLaneTotals();
         mTimer.sleep(kRoundPauseMs);
     }
+}
+
+Int32 CompressThread::defaultHelpers() {
+    const Int32 cores = static_cast<Int32>(std::thread::hardware_concurrency());
+    return std::max(0, std::min(kMaxHelpers, cores / kCoresPerHelper - 1));
+}
+
+void CompressThread::compressCommitted() {
+    auto code = [this](size_t index, Int32 lane) {
+        const ServerImpl::SlotPair& pair = mPairs[index];
+        if (pair.networkSlot < 0) return;
+        const ConnectionStatus status = mNetwork.connection(pair.networkSlot).status();
+        if (status == CS_Idle || status == CS_Sending)
+            packCompress(pair.listSlot, pair.networkSlot, false, lane);
+    };
+    if (mHelpers > 0 && mPairs.size() >= kShareFrom) {
+        // Each connection is listed once, so its frames are coded by one lane, in order.
+        if (!mFanOut) mFanOut = std::make_unique<FanOut>(mHelpers);
+        mFanOut->run(mPairs.size(), code);
+    } else {
+        for (size_t index = 0; index < mPairs.size(); ++index) code(index, 0);
+    }
+}
+
+void CompressThread::addLaneTotals() {
+    double unCompressed = 0;
+    double compressed = 0;
+    for (const std::unique_ptr<Lane>& lane : mLanes) {
+        unCompressed += lane->mUnCompressed;
+        compressed += lane->mCompressed;
+        lane->mUnCompressed = lane->mCompressed = 0;
+    }
+    m_dbUnCompressed = m_dbUnCompressed.load() + unCompressed;
+    m_dbCompressed = m_dbCompressed.load() + compressed;
 }
 
 void CompressThread::closeMarked() {
@@ -113,7 +154,9 @@ void CompressThread::createConnect() {
     }
 }
 
-void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot, bool closing) {
+void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot, bool closing,
+                                  Int32 laneIndex) {
+    Lane& lane = *mLanes[static_cast<size_t>(laneIndex)];
     Connection& conn = mNetwork.connection(networkSlot);
     Compress* coder = mCompress[static_cast<size_t>(listSlot)].get();
     if (coder == nullptr) return;
@@ -126,7 +169,7 @@ void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot, bool closin
         // The frame is copied out under the pack ring's lock (havePacket .. stopRead), so that
         // the owner's packing cannot grow the ring under this read, and coded after it: the
         // owner packing for this connection waits for a copy, not for the coder.
-        char* const plain = mUnCompressedBuffer.get();
+        char* const plain = lane.mUnCompressedBuffer.get();
         if (pack.havePacket(plain) == 0) break;
         Int32 size = 0;
         const char* payload = pack.readData(size);
@@ -135,10 +178,10 @@ void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot, bool closin
         pack.stopRead();
         if (payload == nullptr || size <= 0) continue;
         const Int32 out =
-            coder->compress(plain, size, mCompressedBuffer.get(), kCompressedBufferSize);
+            coder->compress(plain, size, lane.mCompressedBuffer.get(), kCompressedBufferSize);
         bool ok = out > 0 && send.startPack(kPackReserve);
         if (ok) {
-            send.packData(mCompressedBuffer.get(), out);
+            send.packData(lane.mCompressedBuffer.get(), out);
             ok = send.stopPack() != 0;
         }
         if (!ok) {
@@ -146,8 +189,8 @@ void CompressThread::packCompress(Int32 listSlot, Int32 networkSlot, bool closin
             conn.markClose();
             break;
         }
-        m_dbUnCompressed = m_dbUnCompressed.load() + size;
-        m_dbCompressed = m_dbCompressed.load() + out;
+        lane.mUnCompressed += size;
+        lane.mCompressed += out;
         queued = true;
     }
     // Sent from here: the writable interest is armed only when the socket is full.
@@ -176,6 +219,7 @@ void CompressThread::closeAll() {
     }
     mServer->usedSlots(mPairs);
     for (const ServerImpl::SlotPair& pair : mPairs) closeConnection(pair.listSlot);
+    addLaneTotals();
 }
 
 void CompressThread::totals(double& dbUnCompressed, double& dbCompressed) const {

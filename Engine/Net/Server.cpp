@@ -31,6 +31,10 @@ void Server::setMaxUnsentBytes(Int32 bytes) {
     if (mImpl) mImpl->setMaxUnsentBytes(bytes);
 }
 
+void Server::setCompressHelpers(Int32 helpers) {
+    if (mImpl) mImpl->setCompressHelpers(helpers);
+}
+
 Int32 Server::packData(Int32 connectionID, const void* data, Int32 length) {
     return mImpl ? mImpl->packData(connectionID, data, length) : -1;
 }

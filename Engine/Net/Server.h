@@ -63,6 +63,11 @@ public:
     // logs the connection's id and address and closes the connection; other connections are
     // not affected. Values below 1 keep the current bound.
     void setMaxUnsentBytes(Int32 bytes);
+    // Threads that help the compression thread code a round's frames when many connections
+    // have some (0: it codes them alone); by default one for every two cores beyond the first
+    // two, at most 3. A connection's frames are still coded in order by one thread. Set before
+    // startService; later calls are ignored.
+    void setCompressHelpers(Int32 helpers);
 
     // Appends one message to the connection's open frame: 0 (also for length 0, which packs
     // nothing), -1 for an unknown or closing connection or a length outside 1..32,751, or

@@ -76,6 +76,10 @@ void ServerImpl::setMaxUnsentBytes(Int32 bytes) {
     mMaxUnsentBytes = bytes;
 }
 
+void ServerImpl::setCompressHelpers(Int32 helpers) {
+    if (!mCompressThread->isRunning()) mCompressThread->setHelpers(helpers);
+}
+
 Int32 ServerImpl::findSlot(Int32 id) const { return mIDs.slot(id); }
 
 Connection* ServerImpl::findConnection(Int32 id, Int32& listSlot) {

@@ -45,6 +45,7 @@ public:
     bool setAllowedPeers(const std::vector<std::string>& addresses);
     bool setBindAddress(const std::string& address);
     void setMaxUnsentBytes(Int32 bytes);
+    void setCompressHelpers(Int32 helpers);
     Int32 packData(Int32 id, const void* data, Int32 length);
     Int32 sendData(Int32 id);
     Int32 sendDataDirect(Int32 id, const void* data, Int32 length);

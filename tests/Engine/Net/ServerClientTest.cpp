@@ -41,8 +41,10 @@ constexpr int kRing = 70000;
 
 class LoopbackTest : public ::testing::Test {
 protected:
-    std::unique_ptr<Server> makeServer(int maxClient, bool compress = true, int recvSize = kRing) {
+    std::unique_ptr<Server> makeServer(int maxClient, bool compress = true, int recvSize = kRing,
+                                       int compressHelpers = -1) {
         auto server = std::make_unique<Server>(maxClient, kRing, kRing, recvSize, false, compress);
+        if (compressHelpers >= 0) server->setCompressHelpers(compressHelpers);
         server->setCallback(&mServerEvents, EventLog::onServerEvent);
         EXPECT_TRUE(server->startService(0));
         mPort = server->getListenPort();
@@ -632,6 +634,55 @@ TEST_F(LoopbackTest, SendDataToAllCommitsEveryOpenFrame) {
         ASSERT_TRUE(peer.readFrame(payload));
         EXPECT_EQ(std::string(payload.begin(), payload.end()), "all!");
     }
+}
+
+// A round with frames for many connections is coded by the compression thread and its
+// helpers together: each connection's frames still arrive whole and in order through its own
+// coder (a frame coded out of turn would not decode), with messages to all and to each alike.
+TEST_F(LoopbackTest, FramesOfManyConnectionsCodedTogetherArriveInOrder) {
+    constexpr int kConnections = 100;
+    constexpr int kRounds = 12;
+    auto server = makeServer(kConnections + 1, true, kRing, 3);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kConnections; ++i) {
+        clients.push_back(connectClient());
+        ASSERT_GT(waitConnected(i + 1), 0);
+    }
+    const std::vector<Engine::Int32> ids = mServerEvents.connectedIds();
+    ASSERT_EQ(ids.size(), static_cast<size_t>(kConnections));
+    // Expected frames of each client, in order.
+    std::vector<std::vector<std::string>> expected(kConnections);
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string all = message(round * 37);
+        ASSERT_EQ(kConnections, server->sendDataToEach(ids.data(), kConnections, all.data(),
+                                                       static_cast<Engine::Int32>(all.size())));
+        for (int i = 0; i < kConnections; ++i) {
+            expected[static_cast<size_t>(i)].push_back(all);
+            if ((i + round) % 3 != 0) continue;
+            const std::string own = message(i + round) + "#" + std::to_string(i);
+            ASSERT_EQ(server->sendDataDirect(ids[static_cast<size_t>(i)], own.data(),
+                                             static_cast<Engine::Int32>(own.size())),
+                      0);
+            expected[static_cast<size_t>(i)].push_back(own);
+        }
+    }
+    for (int i = 0; i < kConnections; ++i) {
+        SCOPED_TRACE(i);
+        for (const std::string& frame : expected[static_cast<size_t>(i)]) {
+            std::string received;
+            ASSERT_TRUE(clientReceive(*clients[static_cast<size_t>(i)], received));
+            ASSERT_EQ(received, frame);
+        }
+    }
+    double plain = 0, coded = 0;
+    server->GetDataLength(plain, coded);
+    EXPECT_GT(plain, coded);
+    EXPECT_GT(coded, 0);
+    // A client takes about 100 ms to stop its threads: they stop side by side.
+    std::vector<std::thread> closers;
+    for (std::unique_ptr<Client>& client : clients)
+        closers.emplace_back([&client] { client.reset(); });
+    for (std::thread& closer : closers) closer.join();
 }
 
 }  // namespace
