@@ -47,8 +47,8 @@ struct Connection {
     }
 
     int mSocket = -1;
-    UInt32 ip = 0;    // peer IPv4 address, network byte order
-    UInt16 port = 0;  // local listening port (accepted) or remote port (outgoing)
+    UInt32 ip = 0;        // peer IPv4 address, network byte order
+    UInt16 port = 0;      // local listening port (accepted) or remote port (outgoing)
     UInt16 peerPort = 0;  // the peer's own port, host byte order
     std::atomic<Int32> mStatus{CS_Close};
     std::unique_ptr<NetPacket> mPackBuffer;

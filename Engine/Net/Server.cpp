@@ -35,6 +35,10 @@ void Server::setCompressHelpers(Int32 helpers) {
     if (mImpl) mImpl->setCompressHelpers(helpers);
 }
 
+void Server::queueCommits() {
+    if (mImpl) mImpl->queueCommits();
+}
+
 Int32 Server::packData(Int32 connectionID, const void* data, Int32 length) {
     return mImpl ? mImpl->packData(connectionID, data, length) : -1;
 }

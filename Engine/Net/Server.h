@@ -68,6 +68,16 @@ public:
     // two, at most 3. A connection's frames are still coded in order by one thread. Set before
     // startService; later calls are ignored.
     void setCompressHelpers(Int32 helpers);
+    // From here on the owner's commits (sendData, sendDataDirect, sendDataToEach and the
+    // commits packData forces) and closes (shutdownClient) are queued, and the compression
+    // thread makes them in its next round, in the order they were made, before it codes that
+    // round's frames: a send costs the owner a copy of the message rather than the ring work.
+    // Every connection gets the same frames in the same order. The owner sees a connection
+    // closing from its shutdownClient on; a queued frame for a connection closed meanwhile is
+    // dropped, and one that would pass the unsent-bytes bound closes the connection when it
+    // is made (the owner's call had answered 0). Set before startService; later calls are
+    // ignored.
+    void queueCommits();
 
     // Appends one message to the connection's open frame: 0 (also for length 0, which packs
     // nothing), -1 for an unknown or closing connection or a length outside 1..32,751, or

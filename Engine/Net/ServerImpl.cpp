@@ -21,6 +21,10 @@ bool isClosing(const Connection& connection) {
     return status == CS_Close || status == CS_Unknown;
 }
 
+// Queued commits taken under one hold of the connection list at most: the owner's sends wait
+// for no more than these.
+constexpr size_t kQueuedPerLock = 16;
+
 }  // namespace
 
 ServerImpl::ServerImpl(Int32 maxClient, Int32 maxPackSize, Int32 maxSendSize, Int32 maxRecvSize,
@@ -80,6 +84,28 @@ void ServerImpl::setCompressHelpers(Int32 helpers) {
     if (!mCompressThread->isRunning()) mCompressThread->setHelpers(helpers);
 }
 
+void ServerImpl::queueCommits() {
+    ScopedLock lock(mMutexConnectionList);
+    if (!mCompressThread->isRunning()) mQueueCommits = true;
+}
+
+bool ServerImpl::closingForOwner(Int32 listSlot, const Connection& connection) const {
+    return isClosing(connection) || mOpenFrames[static_cast<size_t>(listSlot)].mCloseQueued;
+}
+
+Int32 ServerImpl::ownerCommit(Int32 listSlot, Connection& conn, const char* bytes, Int32 length) {
+    if (!mQueueCommits) return commitBytes(listSlot, conn, bytes, length);
+    const Int32 id = mIDs.id(listSlot);
+    queueCommit(&id, 1, bytes, length);
+    return 0;
+}
+
+void ServerImpl::queueCommit(const Int32* ids, Int32 count, const char* bytes, Int32 length) {
+    mQueue.mCommits.push_back({mQueue.mIDs.size(), count, mQueue.mBytes.size(), length});
+    mQueue.mIDs.insert(mQueue.mIDs.end(), ids, ids + count);
+    if (length > 0) mQueue.mBytes.insert(mQueue.mBytes.end(), bytes, bytes + length);
+}
+
 Int32 ServerImpl::findSlot(Int32 id) const { return mIDs.slot(id); }
 
 Connection* ServerImpl::findConnection(Int32 id, Int32& listSlot) {
@@ -97,7 +123,7 @@ Int32 ServerImpl::packData(Int32 id, const void* data, Int32 length) {
 Int32 ServerImpl::packLocked(Int32 id, const void* data, Int32 length) {
     Int32 listSlot = -1;
     Connection* conn = findConnection(id, listSlot);
-    if (conn == nullptr || isClosing(*conn)) return -1;
+    if (conn == nullptr || closingForOwner(listSlot, *conn)) return -1;
     if (data == nullptr || length < 1 || length + kPackReserve > kMaxPackFrame) {
         mConsole.error("Too large(%d bytes) data to pack.", length);
         return -1;
@@ -125,7 +151,7 @@ Int32 ServerImpl::sendLocked(Int32 id) {
     Int32 listSlot = -1;
     Connection* conn = findConnection(id, listSlot);
     if (conn == nullptr) return 0;
-    if (isClosing(*conn)) return -1;
+    if (closingForOwner(listSlot, *conn)) return -1;
     return commitFrame(listSlot, *conn);
 }
 
@@ -135,7 +161,7 @@ Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
     if (!frame.mPackFlag) return 0;
     frame.mPackFlag = false;
     const Int32 result =
-        commitBytes(listSlot, conn, frame.mBytes.data(), static_cast<Int32>(frame.mBytes.size()));
+        ownerCommit(listSlot, conn, frame.mBytes.data(), static_cast<Int32>(frame.mBytes.size()));
     frame.mBytes.clear();
     return result;
 }
@@ -194,12 +220,26 @@ Int32 ServerImpl::sendDataDirect(Int32 id, const void* data, Int32 length) {
 Int32 ServerImpl::sendDataToEach(const Int32* ids, Int32 count, const void* data, Int32 length) {
     if (ids == nullptr || count < 1) return 0;
     ScopedLock lock(mMutexConnectionList);
-    prefetchSends(ids, count, length);
+    // Queued, the owner only reads the connections; the compression thread packs the rings.
+    prefetchSends(ids, count, length, !mQueueCommits);
     Int32 sent = 0;
+    // Queued, the connections with nothing packed share one copy of the message.
+    const bool shared = mQueueCommits && data != nullptr && length > 0 &&
+                        NetPacket::kLengthWidth + length + kPackReserve <= kMaxPackFrame;
+    mEachIDs.clear();
     for (Int32 i = 0; i < count; ++i) {
-        if (sendDirectLocked(ids[i], data, length) == 0) ++sent;
+        Int32 listSlot = -1;
+        Connection* conn = shared ? findConnection(ids[i], listSlot) : nullptr;
+        if (conn != nullptr && !mOpenFrames[static_cast<size_t>(listSlot)].mPackFlag) {
+            if (!closingForOwner(listSlot, *conn)) mEachIDs.push_back(ids[i]);
+        } else if (sendDirectLocked(ids[i], data, length) == 0) {
+            ++sent;
+        }
     }
-    return sent;
+    if (!mEachIDs.empty())
+        queueCommit(mEachIDs.data(), static_cast<Int32>(mEachIDs.size()),
+                    static_cast<const char*>(data), length);
+    return sent + static_cast<Int32>(mEachIDs.size());
 }
 
 Int32 ServerImpl::sendDataToEachLater(const Int32* ids, Int32 count, const void* data,
@@ -210,40 +250,50 @@ Int32 ServerImpl::sendDataToEachLater(const Int32* ids, Int32 count, const void*
         mConsole.error("Too large(%d bytes) data to pack.", length);
         return -1;
     }
-    const char* bytes = static_cast<const char*>(data);
-    ScopedLock lock(mMutexLater);
-    mLater.push_back(
-        {std::vector<Int32>(ids, ids + count), std::vector<char>(bytes, bytes + length)});
+    ScopedLock lock(mMutexConnectionList);
+    queueCommit(ids, count, static_cast<const char*>(data), length);
     return 0;
 }
 
 void ServerImpl::sendQueued() {
     {
-        ScopedLock lock(mMutexLater);
-        if (mLater.empty()) return;
-        mLaterTaken.swap(mLater);
-    }
-    for (const LaterSend& send : mLaterTaken) {
-        const Int32 count = static_cast<Int32>(send.mIDs.size());
-        const Int32 length = static_cast<Int32>(send.mBytes.size());
         ScopedLock lock(mMutexConnectionList);
-        prefetchSends(send.mIDs.data(), count, length);
-        for (const Int32 id : send.mIDs) {
-            Int32 listSlot = -1;
-            Connection* conn = findConnection(id, listSlot);
-            // A frame of its own: the owner's open frame stays the owner's to commit.
-            if (conn != nullptr && !isClosing(*conn))
-                (void)commitBytes(listSlot, *conn, send.mBytes.data(), length);
+        if (mQueue.mCommits.empty()) return;
+        std::swap(mQueue, mQueueTaken);
+    }
+    const std::vector<QueuedCommit>& commits = mQueueTaken.mCommits;
+    for (size_t first = 0; first < commits.size(); first += kQueuedPerLock) {
+        ScopedLock lock(mMutexConnectionList);
+        const size_t end = std::min(commits.size(), first + kQueuedPerLock);
+        for (size_t c = first; c < end; ++c) {
+            const QueuedCommit& commit = commits[c];
+            const Int32* ids = mQueueTaken.mIDs.data() + commit.mFirstID;
+            const char* bytes = mQueueTaken.mBytes.data() + commit.mFirstByte;
+            if (commit.mLength > 0) prefetchSends(ids, commit.mIDCount, commit.mLength);
+            for (Int32 i = 0; i < commit.mIDCount; ++i) {
+                Int32 listSlot = -1;
+                Connection* conn = findConnection(ids[i], listSlot);
+                // Closed since: what was queued for it is dropped.
+                if (conn == nullptr || isClosing(*conn)) continue;
+                if (commit.mLength == 0) {
+                    conn->markClose();
+                } else {
+                    // A frame of its own: the owner's open frame stays the owner's to commit.
+                    (void)commitBytes(listSlot, *conn, bytes, commit.mLength);
+                }
+            }
         }
     }
-    mLaterTaken.clear();
+    mQueueTaken.mCommits.clear();
+    mQueueTaken.mIDs.clear();
+    mQueueTaken.mBytes.clear();
 }
 
 // The connections of a wide send lie far apart in memory and are rarely in the caches when a
 // frame comes round to them. Their records, then their rings, then the rings' packing
 // positions are asked for in three passes ahead of the sends, so that the reads of all of
 // them overlap instead of each waiting for the one before.
-void ServerImpl::prefetchSends(const Int32* ids, Int32 count, Int32 length) {
+void ServerImpl::prefetchSends(const Int32* ids, Int32 count, Int32 length, bool rings) {
     if (count < kPrefetchFrom) return;
     mPrefetched.clear();
     for (Int32 i = 0; i < count; ++i) {
@@ -254,6 +304,7 @@ void ServerImpl::prefetchSends(const Int32* ids, Int32 count, Int32 length) {
         __builtin_prefetch(&mOpenFrames[static_cast<size_t>(listSlot)]);
         mPrefetched.push_back(conn);
     }
+    if (!rings) return;
     for (Connection* conn : mPrefetched) {
         // The pack ring is the one packed here; the send ring's fill is read before.
         if (mUseCompress) __builtin_prefetch(conn->mPackBuffer.get(), 1);
@@ -271,12 +322,12 @@ Int32 ServerImpl::sendDirectLocked(Int32 id, const void* data, Int32 length) {
     if (length == 0) return sendLocked(id);
     Int32 listSlot = -1;
     Connection* conn = findConnection(id, listSlot);
-    if (conn == nullptr || isClosing(*conn)) return -1;
+    if (conn == nullptr || closingForOwner(listSlot, *conn)) return -1;
     // Nothing packed before: the message is the frame, without a copy through the open frame
     // (one that comes close to the limit takes the packing road, which logs it).
     if (!mOpenFrames[static_cast<size_t>(listSlot)].mPackFlag && data != nullptr && length > 0 &&
         NetPacket::kLengthWidth + length + kPackReserve <= kMaxPackFrame)
-        return commitBytes(listSlot, *conn, static_cast<const char*>(data), length);
+        return ownerCommit(listSlot, *conn, static_cast<const char*>(data), length);
     if (packLocked(id, data, length) != 0) return -1;
     return commitFrame(listSlot, *conn);
 }
@@ -298,7 +349,7 @@ char* ServerImpl::recvData(Int32 id, Int32& length) {
     ScopedLock lock(mMutexConnectionList);
     Int32 listSlot = -1;
     Connection* conn = findConnection(id, listSlot);
-    if (conn == nullptr || isClosing(*conn)) return nullptr;
+    if (conn == nullptr || closingForOwner(listSlot, *conn)) return nullptr;
     NetPacket& ring = *conn->mRecvBuffer;
     char* buffer = mDecompressBuffer.get();
     if (ring.havePacket(buffer) == 0) {
@@ -359,7 +410,13 @@ Int32 ServerImpl::shutdownClient(Int32 id) {
     ScopedLock lock(mMutexConnectionList);
     Int32 listSlot = -1;
     Connection* conn = findConnection(id, listSlot);
-    if (conn == nullptr || isClosing(*conn)) return -1;
+    if (conn == nullptr || closingForOwner(listSlot, *conn)) return -1;
+    if (mQueueCommits) {
+        // After the sends queued before it, as the caller made them.
+        mOpenFrames[static_cast<size_t>(listSlot)].mCloseQueued = true;
+        queueCommit(&id, 1, nullptr, 0);
+        return 0;
+    }
     conn->markClose();
     return 0;
 }
@@ -422,6 +479,7 @@ ServerImpl::TakeOver ServerImpl::takeOver(Int32 networkSlot) {
     OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
     frame.mBytes.clear();
     frame.mPackFlag = false;
+    frame.mCloseQueued = false;
     result.listSlot = listSlot;
     result.id = newID(listSlot);
     // Known before it is watched, so that a failure marked from here on reaches the closing
@@ -444,6 +502,7 @@ ServerImpl::TakeOver ServerImpl::closeSlot(Int32 listSlot) {
         frame.mBytes.clear();
         frame.mBytes.shrink_to_fit();
         frame.mPackFlag = false;
+        frame.mCloseQueued = false;
         result.id = mIDs.release(listSlot);
     }
     // The socket is closed once the connection has left the list: no sender can find it any

@@ -20,10 +20,11 @@ struct Connection;
 // The work behind Engine::Net::Server.
 //
 // Threads: owner threads call the public operations; the compression thread calls the
-// take-over and close steps. mMutexConnectionList guards the connection list, the id maps and
-// each connection's open frame; owner operations hold it throughout, so a connection cannot be
-// closed under them. Lock order: mMutexConnectionList, then the network's locks, then a ring's
-// lock. Callbacks are raised with no lock held.
+// take-over and close steps, and makes the commits and closes owners queued. mMutexConnectionList
+// guards the connection list, the id maps, each connection's open frame and the queue of
+// commits; owner operations hold it throughout, so a connection cannot be closed under them. Lock
+// order: mMutexConnectionList, then the network's locks, then a ring's lock. Callbacks are raised
+// with no lock held.
 class ServerImpl {
 public:
     // Frame bytes the packing rules keep in reserve on top of a message.
@@ -46,6 +47,7 @@ public:
     bool setBindAddress(const std::string& address);
     void setMaxUnsentBytes(Int32 bytes);
     void setCompressHelpers(Int32 helpers);
+    void queueCommits();
     Int32 packData(Int32 id, const void* data, Int32 length);
     Int32 sendData(Int32 id);
     Int32 sendDataDirect(Int32 id, const void* data, Int32 length);
@@ -105,6 +107,8 @@ private:
     struct OpenFrame {
         bool mPackFlag = false;
         bool mCommitted = false;  // listed in mCommitted
+        // Queued commits: its close is queued, so the owner sees it closing.
+        bool mCloseQueued = false;
         std::vector<char> mBytes;
     };
 
@@ -118,16 +122,31 @@ private:
     Int32 commitFrame(Int32 listSlot, Connection& connection);
     // Commits bytes as one frame of the list slot (its open frame is empty).
     Int32 commitBytes(Int32 listSlot, Connection& connection, const char* bytes, Int32 length);
+    // commitBytes made by the owner: queued for the compression thread with queued commits.
+    Int32 ownerCommit(Int32 listSlot, Connection& connection, const char* bytes, Int32 length);
+    // Closing, or its close queued: an owner treats it as closing.
+    bool closingForOwner(Int32 listSlot, const Connection& connection) const;
+    // Queues one message for each of the ids; a length of 0 queues their closes.
+    void queueCommit(const Int32* ids, Int32 count, const char* bytes, Int32 length);
     Int64 unsentBytes(Connection& connection);
     // Reads ahead what sending `length` bytes to each of the ids touches (mMutexConnectionList
-    // held).
-    void prefetchSends(const Int32* ids, Int32 count, Int32 length);
+    // held): the connections and their open frames, and with `rings` their rings too.
+    void prefetchSends(const Int32* ids, Int32 count, Int32 length, bool rings = true);
     Int32 newID(Int32 listSlot);
     // The owners' ids of network slots taken off a hand-over list (out is added to).
     void ownerIDs(const std::vector<Int32>& slots, std::vector<Int32>& out);
 
-    // A send queued for the compression thread.
-    struct LaterSend {
+    // Sends and closes queued for the compression thread, in the order they were made: a
+    // commit is the message (bytes mFirstByte to mFirstByte + mLength) for each of its ids
+    // (mFirstID on), or their closes when mLength is 0.
+    struct QueuedCommit {
+        size_t mFirstID;
+        Int32 mIDCount;
+        size_t mFirstByte;
+        Int32 mLength;
+    };
+    struct CommitQueue {
+        std::vector<QueuedCommit> mCommits;
         std::vector<Int32> mIDs;
         std::vector<char> mBytes;
     };
@@ -155,11 +174,14 @@ private:
     Int32 mMaxUnsentBytes = Server::kDefaultMaxUnsentBytes;
     std::unique_ptr<char[]> mDecompressBuffer;
 
-    // Queued sends: added by owners under mMutexLater, taken by the compression thread, which
-    // alone uses mLaterTaken.
-    Mutex mMutexLater;
-    std::vector<LaterSend> mLater;
-    std::vector<LaterSend> mLaterTaken;
+    // Owners' commits are queued for the compression thread (set before startService)
+    bool mQueueCommits = false;
+    // Queued by owners under mMutexConnectionList; taken whole by the compression thread,
+    // which alone uses mQueueTaken.
+    CommitQueue mQueue;
+    CommitQueue mQueueTaken;
+    // sendDataToEach's ids that share one queued commit, kept for its capacity.
+    std::vector<Int32> mEachIDs;
 };
 
 }  // namespace Net

@@ -176,6 +176,9 @@ bool Worldhost::startup(int argc, char** argv) {
                                                     mConfig.mOpenNetDebug == 1, true);
     mServer->setCallback(this, &Worldhost::netCallback);
     trackClientArrivals(*mServer);
+    // The frame hands its sends to the server's thread in order instead of packing the rings
+    // itself: a login's notices to a line cost the frame a copy each.
+    mServer->queueCommits();
     if (!mServer->startService(static_cast<Engine::UInt16>(mConfig.mServicePort))) {
         mLogger.error("Start service failed.");
         return failStartup();

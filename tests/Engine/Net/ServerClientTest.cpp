@@ -42,9 +42,10 @@ constexpr int kRing = 70000;
 class LoopbackTest : public ::testing::Test {
 protected:
     std::unique_ptr<Server> makeServer(int maxClient, bool compress = true, int recvSize = kRing,
-                                       int compressHelpers = -1) {
+                                       int compressHelpers = -1, bool queued = false) {
         auto server = std::make_unique<Server>(maxClient, kRing, kRing, recvSize, false, compress);
         if (compressHelpers >= 0) server->setCompressHelpers(compressHelpers);
+        if (queued) server->queueCommits();
         server->setCallback(&mServerEvents, EventLog::onServerEvent);
         EXPECT_TRUE(server->startService(0));
         mPort = server->getListenPort();
@@ -692,8 +693,8 @@ TEST_F(LoopbackTest, FramesOfManyConnectionsCodedTogetherArriveInOrder) {
 // connections at once read ahead of the sends first, which must change none of that.
 class SendToEachTest : public LoopbackTest {
 protected:
-    void sendToEach(int connections, bool compress) {
-        auto server = makeServer(connections + 1, compress);
+    void sendToEach(int connections, bool compress, bool queued = false) {
+        auto server = makeServer(connections + 1, compress, kRing, -1, queued);
         std::vector<std::unique_ptr<Client>> clients;
         for (int i = 0; i < connections; ++i) {
             clients.push_back(connectClient(nullptr, compress));
@@ -720,3 +721,64 @@ protected:
 TEST_F(SendToEachTest, AFewConnections) { sendToEach(3, true); }
 TEST_F(SendToEachTest, ManyCompressedConnections) { sendToEach(12, true); }
 TEST_F(SendToEachTest, ManyPlainConnections) { sendToEach(12, false); }
+TEST_F(SendToEachTest, AFewConnectionsQueued) { sendToEach(3, true, true); }
+TEST_F(SendToEachTest, ManyConnectionsQueued) { sendToEach(12, true, true); }
+
+// With queued commits every way of sending reaches each connection as the same frames in the
+// same order as without: messages as frames of their own, packed frames, sends to each (one
+// connection with a packed frame of its own), a frame that packing forces out and the
+// keep-alive kind of later send. A close queued after sends comes after them: its sends arrive
+// before the link closes, and from shutdownClient on the owner sees the connection closing.
+class QueuedCommitsTest : public LoopbackTest {
+protected:
+    void sendEveryWay(bool queued) {
+        auto server = makeServer(4, true, kRing, -1, queued);
+        EventLog closing;
+        auto first = connectClient();
+        auto second = connectClient(&closing);
+        const int a = waitConnected(1);
+        const int b = waitConnected(2);
+        ASSERT_GT(a, 0);
+        ASSERT_GT(b, 0);
+        const int both[] = {a, b};
+        const std::string large(20000, 'L');
+        ASSERT_EQ(server->sendDataDirect(a, "one", 3), 0);
+        ASSERT_EQ(server->packData(b, "packed", 6), 0);
+        ASSERT_EQ(server->sendDataToEach(both, 2, "each", 4), 2);
+        ASSERT_EQ(server->packData(a, large.data(), static_cast<int>(large.size())), 0);
+        // Too much for one open frame: the first is forced out.
+        ASSERT_EQ(server->packData(a, large.data(), static_cast<int>(large.size())), 0);
+        ASSERT_EQ(server->sendData(a), 0);
+        ASSERT_EQ(server->sendDataDirect(b, "last", 4), 0);
+        ASSERT_EQ(server->sendDataToEachLater(&a, 1, "later", 5), 0);
+        ASSERT_EQ(server->shutdownClient(b), 0);
+        EXPECT_EQ(server->shutdownClient(b), -1);
+        EXPECT_EQ(server->sendDataDirect(b, "after", 5), -1);
+        Engine::Int32 length = 0;
+        EXPECT_EQ(server->recvData(b, length), nullptr);
+
+        const std::vector<std::string> toFirst = {"one", "each", large, large, "later"};
+        const std::vector<std::string> toSecond = {"packedeach", "last"};
+        for (const std::string& frame : toFirst) {
+            std::string received;
+            ASSERT_TRUE(clientReceive(*first, received));
+            ASSERT_EQ(received, frame);
+        }
+        for (const std::string& frame : toSecond) {
+            std::string received;
+            ASSERT_TRUE(clientReceive(*second, received));
+            ASSERT_EQ(received, frame);
+        }
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                Engine::Int32 ignored = 0;
+                (void)second->recvData(ignored);
+                return closing.count(Engine::Net::CE_Disconnected) == 1;
+            },
+            3000));
+        EXPECT_EQ(mServerEvents.waitForEvent(Engine::Net::SE_Disconnected, 1), b);
+    }
+};
+
+TEST_F(QueuedCommitsTest, CommittedByTheOwner) { sendEveryWay(false); }
+TEST_F(QueuedCommitsTest, Queued) { sendEveryWay(true); }
