@@ -169,14 +169,15 @@ Int32 ServerImpl::commitFrame(Int32 listSlot, Connection& conn) {
 Int32 ServerImpl::commitBytes(Int32 listSlot, Connection& conn, const char* bytes, Int32 length) {
     OpenFrame& frame = mOpenFrames[static_cast<size_t>(listSlot)];
     const Int64 unsent = unsentBytes(conn) + NetPacket::kLengthWidth + static_cast<Int64>(length);
-    if (unsent > mMaxUnsentBytes) {
+    const Int32 bound = mMaxUnsentBytes.load();
+    if (unsent > bound) {
         // A peer that does not read its answers would make its rings grow without end.
         in_addr address{};
         address.s_addr = conn.ip;
         char text[INET_ADDRSTRLEN] = {0};
         if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) text[0] = '\0';
         mConsole.error("Connection %d from %s has %lld unsent bytes, more than %d; close it.",
-                       mIDs.id(listSlot), text, static_cast<long long>(unsent), mMaxUnsentBytes);
+                       mIDs.id(listSlot), text, static_cast<long long>(unsent), bound);
         conn.markClose();
         return -1;
     }
@@ -221,7 +222,7 @@ Int32 ServerImpl::sendDataToEach(const Int32* ids, Int32 count, const void* data
     if (ids == nullptr || count < 1) return 0;
     ScopedLock lock(mMutexConnectionList);
     // Queued, the owner only reads the connections; the compression thread packs the rings.
-    prefetchSends(ids, count, length, !mQueueCommits);
+    prefetchSends(ids, count, length, !mQueueCommits, mPrefetched);
     Int32 sent = 0;
     // Queued, the connections with nothing packed share one copy of the message.
     const bool shared = mQueueCommits && data != nullptr && length > 0 &&
@@ -262,26 +263,15 @@ void ServerImpl::sendQueued() {
         std::swap(mQueue, mQueueTaken);
     }
     const std::vector<QueuedCommit>& commits = mQueueTaken.mCommits;
-    for (size_t first = 0; first < commits.size(); first += kQueuedPerLock) {
-        ScopedLock lock(mMutexConnectionList);
-        const size_t end = std::min(commits.size(), first + kQueuedPerLock);
-        for (size_t c = first; c < end; ++c) {
-            const QueuedCommit& commit = commits[c];
-            const Int32* ids = mQueueTaken.mIDs.data() + commit.mFirstID;
-            const char* bytes = mQueueTaken.mBytes.data() + commit.mFirstByte;
-            if (commit.mLength > 0) prefetchSends(ids, commit.mIDCount, commit.mLength);
-            for (Int32 i = 0; i < commit.mIDCount; ++i) {
-                Int32 listSlot = -1;
-                Connection* conn = findConnection(ids[i], listSlot);
-                // Closed since: what was queued for it is dropped.
-                if (conn == nullptr || isClosing(*conn)) continue;
-                if (commit.mLength == 0) {
-                    conn->markClose();
-                } else {
-                    // A frame of its own: the owner's open frame stays the owner's to commit.
-                    (void)commitBytes(listSlot, *conn, bytes, commit.mLength);
-                }
-            }
+    if (mQueueCommits) {
+        // Owners then pack no ring and list no commit, and only this thread hands out ids and
+        // closes connections: the commits need no hold of the list, and owners' sends never
+        // wait for them.
+        makeQueued(0, commits.size());
+    } else {
+        for (size_t first = 0; first < commits.size(); first += kQueuedPerLock) {
+            ScopedLock lock(mMutexConnectionList);
+            makeQueued(first, std::min(commits.size(), first + kQueuedPerLock));
         }
     }
     mQueueTaken.mCommits.clear();
@@ -289,29 +279,52 @@ void ServerImpl::sendQueued() {
     mQueueTaken.mBytes.clear();
 }
 
+void ServerImpl::makeQueued(size_t first, size_t end) {
+    for (size_t c = first; c < end; ++c) {
+        const QueuedCommit& commit = mQueueTaken.mCommits[c];
+        const Int32* ids = mQueueTaken.mIDs.data() + commit.mFirstID;
+        const char* bytes = mQueueTaken.mBytes.data() + commit.mFirstByte;
+        if (commit.mLength > 0)
+            prefetchSends(ids, commit.mIDCount, commit.mLength, true, mQueuedPrefetched);
+        for (Int32 i = 0; i < commit.mIDCount; ++i) {
+            Int32 listSlot = -1;
+            Connection* conn = findConnection(ids[i], listSlot);
+            // Closed since: what was queued for it is dropped.
+            if (conn == nullptr || isClosing(*conn)) continue;
+            if (commit.mLength == 0) {
+                conn->markClose();
+            } else {
+                // A frame of its own: the owner's open frame stays the owner's to commit.
+                (void)commitBytes(listSlot, *conn, bytes, commit.mLength);
+            }
+        }
+    }
+}
+
 // The connections of a wide send lie far apart in memory and are rarely in the caches when a
 // frame comes round to them. Their records, then their rings, then the rings' packing
 // positions are asked for in three passes ahead of the sends, so that the reads of all of
 // them overlap instead of each waiting for the one before.
-void ServerImpl::prefetchSends(const Int32* ids, Int32 count, Int32 length, bool rings) {
+void ServerImpl::prefetchSends(const Int32* ids, Int32 count, Int32 length, bool rings,
+                               std::vector<Connection*>& found) {
     if (count < kPrefetchFrom) return;
-    mPrefetched.clear();
+    found.clear();
     for (Int32 i = 0; i < count; ++i) {
         Int32 listSlot = -1;
         Connection* conn = findConnection(ids[i], listSlot);
         if (conn == nullptr) continue;
         __builtin_prefetch(conn);
         __builtin_prefetch(&mOpenFrames[static_cast<size_t>(listSlot)]);
-        mPrefetched.push_back(conn);
+        found.push_back(conn);
     }
     if (!rings) return;
-    for (Connection* conn : mPrefetched) {
+    for (Connection* conn : found) {
         // The pack ring is the one packed here; the send ring's fill is read before.
         if (mUseCompress) __builtin_prefetch(conn->mPackBuffer.get(), 1);
         __builtin_prefetch(conn->mSendBuffer.get(), 1);
     }
     const Int32 bytes = NetPacket::kLengthWidth + std::max<Int32>(length, 0);
-    for (Connection* conn : mPrefetched) {
+    for (Connection* conn : found) {
         if (isClosing(*conn)) continue;
         (mUseCompress ? *conn->mPackBuffer : *conn->mSendBuffer).prefetchPackPosition(bytes);
     }

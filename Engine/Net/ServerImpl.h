@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -120,7 +121,8 @@ private:
     // sendDataDirect with mMutexConnectionList held.
     Int32 sendDirectLocked(Int32 id, const void* data, Int32 length);
     Int32 commitFrame(Int32 listSlot, Connection& connection);
-    // Commits bytes as one frame of the list slot (its open frame is empty).
+    // Commits bytes as one frame of the list slot (its open frame is empty). Under
+    // mMutexConnectionList, or on the compression thread alone with queued commits.
     Int32 commitBytes(Int32 listSlot, Connection& connection, const char* bytes, Int32 length);
     // commitBytes made by the owner: queued for the compression thread with queued commits.
     Int32 ownerCommit(Int32 listSlot, Connection& connection, const char* bytes, Int32 length);
@@ -130,8 +132,12 @@ private:
     void queueCommit(const Int32* ids, Int32 count, const char* bytes, Int32 length);
     Int64 unsentBytes(Connection& connection);
     // Reads ahead what sending `length` bytes to each of the ids touches (mMutexConnectionList
-    // held): the connections and their open frames, and with `rings` their rings too.
-    void prefetchSends(const Int32* ids, Int32 count, Int32 length, bool rings = true);
+    // held, or the compression thread making queued commits): the connections and their open
+    // frames, and with `rings` their rings too; found is left listing the connections.
+    void prefetchSends(const Int32* ids, Int32 count, Int32 length, bool rings,
+                       std::vector<Connection*>& found);
+    // Makes the queued commits first to end of mQueueTaken (compression thread).
+    void makeQueued(size_t first, size_t end);
     Int32 newID(Int32 listSlot);
     // The owners' ids of network slots taken off a hand-over list (out is added to).
     void ownerIDs(const std::vector<Int32>& slots, std::vector<Int32>& out);
@@ -171,7 +177,8 @@ private:
     Int32 mIDCounter = 0;
     void* mCallbackParam = nullptr;
     ServerCallback mCallback = nullptr;
-    Int32 mMaxUnsentBytes = Server::kDefaultMaxUnsentBytes;
+    // Also read by the compression thread as it makes queued commits
+    std::atomic<Int32> mMaxUnsentBytes{Server::kDefaultMaxUnsentBytes};
     std::unique_ptr<char[]> mDecompressBuffer;
 
     // Owners' commits are queued for the compression thread (set before startService)
@@ -180,6 +187,7 @@ private:
     // which alone uses mQueueTaken.
     CommitQueue mQueue;
     CommitQueue mQueueTaken;
+    std::vector<Connection*> mQueuedPrefetched;
     // sendDataToEach's ids that share one queued commit, kept for its capacity.
     std::vector<Int32> mEachIDs;
 };
