@@ -71,7 +71,9 @@ private:
     Timer mTimer;
     // Set before the thread starts
     Int32 mHelpers = 0;
-    // Compression thread only (and the destructor's final pass after the thread stopped)
+    // Compression thread only (and the destructor's final pass after the thread stopped); while
+    // it waits for a shared round, the helpers use their own lanes and the coders of the
+    // connections they took
     std::vector<std::unique_ptr<Compress>> mCompress;  // by list slot
     std::vector<std::unique_ptr<Lane>> mLanes;
     std::unique_ptr<FanOut> mFanOut;           // made for the first round that shares

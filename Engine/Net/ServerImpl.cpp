@@ -229,13 +229,16 @@ Int32 ServerImpl::sendDataToEach(const Int32* ids, Int32 count, const void* data
                         NetPacket::kLengthWidth + length + kPackReserve <= kMaxPackFrame;
     mEachIDs.clear();
     for (Int32 i = 0; i < count; ++i) {
-        Int32 listSlot = -1;
-        Connection* conn = shared ? findConnection(ids[i], listSlot) : nullptr;
-        if (conn != nullptr && !mOpenFrames[static_cast<size_t>(listSlot)].mPackFlag) {
-            if (!closingForOwner(listSlot, *conn)) mEachIDs.push_back(ids[i]);
-        } else if (sendDirectLocked(ids[i], data, length) == 0) {
-            ++sent;
+        if (shared) {
+            Int32 listSlot = -1;
+            Connection* conn = findConnection(ids[i], listSlot);
+            if (conn == nullptr || closingForOwner(listSlot, *conn)) continue;
+            if (!mOpenFrames[static_cast<size_t>(listSlot)].mPackFlag) {
+                mEachIDs.push_back(ids[i]);
+                continue;
+            }
         }
+        if (sendDirectLocked(ids[i], data, length) == 0) ++sent;
     }
     if (!mEachIDs.empty())
         queueCommit(mEachIDs.data(), static_cast<Int32>(mEachIDs.size()),
