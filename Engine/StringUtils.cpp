@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -399,6 +400,28 @@ std::string StringUtils::genUUID() {
         text.push_back(kHexDigits[byte & 0xF]);
     }
     return text;
+}
+
+void StringUtils::appendInt(std::string& out, Int64 value, int width) {
+    char digits[24];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), value);
+    const char* first = digits;
+    const int length = static_cast<int>(written.ptr - digits);
+    if (length < width) {
+        if (value < 0) out.push_back(*first++);
+        out.append(static_cast<size_t>(width - length), '0');
+    }
+    out.append(first, static_cast<size_t>(written.ptr - first));
+}
+
+void StringUtils::appendIntRecord(std::string& out, std::initializer_list<Int64> values) {
+    bool first = true;
+    for (const Int64 value : values) {
+        if (!first) out.push_back(',');
+        appendInt(out, value);
+        first = false;
+    }
+    out.push_back(';');
 }
 
 Int32 StringUtils::toInteger(const char* text) {

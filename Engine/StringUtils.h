@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,12 @@ public:
 
     // A new random (version 4) UUID as 32 lower-case hexadecimal digits without dashes.
     static std::string genUUID();
+
+    // Appends value in decimal, as "%d" or "%lld" prints it; with a width, as "%0*d" prints
+    // it (zeros after the sign up to that many characters).
+    static void appendInt(std::string& out, Int64 value, int width = 0);
+    // Appends the values as one record of a saved list: "%d,%d,...;".
+    static void appendIntRecord(std::string& out, std::initializer_list<Int64> values);
 
     // The value as a standard output stream writes it.
     template <typename T>

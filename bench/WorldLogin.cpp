@@ -3,10 +3,11 @@
 // channels that verify without a web service (HM, GI, YYB, 360, Mi, DvexIOS), the real
 // Skirmbroker and the fake payment and GM servers and web centre (bench/WorldBench.h); the
 // bots are spread evenly over the channels.
-// Measured: creations per second, logins per second of characters in memory (C2S_Login to
-// bound), frame p50/p99 while the bots log in and while they idle answering pings; during the
-// logins also the frames' start-to-start times (the pace, 20 ms when kept) and the share of
-// the time the world thread was busy (frames and the login work between them).
+// Measured: creations per second (with the world thread's CPU per creation), logins per
+// second of characters in memory (C2S_Login to bound), frame p50/p99 while the bots log in
+// and while they idle answering pings; during the logins also the frames' start-to-start
+// times (the pace, 20 ms when kept) and the share of the time the world thread was busy
+// (frames and the login work between them).
 // References in the same run, ratios printed: the Gatehost round trip alone over the same
 // channels (the world's own verification link), the loopback echo (bench/LoopbackEcho.h)
 // with the same connections and message count, and the plain epoll login server
@@ -265,6 +266,9 @@ void BM_WorldLogin(benchmark::State& state) {
     // Accounts of this run only: "r<pid>p<pool>_<bot>" (names of at most 18 bytes).
     const std::string prefix = "r" + std::to_string(getpid() % 100000) + "p";
     double createRate = 0;
+    double createCpuPerCreation = 0;
+    double createBusy = 0;
+    double createWaited = 0;
     double loginRate = 0;
     std::vector<double> loginFrames;
     std::vector<double> loginPace;
@@ -283,12 +287,21 @@ void BM_WorldLogin(benchmark::State& state) {
         timed([&] { return makers.total().mGreeted >= bots; });
         makers.each(&BotPool::login);
         timed([&] { return makers.total().mMustCreate + makers.total().mRefused >= bots; });
+        const double createCpuBefore = threadCpuSeconds(loop);
+        const double createWaitedBefore = running.loopWaitedSeconds();
         makers.each(&BotPool::create);
         const double createSeconds = timed([&] {
             const BotStats s = makers.total();
             return s.mCreated + s.mCreateRefused >= bots;
         });
-        createRate = createSeconds > 0 ? makers.total().mCreated / createSeconds : 0;
+        const double createCpu = threadCpuSeconds(loop) - createCpuBefore;
+        const Engine::Int64 created = makers.total().mCreated;
+        createRate = createSeconds > 0 ? created / createSeconds : 0;
+        createCpuPerCreation = created > 0 ? createCpu / static_cast<double>(created) : 0;
+        createBusy = createSeconds > 0 ? createCpu / createSeconds : 0;
+        createWaited = createSeconds > 0
+                           ? (running.loopWaitedSeconds() - createWaitedBefore) / createSeconds
+                           : 0;
         makers.each(&BotPool::stop);
         // The makers' saves are through before the storm, as in a world that has just started.
         running.settle();
@@ -342,7 +355,10 @@ void BM_WorldLogin(benchmark::State& state) {
     const ReferenceLogins reference = referenceLogins(bots, prefix + "x");
 
     std::printf("\nWorld login road, %d bots over %zu local channels\n", bots, kChannelCount);
-    std::printf("  creations/s %10.0f\n", createRate);
+    std::printf(
+        "  creations/s %10.0f (world thread %.1f us a creation, busy %.0f%%, waiting for a "
+        "core %.0f%%)\n",
+        createRate, createCpuPerCreation * 1e6, createBusy * 100, createWaited * 100);
     std::printf("  logins/s    %10.0f (characters in memory, C2S_Login to bound; %lld refused)\n",
                 loginRate, static_cast<long long>(loginRefused));
     std::printf(
@@ -377,6 +393,7 @@ void BM_WorldLogin(benchmark::State& state) {
                 loginCpuPerLogin * 1e6, reference.mCpuPerLogin * 1e6,
                 reference.mCpuPerLogin > 0 ? loginCpuPerLogin / reference.mCpuPerLogin : 0);
     state.counters["creations_per_s"] = createRate;
+    state.counters["cpu_us_per_creation"] = createCpuPerCreation * 1e6;
     state.counters["plain_logins_per_s"] = reference.mRate;
     state.counters["cpu_per_login_ratio"] =
         reference.mCpuPerLogin > 0 ? loginCpuPerLogin / reference.mCpuPerLogin : 0;

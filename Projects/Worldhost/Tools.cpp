@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -78,23 +77,16 @@ bool str2map(const std::string& text,
 
 std::string map2str(const std::map<Engine::Int32, Engine::Int32>& map) {
     std::string text;
-    char piece[64];
-    for (const auto& entry : map) {
-        std::snprintf(piece, sizeof(piece), "%d,%d;", entry.first, entry.second);
-        text += piece;
-    }
+    for (const auto& entry : map)
+        Engine::StringUtils::appendIntRecord(text, {entry.first, entry.second});
     return text;
 }
 
 std::string map2str(const std::map<Engine::Int32, std::map<Engine::Int32, Engine::Int32>>& map) {
     std::string text;
-    char piece[96];
     for (const auto& outer : map) {
-        for (const auto& inner : outer.second) {
-            std::snprintf(piece, sizeof(piece), "%d,%d,%d;", outer.first, inner.first,
-                          inner.second);
-            text += piece;
-        }
+        for (const auto& inner : outer.second)
+            Engine::StringUtils::appendIntRecord(text, {outer.first, inner.first, inner.second});
     }
     return text;
 }

@@ -671,6 +671,9 @@ private:
     static void takeCoreDump();
 
     Engine::UInt64 clockNow();
+    // clockNow() in microseconds: the same clock, with the part of its millisecond that has
+    // passed (a given clock has none).
+    Engine::UInt64 clockNowMicros();
     void clockSleep(Engine::UInt64 ms);
     void clockSleepUntil(Engine::UInt64 ms);
 

@@ -14,8 +14,9 @@ constexpr Engine::Int32 kLostTimeStepMs = 300;
 // At most one "Lost time" line per this much elapsed time (ms).
 constexpr Engine::UInt64 kLostTimeIntervalMs = 1000;
 constexpr double kMsPerSecond = 1000.0;
-// Login work between frames stops this long (ms) before the next frame is due.
-constexpr Engine::UInt64 kLoginSliceMarginMs = 1;
+// Login work between frames stops this long (us) before the next frame is due: the login
+// under way when it stops may still take its time.
+constexpr Engine::UInt64 kLoginSliceMarginMicros = 250;
 // Login work served this recently (us) keeps the verification link looked at between frames.
 constexpr Engine::Int64 kLoginPollMicros = 40000;
 
@@ -103,7 +104,9 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
 
 bool Worldhost::serveLoginsBeforeFrame(Engine::UInt64 due) {
     const Engine::UInt64 now = clockNow();
-    if (now + kLoginSliceMarginMs >= due) return false;
+    const Engine::UInt64 nowMicros = clockNowMicros();
+    const Engine::UInt64 dueMicros = due * 1000;
+    if (nowMicros + kLoginSliceMarginMicros >= dueMicros) return false;
     LoginBudget& budget = loginBudgetOf(*this);
     const bool waiting = budget.hasDeferred() || mAuthClient.getResponseCount() > 0;
     if (!waiting && !budget.servedWithin(kLoginPollMicros)) return false;
@@ -116,7 +119,7 @@ bool Worldhost::serveLoginsBeforeFrame(Engine::UInt64 due) {
     }
     Engine::ScopedLock clientsLock(mClientsMutex);
     PythonEngine::Lock worldLock(mPythonMutex);
-    budget.beginSlice(static_cast<Engine::Int64>(due - kLoginSliceMarginMs - now) * 1000);
+    budget.beginSlice(static_cast<Engine::Int64>(dueMicros - kLoginSliceMarginMicros - nowMicros));
     // Until the next frame only logins are served: the snapshots of this slice and the next
     // ones list the players already on line from one round (the frame ends it).
     mListedInfos->begin();

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <set>
 #include <string>
@@ -303,6 +304,34 @@ TEST(StringUtils, ConvertToString) {
     EXPECT_EQ(StringUtils::ConvertToString(0), "0");
     EXPECT_EQ(StringUtils::ConvertToString(-42), "-42");
     EXPECT_EQ(StringUtils::ConvertToString(2147483647), "2147483647");
+}
+
+// Saved lists are read back by other code: the digits must be what "%lld" prints.
+TEST(StringUtils, AppendedIntegersReadAsPrintfWritesThem) {
+    const long long values[] = {0, 7, -1, 2147483647, -2147483648LL, 9223372036854775807LL,
+                                -9223372036854775807LL - 1};
+    for (const long long value : values) {
+        std::string text = "x";
+        StringUtils::appendInt(text, value);
+        char expected[32];
+        std::snprintf(expected, sizeof(expected), "x%lld", value);
+        EXPECT_EQ(text, expected);
+    }
+    const int widths[] = {0, 1, 4, 12};
+    const int small[] = {0, 5, -5, 123, -123, 1234, -1234, 12345, -12345};
+    for (const int width : widths) {
+        for (const int value : small) {
+            std::string text;
+            StringUtils::appendInt(text, value, width);
+            char expected[32];
+            std::snprintf(expected, sizeof(expected), "%0*d", width, value);
+            EXPECT_EQ(text, expected) << width << " " << value;
+        }
+    }
+    std::string records;
+    StringUtils::appendIntRecord(records, {1, -2, 3});
+    StringUtils::appendIntRecord(records, {40});
+    EXPECT_EQ(records, "1,-2,3;40;");
 }
 
 }  // namespace

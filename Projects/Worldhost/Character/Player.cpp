@@ -16,6 +16,7 @@
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
 #include "Projects/Worldhost/Script/PyText.h"
+#include "Projects/Worldhost/Tools.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -175,14 +176,6 @@ Engine::Int32 valueOf(const std::map<Engine::Int32, Engine::Int32>& map, Engine:
     return found != map.end() ? found->second : 0;
 }
 
-std::string pairsText(const std::map<Engine::Int32, Engine::Int32>& map) {
-    std::string text;
-    for (const auto& entry : map) {
-        text += std::to_string(entry.first) + "," + std::to_string(entry.second) + ";";
-    }
-    return text;
-}
-
 }  // namespace
 
 Engine::Int32 Player::getRandomCount(Engine::Int32 type) const {
@@ -204,8 +197,8 @@ void Player::resetRandom() {
     }
 }
 
-std::string Player::getRandomCountStr() const { return pairsText(mRandomCount); }
-std::string Player::getRandomCDStr() const { return pairsText(mRandomCD); }
+std::string Player::getRandomCountStr() const { return map2str(mRandomCount); }
+std::string Player::getRandomCDStr() const { return map2str(mRandomCD); }
 
 void Player::saveToDB() {
     if (GameDB* db = GameDB::getInstance()) (void)db->savePlayerOnly(mClientID, this);

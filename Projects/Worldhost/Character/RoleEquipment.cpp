@@ -5,11 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
+#include "Projects/Worldhost/Tools.h"
 
 namespace {
 
@@ -328,37 +330,23 @@ void Role::initTalentInfo() {
     mTalent[kDefaultTalents[mJob - 1]] = TS_UnUse;
 }
 
-std::string Role::getSkillStr() const {
-    std::string text;
-    char entry[64];
-    for (const auto& skill : mSkill) {
-        std::snprintf(entry, sizeof(entry), "%d,%d;", skill.first, skill.second);
-        text += entry;
-    }
-    return text;
-}
+std::string Role::getSkillStr() const { return map2str(mSkill); }
 
 std::string Role::getTalentStr() const {
     std::string text;
-    char entry[64];
-    for (const auto& talent : mTalent) {
-        std::snprintf(entry, sizeof(entry), "%d,%d;", talent.first,
-                      static_cast<int>(talent.second));
-        text += entry;
-    }
+    for (const auto& talent : mTalent)
+        Engine::StringUtils::appendIntRecord(text, {talent.first, static_cast<int>(talent.second)});
     return text;
 }
 
 std::string Role::getCasketStr() const {
     std::string text;
-    char entry[128];
     for (const auto& casket : mRoleCasketInfo) {
         const RoleStoneInfo* stones = casket.second.mStones;
-        std::snprintf(entry, sizeof(entry), "%d,%d,%d,%d,%d,%d,%d;", static_cast<int>(casket.first),
-                      casket.second.mLevel, casket.second.mQuality, stones[0].isValid ? 1 : 0,
-                      stones[1].isValid ? 1 : 0, stones[2].isValid ? 1 : 0,
-                      stones[3].isValid ? 1 : 0);
-        text += entry;
+        Engine::StringUtils::appendIntRecord(
+            text, {static_cast<int>(casket.first), casket.second.mLevel, casket.second.mQuality,
+                   stones[0].isValid ? 1 : 0, stones[1].isValid ? 1 : 0, stones[2].isValid ? 1 : 0,
+                   stones[3].isValid ? 1 : 0});
     }
     return text;
 }

@@ -1,6 +1,5 @@
 #include "Projects/Worldhost/Character/RoleInfo.h"
 
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -34,11 +33,9 @@ std::vector<SkillInfo> petSkills(const Pet* pet) {
 }
 
 std::string petSign(const PetInfo& info) {
-    char text[160];
-    std::snprintf(text, sizeof(text), "%04d%04d%04d%04d%04d%04d%04d%04d", info.mFinalLife,
-                  info.mFinalAttack, info.mFinalDefence, info.mFinalCritical,
-                  info.mFinalAntiCritical, info.mFinalHit, info.mFinalDodge, info.mBattlePoint);
-    return Engine::StringUtils::calMD5(text);
+    return signOfValues({info.mFinalLife, info.mFinalAttack, info.mFinalDefence,
+                         info.mFinalCritical, info.mFinalAntiCritical, info.mFinalHit,
+                         info.mFinalDodge, info.mBattlePoint});
 }
 
 }  // namespace

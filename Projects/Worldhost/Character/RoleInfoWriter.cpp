@@ -1,6 +1,5 @@
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,17 +22,20 @@ void append(char* buffer, Engine::Int32& offset, const T& record) {
     offset += static_cast<Engine::Int32>(sizeof(record));
 }
 
-// MD5 of the eight values, each printed as "%04d".
 std::string roleSign(Role* role, Engine::Int32 battlePoint) {
-    char text[8 * 12 + 1];
-    std::snprintf(text, sizeof(text), "%04d%04d%04d%04d%04d%04d%04d%04d", role->getFinalLife(),
-                  role->getFinalAttack(), role->getFinalDefence(), role->getFinalCritical(),
-                  role->getFinalAntiCritical(), role->getFinalHit(), role->getFinalDodge(),
-                  battlePoint);
-    return Engine::StringUtils::calMD5(text);
+    return signOfValues({role->getFinalLife(), role->getFinalAttack(), role->getFinalDefence(),
+                         role->getFinalCritical(), role->getFinalAntiCritical(),
+                         role->getFinalHit(), role->getFinalDodge(), battlePoint});
 }
 
 }  // namespace
+
+std::string signOfValues(std::initializer_list<Engine::Int32> values) {
+    std::string text;
+    text.reserve(values.size() * 4);
+    for (const Engine::Int32 value : values) Engine::StringUtils::appendInt(text, value, 4);
+    return Engine::StringUtils::calMD5(text);
+}
 
 void buildRoleInfo(Player*, Role* role, char* buffer, Engine::Int32& offset, bool flag) {
     if (role == nullptr) return;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 #include "Engine/Types.h"
 
 class Player;
@@ -12,3 +15,7 @@ class Role;
 // final basic attributes and the battle point. With flag, an owned talent that is not
 // equipped is written as not invoked. The caller's buffer has room for it. Main thread only.
 void buildRoleInfo(Player* player, Role* role, char* buffer, Engine::Int32& offset, bool flag);
+
+// The sign of a role's or a pet's record: the MD5 (32 hexadecimal characters) of the values
+// each printed as "%04d", one after the other.
+std::string signOfValues(std::initializer_list<Engine::Int32> values);

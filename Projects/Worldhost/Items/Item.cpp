@@ -1,10 +1,10 @@
 #include "Projects/Worldhost/Items/Item.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 
 #include "Engine/ConsoleLogger.h"
+#include "Engine/StringUtils.h"
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
@@ -116,11 +116,10 @@ bool Item::isAvailable() const {
 
 std::string Item::getAttrStr() const {
     std::string text;
-    char entry[64];
     for (const auto& attribute : mAttributes) {
-        std::snprintf(entry, sizeof(entry), "%d,%d,%d,%d;", attribute.first, attribute.second.mBase,
-                      attribute.second.mAdd, attribute.second.mWeight);
-        text += entry;
+        Engine::StringUtils::appendIntRecord(
+            text, {attribute.first, attribute.second.mBase, attribute.second.mAdd,
+                   attribute.second.mWeight});
     }
     return text;
 }

@@ -63,15 +63,14 @@ Engine::Int32 regainStep(Engine::Int32 value, Engine::Int32 step, Engine::Int32 
 std::string Worldhost::playerUdid(const char* description) {
     std::string udid;
     try {
-        Json::Value root;
-        Json::Reader reader;
-        if (!reader.parse(description, root, false)) return udid;
-        if (!root.isObject()) {
+        const Json::Value* root = parseDeviceDescription(description);
+        if (root == nullptr) return udid;
+        if (!root->isObject()) {
             mLogger.error("Parse device description failed.");
             return udid;
         }
         // A number is taken as its text; a value with no text form throws.
-        udid = root.get("DeviceId", "").asString();
+        udid = root->get("DeviceId", "").asString();
     } catch (const std::exception&) {
         mLogger.error("get player udid error.");
     }

@@ -126,14 +126,33 @@ std::string deviceText(Engine::Int32 type, const Json::Value& device,
 bool buildDevice(Engine::Int32 type, const char* description, const std::string& extraString,
                  std::string& device) {
     if (description == nullptr) throw std::invalid_argument("no device description");
-    Json::Value root;
-    Json::Reader reader;
-    if (!reader.parse(description, root, false) || root.isNull() || !root.isObject()) return false;
-    device = deviceText(type, root, extraString);
+    const Json::Value* root = parseDeviceDescription(description);
+    if (root == nullptr || root->isNull() || !root->isObject()) return false;
+    device = deviceText(type, *root, extraString);
     return true;
 }
 
 }  // namespace
+
+const Json::Value* parseDeviceDescription(const char* text) {
+    struct LastRead {
+        bool mValid = false;
+        std::string mText;
+        bool mParsed = false;
+        Json::Value mRoot;
+    };
+    thread_local LastRead last;
+    if (text == nullptr) return nullptr;
+    if (!last.mValid || last.mText != text) {
+        Json::Reader reader;
+        Json::Value root;
+        last.mParsed = reader.parse(text, root, false);
+        last.mRoot = std::move(root);
+        last.mText = text;
+        last.mValid = true;
+    }
+    return last.mParsed ? &last.mRoot : nullptr;
+}
 
 void setDbLogObserver(std::function<void(const DbLogRecord&)> observer) {
     gDbLogObserver = std::move(observer);

@@ -5,6 +5,10 @@
 
 #include "Engine/Types.h"
 
+namespace Json {
+class Value;
+}
+
 // The operation log of every feature: a log-database row and a structured record in the
 // operation-log kit. Main thread only: the module state is set by TLogInit before any
 // caller exists and released by TLogDestroy after the last one.
@@ -27,6 +31,11 @@ struct DbLogRecord {
 };
 // Test seam: sees every dbLog entry before it is written (an empty function: none).
 void setDbLogObserver(std::function<void(const DbLogRecord&)> observer);
+
+// A client's device description (JSON) as Json::Reader reads it, comments dropped; null when
+// it does not parse. The value stays valid until the thread's next call. The last text read
+// is kept: a login reads its client's description for each of its records and reports.
+const Json::Value* parseDeviceDescription(const char* text);
 
 // Writes the structured record(s) of the log type; types without a record format write
 // nothing.

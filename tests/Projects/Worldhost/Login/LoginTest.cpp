@@ -918,8 +918,8 @@ TEST_F(LoginTest, LoginsLeftByAFrameAreServedInOrderBeforeTheNextFrameOutsideIts
         waiting.push_back(entry.mClientID);
     ASSERT_EQ(3u, waiting.size()) << "the frame served its two, the rest wait";
 
-    // Too close to the next frame: nothing is served.
-    EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(1));
+    // Within the margin before the next frame: nothing is served.
+    EXPECT_FALSE(mProbe.serveLoginsBeforeFrame(0));
     EXPECT_EQ(3u, loginBudgetOf(mApp).deferred().size());
     EXPECT_FALSE(isBound(waiting[0]));
     // Each slice serves up to a frame's units, oldest first (the next frame far enough away

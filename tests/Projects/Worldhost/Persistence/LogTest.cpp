@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <json/json.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -295,6 +296,36 @@ TEST_F(TlogRecords, DeviceTextsOfRegistrationLoginAndLogout) {
               records("PlayerLogin"));
     EXPECT_EQ(std::vector<std::string>{"PlayerLogout;T;7;acc;60;9;3;1.2;1;iOS 9;iPhone;2;7;dev"},
               records("Common"));
+}
+
+// A login reads one description for each of its records: the last text read is kept, and a
+// different one is read afresh, whatever came before it.
+TEST(DeviceDescription, EachTextIsReadAsItselfWhateverWasReadBefore) {
+    struct Case {
+        const char* mText;
+        const char* mDeviceId;  // null: does not parse
+    };
+    const Case cases[] = {
+        {"{\"DeviceId\":\"a\"}", "a"},
+        {"{\"DeviceId\":\"a\"}", "a"},
+        {"not json", nullptr},
+        {"not json", nullptr},
+        {"{\"DeviceId\":\"b\"}", "b"},
+        {"{\"DeviceId\":\"a\"}", "a"},
+        {"", nullptr},
+        {"[1]", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mText);
+        const Json::Value* root = parseDeviceDescription(c.mText);
+        if (c.mDeviceId == nullptr) {
+            EXPECT_EQ(nullptr, root);
+            continue;
+        }
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ(c.mDeviceId, root->isObject() ? root->get("DeviceId", "").asString() : "");
+    }
+    EXPECT_EQ(nullptr, parseDeviceDescription(nullptr));
 }
 
 TEST_F(TlogRecords, BadDeviceDescriptionsWriteNoRecord) {
