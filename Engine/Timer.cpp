@@ -14,6 +14,8 @@ Timer::~Timer() = default;
 
 UInt64 Timer::now() { return mImpl ? mImpl->now() : 0; }
 
+UInt64 Timer::nowMicros() { return mImpl ? mImpl->nowMicros() : 0; }
+
 void Timer::sleep(UInt64 ms) {
     if (mImpl) mImpl->sleep(ms);
 }

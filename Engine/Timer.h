@@ -20,6 +20,8 @@ public:
 
     // Milliseconds since the Unix epoch.
     UInt64 now();
+    // now() with the part of its millisecond that has passed, in microseconds.
+    UInt64 nowMicros();
     // Blocks the calling thread for ms milliseconds.
     void sleep(UInt64 ms);
     // Blocks the calling thread until now() reads ms (returns at once when it already does).

@@ -11,6 +11,8 @@ public:
     virtual ~TimerImpl() = default;
 
     virtual UInt64 now() { return 0; }
+    // now() in microseconds; a clock of whole milliseconds has no part of one.
+    virtual UInt64 nowMicros() { return now() * 1000; }
     virtual void sleep(UInt64) {}
     // Until now() reads ms; a clock of its own may sleep the difference.
     virtual void sleepUntil(UInt64 ms) {

@@ -8,10 +8,12 @@
 
 namespace Engine {
 
-UInt64 TimerImplLinux::now() {
+UInt64 TimerImplLinux::now() { return nowMicros() / 1000; }
+
+UInt64 TimerImplLinux::nowMicros() {
     timeval tv{};
     gettimeofday(&tv, nullptr);
-    return static_cast<UInt64>(tv.tv_sec) * 1000 + static_cast<UInt64>(tv.tv_usec) / 1000;
+    return static_cast<UInt64>(tv.tv_sec) * 1000000 + static_cast<UInt64>(tv.tv_usec);
 }
 
 void TimerImplLinux::sleep(UInt64 ms) {

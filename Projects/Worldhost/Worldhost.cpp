@@ -1,7 +1,5 @@
 #include "Projects/Worldhost/Worldhost.h"
 
-#include <sys/time.h>
-
 #include "Projects/Worldhost/FrameClock.h"
 #include "Projects/Worldhost/Login/LoginBudget.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
@@ -158,12 +156,7 @@ void Worldhost::logToDB(const char* account, const char* name, Engine::Int32 lev
 Engine::UInt64 Worldhost::clockNow() { return mFrameClock ? mFrameClock->now() : mTimer.now(); }
 
 Engine::UInt64 Worldhost::clockNowMicros() {
-    if (mFrameClock) return mFrameClock->now() * 1000;
-    // The wall clock that the server's timer reads in milliseconds.
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return static_cast<Engine::UInt64>(now.tv_sec) * 1000000 +
-           static_cast<Engine::UInt64>(now.tv_usec);
+    return mFrameClock ? mFrameClock->now() * 1000 : mTimer.nowMicros();
 }
 
 void Worldhost::clockSleepUntil(Engine::UInt64 ms) {

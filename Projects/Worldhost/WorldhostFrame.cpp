@@ -103,8 +103,8 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
 }
 
 bool Worldhost::serveLoginsBeforeFrame(Engine::UInt64 due) {
-    const Engine::UInt64 now = clockNow();
     const Engine::UInt64 nowMicros = clockNowMicros();
+    const Engine::UInt64 now = nowMicros / 1000;
     const Engine::UInt64 dueMicros = due * 1000;
     if (nowMicros + kLoginSliceMarginMicros >= dueMicros) return false;
     LoginBudget& budget = loginBudgetOf(*this);

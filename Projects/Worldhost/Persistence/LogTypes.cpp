@@ -135,21 +135,20 @@ bool buildDevice(Engine::Int32 type, const char* description, const std::string&
 }  // namespace
 
 const Json::Value* parseDeviceDescription(const char* text) {
+    // Starts as the empty text, which does not parse.
     struct LastRead {
-        bool mValid = false;
         std::string mText;
         bool mParsed = false;
         Json::Value mRoot;
     };
     thread_local LastRead last;
     if (text == nullptr) return nullptr;
-    if (!last.mValid || last.mText != text) {
+    if (last.mText != text) {
         Json::Reader reader;
         Json::Value root;
         last.mParsed = reader.parse(text, root, false);
         last.mRoot = std::move(root);
         last.mText = text;
-        last.mValid = true;
     }
     return last.mParsed ? &last.mRoot : nullptr;
 }
