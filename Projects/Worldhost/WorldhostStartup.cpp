@@ -2,13 +2,16 @@
 // preloads of the shared state, listeners and the wait for a whole minute.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
 #include "Engine/ScopedLock.h"
 #include "Engine/ServerHeap.h"
 #include "Engine/TabFile.h"
+#include "Engine/ThreadPriority.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/Item.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
@@ -44,6 +47,8 @@ constexpr Engine::UInt64 kMsPerSecond = 1000;
 // his saves and reports on their way out): about 20 KiB in a storm of 5,000 logins. That much
 // for every player place is faulted in at start-up, not page by page during the first storm.
 constexpr std::size_t kHeapPerPlayer = 24 * 1024;
+// How far the frame thread's nice value is lowered below that of the threads it started.
+constexpr int kFramePrioritySteps = 10;
 
 }  // namespace
 
@@ -206,6 +211,11 @@ bool Worldhost::startup(int argc, char** argv) {
     // play need not scan it again and again (they stalled frames for milliseconds).
     PythonEngine::freezeStartupObjects();
     Engine::reserveThreadHeap(static_cast<std::size_t>(std::max(mMaxPlayers, 0)) * kHeapPerPlayer);
+    // Last, so that the threads start-up made keep the ordinary priority: in a login storm
+    // they, the database and every other program of the machine want the cores too, and the
+    // frame must keep its pace.
+    if (!Engine::raiseCallingThreadPriority(kFramePrioritySteps))
+        mLogger.log("The frame thread keeps its priority: %s", std::strerror(errno));
     mLogger.log("====================Worldhost startup ok====================");
     processStatusLog();
     return true;

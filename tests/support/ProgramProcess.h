@@ -102,6 +102,9 @@ public:
         if (mPid > 0) kill(mPid, signo);
     }
 
+    // The process id while the program runs, else -1.
+    pid_t pid() const { return mPid; }
+
     // Ends the program: SIGTERM, then SIGKILL after 5 s.
     void stop() {
         if (mPid <= 0) return;

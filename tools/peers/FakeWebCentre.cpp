@@ -2,16 +2,23 @@
 // body that "answers.txt" in its working folder gives for the request's path: one line per
 // path, "PATH BODY" (read again for every request; the first line whose PATH starts the
 // request's path wins). Prints the request line, and "body: ..." for a request with a body.
+// Connections stay open for further requests, as an HTTP/1.1 server keeps them, until the
+// peer closes or asks "Connection: close".
 // Usage: FakeWebCentre [port (8080)]
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tools/peers/FakeShell.h"
 
@@ -19,29 +26,9 @@ namespace {
 
 constexpr int kPollMs = 100;
 constexpr size_t kMaxRequest = 65536;
-constexpr int kReadTimeoutMs = 2000;
-
-// Reads until the end of the headers and of a Content-Length body (bounded in size and time).
-std::string readRequest(int fd) {
-    std::string request;
-    char buffer[4096];
-    while (request.size() < kMaxRequest) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kReadTimeoutMs) <= 0) break;
-        const ssize_t n = read(fd, buffer, sizeof(buffer));
-        if (n <= 0) break;
-        request.append(buffer, static_cast<size_t>(n));
-        const size_t end = request.find("\r\n\r\n");
-        if (end == std::string::npos) continue;
-        size_t bodyLength = 0;
-        const size_t at = request.find("Content-Length:");
-        if (at != std::string::npos && at < end) {
-            bodyLength = std::strtoul(request.c_str() + at + 15, nullptr, 10);
-        }
-        if (request.size() >= end + 4 + bodyLength) break;
-    }
-    return request;
-}
+// Connections served at once; one more is closed at once.
+constexpr size_t kMaxPeers = 1024;
+constexpr int kWriteTimeoutMs = 2000;
 
 // The body answers.txt gives for the request line's path; "{}" when none.
 std::string answerBody(const std::string& requestLine) {
@@ -59,12 +46,78 @@ std::string answerBody(const std::string& requestLine) {
     return "{}";
 }
 
+// The value of a header in the head (request line and headers, without the blank line),
+// its name matched without regard to case; empty when absent.
+std::string headerValue(const std::string& head, const char* name) {
+    const size_t nameLength = std::strlen(name);
+    for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at + 2)) {
+        const size_t line = at + 2;
+        if (head.size() - line > nameLength && head[line + nameLength] == ':' &&
+            strncasecmp(head.c_str() + line, name, nameLength) == 0) {
+            size_t value = line + nameLength + 1;
+            while (value < head.size() && head[value] == ' ') ++value;
+            const size_t end = head.find("\r\n", value);
+            return head.substr(value, end == std::string::npos ? end : end - value);
+        }
+    }
+    return std::string();
+}
+
+// Writes all of data, waiting (bounded) while the socket is full.
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        pollfd p{fd, POLLOUT, 0};
+        if (poll(&p, 1, kWriteTimeoutMs) <= 0) return false;
+    }
+    return true;
+}
+
+// One connection: the bytes received that no answer has used yet.
+struct Peer {
+    int fd;
+    std::string received;
+};
+
+// Answers each whole request at the front of peer.received. False when the connection is to
+// be closed: the peer asked for it, spoke HTTP/1.0, sent more than a request may hold, or
+// could not be written to.
+bool answerRequests(Peer& peer) {
+    for (;;) {
+        const size_t end = peer.received.find("\r\n\r\n");
+        if (end == std::string::npos) return peer.received.size() < kMaxRequest;
+        const std::string head = peer.received.substr(0, end);
+        const size_t bodyLength =
+            std::strtoul(headerValue(head, "Content-Length").c_str(), nullptr, 10);
+        if (bodyLength > kMaxRequest) return false;
+        if (peer.received.size() < end + 4 + bodyLength) return true;
+        const std::string requestLine = head.substr(0, head.find("\r\n"));
+        fake::say(requestLine);
+        if (bodyLength > 0) fake::say("body: " + peer.received.substr(end + 4, bodyLength));
+        peer.received.erase(0, end + 4 + bodyLength);
+        const bool keep = strcasecmp(headerValue(head, "Connection").c_str(), "close") != 0 &&
+                          requestLine.find("HTTP/1.0") == std::string::npos;
+        const std::string body = answerBody(requestLine);
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + (keep ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") +
+            body;
+        if (!writeAll(peer.fd, answer) || !keep) return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     fake::installStopSignals();
     const long port = fake::argNumber(argc, argv, 1, 8080);
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     const int on = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in addr{};
@@ -79,26 +132,48 @@ int main(int argc, char** argv) {
     socklen_t length = sizeof(addr);
     getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
     fake::say("FakeWebCentre listening on " + std::to_string(ntohs(addr.sin_port)));
+
+    std::vector<Peer> peers;
+    std::vector<pollfd> polled;
+    char buffer[4096];
     while (!fake::stopFlag()) {
-        pollfd p{listener, POLLIN, 0};
-        if (poll(&p, 1, kPollMs) <= 0) continue;
-        const int fd = accept(listener, nullptr, nullptr);
-        if (fd < 0) continue;
-        const std::string request = readRequest(fd);
-        const std::string requestLine = request.substr(0, request.find("\r\n"));
-        fake::say(requestLine);
-        const size_t bodyStart = request.find("\r\n\r\n");
-        if (bodyStart != std::string::npos && bodyStart + 4 < request.size()) {
-            fake::say("body: " + request.substr(bodyStart + 4));
+        polled.assign(1, pollfd{listener, POLLIN, 0});
+        for (const Peer& peer : peers) polled.push_back(pollfd{peer.fd, POLLIN, 0});
+        if (poll(polled.data(), polled.size(), kPollMs) <= 0) continue;
+        // Peers first, by their place in this round's list; new ones join at the end.
+        std::vector<Peer> kept;
+        kept.reserve(peers.size());
+        for (size_t i = 0; i < peers.size(); ++i) {
+            Peer& peer = peers[i];
+            bool open = true;
+            if (polled[i + 1].revents != 0) {
+                const ssize_t n = recv(peer.fd, buffer, sizeof(buffer), 0);
+                if (n > 0) {
+                    peer.received.append(buffer, static_cast<size_t>(n));
+                    open = answerRequests(peer);
+                } else {
+                    open = n < 0 && (errno == EAGAIN || errno == EINTR);
+                }
+            }
+            if (open) {
+                kept.push_back(std::move(peer));
+            } else {
+                close(peer.fd);
+            }
         }
-        const std::string body = answerBody(requestLine);
-        const std::string answer =
-            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        const ssize_t written = write(fd, answer.data(), answer.size());
-        static_cast<void>(written);
-        close(fd);
+        peers.swap(kept);
+        if (polled[0].revents != 0) {
+            for (int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK); fd >= 0;
+                 fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) {
+                if (peers.size() >= kMaxPeers) {
+                    close(fd);
+                    continue;
+                }
+                peers.push_back(Peer{fd, std::string()});
+            }
+        }
     }
+    for (const Peer& peer : peers) close(peer.fd);
     close(listener);
     fake::say("FakeWebCentre stopped");
     return 0;

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,28 @@ namespace {
 const char* const kGoodConfig =
     "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n"
     "[Log_Normal]\nPassword = x\n[ActiveKey]\nPassword = x\n";
+
+// The nice value of each thread of a process, by thread id, from /proc.
+std::map<pid_t, int> threadNices(pid_t pid) {
+    std::map<pid_t, int> nices;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        // After the name in brackets: state (field 3) on to nice (field 19).
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string field;
+        for (int i = 3; i < 19 && fields >> field; ++i) {
+        }
+        int nice = 0;
+        if (fields >> nice) nices[std::stoi(task.path().filename().string())] = nice;
+    }
+    return nices;
+}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -353,6 +377,18 @@ TEST_F(WorldProgramTest, StartsFullyWithTheSampleConfigurationAndStopsOnTheStopS
     const std::string startup = out.substr(0, out.find('\n', at));
     EXPECT_EQ(std::string::npos, startup.find("failed")) << out;
     EXPECT_EQ(std::string::npos, startup.find("Wait time...")) << out;
+    // The frame runs on the main thread, ten nice steps above the threads start-up made, or
+    // says why it cannot.
+    const std::map<pid_t, int> nices = threadNices(program.pid());
+    ASSERT_EQ(1u, nices.count(program.pid()));
+    ASSERT_GT(nices.size(), 1u);
+    if (startup.find("The frame thread keeps its priority") == std::string::npos) {
+        for (const auto& [thread, nice] : nices) {
+            if (thread != program.pid()) {
+                EXPECT_EQ(nices.at(program.pid()) + 10, nice) << thread;
+            }
+        }
+    }
     program.signal(31);
     EXPECT_EQ(0, program.waitExit());
     EXPECT_NE(std::string::npos, program.output().find("On exception signal 31"));
@@ -395,7 +431,8 @@ size_t occurrences(const std::string& output, const std::string& text) {
 
 // Waits until text occurs times times in what read() answers; bounded.
 bool waitForCount(const std::function<std::string()>& read, const std::string& text, size_t times) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWorldhostWaitMs);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWorldhostWaitMs);
     while (std::chrono::steady_clock::now() < until) {
         if (occurrences(read(), text) >= times) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

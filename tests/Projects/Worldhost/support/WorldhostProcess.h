@@ -60,6 +60,7 @@ public:
     int waitExit() { return mProcess.waitExit(kWorldhostWaitMs); }
 
     void signal(int signo) { mProcess.signal(signo); }
+    pid_t pid() const { return mProcess.pid(); }
     std::string output() const { return mProcess.output(); }
 
 private:
