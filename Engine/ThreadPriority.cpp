@@ -20,12 +20,15 @@ int callingThreadNice() {
     return getpriority(PRIO_PROCESS, callingThread());
 }
 
+bool setCallingThreadNice(int nice) {
+    return setpriority(PRIO_PROCESS, callingThread(), nice) == 0;
+}
+
 bool raiseCallingThreadPriority(int steps) {
-    errno = 0;
-    const int current = getpriority(PRIO_PROCESS, callingThread());
+    const int current = callingThreadNice();
     // -1 is also a nice value: only errno tells a failure apart.
     if (current == -1 && errno != 0) return false;
-    return setpriority(PRIO_PROCESS, callingThread(), current - steps) == 0;
+    return setCallingThreadNice(current - steps);
 }
 
 }  // namespace Engine

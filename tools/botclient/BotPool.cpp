@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 
 #include "Engine/Compress.h"
 #include "Engine/StringUtils.h"
+#include "Engine/ThreadPriority.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "tools/botclient/BotBattle.h"
 #include "tools/botclient/BotGuild.h"
@@ -214,8 +214,7 @@ bool BotPool::start() {
     mStop = false;
     mThread = std::thread([this] {
         // A thread's own niceness: the process's other threads keep theirs.
-        if (mConfig.mNice != 0 &&
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), mConfig.mNice) != 0)
+        if (mConfig.mNice != 0 && !Engine::setCallingThreadNice(mConfig.mNice))
             std::fprintf(stderr, "bot pool: niceness %d not set: %s\n", mConfig.mNice,
                          std::strerror(errno));
         loop();
@@ -887,8 +886,7 @@ std::vector<std::string> BotPool::arenaMessages(Engine::Int32 botIndex) const {
     return mArenaMessages[static_cast<size_t>(botIndex)];
 }
 
-std::string BotPool::waitForArenaMessage(Engine::Int32 botIndex, size_t seen,
-                                         int timeoutMs) const {
+std::string BotPool::waitForArenaMessage(Engine::Int32 botIndex, size_t seen, int timeoutMs) const {
     return waitInList(mArenaMessages, botIndex, seen, anyMessage, timeoutMs);
 }
 

@@ -15,13 +15,13 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/ProgramProcess.h"
 #include "support/ScratchDir.h"
+#include "support/ThreadNices.h"
 #include "support/WorldPeers.h"
 #include "support/WorldhostProcess.h"
 
@@ -30,28 +30,6 @@ namespace {
 const char* const kGoodConfig =
     "[Main]\nServerID = 3\nNoWaitTime = 1\n[GameDatabase]\nPassword = x\n"
     "[Log_Normal]\nPassword = x\n[ActiveKey]\nPassword = x\n";
-
-// The nice value of each thread of a process, by thread id, from /proc.
-std::map<pid_t, int> threadNices(pid_t pid) {
-    std::map<pid_t, int> nices;
-    std::error_code error;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream in(task.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-        // After the name in brackets: state (field 3) on to nice (field 19).
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 1));
-        std::string field;
-        for (int i = 3; i < 19 && fields >> field; ++i) {
-        }
-        int nice = 0;
-        if (fields >> nice) nices[std::stoi(task.path().filename().string())] = nice;
-    }
-    return nices;
-}
 
 class ProgramTest : public ::testing::Test {
 protected:

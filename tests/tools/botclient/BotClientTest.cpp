@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -16,12 +14,14 @@
 
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
+#include "Engine/ThreadPriority.h"
 #include "Projects/Gatehost/support/GatehostProcess.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/FreePort.h"
 #include "support/ScratchDir.h"
+#include "support/ThreadNices.h"
 #include "tools/botclient/BotPool.h"
 
 namespace {
@@ -327,15 +327,13 @@ TEST(BotPoolCode, DvexIOSCodeCarriesTheTimeInMilliseconds) {
 // The niceness of every thread of this process.
 std::multiset<int> threadNiceness() {
     std::multiset<int> values;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        values.insert(
-            getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(task.path().filename()))));
+    for (const auto& [thread, nice] : threadNices(getpid())) values.insert(nice);
     return values;
 }
 
 // A pool set to give way runs its own thread at that niceness and leaves the caller's alone.
 TEST(BotPoolNice, OnlyThePoolsThreadTakesTheNiceness) {
-    const int mine = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    const int mine = Engine::callingThreadNice();
     const int nice = std::min(mine + 5, 19);
     if (nice == mine) GTEST_SKIP() << "already at the lowest priority";
     const size_t before = threadNiceness().count(nice);
@@ -347,7 +345,7 @@ TEST(BotPoolNice, OnlyThePoolsThreadTakesTheNiceness) {
     while (threadNiceness().count(nice) == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(threadNiceness().count(nice), before + 1);
-    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), mine);
+    EXPECT_EQ(Engine::callingThreadNice(), mine);
     pool.stop();
 }
 
