@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine/ConsoleLogWriter.h"
+#include "Engine/Timer.h"
 
 namespace Engine {
 
@@ -181,9 +182,7 @@ std::string ConsoleLogger::formatLine(bool isError, const char* system, const st
 void ConsoleLogger::print(bool isError, const char* format, va_list args) {
     thread_local std::vector<char> buffer(kMaxMessage + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm& local = localTimeOf(std::time(nullptr));
     std::string line = formatLine(isError, mSystemName.c_str(), local, buffer.data());
     line.push_back('\n');
     if (LineWriter::instance().queue(stdout, line)) return;

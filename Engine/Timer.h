@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <memory>
 
 #include "Engine/Types.h"
@@ -30,5 +31,11 @@ public:
 private:
     std::unique_ptr<TimerImpl> mImpl;
 };
+
+// The local calendar time of a second since the epoch, as localtime_r gives it. Each thread
+// works it out once a second: the time zone's rules cost more than the log line that asks.
+const std::tm& localTimeOf(std::time_t second);
+// The same as "YYYY-MM-DD HH:MM:SS", the time stamp of the log records.
+const char* localTimeText(std::time_t second);
 
 }  // namespace Engine

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,7 @@ namespace scripterror {
 // Writes text to the interpreter's standard error (the process's when it has none).
 inline void write(const std::string& text) {
     PyObject* stream = PySys_GetObject("stderr");  // borrowed
-    if (stream == nullptr || stream == Py_None ||
-        PyFile_WriteString(text.c_str(), stream) != 0) {
+    if (stream == nullptr || stream == Py_None || PyFile_WriteString(text.c_str(), stream) != 0) {
         PyErr_Clear();
         std::fputs(text.c_str(), stderr);
     }
@@ -86,12 +86,11 @@ inline void writeOne(PyObject* summary) {
 // the traceback module cannot format it.
 inline bool writeChain(PyObject* type, PyObject* value, PyObject* traceback) {
     PyObject* module = PyImport_ImportModule("traceback");
-    PyObject* summary =
-        module != nullptr
-            ? PyObject_CallMethod(module, "TracebackException", "OOO", type,
-                                  value != nullptr ? value : Py_None,
-                                  traceback != nullptr ? traceback : Py_None)
-            : nullptr;
+    PyObject* summary = module != nullptr
+                            ? PyObject_CallMethod(module, "TracebackException", "OOO", type,
+                                                  value != nullptr ? value : Py_None,
+                                                  traceback != nullptr ? traceback : Py_None)
+                            : nullptr;
     Py_XDECREF(module);
     if (summary == nullptr) {
         PyErr_Clear();
@@ -139,8 +138,8 @@ inline bool writeChain(PyObject* type, PyObject* value, PyObject* traceback) {
 // of the build machine.
 inline const char* sourcePath(const char* file) {
     if (file == nullptr) return "";
-    static const char* const kTops[] = {"/Projects/", "/Dependencies/", "/Engine/", "/tests/",
-                                        "/tools/", "/bench/"};
+    static const char* const kTops[] = {"/Projects/", "/Dependencies/", "/Engine/",
+                                        "/tests/",    "/tools/",        "/bench/"};
     const char* first = nullptr;
     for (const char* top : kTops) {
         const char* at = std::strstr(file, top);
@@ -228,23 +227,81 @@ TProxy* boundProxy(const boost::python::object& value) {
     return (result != nullptr && result->isValid()) ? result : nullptr;
 }
 
+namespace scriptnames {
+
+// One name: the caller's text (an entry keeps it, so that a text at a reused address is
+// told apart) and its interned script string.
+struct Name {
+    std::string mText;
+    PyObject* mName = nullptr;
+};
+
+// The names made so far, by the address of the caller's text. Interpreter lock held.
+inline std::unordered_map<const char*, Name>& table() {
+    static std::unordered_map<const char*, Name> names;
+    return names;
+}
+
+}  // namespace scriptnames
+
+// The interned script string of a name the server looks up on script objects (a method, a
+// class, a module), made once per name and kept until releaseScriptNames. A lookup by an
+// interned string is served by the interpreter's attribute cache, where a string made for
+// each call walks the class's whole hierarchy every time. Names are kept by the address of
+// their text, so the text should live on (a literal, a table's entry). Raises a script error
+// when the string cannot be made. Interpreter lock held.
+inline PyObject* scriptName(const char* text) {
+    scriptnames::Name& name = scriptnames::table()[text];
+    if (name.mName == nullptr || name.mText != text) {
+        PyObject* made = PyUnicode_InternFromString(text);
+        if (made == nullptr) boost::python::throw_error_already_set();
+        Py_XDECREF(name.mName);
+        name.mName = made;
+        name.mText = text;
+    }
+    return name.mName;
+}
+
+// Drops every name of scriptName; the interpreter's shutdown calls it before it finalizes.
+inline void releaseScriptNames() {
+    for (auto& entry : scriptnames::table()) Py_XDECREF(entry.second.mName);
+    scriptnames::table().clear();
+}
+
+// The answer of a script call as an object; raises the call's script error.
+inline boost::python::object callAnswer(PyObject* answer) {
+    return boost::python::object(boost::python::handle<>(answer));
+}
+
+// object.method(values...) by the method's interned name, without a bound method or an
+// argument tuple in between. Raises the call's script error.
+template <typename... Values>
+boost::python::object callScriptMethod(const boost::python::object& object, const char* method,
+                                       const Values&... values) {
+    PyObject* vector[] = {object.ptr(), values.ptr()...};
+    return callAnswer(
+        PyObject_VectorcallMethod(scriptName(method), vector, 1 + sizeof...(Values), nullptr));
+}
+
 // The module of that name: the one already loaded (a lookup in sys.modules, without the
 // import machinery, so that twins and pickles made every frame stay cheap), else imported.
 // Raises a script error when the import fails.
 inline boost::python::object loadedModule(const char* name) {
     PyObject* modules = PyImport_GetModuleDict();  // borrowed
-    PyObject* module = modules != nullptr ? PyDict_GetItemString(modules, name) : nullptr;
+    PyObject* module =
+        modules != nullptr ? PyDict_GetItemWithError(modules, scriptName(name)) : nullptr;
     if (module != nullptr && PyModule_Check(module))
         return boost::python::object(boost::python::handle<>(boost::python::borrowed(module)));
+    PyErr_Clear();
     return boost::python::import(name);
 }
 
 // The pickle of a script value (protocol 2) as a script byte string. Raises a script error
 // (boost::python::error_already_set) when the value cannot be pickled.
 inline boost::python::object pickleDump(const boost::python::object& value) {
-    static const int kPickleProtocol = 2;
-    boost::python::object pickle = loadedModule("pickle");
-    return pickle.attr("dumps")(value, kPickleProtocol);
+    static const long kPickleProtocol = 2;
+    const boost::python::object protocol(kPickleProtocol);
+    return callScriptMethod(loadedModule("pickle"), "dumps", value, protocol);
 }
 
 // The script value of pickled bytes (exactly length bytes, zeros included). Raises a script
@@ -256,8 +313,7 @@ inline boost::python::object pickleLoad(const char* data, int length) {
     }
     boost::python::object bytes(
         boost::python::handle<>(PyBytes_FromStringAndSize(length > 0 ? data : "", length)));
-    boost::python::object pickle = loadedModule("pickle");
-    return pickle.attr("loads")(bytes);
+    return callScriptMethod(loadedModule("pickle"), "loads", bytes);
 }
 
 // Base of each scripted world type T, whose proxy class is TProxy.
@@ -279,7 +335,9 @@ public:
     void createPyObject(const char* moduleName, const char* className) {
         destroyPyObject();
         boost::python::object module = loadedModule(moduleName);
-        mObject = module.attr(className)();
+        const boost::python::object type(
+            boost::python::handle<>(PyObject_GetAttr(module.ptr(), scriptName(className))));
+        mObject = callAnswer(PyObject_CallNoArgs(type.ptr()));
         TProxy* proxy = boost::python::extract<TProxy*>(mObject);
         if (proxy == nullptr) {
             PyErr_SetString(PyExc_TypeError, "script twin holds no proxy");
@@ -342,7 +400,7 @@ protected:
             return false;
         }
         try {
-            boost::python::object state = mObject.attr("onSave")();
+            boost::python::object state = callScriptMethod(mObject, "onSave");
             boost::python::object bytes = pickleDump(state);
             char* data = nullptr;
             Py_ssize_t size = 0;
@@ -377,7 +435,7 @@ protected:
         }
         try {
             boost::python::object state = pickleLoad(data, length);
-            mObject.attr("onLoad")(state);
+            callScriptMethod(mObject, "onLoad", state);
             return true;
         } catch (const boost::python::error_already_set&) {
             reportScriptError(__FILE__, __LINE__);

@@ -23,10 +23,11 @@ void ConnectionIds::reserve(Int32 slots) {
 
 Int32 ConnectionIds::slot(Int32 id) const {
     if (id < 0) return -1;
-    for (size_t at = home(id);; at = (at + 1) & mMask) {
+    for (size_t at = home(id), distance = 0;; at = (at + 1) & mMask, ++distance) {
         const Cell& cell = mCells[at];
         if (cell.mId == id) return cell.mSlot;
-        if (cell.mId < 0) return -1;
+        // Past a cell nearer its home than id would be, id is not in the run.
+        if (cell.mId < 0 || fromHome(at) < distance) return -1;
     }
 }
 
@@ -40,9 +41,21 @@ bool ConnectionIds::bind(Int32 id, Int32 slot) {
         mIds[static_cast<size_t>(slot)] >= 0 || ConnectionIds::slot(id) >= 0)
         return false;
     // At most one id a slot keeps the table at most half full: an empty cell always follows.
-    size_t at = home(id);
-    while (mCells[at].mId >= 0) at = (at + 1) & mMask;
-    mCells[at] = Cell{id, slot};
+    // Along the way a cell nearer its own home than the id is to its own gives its place up
+    // and moves on instead, so that within a run the distances from home never fall.
+    Cell moving{id, slot};
+    size_t distance = 0;
+    for (size_t at = home(id);; at = (at + 1) & mMask, ++distance) {
+        if (mCells[at].mId < 0) {
+            mCells[at] = moving;
+            break;
+        }
+        const size_t theirs = fromHome(at);
+        if (theirs < distance) {
+            std::swap(moving, mCells[at]);
+            distance = theirs;
+        }
+    }
     mIds[static_cast<size_t>(slot)] = id;
     ++mCount;
     return true;
@@ -55,16 +68,13 @@ Int32 ConnectionIds::release(Int32 slot) {
     --mCount;
     size_t hole = home(id);
     while (mCells[hole].mId != id) hole = (hole + 1) & mMask;
-    // The cells after the hole up to the next empty one move back into it when the hole lies
-    // between their home and where they are, so that no lookup stops short of its id.
-    for (size_t next = (hole + 1) & mMask; mCells[next].mId >= 0; next = (next + 1) & mMask) {
-        const size_t wanted = home(mCells[next].mId);
-        const size_t fromWanted = (next - wanted) & mMask;
-        const size_t fromHole = (next - hole) & mMask;
-        if (fromWanted >= fromHole) {
-            mCells[hole] = mCells[next];
-            hole = next;
-        }
+    // The cells after the hole that stand past their home move back a cell each, up to an
+    // empty cell or one at its home: no later id passed the hole on its way. Ids handed out
+    // in turn stand at their homes, so a release moves next to nothing.
+    for (size_t next = (hole + 1) & mMask; mCells[next].mId >= 0 && fromHome(next) > 0;
+         next = (next + 1) & mMask) {
+        mCells[hole] = mCells[next];
+        hole = next;
     }
     mCells[hole] = Cell{};
     return id;

@@ -10,10 +10,11 @@ namespace Net {
 
 // The ids of a server's connections and the slots they stand in, both ways. Every message an
 // owner sends looks its connection up by id, so the ids sit in one flat table: an id's low
-// bits pick its cell and a taken cell passes on to the next one. Ids are handed out in turn,
-// so the ids in use fill cells next to each other and a lookup reads one cell of one array,
-// where a hashed node would lie anywhere on the heap. Ids are never negative. Not
-// thread-safe.
+// bits pick its cell and a taken cell passes on to the next one, the cells of a run kept in
+// order of their distance from home (so a release moves back only the cells that passed
+// it). Ids are handed out in turn, so the ids in use fill cells next to each other and a
+// lookup reads one cell of one array, where a hashed node would lie anywhere on the heap.
+// Ids are never negative. Not thread-safe.
 class ConnectionIds {
 public:
     // slots: the number of slots; every slot holds at most one id.
@@ -52,6 +53,8 @@ private:
         Int32 mSlot = -1;
     };
     std::size_t home(Int32 id) const { return static_cast<size_t>(id) & mMask; }
+    // How far the taken cell at stands past its id's home.
+    std::size_t fromHome(std::size_t at) const { return (at - home(mCells[at].mId)) & mMask; }
 
     std::vector<Cell> mCells;  // a power of two, at least twice the slots
     std::vector<Int32> mIds;   // slot -> id, -1: none

@@ -46,6 +46,7 @@ bool HttpQueue::startup(Engine::Int32 workerNum, HttpQueueResultHandler* handler
         }
     }
     mWorkerNum = workerNum;
+    mOwedWakes.assign(static_cast<size_t>(workerNum), false);
     mLogger.log("started %d workers", workerNum);
     return true;
 }
@@ -74,8 +75,22 @@ Engine::Int32 HttpQueue::sendRequest(const std::string& url,
     request.mCustomData = customData;
 
     mCurWorker = (mCurWorker + 1) % mWorkerNum;
-    mWorkers[static_cast<size_t>(mCurWorker)]->pushRequest(std::move(request));
+    const size_t worker = static_cast<size_t>(mCurWorker);
+    const bool wakeNow = mWakeHolds == 0;
+    mWorkers[worker]->pushRequest(std::move(request), wakeNow);
+    if (!wakeNow) mOwedWakes[worker] = true;
     return index;
+}
+
+void HttpQueue::holdWakes() { ++mWakeHolds; }
+
+void HttpQueue::releaseWakes() {
+    if (mWakeHolds == 0 || --mWakeHolds > 0) return;
+    for (size_t i = 0; i < mOwedWakes.size(); ++i) {
+        if (!mOwedWakes[i]) continue;
+        mOwedWakes[i] = false;
+        mWorkers[i]->wake();
+    }
 }
 
 void HttpQueue::update() {
@@ -105,6 +120,11 @@ void HttpQueue::shutdown(Engine::UInt64 drainMs) {
         return;
     }
     mShuttingDown = true;
+    // What a hold still keeps back is run before the drain is waited for.
+    if (mWakeHolds > 0) {
+        mWakeHolds = 1;
+        releaseWakes();
+    }
 
     Engine::Timer timer;
     const Engine::UInt64 deadline = timer.now() + drainMs;
@@ -136,6 +156,7 @@ void HttpQueue::shutdown(Engine::UInt64 drainMs) {
     }
 
     mWorkers.clear();
+    mOwedWakes.clear();
     mWorkerNum = 0;
     mHandler = nullptr;
     mShuttingDown = false;

@@ -82,6 +82,23 @@ public:
     // never ran is answered failed and counted in an error line. Forgets the handler.
     void shutdown(Engine::UInt64 drainMs = kShutdownDrainMs);
 
+    // While a hold lasts, a request queued on a sleeping worker wakes it only when the hold
+    // ends: a frame that queues a burst wakes each worker once, not once a request. Holds
+    // nest; the last release wakes every worker that was handed a request meanwhile.
+    void holdWakes();
+    void releaseWakes();
+    // The hold of one scope.
+    class WakeHold {
+    public:
+        explicit WakeHold(HttpQueue& queue) : mQueue(queue) { mQueue.holdWakes(); }
+        ~WakeHold() { mQueue.releaseWakes(); }
+        WakeHold(const WakeHold&) = delete;
+        WakeHold& operator=(const WakeHold&) = delete;
+
+    private:
+        HttpQueue& mQueue;
+    };
+
     // Number of workers while started, 0 otherwise.
     Engine::Int32 workerCount() const;
     // Requests queued on one worker, the one it is running included; 0 for a bad index.
@@ -98,6 +115,8 @@ private:
     HttpQueueResultHandler* mHandler = nullptr;  // borrowed
     Engine::Int32 mQueueIndex = 0;               // index of the next request
     bool mShuttingDown = false;
+    Engine::Int32 mWakeHolds = 0;  // holds not yet released
+    std::vector<bool> mOwedWakes;  // by worker: handed a request during the hold
 
     // Shared with the workers, guarded by mResponsesMutex
     std::list<Response> mResponses;

@@ -58,13 +58,15 @@ bool HttpQueueWorker::perform(const HttpQueue::Request& request, HttpQueue::Resp
     return true;
 }
 
-void HttpQueueWorker::pushRequest(HttpQueue::Request&& request) {
+void HttpQueueWorker::pushRequest(HttpQueue::Request&& request, bool wake) {
     {
         Engine::ScopedLock lock(mRequestsMutex);
         mRequests.push_back(std::move(request));
     }
-    mWake.notify();
+    if (wake) mWake.notify();
 }
+
+void HttpQueueWorker::wake() { mWake.notify(); }
 
 Engine::Int32 HttpQueueWorker::pendingCount() const {
     Engine::ScopedLock lock(mRequestsMutex);

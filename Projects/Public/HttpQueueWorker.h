@@ -28,7 +28,9 @@ public:
 
     void run() override;
 
-    void pushRequest(HttpQueue::Request&& request);
+    // Queues the request; without wake a sleeping worker keeps sleeping until wake().
+    void pushRequest(HttpQueue::Request&& request, bool wake = true);
+    void wake();
     // Requests in the list, the one being run included. Thread safe.
     Engine::Int32 pendingCount() const;
     // Asks the thread to stop soon: no further request or try starts and a transfer under

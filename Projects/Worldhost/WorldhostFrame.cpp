@@ -50,6 +50,8 @@ void Worldhost::runFrame(Engine::UInt64 elapsed) {
     Engine::ScopedLock clientsLock(mClientsMutex);
     // The world lock, with the interpreter's lock while the scripts run.
     PythonEngine::Lock worldLock(mPythonMutex);
+    // The web requests of the frame wake their workers once, when it ends.
+    HttpQueue::WakeHold httpWakes(mHttpQueue);
     LoginBudget& loginBudget = loginBudgetOf(*this);
     loginBudget.beginFrame();
     // The login work since the last frame is over: the players act again.
@@ -119,6 +121,7 @@ bool Worldhost::serveLoginsBeforeFrame(Engine::UInt64 due) {
     }
     Engine::ScopedLock clientsLock(mClientsMutex);
     PythonEngine::Lock worldLock(mPythonMutex);
+    HttpQueue::WakeHold httpWakes(mHttpQueue);
     budget.beginSlice(static_cast<Engine::Int64>(dueMicros - kLoginSliceMarginMicros - nowMicros));
     // Until the next frame only logins are served: the snapshots of this slice and the next
     // ones list the players already on line from one round (the frame ends it).

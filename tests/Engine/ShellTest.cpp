@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,6 +194,27 @@ TEST(Timer, SleepUntilWakesNoEarlierThanItsMillisecond) {
     const auto before = std::chrono::steady_clock::now();
     timer.sleepUntil(timer.now() - 1000);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(900));
+}
+
+// The per-second answers match the C library's for each second asked, going back and forth
+// between seconds as threads asking in turn would.
+TEST(Timer, LocalTimeOfASecondMatchesTheLibrary) {
+    const std::time_t now = std::time(nullptr);
+    const std::time_t seconds[] = {now, now, now + 1, now, 0, 86399, now + 3600 * 24 * 200, now};
+    for (const std::time_t second : seconds) {
+        SCOPED_TRACE(static_cast<long long>(second));
+        std::tm expected{};
+        ASSERT_NE(localtime_r(&second, &expected), nullptr);
+        char text[32] = {};
+        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &expected);
+        const std::tm& local = Engine::localTimeOf(second);
+        EXPECT_EQ(local.tm_year, expected.tm_year);
+        EXPECT_EQ(local.tm_yday, expected.tm_yday);
+        EXPECT_EQ(local.tm_hour, expected.tm_hour);
+        EXPECT_EQ(local.tm_sec, expected.tm_sec);
+        EXPECT_EQ(local.tm_isdst, expected.tm_isdst);
+        EXPECT_STREQ(Engine::localTimeText(second), text);
+    }
 }
 
 TEST(ConsoleLogger, LineFormatTable) {

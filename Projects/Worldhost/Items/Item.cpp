@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/StringUtils.h"
@@ -186,6 +188,15 @@ const char* Item::getTypeName(Engine::Int32 type) {
         return kTypeNames[0];
     }
     return kTypeNames[type];
+}
+
+const char* Item::getScriptClassName(Engine::Int32 type) {
+    static const std::vector<std::string> kClassNames = [] {
+        std::vector<std::string> names;
+        for (const char* name : kTypeNames) names.push_back(std::string(kScriptClassPrefix) + name);
+        return names;
+    }();
+    return kClassNames[static_cast<size_t>(type < 0 || type >= kTypeNameCount ? 0 : type)].c_str();
 }
 
 void Item::clear() {

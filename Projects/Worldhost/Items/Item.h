@@ -125,6 +125,9 @@ public:
     // The name of a type as used in script class names: "Weapon" .. "Stone" for 1..7,
     // "Unknown" for 0 and for anything outside 0..7.
     static const char* getTypeName(Engine::Int32 type);
+    // The script class of an item of that type: "Item" and the type's name (of type 0 for
+    // one out of range). The text lives as long as the program.
+    static const char* getScriptClassName(Engine::Int32 type);
 
     // Resets every field and releases the twin (the pool slot is then free).
     void clear();

@@ -33,9 +33,8 @@ Engine::Int32 ItemSet::addItem(Item::ItemType type, Engine::Int32 itemID, const 
         return -1;
     }
     // The twin is made before the fields are set: its script constructor sees a bare item.
-    const std::string className =
-        std::string(Item::kScriptClassPrefix) + Item::getTypeName(itemTemplate->getItemType());
-    const Engine::Int32 index = takeSlot(uuid, className.c_str());
+    const Engine::Int32 index =
+        takeSlot(uuid, Item::getScriptClassName(itemTemplate->getItemType()));
     Item* item = getItem(index);
     if (item == nullptr) return -1;
     const Engine::Int32 now = static_cast<Engine::Int32>(std::time(nullptr));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Engine/Timer.h"
 #include "Projects/Worldhost/Persistence/TlogContext.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -34,7 +35,6 @@ std::function<void(const DbLogRecord&)> gDbLogObserver;
 
 constexpr Engine::Int32 kTlogEventID = 0;
 constexpr Engine::Int32 kTlogEventClass = 0;
-constexpr size_t kTimeTextSize = 64;
 
 // Texts that come from players, clients or scripts: a ";" or a control character would
 // shift or forge the fields of a record, so each becomes a space.
@@ -185,11 +185,7 @@ void Tlog(Engine::Int32 serverID, const char* account, const char* name, Engine:
           Engine::Int32 vipLevel, Engine::Int32 type, Engine::Int32 param0, Engine::Int32 param1,
           Engine::Int32 param2, Engine::Int32 param3, const char* paramDescription,
           std::string extraString) {
-    char when[kTimeTextSize] = {};
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
+    const char* when = Engine::localTimeText(std::time(nullptr));
 
     if (hasNoRecord(type)) return;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Engine/ConsoleLogWriter.h"
+#include "Engine/Timer.h"
 #include "Projects/Worldhost/Tools.h"
 
 namespace {
@@ -93,11 +94,7 @@ void TlogContext::logv(Category* category, Engine::Int32 priority, Engine::Int32
     for (; *end != '\0'; ++end) {
         if (*end == '\n' || *end == '\r') *end = ' ';
     }
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char when[32];
-    std::strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", &local);
+    const char* when = Engine::localTimeText(std::time(nullptr));
     // The head through the formatter, the record copied after it once.
     const char* const kHead = "[%s][%d][%s:%d %s] ";
     const char* const fileName = file ? file : "";

@@ -3,7 +3,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Projects/Worldhost/Character/Player.h"
@@ -83,19 +82,6 @@ PyThreadState* gMainThreadState = nullptr;
 
 // Under the script lock
 std::unique_ptr<std::array<object, PythonEngine::SS_Count>> gSingletons;
-
-// Under the script lock: the names of the methods called so far, by the address of the
-// caller's text (each entry keeps its text too, so a text at a reused address is told apart).
-struct MethodName {
-    std::string mText;
-    PyObject* mName = nullptr;
-};
-std::unordered_map<const char*, MethodName> gMethodNames;
-
-void releaseMethodNames() {
-    for (auto& entry : gMethodNames) Py_XDECREF(entry.second.mName);
-    gMethodNames.clear();
-}
 
 // The GIL state taken by PythonEngine::lock, kept until the matching unlock. Guarded by the
 // world's script mutex, which only one thread holds at a time.
@@ -215,7 +201,7 @@ void PythonEngine::stopInterpreter(Engine::ConsoleLogger& logger) {
     PyEval_RestoreThread(gMainThreadState);
     gMainThreadState = nullptr;
     gSingletons.reset();
-    releaseMethodNames();
+    Engine::releaseScriptNames();
     gCollectorHold = CollectorHold();
     Py_FinalizeEx();
     gRunning = false;
@@ -318,20 +304,10 @@ object PythonEngine::callMethod(const char* method, const object* values, size_t
         PyErr_SetString(PyExc_TypeError, "a script call takes 1 to 16 values");
         boost::python::throw_error_already_set();
     }
-    // The method's name as a script string is made once per name, kept until the
-    // interpreter stops.
-    MethodName& name = gMethodNames[method];
-    if (name.mName == nullptr || name.mText != method) {
-        PyObject* made = PyUnicode_InternFromString(method);
-        if (made == nullptr) boost::python::throw_error_already_set();
-        Py_XDECREF(name.mName);
-        name.mName = made;
-        name.mText = method;
-    }
     PyObject* vector[kMostValues];
     for (size_t i = 0; i < count; ++i) vector[i] = values[i].ptr();
-    return object(
-        boost::python::handle<>(PyObject_VectorcallMethod(name.mName, vector, count, nullptr)));
+    return Engine::callAnswer(
+        PyObject_VectorcallMethod(Engine::scriptName(method), vector, count, nullptr));
 }
 
 object PythonEngine::callSingleton(ScriptSingleton which, const char* method,

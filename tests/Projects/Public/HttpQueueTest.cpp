@@ -339,6 +339,42 @@ TEST_F(HttpQueueTest, GetsReuseTheWorkersConnectionAndEachPostHasItsOwn) {
     EXPECT_EQ(server.connectionCount(), 3u);
 }
 
+// A frame's burst under a hold: the sleeping worker is not woken until the outer hold ends,
+// then runs every request of the burst.
+TEST_F(HttpQueueTest, HeldRequestsWaitForTheLastReleaseAndThenAllRun) {
+    startQueue(1);
+    // The worker has been through one request and sleeps again.
+    queue.sendRequest(server.url("/first"), {}, false, 0);
+    ASSERT_TRUE(waitAnswers(1, kQuickMs));
+    ASSERT_TRUE(pumpUntil(
+        queue, [&] { return queue.pendingRequests(0) == 0; }, kQuickMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        HttpQueue::WakeHold outer(queue);
+        {
+            HttpQueue::WakeHold inner(queue);
+            for (int i = 1; i <= 3; ++i) queue.sendRequest(server.url("/held"), {}, i == 2, i);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(server.requestCount(), 1u) << "a held request went out";
+        EXPECT_EQ(queue.pendingRequests(0), 3);
+    }
+    ASSERT_TRUE(waitAnswers(4, kQuickMs));
+    EXPECT_EQ(server.requestCount(), 4u);
+    for (const Answer& a : handler.answers) EXPECT_TRUE(a.ok) << a.index;
+}
+
+// A hold left open at shutdown does not keep its requests from the drain.
+TEST_F(HttpQueueTest, ShutdownRunsWhatAnOpenHoldKeptBack) {
+    startQueue(2);
+    queue.holdWakes();
+    for (int i = 0; i < 4; ++i) queue.sendRequest(server.url("/h"), {}, false, i);
+    queue.shutdown();
+    EXPECT_EQ(server.requestCount(), 4u);
+    ASSERT_EQ(handler.answers.size(), 4u);
+    for (const Answer& a : handler.answers) EXPECT_TRUE(a.ok) << a.index;
+}
+
 // ---- failures and retries ----
 
 TEST_F(HttpQueueTest, GetIsRetriedUntilTheFirstSuccessAndKeepsOnlyItsBody) {
