@@ -273,14 +273,19 @@ inline boost::python::object callAnswer(PyObject* answer) {
     return boost::python::object(boost::python::handle<>(answer));
 }
 
-// object.method(values...) by the method's interned name, without a bound method or an
-// argument tuple in between. Raises the call's script error.
+// vector[0].method(vector[1], ..., vector[count - 1]) by the method's interned name, without
+// a bound method or an argument tuple in between. Raises the call's script error.
+inline boost::python::object callScriptMethod(const char* method, PyObject* const* vector,
+                                              size_t count) {
+    return callAnswer(PyObject_VectorcallMethod(scriptName(method), vector, count, nullptr));
+}
+
+// object.method(values...), the same way.
 template <typename... Values>
 boost::python::object callScriptMethod(const boost::python::object& object, const char* method,
                                        const Values&... values) {
-    PyObject* vector[] = {object.ptr(), values.ptr()...};
-    return callAnswer(
-        PyObject_VectorcallMethod(scriptName(method), vector, 1 + sizeof...(Values), nullptr));
+    PyObject* const vector[] = {object.ptr(), values.ptr()...};
+    return callScriptMethod(method, vector, 1 + sizeof...(Values));
 }
 
 // The module of that name: the one already loaded (a lookup in sys.modules, without the

@@ -33,7 +33,7 @@ std::map<Engine::Int32, Item::ItemPercent>& percentTable() {
 // Calls a method of the item's twin with the owner's twin; false on a script error.
 bool askTwin(boost::python::object& twin, const char* method, boost::python::object& owner) {
     try {
-        return boost::python::extract<bool>(twin.attr(method)(owner))();
+        return boost::python::extract<bool>(Engine::callScriptMethod(twin, method, owner))();
     } catch (const boost::python::error_already_set&) {
         Engine::reportScriptError(__FILE__, __LINE__);
         return false;

@@ -306,8 +306,7 @@ object PythonEngine::callMethod(const char* method, const object* values, size_t
     }
     PyObject* vector[kMostValues];
     for (size_t i = 0; i < count; ++i) vector[i] = values[i].ptr();
-    return Engine::callAnswer(
-        PyObject_VectorcallMethod(Engine::scriptName(method), vector, count, nullptr));
+    return Engine::callScriptMethod(method, vector, count);
 }
 
 object PythonEngine::callSingleton(ScriptSingleton which, const char* method,
