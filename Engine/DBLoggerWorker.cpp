@@ -1,5 +1,7 @@
 #include "Engine/DBLoggerWorker.h"
 
+#include <algorithm>
+
 #include "Engine/Database/Database.h"
 #include "Engine/Database/Statement.h"
 #include "Engine/ScopedLock.h"
@@ -35,12 +37,19 @@ bool DBLoggerWorker::prepareStatement() {
 
 void DBLoggerWorker::queue(const LogOperation& operation) {
     ScopedLock lock(mOperationLock);
-    mOperations.push_back(operation);
+    if (mCount == mRing.size()) {
+        std::vector<LogOperation> grown(std::max(kFirstRingRows, mRing.size() * 2));
+        for (size_t i = 0; i < mCount; ++i) grown[i] = mRing[(mHead + i) % mRing.size()];
+        mRing.swap(grown);
+        mHead = 0;
+    }
+    mRing[(mHead + mCount) % mRing.size()] = operation;
+    ++mCount;
 }
 
 size_t DBLoggerWorker::queueSize() {
     ScopedLock lock(mOperationLock);
-    return mOperations.size();
+    return mCount;
 }
 
 void DBLoggerWorker::requestQuit(Int32 timeoutMs) {
@@ -50,7 +59,10 @@ void DBLoggerWorker::requestQuit(Int32 timeoutMs) {
 
 void DBLoggerWorker::dropHead() {
     ScopedLock lock(mOperationLock);
-    mOperations.pop_front();
+    if (mCount > 0) {
+        mHead = (mHead + 1) % mRing.size();
+        --mCount;
+    }
     mConnectionRetries = 0;
 }
 
@@ -58,8 +70,9 @@ void DBLoggerWorker::dropAll() {
     Int64 dropped = 0;
     {
         ScopedLock lock(mOperationLock);
-        dropped = static_cast<Int64>(mOperations.size());
-        mOperations.clear();
+        dropped = static_cast<Int64>(mCount);
+        mHead = 0;
+        mCount = 0;
     }
     mDroppedNum += dropped;
     mShutdownDroppedNum += dropped;
@@ -73,12 +86,12 @@ void DBLoggerWorker::dropAll() {
 
 void DBLoggerWorker::writeQueued() {
     for (Int32 written = 0; written < kRowsPerPass; ++written) {
-        const LogOperation* row = nullptr;
         {
             ScopedLock lock(mOperationLock);
-            if (mOperations.empty()) return;
-            row = &mOperations.front();
+            if (mCount == 0) return;
+            mRow = mRing[mHead];
         }
+        const LogOperation* row = &mRow;
         if (!mLogStatement) {
             mConsole.error("Can't create statement on database[%s:%s]!", mDatabase->getHostname(),
                            mDatabase->getDatabase());

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <deque>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
@@ -69,6 +70,8 @@ public:
     static constexpr UInt64 kPassPauseMs = 1;
     // Pause after a failed reconnection or preparation, in ms.
     static constexpr UInt64 kRetryPauseMs = 100;
+    // Rows the ring holds when the first row comes.
+    static constexpr size_t kFirstRingRows = 256;
 
 private:
     bool prepareStatement();
@@ -88,10 +91,17 @@ private:
     Int32 mConnectionRetries = 0;
     Timer mTimer;
 
-    // Guarded by mOperationLock. Only the writer removes rows, and appending never moves
-    // the head, so the writer reads the head row outside the lock.
+    // Guarded by mOperationLock: the queued rows, oldest at mHead, in a ring that only grows
+    // (to twice its size when a row finds it full). A row is copied into a slot rather than
+    // into a piece of heap of its own, which the writer would hand back to the queuing
+    // thread's part of the heap, one at a time and each under that part's lock.
     Mutex mOperationLock;
-    std::deque<LogOperation> mOperations;
+    std::vector<LogOperation> mRing;
+    size_t mHead = 0;
+    size_t mCount = 0;
+
+    // Writer thread only: the head row, copied out of the ring to be written without the lock.
+    LogOperation mRow{};
 
     // Shared between the owner and the writer
     std::atomic<bool> mNeedQuit{false};

@@ -10,6 +10,7 @@
 #include "Engine/Net/CompressThread.h"
 #include "Engine/Net/Network.h"
 #include "Engine/ScopedLock.h"
+#include "Engine/ServerHeap.h"
 
 namespace Engine {
 namespace Net {
@@ -86,7 +87,14 @@ void ServerImpl::setCompressHelpers(Int32 helpers) {
 
 void ServerImpl::queueCommits() {
     ScopedLock lock(mMutexConnectionList);
-    if (!mCompressThread->isRunning()) mQueueCommits = true;
+    if (mCompressThread->isRunning()) return;
+    mQueueCommits = true;
+    // The bytes of a crowd's messages between two rounds land in memory that is already
+    // there, not in pages faulted in on the owner's thread while it sends.
+    for (CommitQueue* queue : {&mQueue, &mQueueTaken}) {
+        queue->mBytes.reserve(kQueuedBytesReady);
+        (void)faultPagesIn(queue->mBytes.data(), queue->mBytes.capacity());
+    }
 }
 
 bool ServerImpl::closingForOwner(Int32 listSlot, const Connection& connection) const {

@@ -151,6 +151,8 @@ private:
         size_t mFirstByte;
         Int32 mLength;
     };
+    // Bytes each commit queue holds room for from the start (a storm's messages of a round).
+    static constexpr size_t kQueuedBytesReady = 4 * 1024 * 1024;
     struct CommitQueue {
         std::vector<QueuedCommit> mCommits;
         std::vector<Int32> mIDs;

@@ -27,9 +27,11 @@ public:
     struct Request {
         Engine::Int32 mQueueIndex = 0;
         std::string mUrl;
-        std::map<std::string, std::string> mParams;  // ordered by name
-        Engine::UInt64 mCustomData = 0;              // opaque to the queue
-        bool mPost = false;                          // form POST when true, GET when false
+        // The parameters as HttpRequestHelper::EncodeParams writes them (in name order),
+        // encoded when the request is queued.
+        std::string mEncodedParams;
+        Engine::UInt64 mCustomData = 0;  // opaque to the queue
+        bool mPost = false;              // form POST when true, GET when false
     };
 
     struct Response {
@@ -37,6 +39,10 @@ public:
         Engine::Int32 mQueueIndex = 0;
         Engine::UInt64 mCustomData = 0;
         std::string mResponse;  // body of the last try
+        // The request itself, when a worker ran it: destroyed with the response on the
+        // owner's thread, whose heap its texts came from (freed there, that memory serves the
+        // owner's next requests instead of waiting for it in a worker's cache or bins).
+        std::list<Request> mSpent;
     };
 
     // Returned by sendRequest when the queue is not running.
@@ -65,8 +71,7 @@ public:
     Engine::Int32 sendRequest(const std::string& url,
                               const std::map<std::string, std::string>& params, bool post,
                               Engine::UInt64 customData);
-    // The same with parameters the caller no longer needs: they are moved into the request,
-    // not copied.
+    // The same with parameters the caller no longer needs.
     Engine::Int32 sendRequest(const std::string& url, std::map<std::string, std::string>&& params,
                               bool post, Engine::UInt64 customData);
 
@@ -118,7 +123,8 @@ private:
     Engine::Int32 mWakeHolds = 0;  // holds not yet released
     std::vector<bool> mOwedWakes;  // by worker: handed a request during the hold
 
-    // Shared with the workers, guarded by mResponsesMutex
+    // Shared with the workers, guarded by mResponsesMutex (a worker takes it while it holds
+    // its list's lock, never the other way round)
     std::list<Response> mResponses;
     Engine::Mutex mResponsesMutex;
 };

@@ -17,12 +17,11 @@ HttpQueueWorker::~HttpQueueWorker() {
 
 void HttpQueueWorker::run() {
     while (!stopping()) {
-        HttpQueue::Request request;
-        while (!stopping() && peekHead(request)) {
+        const HttpQueue::Request* request = nullptr;
+        while (!stopping() && (request = head()) != nullptr) {
             HttpQueue::Response response;
-            if (!perform(request, response)) break;  // left queued for shutdown to count
-            mQueue.onResponse(response);
-            popHead();
+            if (!perform(*request, response)) break;  // left queued for shutdown to count
+            answerHead(response);
         }
         if (stopping()) break;
         // A request queued after the look above has already set the signal.
@@ -40,9 +39,10 @@ bool HttpQueueWorker::perform(const HttpQueue::Request& request, HttpQueue::Resp
         ++tries;
         body.clear();
         const float timeout = kTryTimeoutStep * static_cast<float>(attempt);
-        result = request.mPost
-                     ? helper.PostHttpRequest(request.mUrl, request.mParams, timeout, body)
-                     : helper.GetHttpRequest(request.mUrl, request.mParams, timeout, body);
+        result =
+            request.mPost
+                ? helper.PostHttpRequestEncoded(request.mUrl, request.mEncodedParams, timeout, body)
+                : helper.GetHttpRequestEncoded(request.mUrl, request.mEncodedParams, timeout, body);
         if (result == 0) break;
         // A POST that reached the peer may have been acted on (payments, events): sending it
         // again could count it twice, so only one that never left this host is repeated.
@@ -87,14 +87,14 @@ std::list<HttpQueue::Request> HttpQueueWorker::takeRequests() {
 
 bool HttpQueueWorker::stopping() const { return mStopping || isStop(); }
 
-bool HttpQueueWorker::peekHead(HttpQueue::Request& request) const {
+const HttpQueue::Request* HttpQueueWorker::head() const {
     Engine::ScopedLock lock(mRequestsMutex);
-    if (mRequests.empty()) return false;
-    request = mRequests.front();
-    return true;
+    return mRequests.empty() ? nullptr : &mRequests.front();
 }
 
-void HttpQueueWorker::popHead() {
+void HttpQueueWorker::answerHead(HttpQueue::Response& response) {
     Engine::ScopedLock lock(mRequestsMutex);
-    if (!mRequests.empty()) mRequests.pop_front();
+    if (!mRequests.empty())
+        response.mSpent.splice(response.mSpent.end(), mRequests, mRequests.begin());
+    mQueue.onResponse(response);
 }

@@ -41,8 +41,12 @@ public:
 
 private:
     bool stopping() const;
-    bool peekHead(HttpQueue::Request& request) const;
-    void popHead();
+    // The oldest request, left in the list while it runs (only this thread removes it, and
+    // queuing behind it never moves it); null when there is none.
+    const HttpQueue::Request* head() const;
+    // Moves the oldest request into the response and hands the response to the queue, in
+    // one hold of the list: a request stays pending until it is answered.
+    void answerHead(HttpQueue::Response& response);
     // Runs the tries of one request; false when stopping before the first try began.
     bool perform(const HttpQueue::Request& request, HttpQueue::Response& response);
 

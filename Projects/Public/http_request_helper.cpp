@@ -61,7 +61,7 @@ std::string encodePairs(const Pairs& params) {
         if (!out.empty()) out += '&';
         out += pair.first;
         out += '=';
-        out += WebCharacter_NEW::encodeURIValue(pair.second);
+        WebCharacter_NEW::appendURIValue(pair.second, out);
     }
     return out;
 }
@@ -106,9 +106,15 @@ void HttpRequestHelper::CloseConnections() {
 int HttpRequestHelper::GetHttpRequest(const std::string& url,
                                       const std::map<std::string, std::string>& params,
                                       float timeout, std::string& response) {
+    return GetHttpRequestEncoded(url, EncodeParams(params), timeout, response);
+}
+
+int HttpRequestHelper::GetHttpRequestEncoded(const std::string& url, const std::string& query,
+                                             float timeout, std::string& response) {
     Transfer t;
     t.kind = Transfer::kGet;
-    t.url = url + "?" + EncodeParams(params);
+    t.url.reserve(url.size() + 1 + query.size());
+    t.url.append(url).append(1, '?').append(query);
     t.reportUrl = &url;
     t.timeout = timeout;
     return perform(t, response);
@@ -124,11 +130,16 @@ int HttpRequestHelper::PostHttpRequest(const std::string& url,
 int HttpRequestHelper::PostHttpRequest(const std::string& url,
                                        const std::multimap<std::string, std::string>& params,
                                        float timeout, std::string& response) {
+    return PostHttpRequestEncoded(url, EncodeParams(params), timeout, response);
+}
+
+int HttpRequestHelper::PostHttpRequestEncoded(const std::string& url, const std::string& body,
+                                              float timeout, std::string& response) {
     Transfer t;
     t.kind = Transfer::kPostForm;
     t.url = url;
     t.reportUrl = &url;
-    t.body = EncodeParams(params);
+    t.body = body;
     t.timeout = timeout;
     return perform(t, response);
 }

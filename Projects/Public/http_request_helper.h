@@ -48,6 +48,12 @@ public:
     int PostHttpRequest(const std::string& url,
                         const std::multimap<std::string, std::string>& params, float timeout,
                         std::string& response);
+    // The same with the parameters already encoded (EncodeParams): the query of a GET, the
+    // body of a form POST.
+    int GetHttpRequestEncoded(const std::string& url, const std::string& query, float timeout,
+                              std::string& response);
+    int PostHttpRequestEncoded(const std::string& url, const std::string& body, float timeout,
+                               std::string& response);
     // Multipart form POST with one file part and one part per parameter.
     int PostHttpRequestWithFile(const std::string& url,
                                 const std::map<std::string, std::string>& params,

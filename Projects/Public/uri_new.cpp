@@ -19,6 +19,14 @@ bool isUnreserved(unsigned char c) {
     return c != '\0' && std::strchr(kUnreservedMarks, c) != nullptr;
 }
 
+// isUnreserved for every byte, looked up.
+struct UnreservedTable {
+    UnreservedTable() {
+        for (int c = 0; c < 256; ++c) mIs[c] = isUnreserved(static_cast<unsigned char>(c));
+    }
+    bool mIs[256];
+};
+
 int hexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -83,6 +91,25 @@ std::string WebCharacter_NEW::encodeURIValue(const std::string& value) {
     std::string out;
     encodeURIValue(value, out);
     return out;
+}
+
+void WebCharacter_NEW::appendURIValue(const std::string& value, std::string& out) {
+    // Written into room for the longest coding, then cut to what was written.
+    static const UnreservedTable kUnreserved;
+    const size_t from = out.size();
+    out.resize(from + value.size() * kEncodeBytesPerInput);
+    char* to = &out[from];
+    for (const char* p = value.c_str(); *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (kUnreserved.mIs[c]) {
+            *to++ = static_cast<char>(c);
+        } else {
+            *to++ = '%';
+            *to++ = kHexDigits[c >> 4];
+            *to++ = kHexDigits[c & 0x0F];
+        }
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
 }
 
 int WebCharacter_NEW::encodeURIValue(const std::string& value, std::string& out) {

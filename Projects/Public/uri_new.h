@@ -20,6 +20,8 @@ public:
     static int encodeURIValue(const std::string& value, std::string& out);
     // out receives a NUL-terminated text of at most outSize bytes including the NUL.
     static int encodeURIValue(const char* value, char* out, std::size_t outSize);
+    // Appends the encoding of value to out.
+    static void appendURIValue(const std::string& value, std::string& out);
 
     static std::string decodeURIValue(const std::string& value);
     static int decodeURIValue(const std::string& value, std::string& out);

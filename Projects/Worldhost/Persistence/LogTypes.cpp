@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Engine/StringUtils.h"
 #include "Engine/Timer.h"
 #include "Projects/Worldhost/Persistence/TlogContext.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -46,7 +47,6 @@ std::string field(const char* text) {
     }
     return value;
 }
-std::string field(const std::string& text) { return field(text.c_str()); }
 
 // Differences and sums of the records wrap like 32-bit integers.
 Engine::Int32 sub32(Engine::Int32 a, Engine::Int32 b) {
@@ -97,29 +97,61 @@ bool hasNoRecord(Engine::Int32 type) {
     }
 }
 
+// Appends text as field() would give it.
+void appendField(std::string& out, const std::string& text) {
+    const size_t from = out.size();
+    out += text;
+    for (size_t i = from; i < out.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(out[i]);
+        if (out[i] == ';' || u < 0x20 || u == 0x7f) out[i] = ' ';
+    }
+}
+
 // The device text of a registration (3), login (4) or logout (5) from the client's device
 // description. Throws when a member has the wrong kind.
 std::string deviceText(Engine::Int32 type, const Json::Value& device,
                        const std::string& extraString) {
     std::string version = device["ClientVersion"].asString();
     if (version.empty()) version = "unknow";
-    const std::string software = field(device["SystemSoftware"].asString());
-    const std::string hardware = field(device["SystemHardware"].asString());
-    const std::string deviceId = field(device["DeviceId"].asString());
-    const std::string platform = std::to_string(device["Platform"].asInt());
-    const std::string channel = std::to_string(device["RegisterChannel"].asInt());
-    const std::string memory = std::to_string(device["Memory"].asInt());
-    version = field(version);
+    const std::string software = device["SystemSoftware"].asString();
+    const std::string hardware = device["SystemHardware"].asString();
+    const std::string deviceId = device["DeviceId"].asString();
+    const Engine::Int32 platform = device["Platform"].asInt();
+    const Engine::Int32 channel = device["RegisterChannel"].asInt();
+    const Engine::Int32 memory = device["Memory"].asInt();
+    std::string text;
+    text.reserve(version.size() + software.size() + hardware.size() + deviceId.size() +
+                 extraString.size() + 64);
+    appendField(text, version);
+    if (type != 3 && type != 4) {
+        text += ';';
+        Engine::StringUtils::appendInt(text, platform);
+    }
+    text += ';';
+    appendField(text, software);
+    text += ';';
+    appendField(text, hardware);
     if (type == 3) {
-        return version + ";" + software + ";" + hardware + ";0;0;0;0;0;" + channel + ";0;" +
-               memory + ";" + deviceId + ";0";
+        text += ";0;0;0;0;0;";
+        Engine::StringUtils::appendInt(text, channel);
+        text += ";0;";
+    } else if (type == 4) {
+        text += ";0;0;0;0;0;0;";
+    } else {
+        text += ';';
+        Engine::StringUtils::appendInt(text, channel);
+        text += ';';
     }
-    if (type == 4) {
-        return version + ";" + software + ";" + hardware + ";0;0;0;0;0;0;" + memory + ";" +
-               deviceId + ";" + field(extraString);
+    Engine::StringUtils::appendInt(text, memory);
+    text += ';';
+    appendField(text, deviceId);
+    if (type == 3) {
+        text += ";0";
+    } else if (type == 4) {
+        text += ';';
+        appendField(text, extraString);
     }
-    return version + ";" + platform + ";" + software + ";" + hardware + ";" + channel + ";" +
-           memory + ";" + deviceId;
+    return text;
 }
 
 // Types 3 to 5: the device description must be a JSON object; false when no record is due.

@@ -116,6 +116,24 @@ TEST_F(DBLoggerTest, RowsLandWithTheirFieldsAndDestructionWritesTheRest) {
     EXPECT_EQ(std::vector<std::string>{std::to_string(kRows)}, column("COUNT(DISTINCT param0)"));
 }
 
+TEST_F(DBLoggerTest, BurstsThatWrapAndGrowTheQueueLandInOrder) {
+    // One writer drains while bursts come: the queue's head moves on, later rows wrap round
+    // behind it, and a burst larger than the room left makes it grow while wrapped.
+    const Int32 kBursts[] = {200, 150, 400, 900, 50};
+    Int32 next = 0;
+    {
+        DBLogger logger;
+        ASSERT_TRUE(start(logger, 1));
+        for (const Int32 burst : kBursts) {
+            for (Int32 i = 0; i < burst; ++i) logRow(logger, "acc", next++);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
+    std::vector<std::string> expected;
+    for (Int32 i = 0; i < next; ++i) expected.push_back(std::to_string(i));
+    EXPECT_EQ(expected, column("param0"));
+}
+
 TEST_F(DBLoggerTest, TextsAreCutToTheirFields) {
     std::string longAccount(70, 'a');
     std::string longDescription(600, 'd');

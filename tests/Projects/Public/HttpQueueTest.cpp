@@ -121,6 +121,9 @@ TEST(WebCharacter, EncodesAndDecodesValues) {
         std::string out;
         EXPECT_EQ(WebCharacter_NEW::encodeURIValue(c.in, out), WebCharacter_NEW::kOk);
         EXPECT_EQ(out, c.out);
+        std::string appended = "k=";
+        WebCharacter_NEW::appendURIValue(c.in, appended);
+        EXPECT_EQ(appended, "k=" + c.out);
     }
     const Case decodes[] = {
         {"a+b%2fc%zz", "a b/c%zz"},
