@@ -4,6 +4,7 @@
 #include <sys/random.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -203,6 +204,17 @@ std::string StringUtils::logText(const char* data, size_t length, size_t maxByte
     const unsigned char* s = reinterpret_cast<const unsigned char*>(data);
     size_t i = 0;
     while (i < length) {
+        // A run of characters that stand as they are goes in at once, as far as it fits.
+        size_t plain = i;
+        while (plain < length && inRange(s[plain], 0x20, 0x7E) && s[plain] != '\\') ++plain;
+        if (plain > i) {
+            const size_t room = maxBytes > out.size() ? maxBytes - out.size() : 0;
+            const size_t taken = std::min(plain - i, room);
+            out.append(data + i, taken);
+            i += taken;
+            if (i < plain) break;
+            continue;
+        }
         std::string piece;
         size_t used = 1;
         const unsigned char c = s[i];

@@ -45,6 +45,22 @@ DBPacket& DBPacket::operator<<(UInt32 value) {
     return *this;
 }
 
+DBPacket& DBPacket::packTyped(Int32 type, UInt32 value) {
+    char bytes[kWidth32 * 2];
+    putLittle(static_cast<UInt32>(type), kWidth32, bytes);
+    putLittle(value, kWidth32, bytes + kWidth32);
+    packData(bytes, sizeof(bytes));
+    return *this;
+}
+
+DBPacket& DBPacket::packTyped(Int32 type, UInt64 value) {
+    char bytes[kWidth32 + kWidth64];
+    putLittle(static_cast<UInt32>(type), kWidth32, bytes);
+    putLittle(value, kWidth64, bytes + kWidth32);
+    packData(bytes, sizeof(bytes));
+    return *this;
+}
+
 DBPacket& DBPacket::operator<<(float value) {
     UInt32 bits = 0;
     std::memcpy(&bits, &value, sizeof(bits));

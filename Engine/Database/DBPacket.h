@@ -30,6 +30,9 @@ public:
     // The callback's address: meaningful only inside this process.
     DBPacket& operator<<(DBSystemCallback callback);
     DBPacket& operator<<(const char* text);
+    // The type, then the value, in one write: the bytes of << type << value.
+    DBPacket& packTyped(Int32 type, UInt32 value);
+    DBPacket& packTyped(Int32 type, UInt64 value);
     DBPacket& packString(const char* text);  // null packs as the empty text
     DBPacket& packBlob(const char* data, unsigned int length);
 

@@ -135,7 +135,7 @@ DBSystemImplWorker* DBSystemImpl::openWorker() {
 bool DBSystemImpl::addParamInteger(Int32 value) {
     DBSystemImplWorker* worker = openWorker();
     if (!worker) return false;
-    worker->request() << static_cast<Int32>(PT_Integer) << value;
+    worker->request().packTyped(static_cast<Int32>(PT_Integer), static_cast<UInt32>(value));
     mTotalWriteSize += sizeof(value);
     return true;
 }
@@ -143,7 +143,7 @@ bool DBSystemImpl::addParamInteger(Int32 value) {
 bool DBSystemImpl::addParamBigInteger(Int64 value) {
     DBSystemImplWorker* worker = openWorker();
     if (!worker) return false;
-    worker->request() << static_cast<Int32>(PT_BigInteger) << value;
+    worker->request().packTyped(static_cast<Int32>(PT_BigInteger), static_cast<UInt64>(value));
     mTotalWriteSize += sizeof(value);
     return true;
 }

@@ -109,6 +109,23 @@ TEST(DBPacket, ValuesAreLittleEndianInTheirOwnWidth) {
     }
 }
 
+TEST(DBPacket, TypedPairsAreTheBytesOfTheirTwoValues) {
+    Stream stream(128);
+    ASSERT_TRUE(stream.startPack(0));
+    stream.packTyped(Int32(7), UInt32(0x01020304)).packTyped(Int32(-2), UInt64(0x0102030405060708));
+    const unsigned int total = stream.stopPack();
+    const std::vector<UInt8> expected = {
+        24,   0,    0,    0,                  // frame length
+        7,    0,    0,    0,    4, 3, 2, 1,   // type, then the 32-bit value
+        0xfe, 0xff, 0xff, 0xff,               // type -2
+        8,    7,    6,    5,    4, 3, 2, 1};  // the 64-bit value
+    ASSERT_EQ(total, expected.size() + 0u);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stream.byteAt(static_cast<Int32>(i)), expected[i]);
+    }
+}
+
 // Builds a frame from raw payload bytes and opens it for reading.
 void openFrame(Stream& stream, const std::string& payload) {
     ASSERT_TRUE(stream.startPack(0));
