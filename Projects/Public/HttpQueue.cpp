@@ -52,13 +52,6 @@ bool HttpQueue::startup(Engine::Int32 workerNum, HttpQueueResultHandler* handler
 }
 
 Engine::Int32 HttpQueue::sendRequest(const std::string& url,
-                                     std::map<std::string, std::string>&& params, bool post,
-                                     Engine::UInt64 customData) {
-    const std::map<std::string, std::string>& given = params;
-    return sendRequest(url, given, post, customData);
-}
-
-Engine::Int32 HttpQueue::sendRequest(const std::string& url,
                                      const std::map<std::string, std::string>& params, bool post,
                                      Engine::UInt64 customData) {
     if (mWorkers.empty() || mShuttingDown) {

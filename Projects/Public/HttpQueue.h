@@ -71,9 +71,6 @@ public:
     Engine::Int32 sendRequest(const std::string& url,
                               const std::map<std::string, std::string>& params, bool post,
                               Engine::UInt64 customData);
-    // The same with parameters the caller no longer needs.
-    Engine::Int32 sendRequest(const std::string& url, std::map<std::string, std::string>&& params,
-                              bool post, Engine::UInt64 customData);
 
     // Hands every finished response to the handler in the order they finished; without a
     // handler they are dropped. The handler may call sendRequest, but not update.

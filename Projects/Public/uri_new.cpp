@@ -113,11 +113,11 @@ void WebCharacter_NEW::appendURIValue(const std::string& value, std::string& out
 }
 
 int WebCharacter_NEW::encodeURIValue(const std::string& value, std::string& out) {
-    std::vector<char> buffer(value.size() * kEncodeBytesPerInput + kScratchSlack);
-    std::size_t length = 0;
-    int rc = encodeInto(value.c_str(), buffer.data(), buffer.size(), length);
-    out.assign(buffer.data(), length);
-    return rc;
+    // Built apart first: out may be value itself.
+    std::string encoded;
+    appendURIValue(value, encoded);
+    out.swap(encoded);
+    return kOk;
 }
 
 int WebCharacter_NEW::encodeURIValue(const char* value, char* out, std::size_t outSize) {

@@ -171,8 +171,8 @@ public:
         std::string mPlayerUUID;       // the credited player, once known
         Engine::Int32 mGoldMoney = 0;  // the gold amount of the order, once credited
         Step mStep = PS_Waiting;
-        Engine::Int32 mFailures = 0;    // refusals of the database, over both steps
-        bool mLostReported = false;     // a lost connection has been logged
+        Engine::Int32 mFailures = 0;  // refusals of the database, over both steps
+        bool mLostReported = false;   // a lost connection has been logged
     };
 
     // One board notice as the scripts keep it.
@@ -532,7 +532,7 @@ public:
     // than HQT_None is routed by onResponse. Returns the request id.
     Engine::Int32 sendRequest(const std::string& uri, std::map<std::string, std::string>& params,
                               bool isPost, Engine::UInt64 customData, HttpQueueType queueType);
-    // The same with parameters the caller no longer needs (moved into the request).
+    // The same for a map the caller builds for the request.
     Engine::Int32 sendRequest(const std::string& uri, std::map<std::string, std::string>&& params,
                               bool isPost, Engine::UInt64 customData, HttpQueueType queueType);
     // Web-centre answers, from HttpQueue::update() inside the frame.
@@ -879,8 +879,8 @@ private:
     // Starts a match: its members enter mFigthing, leave the other queue, get the others'
     // parts and raise their script event. PvE players absent: null.
     void handlePlayerPVP(Engine::Int32 room, Engine::Int32 hostIndex, Player* host, Player* other);
-    void handlePlayerPVE(Engine::Int32 room, Engine::Int32 hostIndex, Player* first,
-                         Player* second, Player* third);
+    void handlePlayerPVE(Engine::Int32 room, Engine::Int32 hostIndex, Player* first, Player* second,
+                         Player* third);
     // Relay in match rooms (121, 131, 127): only a member of the room his running match names
     // is heard.
     bool processProtocol_Synchronize(GameClient* client, const char* data, int length);
@@ -936,19 +936,16 @@ private:
     bool processProtocol_GetGuildActivityInfo(GameClient* client, const char* data, int length);
     bool processProtocol_DoGuildActivityAction(GameClient* client, const char* data, int length);
     bool processProtocol_CancelApplyJoinGuild(GameClient* client, const char* data, int length);
-    bool processProtocol_GetGuildApplicationList(GameClient* client, const char* data,
-                                                 int length);
+    bool processProtocol_GetGuildApplicationList(GameClient* client, const char* data, int length);
     bool processProtocol_CreateGuild(GameClient* client, const char* data, int length);
     bool processProtocol_ApplyJoinGuild(GameClient* client, const char* data, int length);
-    bool processProtocol_ModifyGuildAnnouncement(GameClient* client, const char* data,
-                                                 int length);
+    bool processProtocol_ModifyGuildAnnouncement(GameClient* client, const char* data, int length);
     bool processProtocol_GetGuildReward(GameClient* client, const char* data, int length);
     bool processProtocol_QuitGuild(GameClient* client, const char* data, int length);
     bool processProtocol_DismissGuildMember(GameClient* client, const char* data, int length);
     bool processProtocol_ChangeGuildMaster(GameClient* client, const char* data, int length);
     bool processProtocol_BuildGuild(GameClient* client, const char* data, int length);
-    bool processProtocol_ApprovalGuildApplication(GameClient* client, const char* data,
-                                                  int length);
+    bool processProtocol_ApprovalGuildApplication(GameClient* client, const char* data, int length);
     bool processProtocol_InviteJoinGuild(GameClient* client, const char* data, int length);
     bool processProtocol_ReplyInviteJoinGuild(GameClient* client, const char* data, int length);
     bool processProtocol_FindSingleGuild(GameClient* client, const char* data, int length);

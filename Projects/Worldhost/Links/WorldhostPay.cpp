@@ -403,7 +403,7 @@ bool Worldhost::handlePlayerAddGoldMoney(Player* player, int rmbMoney, int answe
             {"a", player->getAccount()},
             {"r", std::to_string(rmbMoney)},
         };
-        (void)mHttpQueue.sendRequest(mWebCenterUrl + kPayReportPath, std::move(params), false, 0);
+        (void)mHttpQueue.sendRequest(mWebCenterUrl + kPayReportPath, params, false, 0);
     }
     dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
           kPayLogType, logParam, gold, rmbMoney, player->getGoldMoney(), transactionID.c_str(),
@@ -451,8 +451,8 @@ void Worldhost::handlePlayerAddGoldMoneyFromPython(Player* player, int goldMoney
           kPayLogType, kPayLogFromPython, goldMoney, goldMoney, player->getGoldMoney(),
           description.c_str(), "NULL");
     mLogger.log("%s:%s pay %d:%d - %s", Engine::StringUtils::logText(player->getAccount()).c_str(),
-                Engine::StringUtils::logText(player->getName()).c_str(), goldMoney,
-                goldMoney, kPythonPayText);
+                Engine::StringUtils::logText(player->getName()).c_str(), goldMoney, goldMoney,
+                kPythonPayText);
     if (PythonEngine::isRunning()) {
         PythonEngine::invoke(
             MSG_PLAYER_GOLDMONEY_CHANGED, player->getPyObject(),

@@ -26,7 +26,7 @@ void Worldhost::processStatusLog() {
             {"maxplayers", std::to_string(mPlayerSet.getTotal())},
             {"curonline", std::to_string(mAvaliableClients.size())},
         };
-        (void)mHttpQueue.sendRequest(mWebCenterUrl + kStatusPath, std::move(params), false, 0);
+        (void)mHttpQueue.sendRequest(mWebCenterUrl + kStatusPath, params, false, 0);
     } catch (const std::exception&) {
         mLogger.error("Status log error.");
     }
@@ -35,17 +35,16 @@ void Worldhost::processStatusLog() {
 Engine::Int32 Worldhost::sendRequest(const std::string& uri,
                                      std::map<std::string, std::string>& params, bool isPost,
                                      Engine::UInt64 customData, HttpQueueType queueType) {
-    return sendRequest(uri, std::map<std::string, std::string>(params), isPost, customData,
-                       queueType);
+    const Engine::Int32 id =
+        mHttpQueue.sendRequest(mWebCenterUrl + uri, params, isPost, customData);
+    if (queueType != HQT_None && id != HttpQueue::kNotQueued) mHttpQueueWaitings[id] = queueType;
+    return id;
 }
 
 Engine::Int32 Worldhost::sendRequest(const std::string& uri,
                                      std::map<std::string, std::string>&& params, bool isPost,
                                      Engine::UInt64 customData, HttpQueueType queueType) {
-    const Engine::Int32 id =
-        mHttpQueue.sendRequest(mWebCenterUrl + uri, std::move(params), isPost, customData);
-    if (queueType != HQT_None && id != HttpQueue::kNotQueued) mHttpQueueWaitings[id] = queueType;
-    return id;
+    return sendRequest(uri, params, isPost, customData, queueType);
 }
 
 void Worldhost::onResponse(bool, Engine::Int32 queueIndex, Engine::UInt64, std::string& response) {

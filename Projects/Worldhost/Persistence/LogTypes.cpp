@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "Engine/StringUtils.h"
 #include "Engine/Timer.h"
@@ -39,12 +40,17 @@ constexpr Engine::Int32 kTlogEventClass = 0;
 
 // Texts that come from players, clients or scripts: a ";" or a control character would
 // shift or forge the fields of a record, so each becomes a space.
-std::string field(const char* text) {
-    std::string value = text != nullptr ? text : "";
-    for (char& c : value) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == ';' || u < 0x20 || u == 0x7f) c = ' ';
+void appendField(std::string& out, std::string_view text) {
+    const size_t from = out.size();
+    out += text;
+    for (size_t i = from; i < out.size(); ++i) {
+        const unsigned char u = static_cast<unsigned char>(out[i]);
+        if (out[i] == ';' || u < 0x20 || u == 0x7f) out[i] = ' ';
     }
+}
+std::string field(const char* text) {
+    std::string value;
+    appendField(value, text != nullptr ? text : "");
     return value;
 }
 
@@ -94,16 +100,6 @@ bool hasNoRecord(Engine::Int32 type) {
             return true;
         default:
             return type >= 54 && type <= 61;
-    }
-}
-
-// Appends text as field() would give it.
-void appendField(std::string& out, const std::string& text) {
-    const size_t from = out.size();
-    out += text;
-    for (size_t i = from; i < out.size(); ++i) {
-        const unsigned char u = static_cast<unsigned char>(out[i]);
-        if (out[i] == ';' || u < 0x20 || u == 0x7f) out[i] = ' ';
     }
 }
 
