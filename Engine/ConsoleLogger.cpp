@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -160,30 +161,60 @@ ConsoleLogger::ConsoleLogger(const char* system) : mSystemName(system ? system :
     makeStdoutLineBuffered();
 }
 
-std::string ConsoleLogger::formatLine(bool isError, const char* system, const std::tm& when,
-                                      const char* message) {
-    // Only the stamp goes through the formatter: the message, which may be long, is copied once.
-    char stamp[96];
-    const int stampLength =
-        std::snprintf(stamp, sizeof(stamp), "[%04d-%02d-%02d %02d:%02d:%02d][%s][",
-                      when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min,
-                      when.tm_sec, isError ? "ERROR" : " LOG ");
+namespace {
+
+// "[date time]" of a local time, as every line begins.
+size_t writeStamp(char* out, size_t size, const std::tm& when) {
+    const int length =
+        std::snprintf(out, size, "[%04d-%02d-%02d %02d:%02d:%02d]", when.tm_year + 1900,
+                      when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
+    return length > 0 ? std::min(static_cast<size_t>(length), size - 1) : 0;
+}
+
+// The stamp of a second; a thread logs many lines within one.
+std::string_view stampOf(std::time_t second) {
+    struct LastStamp {
+        std::time_t mSecond = -1;
+        char mText[64] = {};
+        size_t mLength = 0;
+    };
+    thread_local LastStamp last;
+    if (last.mSecond != second || second == -1) {
+        last.mLength = writeStamp(last.mText, sizeof(last.mText), localTimeOf(second));
+        last.mSecond = second;
+    }
+    return std::string_view(last.mText, last.mLength);
+}
+
+void appendLine(std::string& line, std::string_view stamp, bool isError, const char* system,
+                std::string_view message) {
     const size_t systemLength = std::strlen(system);
-    const size_t messageLength = std::strlen(message);
-    std::string line;
-    line.reserve(static_cast<size_t>(stampLength) + systemLength + 2 + messageLength + 1);
-    line.append(stamp, static_cast<size_t>(stampLength));
+    line.reserve(line.size() + stamp.size() + 9 + systemLength + 2 + message.size() + 1);
+    line.append(stamp);
+    line.append(isError ? "[ERROR][" : "[ LOG ][", 8);
     line.append(system, systemLength);
     line.append("] ", 2);
-    line.append(message, messageLength);
+    line.append(message);
+}
+
+}  // namespace
+
+std::string ConsoleLogger::formatLine(bool isError, const char* system, const std::tm& when,
+                                      const char* message) {
+    char stamp[64];
+    const size_t stampLength = writeStamp(stamp, sizeof(stamp), when);
+    std::string line;
+    appendLine(line, std::string_view(stamp, stampLength), isError, system, message);
     return line;
 }
 
 void ConsoleLogger::print(bool isError, const char* format, va_list args) {
     thread_local std::vector<char> buffer(kMaxMessage + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    const std::tm& local = localTimeOf(std::time(nullptr));
-    std::string line = formatLine(isError, mSystemName.c_str(), local, buffer.data());
+    // Kept by the thread: its room serves the next line.
+    thread_local std::string line;
+    line.clear();
+    appendLine(line, stampOf(std::time(nullptr)), isError, mSystemName.c_str(), buffer.data());
     line.push_back('\n');
     if (LineWriter::instance().queue(stdout, line)) return;
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -54,19 +54,24 @@ bool HttpQueue::startup(Engine::Int32 workerNum, HttpQueueResultHandler* handler
 Engine::Int32 HttpQueue::sendRequest(const std::string& url,
                                      const std::map<std::string, std::string>& params, bool post,
                                      Engine::UInt64 customData) {
+    // Encoded here, so that the request holds two texts: the caller's map and its nodes are
+    // freed on this thread, for its next requests, rather than by the worker.
+    return sendForm(url, HttpForm(params), post, customData);
+}
+
+Engine::Int32 HttpQueue::sendForm(const std::string& url, HttpForm&& params, bool post,
+                                  Engine::UInt64 customData) {
     if (mWorkers.empty() || mShuttingDown) {
         mLogger.error("request refused (custom data %llu): the queue is not running",
                       static_cast<unsigned long long>(customData));
         return kNotQueued;
     }
-    // The one copy of the request is the one the worker's list keeps. Its parameters are
-    // encoded here, so that it holds two texts: the caller's map and its nodes are freed on
-    // this thread, for its next requests, rather than by the worker.
+    // The one copy of the request is the one the worker's list keeps.
     Request request;
     const Engine::Int32 index = mQueueIndex++;
     request.mQueueIndex = index;
     request.mUrl = url;
-    request.mEncodedParams = HttpRequestHelper::EncodeParams(params);
+    request.mEncodedParams = params.take();
     request.mPost = post;
     request.mCustomData = customData;
 

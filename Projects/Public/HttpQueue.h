@@ -10,6 +10,7 @@
 #include "Engine/Mutex.h"
 #include "Engine/Types.h"
 #include "Projects/Public/HttpQueueResultHandler.h"
+#include "Projects/Public/http_request_helper.h"
 
 class HttpQueueWorker;
 
@@ -71,6 +72,9 @@ public:
     Engine::Int32 sendRequest(const std::string& url,
                               const std::map<std::string, std::string>& params, bool post,
                               Engine::UInt64 customData);
+    // The same with the parameters already encoded.
+    Engine::Int32 sendForm(const std::string& url, HttpForm&& params, bool post,
+                           Engine::UInt64 customData);
 
     // Hands every finished response to the handler in the order they finished; without a
     // handler they are dropped. The handler may call sendRequest, but not update.

@@ -55,18 +55,25 @@ private:
 };
 
 template <typename Pairs>
-std::string encodePairs(const Pairs& params) {
-    std::string out;
-    for (const auto& pair : params) {
-        if (!out.empty()) out += '&';
-        out += pair.first;
-        out += '=';
-        WebCharacter_NEW::appendURIValue(pair.second, out);
-    }
-    return out;
+void addPairs(HttpForm& form, const Pairs& params) {
+    for (const auto& pair : params) form.add(pair.first, pair.second);
 }
 
 }  // namespace
+
+HttpForm::HttpForm(const std::map<std::string, std::string>& params) { addPairs(*this, params); }
+
+HttpForm& HttpForm::add(std::string_view name, const char* value) {
+    if (!mEncoded.empty()) mEncoded += '&';
+    mEncoded += name;
+    mEncoded += '=';
+    WebCharacter_NEW::appendURIValue(value, mEncoded);
+    return *this;
+}
+
+HttpForm& HttpForm::add(std::string_view name, long long value) {
+    return add(name, std::to_string(value));
+}
 
 struct HttpRequestHelper::Transfer {
     enum Kind { kGet, kPostForm, kPostMultipart };
@@ -248,11 +255,13 @@ int HttpRequestHelper::perform(const Transfer& t, std::string& response) {
 }
 
 std::string HttpRequestHelper::EncodeParams(const std::map<std::string, std::string>& params) {
-    return encodePairs(params);
+    return HttpForm(params).take();
 }
 
 std::string HttpRequestHelper::EncodeParams(const std::multimap<std::string, std::string>& params) {
-    return encodePairs(params);
+    HttpForm form;
+    addPairs(form, params);
+    return form.take();
 }
 
 char* HttpRequestHelper::GetErrMsg() { return m_szErrMsg; }

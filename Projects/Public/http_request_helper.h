@@ -4,12 +4,35 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 // One file part of a multipart form POST.
 struct FormFileElement {
     std::string field_name;          // form field of the file part
     std::string file_full_name;      // path of the file to send
     std::string file_name_for_peer;  // file name announced to the peer
+};
+
+// Request parameters encoded as they are added: name=value pairs joined by "&", values
+// percent-encoded up to their first NUL, names written as they are. Pairs added in name
+// order read as HttpRequestHelper::EncodeParams writes the map of the same pairs.
+class HttpForm {
+public:
+    HttpForm() = default;
+    // The pairs of params, in its (name) order.
+    explicit HttpForm(const std::map<std::string, std::string>& params);
+
+    HttpForm& add(std::string_view name, const char* value);
+    HttpForm& add(std::string_view name, const std::string& value) {
+        return add(name, value.c_str());
+    }
+    HttpForm& add(std::string_view name, long long value);
+
+    const std::string& encoded() const { return mEncoded; }
+    std::string take() { return std::move(mEncoded); }
+
+private:
+    std::string mEncoded;
 };
 
 // Blocking HTTP requests over libcurl's easy interface. One object serves one thread and

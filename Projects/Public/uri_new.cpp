@@ -94,12 +94,17 @@ std::string WebCharacter_NEW::encodeURIValue(const std::string& value) {
 }
 
 void WebCharacter_NEW::appendURIValue(const std::string& value, std::string& out) {
+    appendURIValue(value.c_str(), out);
+}
+
+void WebCharacter_NEW::appendURIValue(const char* value, std::string& out) {
     // Written into room for the longest coding, then cut to what was written.
     static const UnreservedTable kUnreserved;
+    if (value == nullptr) return;
     const size_t from = out.size();
-    out.resize(from + value.size() * kEncodeBytesPerInput);
+    out.resize(from + std::strlen(value) * kEncodeBytesPerInput);
     char* to = &out[from];
-    for (const char* p = value.c_str(); *p != '\0'; ++p) {
+    for (const char* p = value; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (kUnreserved.mIs[c]) {
             *to++ = static_cast<char>(c);

@@ -22,6 +22,7 @@ public:
     static int encodeURIValue(const char* value, char* out, std::size_t outSize);
     // Appends the encoding of value to out.
     static void appendURIValue(const std::string& value, std::string& out);
+    static void appendURIValue(const char* value, std::string& out);
 
     static std::string decodeURIValue(const std::string& value);
     static int decodeURIValue(const std::string& value, std::string& out);

@@ -535,6 +535,9 @@ public:
     // The same for a map the caller builds for the request.
     Engine::Int32 sendRequest(const std::string& uri, std::map<std::string, std::string>&& params,
                               bool isPost, Engine::UInt64 customData, HttpQueueType queueType);
+    // The same with the parameters already encoded.
+    Engine::Int32 sendForm(const std::string& uri, HttpForm&& params, bool isPost,
+                           Engine::UInt64 customData, HttpQueueType queueType);
     // Web-centre answers, from HttpQueue::update() inside the frame.
     void onResponse(bool ok, Engine::Int32 queueIndex, Engine::UInt64 customData,
                     std::string& response) override;

@@ -35,16 +35,21 @@ void Worldhost::processStatusLog() {
 Engine::Int32 Worldhost::sendRequest(const std::string& uri,
                                      std::map<std::string, std::string>& params, bool isPost,
                                      Engine::UInt64 customData, HttpQueueType queueType) {
-    const Engine::Int32 id =
-        mHttpQueue.sendRequest(mWebCenterUrl + uri, params, isPost, customData);
-    if (queueType != HQT_None && id != HttpQueue::kNotQueued) mHttpQueueWaitings[id] = queueType;
-    return id;
+    return sendForm(uri, HttpForm(params), isPost, customData, queueType);
 }
 
 Engine::Int32 Worldhost::sendRequest(const std::string& uri,
                                      std::map<std::string, std::string>&& params, bool isPost,
                                      Engine::UInt64 customData, HttpQueueType queueType) {
     return sendRequest(uri, params, isPost, customData, queueType);
+}
+
+Engine::Int32 Worldhost::sendForm(const std::string& uri, HttpForm&& params, bool isPost,
+                                  Engine::UInt64 customData, HttpQueueType queueType) {
+    const Engine::Int32 id =
+        mHttpQueue.sendForm(mWebCenterUrl + uri, std::move(params), isPost, customData);
+    if (queueType != HQT_None && id != HttpQueue::kNotQueued) mHttpQueueWaitings[id] = queueType;
+    return id;
 }
 
 void Worldhost::onResponse(bool, Engine::Int32 queueIndex, Engine::UInt64, std::string& response) {

@@ -78,16 +78,17 @@ std::string Worldhost::playerUdid(const char* description) {
 }
 
 void Worldhost::reportPlayer(const char* uri, Player* player, GameClient* client, bool withVip) {
-    std::map<std::string, std::string> form;
-    form["s"] = std::to_string(mServerID);
-    form["u"] = playerUdid(client->getDeviceDescription());
-    form["t"] = std::to_string(client->getAccountType());
-    form["a"] = client->getAccount();
-    form["l"] = std::to_string(player->getLevel());
-    if (withVip) form["vl"] = std::to_string(player->getVipLevel());
-    form["n"] = player->getName();
-    form["ct"] = std::to_string(player->getCreateTime());
-    (void)sendRequest(uri, std::move(form), false, 0, HQT_None);
+    // In name order, as a map of them would be sent.
+    HttpForm form;
+    form.add("a", client->getAccount())
+        .add("ct", player->getCreateTime())
+        .add("l", player->getLevel())
+        .add("n", player->getName())
+        .add("s", mServerID)
+        .add("t", client->getAccountType())
+        .add("u", playerUdid(client->getDeviceDescription()));
+    if (withVip) form.add("vl", player->getVipLevel());
+    (void)sendForm(uri, std::move(form), false, 0, HQT_None);
 }
 
 void Worldhost::handlePlayerCreated(Player* player) {
@@ -102,7 +103,8 @@ void Worldhost::handlePlayerCreated(Player* player) {
                 kLogCreate, 0, 0, 0, 0, client->getDeviceDescription(), "NULL");
         reportPlayer("private/player_create", player, client, false);
     }
-    mLogger.log("Player [%s:%s] created.", Engine::StringUtils::logText(player->getAccount()).c_str(),
+    mLogger.log("Player [%s:%s] created.",
+                Engine::StringUtils::logText(player->getAccount()).c_str(),
                 Engine::StringUtils::logText(player->getName()).c_str());
 }
 
@@ -112,7 +114,8 @@ void Worldhost::handlePlayerLoaded(Player* player) {
         if (!player->hasBuyNum(type))
             player->setBuyNum(type, mVipManager.getBuyNum(type, player->getVipLevel()));
     }
-    mLogger.log("Player [%s:%s] loaded.", Engine::StringUtils::logText(player->getAccount()).c_str(),
+    mLogger.log("Player [%s:%s] loaded.",
+                Engine::StringUtils::logText(player->getAccount()).c_str(),
                 Engine::StringUtils::logText(player->getName()).c_str());
 }
 
@@ -172,7 +175,8 @@ void Worldhost::handlePlayerOnline(Player* player) {
         PythonEngine::notifyAddFriend(player);
     mPayClient.requestCheckUnfinished(player->getAccount(), player->getName());
     PlayerEvents::raise(MSG_PLAYER_ONLINE, player, 0);
-    mLogger.log("Player [%s:%s] online.", Engine::StringUtils::logText(player->getAccount()).c_str(),
+    mLogger.log("Player [%s:%s] online.",
+                Engine::StringUtils::logText(player->getAccount()).c_str(),
                 Engine::StringUtils::logText(player->getName()).c_str());
 
     const Engine::Int32 rank = mArena.getRankByAccount(player->getAccount());
@@ -236,7 +240,8 @@ void Worldhost::handlePlayerOffline(Player* player) {
     mFriendManager.removeOnline(player);
     mUseActiveKeys.erase(player->getUUID());
     mUseActiveKeysCooldown.erase(player->getUUID());
-    mLogger.log("Player [%s:%s] offline.", Engine::StringUtils::logText(player->getAccount()).c_str(),
+    mLogger.log("Player [%s:%s] offline.",
+                Engine::StringUtils::logText(player->getAccount()).c_str(),
                 Engine::StringUtils::logText(player->getName()).c_str());
 }
 

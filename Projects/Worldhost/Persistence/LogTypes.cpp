@@ -162,6 +162,64 @@ bool buildDevice(Engine::Int32 type, const char* description, const std::string&
 
 }  // namespace
 
+namespace {
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A quoted text without escapes, from the quote at p; false at anything else.
+bool readPlainText(const char*& p, const char*& begin, const char*& end) {
+    if (*p != '"') return false;
+    begin = ++p;
+    for (; *p != '"'; ++p) {
+        if (*p == '\\' || *p == '\0') return false;
+    }
+    end = p++;
+    return true;
+}
+
+// What clients send: one object whose members are all texts without escapes, read without
+// the general reader. Anything else (numbers, escapes, nesting, comments, text after the
+// object) answers false and leaves the text to it; what is read here is what it reads.
+bool readPlainObject(const char* p, Json::Value& root) {
+    const auto skipSpaces = [&p] {
+        while (isJsonSpace(*p)) ++p;
+    };
+    skipSpaces();
+    if (*p++ != '{') return false;
+    skipSpaces();
+    Json::Value object(Json::objectValue);
+    if (*p == '}') {
+        ++p;
+    } else {
+        for (;;) {
+            const char* name = nullptr;
+            const char* nameEnd = nullptr;
+            if (!readPlainText(p, name, nameEnd)) return false;
+            skipSpaces();
+            if (*p++ != ':') return false;
+            skipSpaces();
+            const char* value = nullptr;
+            const char* valueEnd = nullptr;
+            if (!readPlainText(p, value, valueEnd)) return false;
+            // A repeated name keeps its last value, as the general reader does.
+            object[std::string(name, nameEnd)] = Json::Value(value, valueEnd);
+            skipSpaces();
+            if (*p == '}') {
+                ++p;
+                break;
+            }
+            if (*p++ != ',') return false;
+            skipSpaces();
+        }
+    }
+    skipSpaces();
+    if (*p != '\0') return false;
+    root = std::move(object);
+    return true;
+}
+
+}  // namespace
+
 const Json::Value* parseDeviceDescription(const char* text) {
     // Starts as the empty text, which does not parse.
     struct LastRead {
@@ -172,10 +230,13 @@ const Json::Value* parseDeviceDescription(const char* text) {
     thread_local LastRead last;
     if (text == nullptr) return nullptr;
     if (last.mText != text) {
-        Json::Reader reader;
-        Json::Value root;
-        last.mParsed = reader.parse(text, root, false);
-        last.mRoot = std::move(root);
+        last.mParsed = readPlainObject(text, last.mRoot);
+        if (!last.mParsed) {
+            Json::Reader reader;
+            Json::Value root;
+            last.mParsed = reader.parse(text, root, false);
+            last.mRoot = std::move(root);
+        }
         last.mText = text;
     }
     return last.mParsed ? &last.mRoot : nullptr;

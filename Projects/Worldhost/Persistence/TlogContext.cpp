@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Engine/ConsoleLogWriter.h"
+#include "Engine/StringUtils.h"
 #include "Engine/Timer.h"
 #include "Projects/Worldhost/Tools.h"
 
@@ -94,27 +95,21 @@ void TlogContext::logv(Category* category, Engine::Int32 priority, Engine::Int32
     for (; *end != '\0'; ++end) {
         if (*end == '\n' || *end == '\r') *end = ' ';
     }
-    const char* when = Engine::localTimeText(std::time(nullptr));
-    // The head through the formatter, the record copied after it once.
-    const char* const kHead = "[%s][%d][%s:%d %s] ";
-    const char* const fileName = file ? file : "";
-    const char* const functionName = function ? function : "";
-    char shortHead[512];
-    const int headLength = std::snprintf(shortHead, sizeof(shortHead), kHead, when, priority,
-                                         fileName, line, functionName);
-    if (headLength <= 0) return;
-    std::string longHead;
-    const char* head = shortHead;
-    if (static_cast<size_t>(headLength) >= sizeof(shortHead)) {
-        longHead.resize(static_cast<size_t>(headLength));
-        std::snprintf(&longHead[0], longHead.size() + 1, kHead, when, priority, fileName, line,
-                      functionName);
-        head = longHead.c_str();
-    }
     const size_t recordLength = static_cast<size_t>(end - record);
-    std::string text;
-    text.reserve(static_cast<size_t>(headLength) + recordLength + 1);
-    text.append(head, static_cast<size_t>(headLength));
+    // "[time][priority][file:line function] " and the record.
+    thread_local std::string text;
+    text.clear();
+    text += '[';
+    text += Engine::localTimeText(std::time(nullptr));
+    text += "][";
+    Engine::StringUtils::appendInt(text, priority);
+    text += "][";
+    text += file ? file : "";
+    text += ':';
+    Engine::StringUtils::appendInt(text, line);
+    text += ' ';
+    text += function ? function : "";
+    text += "] ";
     text.append(record, recordLength);
     text.push_back('\n');
     // Through the log writer thread while it runs: the frame never waits on the file.

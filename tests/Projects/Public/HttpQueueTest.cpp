@@ -181,6 +181,12 @@ TEST(HttpRequestHelper, EncodesParametersInNameOrder) {
               "B=1&a.b=%26&b=2");
     std::multimap<std::string, std::string> repeated{{"k", "1"}, {"k", "2"}, {"a", "0"}};
     EXPECT_EQ(HttpRequestHelper::EncodeParams(repeated), "a=0&k=1&k=2");
+    // A form added pair by pair in name order reads as the map of the same pairs.
+    HttpForm form;
+    form.add("a", "x y/z").add("ct", -42).add("n", std::string("R\xc3\xa4")).add("u", "");
+    EXPECT_EQ(form.encoded(), HttpRequestHelper::EncodeParams(Params{
+                                  {"u", ""}, {"n", "R\xc3\xa4"}, {"ct", "-42"}, {"a", "x y/z"}}));
+    EXPECT_EQ(form.encoded(), "a=x%20y%2Fz&ct=-42&n=R%C3%A4&u=");
 }
 
 TEST(HttpRequestHelper, ReportsStatusTransferFailureAndHostHeader) {

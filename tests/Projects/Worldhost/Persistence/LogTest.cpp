@@ -328,6 +328,47 @@ TEST(DeviceDescription, EachTextIsReadAsItselfWhateverWasReadBefore) {
     EXPECT_EQ(nullptr, parseDeviceDescription(nullptr));
 }
 
+// Plain objects of texts are read by a short path: every description reads as the general
+// reader reads it, plain or not.
+TEST(DeviceDescription, ReadsAsTheGeneralReaderDoes) {
+    const char* const texts[] = {
+        "{\"DeviceId\":\"a\"}",
+        " \t{ \"DeviceId\" :\r\n\"dev\" , \"ClientVersion\":\"1.2\",\"Net\":\"\"}\n",
+        "{}",
+        "{ }",
+        "{\"a\":\"1\",\"b\":\"2\",\"a\":\"3\"}",
+        "{\"\":\"\"}",
+        "{\"n\":\"\xc3\xa9\xff\x01\"}",
+        "{\"a\":\"x\\\"y\",\"b\":\"\\u00e9\"}",
+        "{\"a\":1,\"b\":\"2\"}",
+        "{\"a\":\"b\",\"c\":true,\"d\":null}",
+        "{\"a\":{\"b\":\"c\"}}",
+        "{\"a\":\"b\"} x",
+        "{\"a\":\"b\"} // note",
+        "{\"a\":\"b\",}",
+        "{\"a\":\"b\"",
+        "{\"a\":\"b",
+        "{\"a\"",
+        "{",
+        "{\"a\" \"b\"}",
+        "{\"a\":\"b\" \"c\":\"d\"}",
+        "[\"a\"]",
+        "\"a\"",
+        "",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Json::Reader reader;
+        Json::Value expected;
+        const bool parses = reader.parse(text, expected, false);
+        const Json::Value* root = parseDeviceDescription(text);
+        ASSERT_EQ(parses, root != nullptr);
+        if (!parses) continue;
+        EXPECT_EQ(expected.type(), root->type());
+        EXPECT_TRUE(expected == *root) << root->toStyledString();
+    }
+}
+
 TEST_F(TlogRecords, BadDeviceDescriptionsWriteNoRecord) {
     struct Case {
         const char* mDescription;
