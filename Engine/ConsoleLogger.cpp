@@ -155,14 +155,6 @@ void makeStdoutLineBuffered() {
     std::call_once(once, [] { setvbuf(stdout, nullptr, _IOLBF, 0); });
 }
 
-}  // namespace
-
-ConsoleLogger::ConsoleLogger(const char* system) : mSystemName(system ? system : "") {
-    makeStdoutLineBuffered();
-}
-
-namespace {
-
 // "[date time]" of a local time, as every line begins.
 size_t writeStamp(char* out, size_t size, const std::tm& when) {
     const int length =
@@ -198,6 +190,10 @@ void appendLine(std::string& line, std::string_view stamp, bool isError, const c
 }
 
 }  // namespace
+
+ConsoleLogger::ConsoleLogger(const char* system) : mSystemName(system ? system : "") {
+    makeStdoutLineBuffered();
+}
 
 std::string ConsoleLogger::formatLine(bool isError, const char* system, const std::tm& when,
                                       const char* message) {

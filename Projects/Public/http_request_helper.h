@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // One file part of a multipart form POST.
 struct FormFileElement {

@@ -160,10 +160,6 @@ bool buildDevice(Engine::Int32 type, const char* description, const std::string&
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A quoted text without escapes, from the quote at p; false at anything else.
