@@ -155,34 +155,14 @@ void makeStdoutLineBuffered() {
     std::call_once(once, [] { setvbuf(stdout, nullptr, _IOLBF, 0); });
 }
 
-// "[date time]" of a local time, as every line begins.
-size_t writeStamp(char* out, size_t size, const std::tm& when) {
-    const int length =
-        std::snprintf(out, size, "[%04d-%02d-%02d %02d:%02d:%02d]", when.tm_year + 1900,
-                      when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
-    return length > 0 ? std::min(static_cast<size_t>(length), size - 1) : 0;
-}
-
-// The stamp of a second; a thread logs many lines within one.
-std::string_view stampOf(std::time_t second) {
-    struct LastStamp {
-        std::time_t mSecond = -1;
-        char mText[64] = {};
-        size_t mLength = 0;
-    };
-    thread_local LastStamp last;
-    if (last.mSecond != second || second == -1) {
-        last.mLength = writeStamp(last.mText, sizeof(last.mText), localTimeOf(second));
-        last.mSecond = second;
-    }
-    return std::string_view(last.mText, last.mLength);
-}
-
+// "[date time][ LOG ][system] message", the date and time as "YYYY-MM-DD hh:mm:ss".
 void appendLine(std::string& line, std::string_view stamp, bool isError, const char* system,
                 std::string_view message) {
     const size_t systemLength = std::strlen(system);
-    line.reserve(line.size() + stamp.size() + 9 + systemLength + 2 + message.size() + 1);
+    line.reserve(line.size() + stamp.size() + 11 + systemLength + 2 + message.size() + 1);
+    line += '[';
     line.append(stamp);
+    line += ']';
     line.append(isError ? "[ERROR][" : "[ LOG ][", 8);
     line.append(system, systemLength);
     line.append("] ", 2);
@@ -198,9 +178,11 @@ ConsoleLogger::ConsoleLogger(const char* system) : mSystemName(system ? system :
 std::string ConsoleLogger::formatLine(bool isError, const char* system, const std::tm& when,
                                       const char* message) {
     char stamp[64];
-    const size_t stampLength = writeStamp(stamp, sizeof(stamp), when);
+    const int length =
+        std::snprintf(stamp, sizeof(stamp), "%04d-%02d-%02d %02d:%02d:%02d", when.tm_year + 1900,
+                      when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
     std::string line;
-    appendLine(line, std::string_view(stamp, stampLength), isError, system, message);
+    appendLine(line, length > 0 ? stamp : "", isError, system, message);
     return line;
 }
 
@@ -210,7 +192,9 @@ void ConsoleLogger::print(bool isError, const char* format, va_list args) {
     // Kept by the thread: its room serves the next line.
     thread_local std::string line;
     line.clear();
-    appendLine(line, stampOf(std::time(nullptr)), isError, mSystemName.c_str(), buffer.data());
+    // The second's text is kept by the thread: many lines are logged within one.
+    appendLine(line, localTimeText(std::time(nullptr)), isError, mSystemName.c_str(),
+               buffer.data());
     line.push_back('\n');
     if (LineWriter::instance().queue(stdout, line)) return;
     std::fwrite(line.data(), 1, line.size(), stdout);
