@@ -154,7 +154,8 @@ Result runBroker(long placementsPerWorld, long relaysPerBattle) {
                 ok.mBattleGameIndex = in.mGameIndex;
                 ok.mOk = 1;
                 battles[b].send(bytes(ok));
-                held[b] = {in.mWorldhostID, in.mGameIndex};
+                // Copies of the packed fields: a reference to one would be misaligned.
+                held[b] = {int{in.mWorldhostID}, int{in.mGameIndex}};
             }
         }
         if (idle) usleep(100);

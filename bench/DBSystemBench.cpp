@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSize.h"
 #include "Engine/Database/DBPacket.h"
 #include "Engine/Database/DBSystem.h"
 
@@ -228,6 +229,6 @@ BENCHMARK(BM_DBSystemVsPlain)
     ->Arg(1)
     ->Arg(4)
     ->Arg(8)
-    ->MinTime(5.0)
+    ->MinTime(benchSize(5.0, 0.01))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

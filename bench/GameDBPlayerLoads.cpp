@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSize.h"
 #include "Engine/Database/support/TestServer.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
@@ -23,6 +24,7 @@
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/support/PetTemplates.h"
 
 namespace {
 
@@ -30,8 +32,9 @@ using Clock = std::chrono::steady_clock;
 using Engine::DB::DBTest::AdminConnection;
 using Engine::DB::DBTest::TestServer;
 
-constexpr int kPlayers = 1000;
+const int kPlayers = benchSize(1000, 50);
 constexpr Engine::Int32 kServerID = 1;
+constexpr Engine::Int32 kPetTemplate = 1001;
 constexpr int kTimeoutSeconds = 120;
 const char* const kSql = "call loadPlayer(?, ?)";
 
@@ -240,6 +243,8 @@ void BM_PlayerLoads(benchmark::State& state) {
     templates.addTemplate(Item::IMT_Material, 5001, std::move(material));
     PlayerSet players;
     RoleSet roles;
+    PetTemplateSet petTemplates;
+    addPetTemplate(petTemplates, kPetTemplate);
     PetSet pets;
     ItemSet items;
     GameDB db;

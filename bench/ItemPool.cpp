@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSize.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
 
@@ -18,9 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr Engine::Int32 kSlots = 2000000;
+const Engine::Int32 kSlots = benchSize(2000000, 100000);
 constexpr Engine::Int32 kMaterial = 55000001;
-constexpr Engine::Int32 kPairs = 200000;
+const Engine::Int32 kPairs = benchSize(200000, 10000);
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

@@ -32,11 +32,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSize.h"
 #include "Engine/Compress.h"
 
 namespace {
 
-constexpr size_t kConnectionBytes = 1024 * 1024;
+const size_t kConnectionBytes = benchSize<size_t>(1024 * 1024, 64 * 1024);
 constexpr size_t kDeflateFrames = 256;
 constexpr int kDeflateLevel = 1;
 
@@ -169,7 +170,7 @@ void BM_LzwBesideDeflate(benchmark::State& state) {
 
 BENCHMARK(BM_LzwBesideDeflate)->Arg(64)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-constexpr int kConnections = 5000;
+const int kConnections = benchSize(5000, 500);
 // Frames each connection's dictionary has seen before the timed one.
 constexpr int kPrimingFrames = 4;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSize.h"
 #include "LoopbackEcho.h"
 
 namespace {
@@ -72,8 +73,8 @@ void BM_LoopbackEcho(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LoopbackEcho)
-    ->Args({50, 50000})
-    ->Args({1000, 100000})
+    ->Args({50, benchSize(50000, 2000)})
+    ->Args({1000, benchSize(100000, 4000)})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSize.h"
 #include "Engine/Net/Server.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr int kNeighbours = 100;
 constexpr int kConnections = kNeighbours + 1;
 constexpr Engine::Int32 kMap = 10001;
-constexpr int kMovesPerRound = 2000;
+const int kMovesPerRound = benchSize(2000, 200);
 constexpr int kRounds = 5;
 constexpr int kWaitMs = 60000;
 
@@ -155,8 +156,14 @@ public:
         mProbe.setServer(std::move(server));
         mProbe.setRunning(true);
         if (!mReaders.connect(port, kConnections)) return false;
-        // Every connection has its greeting, so its slot is served.
-        if (!mReaders.waitFor(kConnections)) return false;
+        // Connects reach the world through the frame's drain, which answers each with its
+        // greeting; once every greeting has arrived, every slot is served.
+        const auto until = Clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (mReaders.frames() < kConnections) {
+            if (Clock::now() > until) return false;
+            mProbe.drainClients();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
 
         PlayerSet* players = PlayerSet::getInstance();
         Map* map = MapSet::getInstance()->getMap(kMap);

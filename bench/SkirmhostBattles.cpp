@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSize.h"
 #include "BattleBot.h"
 #include "BotFleet.h"
 #include "Engine/Net/Client.h"
@@ -522,6 +523,6 @@ void BM_SkirmhostBattles(benchmark::State& state) {
     state.counters["late_meets_2ms"] = run.loaded.latenessP99Ms <= 2.0 ? 1 : 0;
 }
 
-BENCHMARK(BM_SkirmhostBattles)->Arg(1500)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_SkirmhostBattles)->Arg(benchSize(1500, 150))->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSize.h"
 #include "Engine/Timer.h"
 #include "FixedFrame.h"
 #include "LoginReference.h"
@@ -50,7 +51,7 @@ namespace {
 
 using namespace worldbench;
 
-constexpr double kIdleSeconds = 5;
+const double kIdleSeconds = benchSize(5.0, 1.0);
 constexpr int kFirstFrameCall = 1;
 constexpr int kLastFrameCall = 21;
 // The frame time the world should stay under (ms, p99).
@@ -415,11 +416,11 @@ namespace {
 // The same world serves 500, then 5,000 bots that are on line and only answer pings; the
 // frame p99 of each idle phase is recorded and their ratio printed (a frame that reads only
 // the connections with bytes costs about the same for both).
-constexpr int kIdleSmall = 500;
-constexpr int kIdleLarge = 5000;
+const int kIdleSmall = benchSize(500, 20);
+const int kIdleLarge = benchSize(5000, 50);
 // Each idle phase of the pair lasts this long (1,000 frames), so that its p99 is the tenth
 // slowest frame rather than the third: one frame the machine held back does not set it.
-constexpr double kIdlePairSeconds = 20;
+const double kIdlePairSeconds = benchSize(20.0, 2.0);
 
 // A frame of the world that spent at least this long off its core (its wall time less its
 // CPU time, ms) lost it to the machine rather than to its own work.

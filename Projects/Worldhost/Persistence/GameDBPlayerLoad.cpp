@@ -17,6 +17,7 @@
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
+#include "Projects/Worldhost/Pets/PetTemplateSet.h"
 
 namespace {
 
@@ -401,7 +402,11 @@ private:
         const Engine::Int32 petIndex = mPets.addPet(petID, uuid.c_str());
         Pet* pet = mPets.getPet(petIndex);
         if (pet == nullptr) {
-            fail("No more memory for pet.");
+            const PetTemplateSet* templates = PetTemplateSet::getInstance();
+            const bool known = templates != nullptr && templates->getTemplate(petID) != nullptr;
+            fail(std::string("Pet ") + uuid + " of player " + mPlayer->getName() +
+                 (known ? " was not made: no free slot in the pet pool."
+                        : " was not made: no pet template " + std::to_string(petID) + "."));
             return;
         }
         pet->setLoading(true);
