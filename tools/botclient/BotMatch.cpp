@@ -51,6 +51,9 @@ std::string getRoomList() { return bytesOf(C2SGetRoomList{C2S_GetRoomList}); }
 std::string joinRoom(Engine::Int32 room) { return bytesOf(C2SJoinRoom{C2S_JoinRoom, room}); }
 std::string leaveRoom(Engine::Int32 room) { return bytesOf(C2SLeaveRoom{C2S_LeaveRoom, room}); }
 std::string startSyn(Engine::Int32 room) { return bytesOf(C2SStartSyn{C2S_StartSyn, room, 0, 0}); }
+std::string walkingSteps(Engine::Int32 steps) {
+    return bytesOf(C2SWalkingSteps{C2S_WalkingSteps, steps});
+}
 
 Engine::Int32 messageLength(const char* message, Engine::Int32 rest) {
     if (message == nullptr || rest < 1) return 0;

@@ -5,7 +5,8 @@
 #include "Engine/Types.h"
 
 // The matchmaking, match-room and two-seat room messages as a game client writes and reads
-// them (ids 121 to 131). Thread safe (no state).
+// them (ids 121 to 131), and the walking-step count the client reports (148, unanswered).
+// Thread safe (no state).
 namespace BotMatch {
 
 // Client messages, whole.
@@ -19,6 +20,7 @@ std::string getRoomList();
 std::string joinRoom(Engine::Int32 room);
 std::string leaveRoom(Engine::Int32 room);
 std::string startSyn(Engine::Int32 room);
+std::string walkingSteps(Engine::Int32 steps);
 
 // The length of the match message at the head of rest bytes; 0 for other ids; rest when the
 // message announces more than is there, or carries player parts (a frame holds one of those).

@@ -310,8 +310,7 @@ TEST_F(ScriptRoadTest, DeletingAnOnlinePlayerClosesHisConnectionFirst) {
 // the value, such as a UUID).
 class SurveyRoadTest : public RoadWorld {};
 
-// Label of each call and its answer; "~" starts a pattern instead. The activity calls are
-// left out: they do not reach the activity managers yet, so their answers say nothing.
+// Label of each call and its answer; "~" starts a pattern instead.
 const std::pair<const char*, const char*> kSurveyAnswers[] = {
     {"getAllPlayers", "True"},
     {"getPlayer", "True"},
@@ -411,6 +410,11 @@ const std::pair<const char*, const char*> kSurveyAnswers[] = {
     {"dbLogGuildBattle", "None"},
     {"dbLogGuildScience", "None"},
     {"dbLogActivityAddGuildExp", "None"},
+    {"registerActivity", "None"},
+    {"registerGuildActivity", "None"},
+    {"notifyActivityInfo", "None"},
+    {"reloadActivityConfig", "None"},
+    {"reloadAllActivityConfig", "None"},
     {"setWorldChatLevel", "None"},
     {"getBuyNum", "0"},
     {"isDoubleReward", "False"},
@@ -736,9 +740,6 @@ const std::pair<const char*, const char*> kSurveyAnswers[] = {
     {"D.getMinTime", "10"},
     {"D.setMinTime", "None"},
 };
-const std::set<std::string> kUncheckedCalls = {"registerActivity", "registerGuildActivity",
-                                                "notifyActivityInfo", "reloadActivityConfig",
-                                                "reloadAllActivityConfig"};
 
 TEST_F(SurveyRoadTest, EveryFunctionAndMethodAnswersAsExpected) {
     ASSERT_NO_FATAL_FAILURE(startWorld());
@@ -762,7 +763,6 @@ TEST_F(SurveyRoadTest, EveryFunctionAndMethodAnswersAsExpected) {
     std::map<std::string, std::string> expected(std::begin(kSurveyAnswers), std::end(kSurveyAnswers));
     std::set<std::string> seenLabels;
     for (const auto& entry : answers) {
-        if (kUncheckedCalls.count(entry.first) != 0) continue;
         EXPECT_TRUE(seenLabels.insert(entry.first).second) << entry.first << " called twice";
         auto found = expected.find(entry.first);
         if (found == expected.end()) {

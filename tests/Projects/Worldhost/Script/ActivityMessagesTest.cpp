@@ -1,12 +1,13 @@
 // Activities with the sample activity objects in a world that serves one client: the schedule
-// (overlaps, the end second, one setConfig per window, reloads), the order of the lists, the
-// script texts and their fallbacks, the client messages 107-109 and 87-89, and the MMain
-// activity functions.
+// (overlaps, the end second, one setConfig per window, reloads, the world's minute event), the
+// order of the lists, the script texts and their fallbacks, the client messages 107-109 and
+// 87-89, and the MMain activity functions.
 
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <list>
 #include <string>
@@ -98,6 +99,8 @@ protected:
 
     ScratchDir mDir;
     Player* mAlice = nullptr;
+    // The world's calendar clock, for the tests that set it.
+    std::time_t mNow = 0;
 };
 
 TEST_F(ActivityMessagesTest, OverlappingWindowsOfOneActivityFailTheLoadWithTheirRow) {
@@ -177,6 +180,20 @@ TEST_F(ActivityMessagesTest, EachWindowReachesItsScriptOnceAndTheEndSecondStillC
     manager().update(secs(13));
     EXPECT_EQ(std::vector<std::string>{windowText(10, 14, "")}, configs("b"));
     EXPECT_EQ(3u, configs("a").size());
+}
+
+// The world's minute event, not a direct call, applies the schedule at the world's time.
+TEST_F(ActivityMessagesTest, TheMinuteEventHandsTheWindowInForceToItsScript) {
+    registerAs("a", 1);
+    ASSERT_TRUE(loadSchedule(row(1, 5, 10, 12, "first/")));
+    mApp->setWallClock([this] { return mNow; });
+    mNow = secs(9);
+    mProbe->runTimeEvents(3000, 60000);
+    EXPECT_TRUE(configs("a").empty()) << "no window in force yet";
+    mNow = secs(11);
+    mProbe->runTimeEvents(6000, 120000);
+    EXPECT_EQ(std::vector<std::string>{windowText(10, 12, "first/")}, configs("a"));
+    EXPECT_EQ(5, manager().getActivity(1)->mOrder);
 }
 
 TEST_F(ActivityMessagesTest, WindowTextsAreCompactJsonInKeyOrder) {

@@ -7,6 +7,7 @@
 #include <boost/python.hpp>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -625,6 +626,47 @@ TEST_F(GuildMessagesTest, TheDayChangeDissolvesGuildsIdleTenDays) {
     ASSERT_EQ(2u, mLogs.size());
     EXPECT_EQ("AutoDetroy", mLogs[0].mName);
     EXPECT_EQ(60, mLogs[0].mType);
+}
+
+// The world's minute event, not a direct call: every minute lapses old applications, and
+// only the minute that finds a new local date dissolves the idle guilds.
+TEST_F(GuildMessagesTest, TheMinuteEventLapsesApplicationsAndTheDayChangeDissolvesIdleGuilds) {
+    std::tm local{};
+    local.tm_year = 2023 - 1900;
+    local.tm_mon = 10;
+    local.tm_mday = 15;
+    local.tm_hour = 1;
+    local.tm_isdst = -1;
+    const std::time_t start = std::mktime(&local);  // 01:00 local time
+    ++local.tm_mday;
+    const std::time_t nextDay = std::mktime(&local);
+    mNow = start;
+    Guild* idle = makeGuild("Idle", mAlice);
+    Guild* oak = makeGuild("Oak", mBob);
+    ASSERT_EQ(Err_Ok, manager().applyJoinGuild(mCid, "Oak"));
+    idle->setGuildActiveTime(static_cast<Engine::Int32>(start) - 864001);
+
+    struct Step {
+        const char* what;
+        std::time_t now;
+        bool applied;
+        bool idleKept;
+    };
+    const Step steps[] = {
+        {"the first minute has no day before it", start, true, true},
+        {"three hours and a second later, the same day", start + 10801, false, true},
+        {"the next day", nextDay, false, false},
+    };
+    Engine::UInt64 frame = 0;
+    for (const Step& s : steps) {
+        mNow = s.now;
+        frame += 3000;
+        mProbe->runTimeEvents(frame, frame * 20);
+        EXPECT_EQ(s.applied, oak->getApplication("Cid") != nullptr) << s.what;
+        EXPECT_EQ(s.applied, manager().hasAppliedGuild("Cid", "Oak")) << s.what;
+        EXPECT_EQ(s.idleKept, guilds().getGuildByName("Idle") != nullptr) << s.what;
+        EXPECT_NE(nullptr, guilds().getGuildByName("Oak")) << s.what;
+    }
 }
 
 }  // namespace
