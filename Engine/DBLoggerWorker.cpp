@@ -1,10 +1,12 @@
 #include "Engine/DBLoggerWorker.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Engine/Database/Database.h"
 #include "Engine/Database/Statement.h"
 #include "Engine/ScopedLock.h"
+#include "Engine/StringUtils.h"
 
 namespace Engine {
 
@@ -115,8 +117,14 @@ void DBLoggerWorker::writeQueued() {
             dropHead();
             continue;
         }
-        mConsole.error("%s", statement.getError());
-        mConsole.error("Log error data: %s", row->mParamDescription);
+        // The error echoes the row's texts and the row holds players' texts: both are written
+        // escaped, so that neither can forge a log line.
+        mConsole.error("%s", StringUtils::logText(statement.getError()).c_str());
+        mConsole.error(
+            "Log error data: %s",
+            StringUtils::logText(row->mParamDescription,
+                                 strnlen(row->mParamDescription, sizeof(row->mParamDescription)))
+                .c_str());
         const bool lost = DB::Database::isConnectionError(statement.getErrNo());
         // A row whose insert never reached the server lost nothing but the connection: with
         // errorRetry it is written again after reconnecting (a bounded number of times). A
@@ -138,7 +146,7 @@ void DBLoggerWorker::writeQueued() {
 
 void DBLoggerWorker::reconnect() {
     mConsole.error("Mysql connection lost...");
-    mConsole.error("%s", mDatabase->getError());
+    mConsole.error("%s", StringUtils::logText(mDatabase->getError()).c_str());
     mConsole.error("Reconnecting to mysql...");
     if (mDatabase->connect() && prepareStatement()) {
         mConsole.log("Connected to mysql...");

@@ -12,6 +12,7 @@
 #include "Engine/Database/Statement.h"
 #include "Engine/ScopedLock.h"
 #include "Engine/ServerHeap.h"
+#include "Engine/StringUtils.h"
 
 namespace Engine {
 namespace DB {
@@ -72,7 +73,7 @@ bool DBSystemImplWorker::startup(const char* hostname, const char* username, con
                            mDatabase.c_str(), mHostport));
     if (!mDB->connect()) {
         mLogger.error("Connect to db[%s:%s] failed.", mHostname.c_str(), mDatabase.c_str());
-        mLogger.error("%s", mDB->getError());
+        mLogger.error("%s", StringUtils::logText(mDB->getError()).c_str());
         return false;
     }
     return true;
@@ -304,7 +305,8 @@ bool DBSystemImplWorker::packResultSets(Statement& statement, Int32 statementID,
     ResultSetPtr result(statement.executeQuery());
     if (!result) {
         connectionLost = Database::isConnectionError(statement.getErrNo());
-        if (!connectionLost) mLogger.error("%s", statement.getError());
+        if (!connectionLost)
+            mLogger.error("%s", StringUtils::logText(statement.getError()).c_str());
         return false;
     }
     Int32 resultIndex = 0;
@@ -358,7 +360,8 @@ bool DBSystemImplWorker::packResultSets(Statement& statement, Int32 statementID,
             if (written != rows) {
                 // A fetch failed part way: the rows written do not match their count.
                 connectionLost = Database::isConnectionError(statement.getErrNo());
-                if (!connectionLost) mLogger.error("%s", statement.getError());
+                if (!connectionLost)
+                    mLogger.error("%s", StringUtils::logText(statement.getError()).c_str());
                 return false;
             }
         }
@@ -368,7 +371,8 @@ bool DBSystemImplWorker::packResultSets(Statement& statement, Int32 statementID,
     if (statement.getErrNo() != 0) {
         // The execution failed part way, in a later result.
         connectionLost = Database::isConnectionError(statement.getErrNo());
-        if (!connectionLost) mLogger.error("%s", statement.getError());
+        if (!connectionLost)
+            mLogger.error("%s", StringUtils::logText(statement.getError()).c_str());
         return false;
     }
     *mResult << kEndMarker;
@@ -401,7 +405,8 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
         // run again once the worker has reconnected.
         const bool lost = info && Database::isConnectionError(mDB->getErrNo());
         if (lost && mRunAttempts < kMaxRunAttempts) return Outcome_RunAgain;
-        mLogger.error("%s", info ? mDB->getError() : "Unknown statement id");
+        mLogger.error(
+            "%s", info ? StringUtils::logText(mDB->getError()).c_str() : "Unknown statement id");
         answer(statementID, customParam, callback, false, lost);
         return Outcome_Answered;
     }
@@ -470,7 +475,8 @@ DBSystemImplWorker::Outcome DBSystemImplWorker::runRequest() {
         ok = statement->execute();
         if (!ok) {
             connectionLost = Database::isConnectionError(statement->getErrNo());
-            if (!connectionLost) mLogger.error("%s", statement->getError());
+            if (!connectionLost)
+                mLogger.error("%s", StringUtils::logText(statement->getError()).c_str());
         } else {
             *mResult << static_cast<Int32>(0) << kEndMarker;
         }

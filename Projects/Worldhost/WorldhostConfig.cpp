@@ -14,6 +14,10 @@ constexpr Engine::Int32 kDefaultAuthPort = 8181;
 constexpr Engine::Int32 kDefaultPayPort = 9191;
 constexpr Engine::Int32 kDefaultGMPort = 9393;
 constexpr Engine::Int32 kDefaultBrokerPort = 8093;
+// Connections of one address that are not logged in, at most: room for the players behind
+// one carrier's address who log in at the same moment, and well below MaxClients, so that
+// one address holding silent connections cannot take every slot until LoginTimeout.
+constexpr Engine::Int32 kDefaultMaxPendingLoginsPerAddress = 100;
 
 std::string field(const char* value) {
     std::string text = value ? value : "";
@@ -56,8 +60,10 @@ void WorldhostConfig::read(const Engine::ConfigFile& cfg) {
     mMaxClients = cfg.getInteger("Main", "MaxClients", 2000);
     mLoginTimeout = cfg.getInteger("Main", "LoginTimeout", 60000);
     if (mLoginTimeout < 1) mLoginTimeout = 60000;
-    mMaxPendingLoginsPerAddress = cfg.getInteger("Main", "MaxPendingLoginsPerAddress", 500);
-    if (mMaxPendingLoginsPerAddress < 1) mMaxPendingLoginsPerAddress = 500;
+    mMaxPendingLoginsPerAddress =
+        cfg.getInteger("Main", "MaxPendingLoginsPerAddress", kDefaultMaxPendingLoginsPerAddress);
+    if (mMaxPendingLoginsPerAddress < 1)
+        mMaxPendingLoginsPerAddress = kDefaultMaxPendingLoginsPerAddress;
     mServicePort = cfg.getInteger("Main", "ServicePort", 8888);
     mHttpQueueWorkers = cfg.getInteger("Main", "HttpQueueWorkers", 5);
     mWebCenterUrl = cfg.getString("Main", "WebCenterUrl", kDefaultWebCenterUrl);

@@ -608,7 +608,9 @@ void BotPool::sendLogin(BotConnection& bot) {
             return;
         }
     }
-    const std::string description = "{\"DeviceId\":\"" + bot.mAccount + "\"}";
+    const std::string description = !mConfig.mDeviceDescription.empty()
+                                        ? mConfig.mDeviceDescription
+                                        : "{\"DeviceId\":\"" + bot.mAccount + "\"}";
     const C2SLogin header{C2S_Login,
                           static_cast<Engine::Int8>(mConfig.mAuthType),
                           kDeviceLinux,

@@ -25,6 +25,8 @@ struct BotConfig {
     Engine::Int32 mAuthType = 8;
     std::string mHMKey = "local-hm-key";
     std::string mAccountPrefix = "bot";
+    // The device description every login carries; empty sends {"DeviceId":"<account>"}.
+    std::string mDeviceDescription;
     // AT_Internal (1): the code is a one-time token the pool stores in Redis (key = token,
     // value = account) just before it logs in; the Redis server listens on 127.0.0.1.
     Engine::UInt16 mRedisPort = 6379;

@@ -11,6 +11,7 @@
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -64,7 +65,10 @@ void Worldhost::sendTaskList(Engine::Int32 clientID, const bp::object& taskList)
             append(reply, info);
         }
     } catch (const bp::error_already_set&) {
-        Engine::reportScriptError(__FILE__, __LINE__);
+        const int line = __LINE__;
+        reportClientScriptError(
+            allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(), clientID), __FILE__,
+            line);
         reply.clear();
         append(reply, S2CGetTaskList{S2C_GetTaskList, 0});
     }
@@ -147,7 +151,10 @@ bool Worldhost::processProtocol_GetAchievementList(GameClient* client, const cha
         }
     } catch (const bp::error_already_set&) {
         // Never a partly filled list.
-        Engine::reportScriptError(__FILE__, __LINE__);
+        const int line = __LINE__;
+        reportClientScriptError(
+            allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(), client->getClientID()),
+            __FILE__, line);
         return false;
     }
     S2CGetAchievementList header{S2C_GetAchievementList, achiNum};
@@ -175,7 +182,10 @@ bool Worldhost::processProtocol_GetAchievementReward(GameClient* client, const c
             reply.mNum = intOf(answer[3]);
         }
     } catch (const bp::error_already_set&) {
-        Engine::reportScriptError(__FILE__, __LINE__);
+        const int line = __LINE__;
+        reportClientScriptError(
+            allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(), client->getClientID()),
+            __FILE__, line);
         return false;
     }
     std::string bytes;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Engine/FileUtils.h"
+#include "Engine/StringUtils.h"
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
@@ -103,7 +104,7 @@ bool GiftSet::checkGiftContentValid(const char* text) {
         Json::Reader reader(Json::Features::all());
         if (!reader.parse(text != nullptr ? text : "", root, true)) {
             mLogger.error("Parse gift content failed: %s",
-                          reader.getFormattedErrorMessages().c_str());
+                          Engine::StringUtils::logText(reader.getFormattedErrorMessages()).c_str());
             return false;
         }
     } catch (const std::exception& error) {

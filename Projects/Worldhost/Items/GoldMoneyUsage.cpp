@@ -371,7 +371,7 @@ Engine::Int32 GoldMoneyUsage::handle_BuyGuildBattle(Player* player, Engine::Int3
             if (PythonEngine::isRunning()) PythonEngine::onBuyGuildBattle(player, amount);
             if (!guild->saveToDB() && GameDB::getInstance() != nullptr) {
                 mLogger.error("Queuing the save of guild %s after a purchase failed.",
-                              player->getGuildName());
+                              Engine::StringUtils::logText(player->getGuildName()).c_str());
             }
         },
         kNoLog);

@@ -8,13 +8,14 @@
 #include <map>
 #include <vector>
 
-#include "Engine/StringUtils.h"
 #include "Dependencies/Include/PyProxy.h"
 #include "Engine/Net/Server.h"
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -140,7 +141,10 @@ bool Worldhost::processProtocol_AtlasLoot(GameClient* client, const char* data, 
         if (count > kMaxAtlasValues)
             mLogger.error("Atlas of item %d cut to %d values.", request.mItemID, kMaxAtlasValues);
     } catch (const boost::python::error_already_set&) {
-        Engine::reportScriptError(__FILE__, __LINE__);
+        const int line = __LINE__;
+        reportClientScriptError(
+            allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(), client->getClientID()),
+            __FILE__, line);
     }
     std::memcpy(buffer.data(), &reply, sizeof(reply));
     (void)sendToConnection(client->getClientID(), buffer.data(),

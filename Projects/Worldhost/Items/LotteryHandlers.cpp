@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/StringUtils.h"
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
@@ -97,7 +98,8 @@ Engine::Int32 placeItem(Worldhost& world, Engine::ConsoleLogger& logger, Player*
     const Engine::Int32 index = item->getIndex();
     Engine::Int32 combined = -1;
     if (!player->addItem(index, combined, true)) {
-        logger.error("Add item [%d:%d] to player %s failed!", type, id, player->getAccount());
+        logger.error("Add item [%d:%d] to player %s failed!", type, id,
+                     Engine::StringUtils::logText(player->getAccount()).c_str());
         items->removeItem(index);
         return -1;
     }
@@ -138,7 +140,7 @@ void placePrizes(Worldhost& world, Engine::ConsoleLogger& logger, Player* player
             left -= placed;
             if (!reply.append(prize.mType, prize.mID, prize.mNum, index))
                 logger.error("Lottery reply of player %s has no room for a record.",
-                             player->getAccount());
+                             Engine::StringUtils::logText(player->getAccount()).c_str());
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Engine/StringUtils.h"
+#include "Engine/Utf8Text.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Login/LoginBudget.h"
 #include "Projects/Worldhost/ProtocolData.h"
@@ -99,8 +100,11 @@ void Worldhost::processLoginRequest(GameClient* client, const char* data, int le
 
     const char* code = data + sizeof(request);
     const std::string identifyCode(code, static_cast<size_t>(request.mIdentifyCodeLength));
-    const std::string description(code + request.mIdentifyCodeLength,
-                                  static_cast<size_t>(request.mDeviceDescriptionLength));
+    // The description goes into operation-log rows as it is kept: bytes that are not UTF-8
+    // would make the database refuse those rows, and a cut inside a character as well.
+    const std::string description = Engine::Utf8Text::valid(
+        code + request.mIdentifyCodeLength, static_cast<size_t>(request.mDeviceDescriptionLength),
+        static_cast<size_t>(GameClient::kDeviceDescriptionSize - 1));
     mAuthClient.requestAuth(client->getClientID(), request.mAccountType, identifyCode.c_str());
     client->setServerID(request.mServerID);
     client->setStatus(GameClient::S_Logining);
@@ -146,7 +150,11 @@ void Worldhost::processAuth() {
 void Worldhost::applyAuthResponse(const AuthClient::Response& response) {
     GameClient* client = mGameClientSet.getClientByClientID(response.mClientID);
     if (client == nullptr || client->getStatus() == GameClient::S_Disconnected) return;
-    if (response.mAccount[0] == '\0') {
+    // An account that is not plain text is refused as an unverified one: it would reach log
+    // lines, names and statements of its own (bytes that are not UTF-8 fail every save).
+    if (response.mAccount[0] == '\0' ||
+        !Engine::StringUtils::isPlainText(response.mAccount,
+                                          strnlen(response.mAccount, sizeof(response.mAccount)))) {
         client->setStatus(GameClient::S_Connected);
         sendPlayerLoginResult(client, false, false, false);
         return;

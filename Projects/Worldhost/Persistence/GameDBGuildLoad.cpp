@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Engine/Database/DBPacket.h"
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
 #include "Projects/Worldhost/Social/GuildManager.h"
 #include "Projects/Worldhost/Social/GuildMember.h"
@@ -49,7 +50,8 @@ void GameDB::onLoadAllGuilds(bool isOk, unsigned long, int, Engine::DB::DBPacket
                 const Engine::Int32 index = guilds->addGuild(name.c_str());
                 Guild* guild = guilds->getGuild(index);
                 if (guild == nullptr) {
-                    db->mLogger.error("No more memory for guild %s.", name.c_str());
+                    db->mLogger.error("No more memory for guild %s.",
+                                      Engine::StringUtils::logText(name).c_str());
                     continue;
                 }
                 // A guild without a master has broken up: its row goes too.

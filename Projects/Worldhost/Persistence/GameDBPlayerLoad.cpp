@@ -52,7 +52,7 @@ void applyList(const std::string& text, size_t fieldCount, Engine::ConsoleLogger
         std::vector<std::string> fields;
         Engine::StringUtils::splitString(entry, ",", fields);
         if (fields.size() != fieldCount) {
-            logger.error("format error: %s", entry.c_str());
+            logger.error("format error: %s", Engine::StringUtils::logText(entry).c_str());
             continue;
         }
         std::vector<Engine::Int32> numbers;
@@ -219,7 +219,7 @@ private:
 
     // Logs why, releases what was built of the player and marks the load failed.
     void fail(const std::string& why) {
-        mLogger.error("%s", why.c_str());
+        mLogger.error("%s", Engine::StringUtils::logText(why).c_str());
         if (mPlayerIndex >= 0) mPlayers.removePlayer(mPlayerIndex);
         mPlayer = nullptr;
         mPlayerIndex = -1;
@@ -262,7 +262,8 @@ private:
         const std::string randomCD = readText();
         const Blob state = DBGateway::readBlob(mPacket);
         if (mPacket.hasError()) {
-            mLogger.error("The player row of %s is malformed.", name.c_str());
+            mLogger.error("The player row of %s is malformed.",
+                          Engine::StringUtils::logText(name).c_str());
             mFailed = true;
             return false;
         }
@@ -413,7 +414,8 @@ private:
         pet->setStage(stage);
         pet->setOrder(order);
         if (!pet->getTalentTree().deserialize(talents)) {
-            mLogger.error("Load pet talents failed. uuid = %s", uuid.c_str());
+            mLogger.error("Load pet talents failed. uuid = %s",
+                          Engine::StringUtils::logText(uuid).c_str());
         }
         loadScriptState(pet, state);
         if (!mPlayer->addPet(petIndex)) {
@@ -452,7 +454,9 @@ private:
         // An empty stack is no item: its row is dropped instead of building one.
         if (count < 1) {
             mLogger.error("Item %s of player[%s:%s] has count %d; its row is deleted.",
-                          uuid.c_str(), mPlayer->getAccount(), mPlayer->getName(), count);
+                          Engine::StringUtils::logText(uuid).c_str(),
+                          Engine::StringUtils::logText(mPlayer->getAccount()).c_str(),
+                          Engine::StringUtils::logText(mPlayer->getName()).c_str(), count);
             mDeleteRow(uuid.c_str(), mPlayer->getHash());
             return;
         }
@@ -495,8 +499,9 @@ private:
             case Item::S_InBag:
                 if (mPlayer->addItemByBagIndex(itemIndex, position)) return;
                 if (mPlayer->addItem(itemIndex, nullptr, false)) return;
-                mLogger.error("Add item to player[%s:%s]'s bag failed.", mPlayer->getAccount(),
-                              mPlayer->getName());
+                mLogger.error("Add item to player[%s:%s]'s bag failed.",
+                              Engine::StringUtils::logText(mPlayer->getAccount()).c_str(),
+                              Engine::StringUtils::logText(mPlayer->getName()).c_str());
                 mItems.removeItem(itemIndex);
                 return;
             case Item::S_InRole:
@@ -512,12 +517,15 @@ private:
                     mLogger.error(status == Item::S_InRole
                                       ? "Set equipment to role[%s:%s:%s] failed."
                                       : "Set stone to role[%s:%s:%s] failed.",
-                                  mPlayer->getAccount(), mPlayer->getName(), role->getName());
+                                  Engine::StringUtils::logText(mPlayer->getAccount()).c_str(),
+                                  Engine::StringUtils::logText(mPlayer->getName()).c_str(),
+                                  Engine::StringUtils::logText(role->getName()).c_str());
                     item.setRoleUUID("");
                 }
                 if (mPlayer->addItem(itemIndex, nullptr, true)) return;
-                mLogger.error("Add item to player[%s:%s] failed.", mPlayer->getAccount(),
-                              mPlayer->getName());
+                mLogger.error("Add item to player[%s:%s] failed.",
+                              Engine::StringUtils::logText(mPlayer->getAccount()).c_str(),
+                              Engine::StringUtils::logText(mPlayer->getName()).c_str());
                 mItems.removeItem(itemIndex);
                 return;
             }
@@ -525,7 +533,9 @@ private:
                 // An item that belongs nowhere would hold its pool slot for good; its row is
                 // kept for a later fix.
                 mLogger.error("Item %s of player[%s:%s] has unknown status %d; it is released.",
-                              item.getUUID(), mPlayer->getAccount(), mPlayer->getName(), status);
+                              Engine::StringUtils::logText(item.getUUID()).c_str(),
+                              Engine::StringUtils::logText(mPlayer->getAccount()).c_str(),
+                              Engine::StringUtils::logText(mPlayer->getName()).c_str(), status);
                 mItems.removeItem(itemIndex);
                 return;
         }

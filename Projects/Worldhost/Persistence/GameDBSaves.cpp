@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
@@ -43,7 +44,8 @@ Engine::Int32 GameDB::produceScriptState(const char* kind, const char* key, Save
     if (!produced || length < 0 || length > kScriptStateCapacity) {
         // An empty state is sent instead: the stored procedure keeps the stored state, since
         // a pickle is never empty.
-        mLogger.error("Script state of %s %s not saved; its stored state is kept.", kind, key);
+        mLogger.error("Script state of %s %s not saved; its stored state is kept.", kind,
+                      Engine::StringUtils::logText(key != nullptr ? key : "").c_str());
         mScriptStateUsed = kScriptStateCapacity;
         ok = false;
         return 0;

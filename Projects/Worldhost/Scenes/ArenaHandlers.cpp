@@ -26,6 +26,7 @@
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -313,7 +314,10 @@ bool Worldhost::processProtocol_GetArenaInfo(GameClient* client, const char* dat
                 ++header.mArenaRecordNum;
             }
         } catch (const bp::error_already_set&) {
-            Engine::reportScriptError(__FILE__, __LINE__);
+            const int line = __LINE__;
+            reportClientScriptError(allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(),
+                                                   client->getClientID()),
+                                    __FILE__, line);
         }
     }
     reply.put(0, header);
@@ -363,7 +367,10 @@ bool Worldhost::processProtocol_GetArenaTop(GameClient* client, const char* data
                 ++header.mNum;
             }
         } catch (const bp::error_already_set&) {
-            Engine::reportScriptError(__FILE__, __LINE__);
+            const int line = __LINE__;
+            reportClientScriptError(allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(),
+                                                   client->getClientID()),
+                                    __FILE__, line);
         }
     }
     reply.put(0, header);
@@ -385,7 +392,8 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
     if (request.mTargetNameLength > kMaxTargetName) {
         if (allowClientLog("C2SAttackArenaPlayer", client->getClientID()))
             mLogger.error("Arena challenge of %s: target name of %d bytes dropped.",
-                          player->getName(), request.mTargetNameLength);
+                          Engine::StringUtils::logText(player->getName()).c_str(),
+                          request.mTargetNameLength);
         return false;
     }
     const std::string targetName(data + sizeof(request),

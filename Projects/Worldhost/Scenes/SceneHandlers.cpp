@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Items/Item.h"
@@ -261,7 +262,8 @@ void Worldhost::sendPlayerInfoInMap(Player* player) {
         if (cut)
             mLogger.error("Map %d line %d: the snapshot of [%s:%s] lists only %d players.",
                           map->getID(), map->getPlayerLine(player->getIndex()),
-                          player->getAccount(), player->getName(),
+                          Engine::StringUtils::logText(player->getAccount()).c_str(),
+                          Engine::StringUtils::logText(player->getName()).c_str(),
                           static_cast<int>(kMaxPlayersInSnapshot));
     }
     std::memcpy(message.data(), &header, sizeof(header));

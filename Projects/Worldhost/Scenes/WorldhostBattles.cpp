@@ -1,9 +1,9 @@
+#include <boost/python.hpp>
 #include <limits>
 #include <map>
 #include <string>
 
-#include <boost/python.hpp>
-
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Links/Skirmbroker.h"
@@ -47,7 +47,8 @@ void Worldhost::sendToOnlineUUID(const std::string& uuid, const std::string& mes
 void Worldhost::onBGStartGame(Engine::Int32 gameIndex, bool ok, const char* hostname,
                               Engine::Int32 hostport) {
     const char* host = hostname ? hostname : "";
-    mLogger.log("Start game %d, %d, %s, %d", gameIndex, ok ? 1 : 0, host, hostport);
+    mLogger.log("Start game %d, %d, %s, %d", gameIndex, ok ? 1 : 0,
+                Engine::StringUtils::logText(host).c_str(), hostport);
     Skirmbroker::Game* game = mSkirmbroker.getGame(gameIndex);
     if (game == nullptr) return;
     if (ok) {
@@ -108,7 +109,8 @@ void Worldhost::onBGPlayerJoinGame(Engine::Int32 gameIndex, const char* uuid, En
 void Worldhost::onBGPlayerQuitGame(Engine::Int32 gameIndex, const char* uuid, Engine::Int32 result,
                                    std::map<Engine::Int32, float>& actorHPPercent) {
     const std::string player = uuid ? uuid : "";
-    mLogger.log("Player %s quit game %d, %d", player.c_str(), gameIndex, result);
+    mLogger.log("Player %s quit game %d, %d", Engine::StringUtils::logText(player).c_str(),
+                gameIndex, result);
     bp::list actors;
     for (const auto& actor : actorHPPercent) {
         actors.append(bp::make_tuple(actor.first, static_cast<double>(actor.second)));
@@ -124,7 +126,8 @@ void Worldhost::onBGPlayerQuitGame(Engine::Int32 gameIndex, const char* uuid, En
 
 void Worldhost::onBGPlayerDead(Engine::Int32 gameIndex, const char* uuid) {
     const std::string player = uuid ? uuid : "";
-    mLogger.log("Player %s dead in game %d", player.c_str(), gameIndex);
+    mLogger.log("Player %s dead in game %d", Engine::StringUtils::logText(player).c_str(),
+                gameIndex);
     (void)PythonEngine::invoke(MSG_BATTLEGAME_PLAYER_DEAD, bp::object(gameIndex),
                                toPyText(player));
 }
@@ -133,7 +136,8 @@ void Worldhost::onBGPlayerRequestRevive(Engine::Int32 gameIndex, const char* uui
                                         const char* killerName, const char* killerGuildName,
                                         Engine::Int32 timeLeft) {
     const std::string player = uuid ? uuid : "";
-    mLogger.log("Player %s request revive in game %d", player.c_str(), gameIndex);
+    mLogger.log("Player %s request revive in game %d", Engine::StringUtils::logText(player).c_str(),
+                gameIndex);
     (void)PythonEngine::invoke(
         MSG_BATTLEGAME_PLAYER_NEED_REVIVE, bp::object(gameIndex),
         bp::make_tuple(toPyText(player), toPyText(killerName ? killerName : ""),
@@ -144,8 +148,9 @@ void Worldhost::onBGActorDead(Engine::Int32 gameIndex, const char* uuid, const c
                               Engine::Int32 actorClass) {
     const std::string player = uuid ? uuid : "";
     const std::string killer = killerUUID ? killerUUID : "";
-    mLogger.log("Player(%s)'s actor %d is killed by %s in game %d", player.c_str(), actorClass,
-                killer.c_str(), gameIndex);
+    mLogger.log("Player(%s)'s actor %d is killed by %s in game %d",
+                Engine::StringUtils::logText(player).c_str(), actorClass,
+                Engine::StringUtils::logText(killer).c_str(), gameIndex);
     (void)PythonEngine::invoke(MSG_BATTLEGAME_ACTOR_DEAD, bp::object(gameIndex),
                                bp::make_tuple(toPyText(player), toPyText(killer), actorClass));
 }
@@ -153,9 +158,11 @@ void Worldhost::onBGActorDead(Engine::Int32 gameIndex, const char* uuid, const c
 void Worldhost::onBGPlayerRevive(Engine::Int32 gameIndex, const char* uuid, Engine::Int32 result) {
     const std::string player = uuid ? uuid : "";
     if (result == 1) {
-        mLogger.log("Player %s revived in game %d", player.c_str(), gameIndex);
+        mLogger.log("Player %s revived in game %d", Engine::StringUtils::logText(player).c_str(),
+                    gameIndex);
     } else {
-        mLogger.log("Player %s revive failed in game %d", player.c_str(), gameIndex);
+        mLogger.log("Player %s revive failed in game %d",
+                    Engine::StringUtils::logText(player).c_str(), gameIndex);
     }
     (void)PythonEngine::invoke(MSG_BATTLEGAME_PLAYER_REVIVE, bp::object(gameIndex),
                                bp::make_tuple(toPyText(player), result));
@@ -165,9 +172,11 @@ void Worldhost::onBGPlayerBuff(Engine::Int32 gameIndex, const char* uuid, Engine
                                Engine::Int32 result) {
     const std::string player = uuid ? uuid : "";
     if (result == 1) {
-        mLogger.log("Player %s add buff %d success in game %d", player.c_str(), buffID, gameIndex);
+        mLogger.log("Player %s add buff %d success in game %d",
+                    Engine::StringUtils::logText(player).c_str(), buffID, gameIndex);
     } else {
-        mLogger.log("Player %s add buff %d failed in game %d", player.c_str(), buffID, gameIndex);
+        mLogger.log("Player %s add buff %d failed in game %d",
+                    Engine::StringUtils::logText(player).c_str(), buffID, gameIndex);
     }
     (void)PythonEngine::invoke(MSG_BATTLEGAME_PLAYER_BUFF, bp::object(gameIndex),
                                bp::make_tuple(toPyText(player), buffID, result));

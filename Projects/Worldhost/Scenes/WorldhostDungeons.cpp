@@ -17,6 +17,7 @@
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Scenes/DungeonSet.h"
+#include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -197,7 +198,10 @@ void Worldhost::sendDungeonList(Engine::Int32 clientID, const bp::list& dungeons
             ++header.mBattleRewardNum;
         }
     } catch (const bp::error_already_set&) {
-        Engine::reportScriptError(__FILE__, __LINE__);
+        const int line = __LINE__;
+        reportClientScriptError(
+            allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(), clientID), __FILE__,
+            line);
         header.mDungeonNum = 0;
         header.mBattleRewardNum = 0;
         reply.resize(sizeof(header));
@@ -230,7 +234,10 @@ void Worldhost::sendBossDungeonList(Engine::Int32 clientID, const bp::list& boss
             ++header.mDungeonNum;
         }
     } catch (const bp::error_already_set&) {
-        Engine::reportScriptError(__FILE__, __LINE__);
+        const int line = __LINE__;
+        reportClientScriptError(
+            allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(), clientID), __FILE__,
+            line);
         header.mDungeonNum = 0;
         reply.resize(sizeof(header));
     }

@@ -4,6 +4,7 @@
 
 #include "Engine/Net/Server.h"
 #include "Projects/Worldhost/Login/GameClient.h"
+#include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -68,7 +69,10 @@ bool Worldhost::handleTextProtocol(Engine::Int32 clientID, Engine::Int32 playerI
         try {
             decoded = TextProtocol::decode(data, length, name, values);
         } catch (const bp::error_already_set&) {
-            Engine::reportScriptError(__FILE__, __LINE__);
+            const int line = __LINE__;
+            reportClientScriptError(
+                allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(), clientID), __FILE__,
+                line);
             return false;
         }
     }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <limits>
 
+#include "Engine/StringUtils.h"
+
 namespace MailAttachments {
 
 namespace {
@@ -52,7 +54,8 @@ std::vector<Resource> readResources(const std::string& text, Engine::ConsoleLogg
     std::vector<Resource> resources;
     for (const auto& piece : pieces(text)) {
         if (piece.second.size() != 2) {
-            logger.error("Mail resource error: %s", piece.first.c_str());
+            logger.error("Mail resource error: %s",
+                         Engine::StringUtils::logText(piece.first).c_str());
             continue;
         }
         resources.push_back({readField(piece.second[0]), readField(piece.second[1])});
@@ -64,7 +67,7 @@ std::vector<ItemEntry> readItems(const std::string& text, Engine::ConsoleLogger&
     std::vector<ItemEntry> items;
     for (const auto& piece : pieces(text)) {
         if (piece.second.size() != 3) {
-            logger.error("Mail item error: %s", piece.first.c_str());
+            logger.error("Mail item error: %s", Engine::StringUtils::logText(piece.first).c_str());
             continue;
         }
         items.push_back(

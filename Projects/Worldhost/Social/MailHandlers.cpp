@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Engine/Net/Server.h"
+#include "Engine/StringUtils.h"
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
@@ -211,7 +212,7 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
         Engine::Int32 placed = piece.mIndex;
         if (item == nullptr || !player->addItem(piece.mIndex, placed, true)) {
             mLogger.error("Add item [%d:%d] to player %s failed!", piece.mType, piece.mID,
-                          player->getAccount());
+                          Engine::StringUtils::logText(player->getAccount()).c_str());
             mItemSet.removeItem(piece.mIndex);
             continue;
         }

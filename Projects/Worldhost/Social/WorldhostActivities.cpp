@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Engine/Net/Server.h"
+#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Login/GameClient.h"
@@ -51,7 +52,7 @@ bool Worldhost::processProtocol_GetActivityList(GameClient* client, const char* 
         const std::size_t entrySize = sizeof(ActivityInfo) + activity->mName.size();
         if (sizeof(header) + body.size() + entrySize > limit) {
             mLogger.error("The activity list of [%s] is cut at %d activities to fit one reply.",
-                          player->getName(), header.mActNum);
+                          Engine::StringUtils::logText(player->getName()).c_str(), header.mActNum);
             break;
         }
         ActivityInfo info{activity->mActID, activity->mBeginTime, activity->mEndTime,

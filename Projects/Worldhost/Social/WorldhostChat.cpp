@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Engine/Net/Server.h"
+#include "Engine/Utf8Text.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Login/GameClient.h"
@@ -46,7 +47,11 @@ bool Worldhost::processProtocol_Chat(GameClient* client, const char* data, int l
     if (player->isForbiddenChat(static_cast<Engine::Int32>(calendarNow()))) return true;
     if (request.mChannel == ChatSystem::C_World && player->getLevel() < mWorldChatLevel)
         return true;
-    std::string text(data + kChatRequestHeader, static_cast<std::size_t>(request.mMessageLength));
+    // Bytes that are not UTF-8 become '?': listeners get text, and a guild line's history row
+    // is never refused by the database.
+    std::string text = Engine::Utf8Text::valid(data + kChatRequestHeader,
+                                               static_cast<std::size_t>(request.mMessageLength),
+                                               static_cast<std::size_t>(request.mMessageLength));
     for (char& byte : text)
         if (byte == '\'' || byte == '"') byte = ' ';
     if (text.c_str()[0] == '\0') return true;

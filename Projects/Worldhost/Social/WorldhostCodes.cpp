@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "Engine/StringUtils.h"
+#include "Engine/Utf8Text.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Login/GameClient.h"
@@ -17,6 +19,8 @@ namespace {
 
 // Bytes of the C2SUseActiveKey header before the code.
 constexpr int kUseActiveKeyHeader = 5;
+// Characters of the gift-code database's code column.
+constexpr std::size_t kMaxActiveKeyCharacters = 64;
 
 }  // namespace
 
@@ -38,6 +42,16 @@ bool Worldhost::processProtocol_UseActiveKey(GameClient* client, const char* dat
     mUseActiveKeysCooldown[uuid] = now + mActiveKeyCooldown;
     const std::string code(data + kUseActiveKeyHeader,
                            static_cast<std::size_t>(request.mActiveKeyLength));
+    // A code no stored code can equal (not plain text, or longer than the code column) is
+    // answered here as unknown: the database would refuse the call itself.
+    if (!Engine::StringUtils::isPlainText(code.data(), code.size()) ||
+        Engine::Utf8Text::characterCount(code.data(), code.size()) > kMaxActiveKeyCharacters) {
+        S2CUseActiveKey reply;
+        reply.mProtocol = S2C_UseActiveKey;
+        reply.mResult = static_cast<Engine::Int8>(ActiveKeyManager::R_KeyInvalid);
+        (void)sendToConnection(client->getClientID(), &reply, sizeof(reply));
+        return true;
+    }
     auto pending = mUseActiveKeys.find(uuid);
     if (pending != mUseActiveKeys.end() && pending->second == code) return true;
     mUseActiveKeys[uuid] = code;

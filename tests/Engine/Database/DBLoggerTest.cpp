@@ -169,6 +169,22 @@ TEST_F(DBLoggerTest, ARefusedRowIsDroppedWithoutBlockingTheRowsBehindIt) {
     EXPECT_NE(std::string::npos, out.find("Log error data: bad")) << out;
 }
 
+TEST_F(DBLoggerTest, ARefusedRowsTextCannotForgeALogLine) {
+    const std::string forged = "[2026-12-18 00:00:00][ERROR][Server] forged";
+    DBLogger logger;
+    ASSERT_TRUE(start(logger, 1, true));
+    testing::internal::CaptureStdout();
+    // Refused for its bytes that are not UTF-8; the database's error echoes them as well.
+    logRow(logger, "acc", 1, ("bad \xff\n" + forged + "\n" + forged).c_str());
+    logRow(logger, "acc", 2);
+    const bool written = waitForRows(1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(1, logger.getDroppedRowNum());
+    EXPECT_NE(std::string::npos, out.find("Log error data: bad \\xFF\\x0A" + forged)) << out;
+    EXPECT_EQ(std::string::npos, out.find("\n" + forged)) << out;
+}
+
 TEST_F(DBLoggerTest, RowsWaitForTheReconnectionAndKeepTheirOrder) {
     DBLogger logger;
     ASSERT_TRUE(start(logger, 1, true));

@@ -49,7 +49,8 @@ protected:
             << mGatehost.output();
 
         mWorldDir.write("tlog.xml", kTlogXml);
-        // The sample world's limits on clients, logins and loads; room for the crowd's data.
+        // The sample world's limits on clients and loads; room for the crowd's data, and for
+        // its logins, which all come from one address.
         mWorldDir.write(
             "wh.config",
             mPeers.config("[Main]\nMaxClients = 2000\nLoginTimeout = 60000\n"

@@ -307,6 +307,38 @@ TEST_F(TaskMessagesTest, StageClaimsAnswerTheScriptsResult) {
     }
 }
 
+TEST_F(TaskMessagesTest, AFloodOfStageClaimsTheScriptsFailOnLogsAFewTracebacksAndASummary) {
+    const auto count = [](const std::string& text, const std::string& what) {
+        size_t found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    constexpr size_t kClaims = 200;
+    run("achievements.answers['chanting'] = None");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (size_t i = 0; i < kClaims; ++i) send(request(C2S_GetAchievementReward, 6));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string lines = testing::internal::GetCapturedStdout();
+    const size_t written = count(lines, "TaskHandlers.cpp_");
+    EXPECT_GE(written, 1u) << lines;
+    EXPECT_LE(written, 5u) << lines;
+    EXPECT_EQ(count(errors, "TypeError"), written) << errors;
+
+    // Once the minute is over, one line says how many were held back.
+    mClock.mNow += 61000;
+    testing::internal::CaptureStdout();
+    mProbe->flushClientLog();
+    const std::string summary = testing::internal::GetCapturedStdout();
+    EXPECT_NE(summary.find(std::to_string(kClaims - written) +
+                           " more lines of Script error at Projects/Worldhost/Character/"
+                           "TaskHandlers.cpp_"),
+              std::string::npos)
+        << summary;
+    expectNothingBefore();
+}
+
 TEST_F(TaskMessagesTest, ScriptsGiveARoleOfAJobOnlyOnce) {
     ASSERT_TRUE(RoleTemplateSet::getInstance()->loadTemplates(sampleSettings().c_str()));
     run("MMain.invokeRole(alice, 3)");

@@ -102,6 +102,8 @@ public:
     }
     // A whole frame, as the frame loop runs it.
     void runFrame() { mApp.runFrame(mApp.clockNow() - mApp.mServerStartTime); }
+    // The summary of the limited client lines whose minute is over.
+    void flushClientLog() { mApp.flushClientLog(); }
     // The login slice before a frame due `dueInMs` from now on the world's clock.
     bool serveLoginsBeforeFrame(Engine::UInt64 dueInMs) {
         return mApp.serveLoginsBeforeFrame(mApp.clockNow() + dueInMs);
