@@ -75,7 +75,7 @@ protected:
         }
         std::string key = uuid != nullptr ? std::string(uuid) : Engine::StringUtils::genUUID();
         if (mByUUID.count(key) != 0) {
-            mLogger.error("Same uuid: %s", key.c_str());
+            mLogger.error("Same uuid: %s", Engine::StringUtils::logText(key).c_str());
             return -1;
         }
         // Take the slot before the twin is made: its script constructor may create objects

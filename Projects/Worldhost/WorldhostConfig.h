@@ -48,7 +48,7 @@ public:
     // A connection not logged in this long after its connect is closed (ms); connections of
     // one address that are not logged in, at most (many players share a carrier's address).
     Engine::Int32 mLoginTimeout = 60000;
-    Engine::Int32 mMaxPendingLoginsPerAddress = 500;
+    Engine::Int32 mMaxPendingLoginsPerAddress = 100;
     Engine::Int32 mServicePort = 8888;
     Engine::Int32 mHttpQueueWorkers = 5;
     std::string mWebCenterUrl;
