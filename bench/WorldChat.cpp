@@ -1,13 +1,23 @@
 // World chat to a crowd: the world server runs in this process as bench/WorldLogin.cpp runs it
 // (bench/WorldBench.h: the tests' MariaDB, the real Gatehost over six local channels,
-// Skirmbroker and the fake payment and GM servers), its bots create their characters, log in and stay playing;
-// then a few of them send world chat lines, which the frame hands to every playing bot
-// through processChat and sendChat.
-// Measured: lines a second over the frame time spent in processChat (each line goes to every
-// playing connection), beside a plain loop in the same run that makes the same
+// Skirmbroker and the fake payment and GM servers), its bots create their characters, log in and
+// stay playing; then a few of them send world chat lines, which the frame hands to every playing
+// bot through processChat and sendChat.
+//
+// BM_WorldChat measures lines a second over the frame time spent in processChat (each line
+// goes to every playing connection), beside a plain loop in the same run that makes the same
 // Server::sendDataDirect calls (the same S2CChat frame to the same connections) with the
-// frame held. Counters: both rates and their ratio (target at least 0.8).
-// Bots: GS_BENCH_BOTS (default 1000). Needs GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER.
+// frame held. Counters: both rates and their ratio (target at least 0.8). The chat rate is
+// lifted for it: it measures the routing.
+// Bots: GS_BENCH_BOTS (default 1000).
+//
+// BM_WorldChatFlood: 100 listeners each send themselves a private line once a second (well
+// within the chat rate) and time its coming back, first quietly and then while one more player
+// floods the world channel with 10,000 lines a second. Counters: the listeners' reply p99 and
+// the frame p99 of both phases (targets: under 50 ms and 5 ms while he floods), and the lines
+// of the flooder a listener heard.
+//
+// Both need GS_MYSQL_HOST, GS_MYSQL_PORT and GS_MYSQL_USER.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -20,11 +30,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Engine/Net/Server.h"
+#include "FixedFrame.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Login/GameClientSet.h"
 #include "Projects/Worldhost/ProtocolData.h"
@@ -40,6 +52,8 @@ using namespace worldbench;
 
 // Frame calls around the chat step (see the frame's observer numbers).
 constexpr int kChatCall = 14;
+constexpr int kFirstFrameCall = 1;
+constexpr int kLastFrameCall = 21;
 // Talkers: the first bot of each pool; lines each.
 constexpr int kLinesPerTalker = 100;
 const char* const kLine = "hello everybody, the arena opens in five minutes";
@@ -97,7 +111,7 @@ void BM_WorldChat(benchmark::State& state) {
     const std::string failed = running.start(
         bots,
         [&chatTime](Engine::Int32 number, const char* call) { chatTime.observe(number, call); },
-        "WorldChatLevel = 0\n");
+        "WorldChatLevel = 0\nChatLinesPerSecond = 1000000\nChatBurst = 1000000\n");
     if (!failed.empty()) {
         state.SkipWithError(failed.c_str());
         return;
@@ -188,6 +202,210 @@ void BM_WorldChat(benchmark::State& state) {
     state.counters["ratio"] = worldRate / plainRate;
 }
 
+// Frame durations (ms) from the frame observer, kept while recording.
+class FrameDurations : public FrameRecord {
+public:
+    void observe(Engine::Int32 number, const char*) {
+        const Clock::time_point now = Clock::now();
+        if (number == kFirstFrameCall) mStart = now;
+        if (number == kLastFrameCall && mRecording) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mTimes.push_back(std::chrono::duration<double, std::milli>(now - mStart).count());
+        }
+    }
+
+private:
+    // Frame thread only
+    Clock::time_point mStart;
+};
+
+// One bot of the pools.
+struct Seat {
+    BotPool* mPool = nullptr;
+    Engine::Int32 mIndex = 0;
+    std::string mName;
+};
+
+// A listener's private line to himself under way.
+struct Ping {
+    size_t mSeen = 0;  // his social messages before it was sent
+    std::string mText;
+    Clock::time_point mSentAt;
+    bool mOpen = false;
+};
+
+struct PhaseResult {
+    std::vector<double> mReplies;
+    std::vector<double> mFrames;
+    size_t mLost = 0;
+};
+
+// One phase: every listener sends himself a private line once a second (staggered over the
+// second) for kPhaseMs; with a flooder, he sends kFloodPerTick world lines every kTickMs.
+PhaseResult runPhase(std::vector<Seat>& listeners, const Seat* flooder, FrameDurations& frames,
+                     int round) {
+    constexpr int kPhaseMs = 5000;
+    constexpr int kTickMs = 20;
+    constexpr int kFloodPerTick = 200;  // 10,000 lines a second
+    constexpr int kPingPeriodMs = 1000;
+    constexpr int kLateMs = 10000;
+    PhaseResult result;
+    std::vector<Ping> pings(listeners.size());
+    std::vector<Clock::time_point> nextPing(listeners.size());
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < listeners.size(); ++i)
+        nextPing[i] = start + std::chrono::milliseconds(kPingPeriodMs * static_cast<int>(i) /
+                                                        static_cast<int>(listeners.size()));
+    Clock::time_point nextFlood = start;
+    int flooded = 0;
+    int sent = 0;
+    frames.record();
+    const auto phaseMs = [&] {
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    while (phaseMs() < kPhaseMs ||
+           std::any_of(pings.begin(), pings.end(), [](const Ping& p) { return p.mOpen; })) {
+        if (phaseMs() > kPhaseMs + kLateMs) break;
+        const Clock::time_point now = Clock::now();
+        if (flooder != nullptr && now >= nextFlood && phaseMs() < kPhaseMs) {
+            for (int i = 0; i < kFloodPerTick; ++i)
+                flooder->mPool->sendScriptMessage(
+                    flooder->mIndex, BotSocial::chatMessage(ChatSystem::C_World,
+                                                            "flood " + std::to_string(flooded++)));
+            nextFlood += std::chrono::milliseconds(kTickMs);
+        }
+        for (size_t i = 0; i < listeners.size(); ++i) {
+            Seat& seat = listeners[i];
+            Ping& ping = pings[i];
+            if (ping.mOpen) {
+                const std::string text = ping.mText;
+                const std::string found = seat.mPool->waitForSocialMessage(
+                    seat.mIndex, ping.mSeen,
+                    [&text](const std::string& message) {
+                        BotSocial::ChatLine line;
+                        return BotSocial::readChatLine(message, line) && line.mText == text;
+                    },
+                    0);
+                if (!found.empty()) {
+                    result.mReplies.push_back(
+                        std::chrono::duration<double, std::milli>(now - ping.mSentAt).count());
+                    ping.mOpen = false;
+                }
+            }
+            if (!ping.mOpen && now >= nextPing[i] && phaseMs() < kPhaseMs) {
+                ping.mSeen = seat.mPool->socialMessages(seat.mIndex).size();
+                ping.mText = " r" + std::to_string(round) + " " + std::to_string(sent++);
+                ping.mSentAt = Clock::now();
+                ping.mOpen = true;
+                seat.mPool->sendScriptMessage(
+                    seat.mIndex,
+                    BotSocial::chatMessage(ChatSystem::C_Private, "/" + seat.mName + ping.mText));
+                nextPing[i] += std::chrono::milliseconds(kPingPeriodMs);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    result.mFrames = frames.take();
+    for (const Ping& ping : pings)
+        if (ping.mOpen) ++result.mLost;
+    return result;
+}
+
+void BM_WorldChatFlood(benchmark::State& state) {
+    constexpr int kListeners = 100;
+    constexpr int kBots = kListeners + 1;
+    FrameDurations frames;
+    World running;
+    const std::string failed = running.start(
+        kBots, [&frames](Engine::Int32 number, const char* call) { frames.observe(number, call); },
+        "WorldChatLevel = 0\n");
+    if (!failed.empty()) {
+        state.SkipWithError(failed.c_str());
+        return;
+    }
+    Worldhost& world = running.world();
+    const std::string prefix = "f" + std::to_string(getpid() % 100000) + "p";
+
+    PhaseResult quiet;
+    PhaseResult flood;
+    size_t heard = 0;
+    Engine::UInt64 dropped = 0;
+    std::string failure;
+    for (auto _ : state) {
+        Pools players;
+        if (!players.open(kBots, running.port(), prefix)) {
+            failure = "the bots did not connect";
+            break;
+        }
+        players.each(&BotPool::login);
+        players.each(&BotPool::create);
+        bool playing = true;
+        for (auto& pool : players.mPools)
+            playing = playing &&
+                      pool->waitUntilPlaying(static_cast<Engine::Int64>(pool->stats().mConnected),
+                                             static_cast<int>(kPhaseSeconds * 1000));
+        if (!playing) {
+            failure = "not every bot is playing";
+            players.each(&BotPool::stop);
+            break;
+        }
+        // The flooder is the first bot of the first pool; every other bot listens.
+        std::vector<Seat> seats;
+        for (auto& pool : players.mPools) {
+            const Engine::Int64 count = pool->stats().mConnected;
+            for (Engine::Int32 index = 0; index < count; ++index) {
+                const std::vector<BotPlayerInfo> infos = pool->playerInfos(index);
+                seats.push_back({pool.get(), index, infos.empty() ? "" : infos.back().mName});
+            }
+        }
+        const Seat flooder = seats.front();
+        std::vector<Seat> listeners(seats.begin() + 1, seats.end());
+        quiet = runPhase(listeners, nullptr, frames, 0);
+        flood = runPhase(listeners, &flooder, frames, 1);
+        const Seat& listener = listeners.front();
+        for (const std::string& message : listener.mPool->socialMessages(listener.mIndex)) {
+            BotSocial::ChatLine line;
+            if (BotSocial::readChatLine(message, line) && line.mName == flooder.mName &&
+                line.mChannel == ChatSystem::C_World)
+                ++heard;
+        }
+        world.lockPythonEngine();
+        dropped = ChatSystem::getInstance()->droppedLines();
+        world.unlockPythonEngine();
+        players.each(&BotPool::stop);
+    }
+    running.stop();
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    const double quietReply = percentile(quiet.mReplies, 0.99);
+    const double floodReply = percentile(flood.mReplies, 0.99);
+    const double quietFrame = percentile(quiet.mFrames, 0.99);
+    const double floodFrame = percentile(flood.mFrames, 0.99);
+    std::printf("\nWorld chat flood, %d listeners, one player sending 10,000 lines/s for 5 s\n",
+                kListeners);
+    std::printf(
+        "  reply p99 ms   quiet %8.2f   flood %8.2f (target 50; %zu and %zu replies, "
+        "%zu and %zu lost)\n",
+        quietReply, floodReply, quiet.mReplies.size(), flood.mReplies.size(), quiet.mLost,
+        flood.mLost);
+    std::printf("  frame p99 ms   quiet %8.3f   flood %8.3f (target 5; %zu and %zu frames)\n",
+                quietFrame, floodFrame, quiet.mFrames.size(), flood.mFrames.size());
+    std::printf("  flooder's lines a listener heard %zu; dropped by the rate %llu\n", heard,
+                static_cast<unsigned long long>(dropped));
+    state.counters["quiet_reply_p99_ms"] = quietReply;
+    state.counters["flood_reply_p99_ms"] = floodReply;
+    state.counters["quiet_frame_p99_ms"] = quietFrame;
+    state.counters["flood_frame_p99_ms"] = floodFrame;
+    state.counters["lost_replies"] = static_cast<double>(quiet.mLost + flood.mLost);
+}
+
 }  // namespace
 
 BENCHMARK(BM_WorldChat)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_WorldChatFlood)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    return worldbench::runEachInItsOwnProcess(argc, argv, {"BM_WorldChat", "BM_WorldChatFlood"});
+}

@@ -123,6 +123,8 @@ void Worldhost::applyConfig(const Engine::ConfigFile& cfg) {
     mTeamWaitTime = mConfig.mTeamWaitTime;
     mPingTime = mConfig.mPingTime;
     mWorldChatLevel = mConfig.mWorldChatLevel;
+    mChatSystem.setRate(mConfig.mChatLinesPerSecond, mConfig.mChatBurst,
+                        mConfig.mChatLinesPerFrame);
     mOfflinePlayerClearTime = mConfig.mOfflinePlayerClearTime;
     mMaxLoading = mConfig.mMaxLoading;
     mGoldMoneyConvertParam = mConfig.mMoneyConvert;

@@ -33,6 +33,11 @@ WorldhostConfig::LinkConfig readLink(const Engine::ConfigFile& cfg, const char* 
     return link;
 }
 
+// A count that must be at least 1: below that, the default.
+Engine::Int32 atLeastOne(Engine::Int32 value, Engine::Int32 fallback) {
+    return value >= 1 ? value : fallback;
+}
+
 }  // namespace
 
 const char* WorldhostConfig::pathFromArgs(int argc, char** argv) {
@@ -97,6 +102,9 @@ void WorldhostConfig::read(const Engine::ConfigFile& cfg) {
     mTeamWaitTime = cfg.getInteger("Game", "TeamWaitTime", 60);
     mPingTime = cfg.getInteger("Game", "PingTime", 120000);
     mWorldChatLevel = cfg.getInteger("Game", "WorldChatLevel", 10);
+    mChatLinesPerSecond = atLeastOne(cfg.getInteger("Game", "ChatLinesPerSecond", 2), 2);
+    mChatBurst = atLeastOne(cfg.getInteger("Game", "ChatBurst", 10), 10);
+    mChatLinesPerFrame = atLeastOne(cfg.getInteger("Game", "ChatLinesPerFrame", 20), 20);
     mOfflinePlayerClearTime = cfg.getInteger("Game", "OfflinePlayerClearTime", 300);
 
     mOpenDataEye = cfg.getInteger("Extra", "OpenDataEye", 0);

@@ -83,6 +83,11 @@ public:
     Engine::Int32 mTeamWaitTime = 60;
     Engine::Int32 mPingTime = 120000;
     Engine::Int32 mWorldChatLevel = 10;
+    // A player's chat rate: lines a second after a burst of lines; the lines the frame hands
+    // the chat worker and routes, at most. Values below 1 take the default.
+    Engine::Int32 mChatLinesPerSecond = 2;
+    Engine::Int32 mChatBurst = 10;
+    Engine::Int32 mChatLinesPerFrame = 20;
     Engine::Int32 mOfflinePlayerClearTime = 300;
     Engine::Int32 mMaxLoading = 50;
     Engine::Int32 mMoneyConvert = 10;

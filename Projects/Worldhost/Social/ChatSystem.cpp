@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "Engine/ScopedLock.h"
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Character/Player.h"
@@ -10,6 +12,9 @@
 namespace {
 
 constexpr useconds_t kUsPerMs = 1000;
+// A player's allowance counts thousandths of a line, so that a rate of lines a second refills
+// it in whole units each ms.
+constexpr Engine::Int64 kMilliLinesPerLine = 1000;
 
 // Quotes never reach the other clients: each becomes a space.
 void unquote(std::string& text) {
@@ -37,6 +42,7 @@ void ChatSystem::addMessage(Player* player, signed char channel, const char* mes
     if (text.size() > kMaxLineBytes) text.resize(kMaxLineBytes);
     unquote(text);
     std::string name = player->getName();
+    std::string shown = text;
     bool banned = false;
     {
         Engine::ScopedLock lock(mMutex);
@@ -48,23 +54,95 @@ void ChatSystem::addMessage(Player* player, signed char channel, const char* mes
             auto fake = mFakeNames.find(name);
             if (fake != mFakeNames.end()) {
                 name = fake->second.mName;
-                text = fake->second.mColor + text + "[-]";
+                shown = fake->second.mColor + text + "[-]";
             }
-            if (mMessages.size() >= kMaxQueuedLines) {
-                mLogger.error("Chat queue full: a line of player %d dropped.", player->getIndex());
-                return;
-            }
-            mMessages.push_back({player->getClientID(), static_cast<Engine::Int8>(channel),
-                                 std::move(text), std::move(name)});
-            return;
         }
     }
-    // A banned sender sees his own line, nobody else does.
-    if (banned) {
-        if (Worldhost* world = Worldhost::getInstance()) {
-            world->sendChat(player->getIndex(), player->getClientID(), 0, channel,
-                            player->getName(), text.c_str());
+    // A banned sender sees his own line, nobody else does; so does a sender over his rate,
+    // whose flood then costs the world one send a line rather than one to every listener.
+    if (banned || !admitLine(*player)) {
+        echoToSender(*player, channel, text);
+        return;
+    }
+    queueLine({player->getClientID(), static_cast<Engine::Int8>(channel), std::move(shown),
+               std::move(name)});
+}
+
+void ChatSystem::echoToSender(const Player& player, signed char channel, const std::string& text) {
+    if (Worldhost* world = Worldhost::getInstance()) {
+        world->sendChat(player.getIndex(), player.getClientID(), 0, channel, player.getName(),
+                        text.c_str());
+    }
+}
+
+bool ChatSystem::admitLine(const Player& player) {
+    const Engine::Int32 index = player.getIndex();
+    if (index < 0) return true;
+    if (static_cast<std::size_t>(index) >= mAllowances.size())
+        mAllowances.resize(static_cast<std::size_t>(index) + 1);
+    Allowance& allowance = mAllowances[static_cast<std::size_t>(index)];
+    const Engine::Int64 full = static_cast<Engine::Int64>(mBurst) * kMilliLinesPerLine;
+    if (allowance.mName != player.getName()) {
+        allowance = Allowance{player.getName(), full, mNowMs, 0};
+    } else if (mNowMs > allowance.mSinceMs) {
+        // Refilled by linesPerSecond thousandths of a line a ms, without overflowing.
+        const Engine::UInt64 elapsed = mNowMs - allowance.mSinceMs;
+        const Engine::Int64 room = std::max<Engine::Int64>(0, full - allowance.mMilliLines);
+        const Engine::UInt64 toFull =
+            static_cast<Engine::UInt64>((room + mLinesPerSecond - 1) / mLinesPerSecond);
+        allowance.mMilliLines =
+            elapsed >= toFull
+                ? std::max(full, allowance.mMilliLines)
+                : allowance.mMilliLines + static_cast<Engine::Int64>(elapsed) * mLinesPerSecond;
+    }
+    // A clock that went back refills nothing until it passes the new start.
+    allowance.mSinceMs = mNowMs;
+    if (allowance.mMilliLines >= kMilliLinesPerLine) {
+        allowance.mMilliLines -= kMilliLinesPerLine;
+        if (allowance.mDropped > 0) {
+            mLogger.log("Player %d keeps to the chat rate again: %llu lines went to him alone.",
+                        index, static_cast<unsigned long long>(allowance.mDropped));
+            allowance.mDropped = 0;
         }
+        return true;
+    }
+    if (allowance.mDropped++ == 0)
+        mLogger.log("Player %d is over the chat rate: his lines go to him alone.", index);
+    ++mDroppedLines;
+    return false;
+}
+
+void ChatSystem::queueLine(Message&& message) {
+    Engine::ScopedLock lock(mMutex);
+    if (mMessages.size() + mWaiting.size() >= kMaxQueuedLines) {
+        mLogger.error("Chat queue full: a line of connection %d dropped.", message.mClientID);
+        return;
+    }
+    // Order holds: once a line waits for a later frame, every later line waits behind it.
+    if (mWaiting.empty() && mHandedThisFrame < mLinesPerFrame) {
+        mMessages.push_back(std::move(message));
+        ++mHandedThisFrame;
+        return;
+    }
+    mWaiting.push_back(std::move(message));
+}
+
+void ChatSystem::setRate(Engine::Int32 linesPerSecond, Engine::Int32 burst,
+                         Engine::Int32 linesPerFrame) {
+    if (linesPerSecond >= 1) mLinesPerSecond = linesPerSecond;
+    if (burst >= 1) mBurst = burst;
+    if (linesPerFrame >= 1) mLinesPerFrame = linesPerFrame;
+}
+
+void ChatSystem::startFrame(Engine::UInt64 nowMs) {
+    mNowMs = nowMs;
+    mHandedThisFrame = 0;
+    if (mWaiting.empty()) return;
+    Engine::ScopedLock lock(mMutex);
+    while (!mWaiting.empty() && mHandedThisFrame < mLinesPerFrame) {
+        mMessages.push_back(std::move(mWaiting.front()));
+        mWaiting.pop_front();
+        ++mHandedThisFrame;
     }
 }
 
@@ -78,7 +156,7 @@ bool ChatSystem::hasChatContent(ChatContent& content) {
 
 std::size_t ChatSystem::queuedLines() {
     Engine::ScopedLock lock(mMutex);
-    return mMessages.size();
+    return mMessages.size() + mWaiting.size();
 }
 
 void ChatSystem::run() {

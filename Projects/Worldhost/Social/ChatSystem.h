@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Engine/ConsoleLogger.h"
 #include "Engine/Mutex.h"
@@ -75,10 +76,24 @@ public:
     static ChatSystem* getInstance();
 
     // Main thread: queues a line of the player (a sender on the worker's ban list sees it
-    // alone at once; feedback lines are dropped). Lines beyond kMaxQueuedLines are dropped.
+    // alone at once; feedback lines are dropped). A line beyond the player's rate goes to him
+    // alone, as a banned sender's does, and is counted. Lines beyond the frame's bound wait,
+    // in order, for the next frames; lines beyond kMaxQueuedLines are dropped.
     void addMessage(Player* player, signed char channel, const char* message);
     // Main thread: the oldest finished line; false when none waits.
     bool hasChatContent(ChatContent& content);
+
+    // Main thread, before the lines are read: a player may send linesPerSecond lines a second
+    // once he has spent a burst of `burst` lines; the frame hands the worker, and takes back
+    // from it, at most linesPerFrame lines. Values below 1 leave the setting as it was.
+    void setRate(Engine::Int32 linesPerSecond, Engine::Int32 burst, Engine::Int32 linesPerFrame);
+    // Main thread, once a frame before its lines are routed or read: nowMs (ms) is the time
+    // the rate reads until the next call; hands the worker the lines that waited, up to the
+    // frame's bound.
+    void startFrame(Engine::UInt64 nowMs);
+    Engine::Int32 linesPerFrame() const { return mLinesPerFrame; }
+    // Main thread: lines of players over their rate dropped so far.
+    Engine::UInt64 droppedLines() const { return mDroppedLines; }
 
     void run() override;
 
@@ -103,16 +118,38 @@ public:
     // " text" as the message. False for a malformed private line (to be dropped).
     static bool readPrivateLine(ChatContent& content);
 
-    // The input queue's bound.
+    // The bound of the lines waiting for the worker (handed to it or waiting for a frame).
     static constexpr std::size_t kMaxQueuedLines = 10000;
+    // The rate's and the frame bound's defaults.
+    static constexpr Engine::Int32 kDefaultLinesPerSecond = 2;
+    static constexpr Engine::Int32 kDefaultBurst = 10;
+    static constexpr Engine::Int32 kDefaultLinesPerFrame = 20;
     // Bytes of a line kept by addMessage.
     static constexpr std::size_t kMaxLineBytes = 102399;
     // How long the idle worker sleeps between looks, in ms.
     static constexpr Engine::UInt32 kIdleMs = 1;
 
+    // Lines waiting for the worker: handed to it or waiting for a frame.
     std::size_t queuedLines();
 
 private:
+    // What is left of a player's rate: thousandths of a line, refilled linesPerSecond a
+    // second up to the burst. A new player in the pool slot starts afresh.
+    struct Allowance {
+        std::string mName;
+        Engine::Int64 mMilliLines = 0;
+        Engine::UInt64 mSinceMs = 0;
+        // Lines dropped since he last kept to the rate.
+        Engine::UInt64 mDropped = 0;
+    };
+
+    // True when the player's rate admits one more line now (and spends it); counts a drop.
+    bool admitLine(const Player& player);
+    // Hands the line to the worker, or keeps it for a later frame beyond the frame's bound.
+    void queueLine(Message&& message);
+    // A line shown to its sender alone.
+    static void echoToSender(const Player& player, signed char channel, const std::string& text);
+
     static ChatSystem* mInstance;
 
     Engine::ConsoleLogger mLogger;
@@ -126,4 +163,17 @@ private:
     // Guards mChatContents.
     Engine::Mutex mContentMutex;
     std::deque<ChatContent> mChatContents;
+
+    // Main thread only
+    Engine::Int32 mLinesPerSecond = kDefaultLinesPerSecond;
+    Engine::Int32 mBurst = kDefaultBurst;
+    Engine::Int32 mLinesPerFrame = kDefaultLinesPerFrame;
+    Engine::UInt64 mNowMs = 0;
+    // Lines handed to the worker in this frame.
+    Engine::Int32 mHandedThisFrame = 0;
+    // Accepted lines beyond the frame's bound, oldest first.
+    std::deque<Message> mWaiting;
+    // By player pool index.
+    std::vector<Allowance> mAllowances;
+    Engine::UInt64 mDroppedLines = 0;
 };

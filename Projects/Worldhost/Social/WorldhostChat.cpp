@@ -62,8 +62,12 @@ bool Worldhost::processProtocol_Chat(GameClient* client, const char* data, int l
 void Worldhost::setWorldChatLevel(int level) { mWorldChatLevel = level; }
 
 void Worldhost::processChat() {
+    // Lines read in this frame meet the rate at the frame's time; the lines beyond the
+    // frame's bound, both ways, wait in order for the next frames.
+    mChatSystem.startFrame(clockNow());
     ChatSystem::ChatContent content;
-    while (mChatSystem.hasChatContent(content)) {
+    for (Engine::Int32 routed = 0;
+         routed < mChatSystem.linesPerFrame() && mChatSystem.hasChatContent(content); ++routed) {
         GameClient* client = mGameClientSet.getClientByClientID(content.mClientID);
         Player* sender = client != nullptr ? mPlayerSet.getPlayer(client->getPlayerIndex()) : nullptr;
         if (sender == nullptr) continue;

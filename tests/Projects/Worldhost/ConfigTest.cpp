@@ -58,6 +58,9 @@ TEST(WorldhostConfig, EmptyFileGivesEveryDefault) {
         {"TeamWaitTime", c.mTeamWaitTime, 60},
         {"PingTime", c.mPingTime, 120000},
         {"WorldChatLevel", c.mWorldChatLevel, 10},
+        {"ChatLinesPerSecond", c.mChatLinesPerSecond, 2},
+        {"ChatBurst", c.mChatBurst, 10},
+        {"ChatLinesPerFrame", c.mChatLinesPerFrame, 20},
         {"OfflinePlayerClearTime", c.mOfflinePlayerClearTime, 300},
         {"OpenDataEye", c.mOpenDataEye, 0},
         {"MaxLoading", c.mMaxLoading, 50},
@@ -193,6 +196,20 @@ TEST(WorldhostConfig, ValidateRefusesDivisorsBelowOneAndMissingSecrets) {
         SCOPED_TRACE(c.mName);
         EXPECT_EQ(c.mOk, readText(dir, c.mText).validate(logger));
     }
+}
+
+TEST(WorldhostConfig, ChatRateCountsBelowOneTakeTheirDefault) {
+    ScratchDir dir;
+    const WorldhostConfig set =
+        readText(dir, "[Game]\nChatLinesPerSecond = 4\nChatBurst = 7\nChatLinesPerFrame = 30\n");
+    EXPECT_EQ(4, set.mChatLinesPerSecond);
+    EXPECT_EQ(7, set.mChatBurst);
+    EXPECT_EQ(30, set.mChatLinesPerFrame);
+    const WorldhostConfig low =
+        readText(dir, "[Game]\nChatLinesPerSecond = 0\nChatBurst = -3\nChatLinesPerFrame = 0\n");
+    EXPECT_EQ(2, low.mChatLinesPerSecond);
+    EXPECT_EQ(10, low.mChatBurst);
+    EXPECT_EQ(20, low.mChatLinesPerFrame);
 }
 
 TEST(WorldhostConfig, PathIsTheFirstArgumentWhenGiven) {

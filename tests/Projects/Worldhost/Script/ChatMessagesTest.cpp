@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "Projects/Worldhost/Worldhost.h"
 #include "support/PlayingWorld.h"
 #include "support/ScratchDir.h"
+#include "support/Seat.h"
 
 namespace {
 
@@ -220,7 +222,9 @@ TEST_F(ChatMessagesTest, ServerLinesAreCutAtACharacterAndTheQueueIsBounded) {
     EXPECT_EQ(0u, line.mText.size() % 2);
     EXPECT_GT(line.mText.size(), 32000u);
 
-    // With the worker stopped the queue fills to its bound and no further.
+    // With the worker stopped the queue fills to its bound and no further (the rate and the
+    // frame's bound let every line by).
+    mChat->setRate(1000000, 1000000, 1000000);
     mChat->stop();
     for (std::size_t i = 0; i < ChatSystem::kMaxQueuedLines + 5; ++i)
         mChat->addMessage(mAnn, ChatSystem::C_World, "x");
@@ -231,6 +235,8 @@ TEST_F(ChatMessagesTest, WordTreeReloadsWhileTheWorkerMasks) {
     ScratchDir dir;
     const std::string words = dir.write("chat.txt", "word\nab\nbad\n");
     ASSERT_TRUE(mChat->loadFilterTable(words.c_str()));
+    // Fifty lines at one instant of the test's clock: a rate that lets them by.
+    mChat->setRate(1000, 1000, 1000);
     EXPECT_TRUE(handle(chatRequest(ChatSystem::C_World, "so bad")));
     EXPECT_EQ("so ***", readLine(nextLine()).mText);
     // Reload again and again while lines run through the worker.
@@ -247,6 +253,78 @@ TEST_F(ChatMessagesTest, WordTreeReloadsWhileTheWorkerMasks) {
     }
     done = true;
     reloader.join();
+}
+
+// The texts of the chat lines an end receives while the frame routes, until one reads last
+// (bounded wait); each received line shows Ann as its sender on the world channel.
+std::vector<std::string> routeUntil(WorldhostProbe& probe, ClientEnd& end,
+                                    const std::string& last) {
+    std::vector<std::string> texts;
+    for (int waited = 0; waited < 5000 && (texts.empty() || texts.back() != last); waited += 5) {
+        probe.processChat();
+        const std::string message = end.receive(5);
+        if (message.empty()) continue;
+        const Line line = readLine(message);
+        EXPECT_EQ("Ann", line.mName);
+        EXPECT_EQ(ChatSystem::C_World, line.mChannel);
+        EXPECT_EQ(ChatSystem::WCT_Normal, line.mType);
+        texts.push_back(line.mText);
+    }
+    return texts;
+}
+
+TEST_F(ChatMessagesTest, LinesBeyondTheRateReachTheSenderAloneAndAreCounted) {
+    Seat cy;
+    ASSERT_NO_FATAL_FAILURE(seatPlayer(cy, "Cy", *mProbe, mPort, kPoolSize));
+    // Two lines a second after a burst of three; the test's clock stands still until moved.
+    mChat->setRate(2, 3, 20);
+    mProbe->processChat();
+    for (const char* text : {"b0", "b1", "b2", "b3", "b4"})
+        EXPECT_TRUE(handle(chatRequest(ChatSystem::C_World, text)));
+    // Half a second refills one line, a second two.
+    mClock.mNow += 1000;
+    mProbe->processChat();
+    for (const char* text : {"s0", "s1", "s2"})
+        EXPECT_TRUE(handle(chatRequest(ChatSystem::C_World, text)));
+    mClock.mNow += 500;
+    mProbe->processChat();
+    EXPECT_TRUE(handle(chatRequest(ChatSystem::C_World, "end")));
+
+    // Cy hears the lines within the rate, in order, and nothing beyond it.
+    EXPECT_EQ((std::vector<std::string>{"b0", "b1", "b2", "s0", "s1", "end"}),
+              routeUntil(*mProbe, *cy.mEnd, "end"));
+    EXPECT_EQ(3u, mChat->droppedLines());
+    // Ann sees every line she sent: the dropped ones come back to her alone.
+    std::vector<std::string> own;
+    for (int i = 0; i < 9; ++i) {
+        const std::string message = mEnd->receive();
+        ASSERT_FALSE(message.empty()) << i;
+        own.push_back(readLine(message).mText);
+    }
+    std::sort(own.begin(), own.end());
+    EXPECT_EQ((std::vector<std::string>{"b0", "b1", "b2", "b3", "b4", "end", "s0", "s1", "s2"}),
+              own);
+}
+
+TEST_F(ChatMessagesTest, EachFrameHandsAndRoutesAtMostItsBoundAndTheRestWaitInOrder) {
+    mChat->setRate(1000, 1000, 2);
+    mProbe->processChat();
+    std::vector<std::string> sent;
+    for (int i = 0; i < 7; ++i) {
+        sent.push_back("n" + std::to_string(i));
+        EXPECT_TRUE(handle(chatRequest(ChatSystem::C_World, sent.back())));
+    }
+    // Time for the worker to finish whatever it was handed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::string> heard;
+    for (int frames = 1; frames <= 200 && heard.size() < sent.size(); ++frames) {
+        mProbe->processChat();
+        for (std::string message = mEnd->receive(20); !message.empty(); message = mEnd->receive(20))
+            heard.push_back(readLine(message).mText);
+        // A line may arrive late, never before its frame routed it.
+        ASSERT_LE(heard.size(), static_cast<std::size_t>(2 * frames)) << frames;
+    }
+    EXPECT_EQ(sent, heard);
 }
 
 }  // namespace
