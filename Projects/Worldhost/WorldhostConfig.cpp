@@ -58,6 +58,9 @@ void WorldhostConfig::read(const Engine::ConfigFile& cfg) {
     if (mLoginTimeout < 1) mLoginTimeout = 60000;
     mMaxPendingLoginsPerAddress = cfg.getInteger("Main", "MaxPendingLoginsPerAddress", 500);
     if (mMaxPendingLoginsPerAddress < 1) mMaxPendingLoginsPerAddress = 500;
+    mMaxClientMessagesPerFrame =
+        cfg.getInteger("Main", "MaxClientMessagesPerFrame", kDefaultClientMessagesPerFrame);
+    if (mMaxClientMessagesPerFrame < 1) mMaxClientMessagesPerFrame = kDefaultClientMessagesPerFrame;
     mServicePort = cfg.getInteger("Main", "ServicePort", 8888);
     mHttpQueueWorkers = cfg.getInteger("Main", "HttpQueueWorkers", 5);
     mWebCenterUrl = cfg.getString("Main", "WebCenterUrl", kDefaultWebCenterUrl);
