@@ -24,8 +24,8 @@ namespace {
 
 constexpr Engine::Int32 kWorldServerID = 3;
 constexpr int kPhaseMs = 60000;
-// Requests of the flood, in one write (11 bytes each).
-constexpr int kFlood = 8000;
+// Requests of the flood, in one write (11 bytes each), read 8 a frame.
+constexpr int kFlood = 1000;
 // The quiet player's requests are each answered within this, while the flood is read (ms). A
 // frame that read the whole flood at once would hold them for seconds.
 constexpr double kQuietBoundMs = 1500;
@@ -37,7 +37,7 @@ protected:
         if (!WorldPeers::hasDatabase()) GTEST_SKIP() << "the tests' MariaDB is not named";
         ASSERT_TRUE(mPeers.start());
         mWorldDir.write("tlog.xml", kTlogXml);
-        mWorldDir.write("wh.config", mPeers.config("[Main]\nMaxClientMessagesPerFrame = 64\n"));
+        mWorldDir.write("wh.config", mPeers.config("[Main]\nMaxClientMessagesPerFrame = 8\n"));
         mWorld.reset(new WorldhostProcess(mWorldDir));
         ASSERT_TRUE(mWorld->start({}));
         ASSERT_TRUE(mWorld->waitForOutput("Worldhost startup ok")) << mWorld->output();
@@ -135,8 +135,11 @@ TEST_F(BurstRoadTest, AFloodIsAnsweredWholeAndInOrderWhileAnotherPlayerIsServed)
         S2CEquipItem answer{};
         ASSERT_GE(answers[static_cast<size_t>(i)].mBytes.size(), sizeof(answer));
         std::memcpy(&answer, answers[static_cast<size_t>(i)].mBytes.data(), sizeof(answer));
-        ASSERT_EQ(i, answer.mItemIndex) << "answer " << i;
-        ASSERT_EQ(-1, answer.mRoleIndex);
+        // Copied out of the packed record before they are compared.
+        const Engine::Int32 itemIndex = answer.mItemIndex;
+        const Engine::Int32 roleIndex = answer.mRoleIndex;
+        ASSERT_EQ(i, itemIndex) << "answer " << i;
+        ASSERT_EQ(-1, roleIndex);
     }
     ASSERT_FALSE(quietMs.empty());
     const double slowest = *std::max_element(quietMs.begin(), quietMs.end());
