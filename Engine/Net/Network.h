@@ -105,7 +105,8 @@ public:
     // listed as answered instead of ready (takeAnswered). Bytes with anything else among them
     // are left whole to the reader. Set before any connection is added.
     void enableAnswerList(UInt8 firstByte) { mKeepAliveAnswer = firstByte; }
-    // Work thread: bytes were committed to the connection's receive ring.
+    // Work thread: bytes were committed to the connection's receive ring; the endpoint: it
+    // left frames of the connection unread.
     void noteReceived(Connection& connection);
     // Work thread, after a receive: the keep-alive answers are taken as above, or the
     // connection is listed ready (noteReceived).

@@ -75,6 +75,10 @@ void Server::takeReadyClients(std::vector<Int32>& out) {
     if (mImpl) mImpl->takeReadyClients(out);
 }
 
+void Server::listReadyAgain(Int32 connectionID) {
+    if (mImpl) mImpl->listReadyAgain(connectionID);
+}
+
 void Server::trackKeepAliveAnswers(UInt8 firstByte) {
     if (mImpl) mImpl->trackKeepAliveAnswers(firstByte);
 }

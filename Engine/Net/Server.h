@@ -116,6 +116,11 @@ public:
     // Without tracking, out stays empty.
     void trackReadyClients();
     void takeReadyClients(std::vector<Int32>& out);
+    // Lists the connection ready again at once, as an arrival would (once, however often it
+    // is called before the next take): for an owner that leaves whole frames of a connection
+    // unread in a pass, so that the next takeReadyClients hands it out even when nothing more
+    // arrives. Nothing for an unknown or closing connection, or without tracking.
+    void listReadyAgain(Int32 connectionID);
     // Keep-alive answers without a read: after trackKeepAliveAnswers(firstByte) (called with
     // trackReadyClients, before startService), the bytes of a connection that hold nothing
     // but whole frames whose payload starts with firstByte are taken off by the server as

@@ -414,6 +414,14 @@ void ServerImpl::takeReadyClients(std::vector<Int32>& out) {
     ownerIDs(slots, out);
 }
 
+void ServerImpl::listReadyAgain(Int32 id) {
+    ScopedLock lock(mMutexConnectionList);
+    Int32 listSlot = -1;
+    Connection* conn = findConnection(id, listSlot);
+    if (conn == nullptr || closingForOwner(listSlot, *conn)) return;
+    mNetwork->noteReceived(*conn);
+}
+
 void ServerImpl::trackKeepAliveAnswers(UInt8 firstByte) { mNetwork->enableAnswerList(firstByte); }
 
 void ServerImpl::takeKeepAliveAnswers(std::vector<Int32>& out) {

@@ -58,6 +58,7 @@ public:
     char* recvData(Int32 id, Int32& length);
     void trackReadyClients();
     void takeReadyClients(std::vector<Int32>& out);
+    void listReadyAgain(Int32 id);
     void trackKeepAliveAnswers(UInt8 firstByte);
     void takeKeepAliveAnswers(std::vector<Int32>& out);
     Int32 shutdownClient(Int32 id);

@@ -37,15 +37,24 @@ void Skirmhost::processClientProtocolsC() {
     if (mServer) mServer->takeReadyClients(mReadyClients);
     applyClientEvents();
     if (!mServer) return;
+    // Each connection's share of a frame is bounded, so that one player's burst does not hold
+    // every battle's frame: the rest waits in order in its ring, and the connection is listed
+    // for the next frame whether or not more bytes come.
     for (const Int32 clientID : mReadyClients) {
         const auto entry = mAvaliableGameClients.find(clientID);
         if (entry == mAvaliableGameClients.end()) continue;
         BattleClient* client = mBattleClientSet.getClient(entry->second);
         if (client == nullptr || client->getStatus() == BattleClient::S_Disconnected) continue;
+        Int32 read = 0;
         for (;;) {
+            if (read == mMaxClientMessagesPerFrame) {
+                mServer->listReadyAgain(clientID);
+                break;
+            }
             Int32 length = 0;
             const char* data = mServer->recvData(clientID, length);
             if (data == nullptr || length <= 0) break;
+            ++read;
             mRecvDataSize += length;
             const Engine::UInt8 id = static_cast<Engine::UInt8>(data[0]);
             if (id == C2S_Ping || id >= C2S_Count || mHandleProtocolC[id] == nullptr) continue;

@@ -144,6 +144,9 @@ bool Skirmhost::startup(int argc, char** argv) {
     mMaxIdleTime = config.getInteger("Game", "MaxGameIdleTime", 300000);
     mLoginTimeout = config.getInteger("Main", "LoginTimeout", kDefaultLoginTimeout);
     if (mLoginTimeout < 1) mLoginTimeout = kDefaultLoginTimeout;
+    mMaxClientMessagesPerFrame =
+        config.getInteger("Main", "MaxClientMessagesPerFrame", kDefaultClientMessagesPerFrame);
+    if (mMaxClientMessagesPerFrame < 1) mMaxClientMessagesPerFrame = kDefaultClientMessagesPerFrame;
     config.getInteger("Debugger", "ServicePort", 8086);
     config.getInteger("Debugger", "MaxClients", 2);
     if (mGHostport < 1 || mGHostport > 65535 || mSBHostport < 1 || mSBHostport > 65535) {

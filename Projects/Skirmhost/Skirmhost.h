@@ -195,6 +195,10 @@ private:
     Engine::Int32 mMaxIdleTime = 300000;
     static constexpr Engine::Int32 kDefaultLoginTimeout = 10000;
     Engine::Int32 mLoginTimeout = kDefaultLoginTimeout;  // ms, [Main] LoginTimeout
+    // Messages of one player connection a frame handles at most, [Main]
+    // MaxClientMessagesPerFrame; the rest wait for the next frames.
+    static constexpr Engine::Int32 kDefaultClientMessagesPerFrame = 64;
+    Engine::Int32 mMaxClientMessagesPerFrame = kDefaultClientMessagesPerFrame;
     Engine::ConsoleLogger mLogger;
     BattleClientSet mBattleClientSet;
     Engine::LogLimiter mSilentLog{1, 60000};  // by peer address

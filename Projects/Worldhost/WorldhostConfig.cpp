@@ -69,6 +69,9 @@ void WorldhostConfig::read(const Engine::ConfigFile& cfg) {
         cfg.getInteger("Main", "MaxPendingLoginsPerAddress", kDefaultMaxPendingLoginsPerAddress);
     if (mMaxPendingLoginsPerAddress < 1)
         mMaxPendingLoginsPerAddress = kDefaultMaxPendingLoginsPerAddress;
+    mMaxClientMessagesPerFrame =
+        cfg.getInteger("Main", "MaxClientMessagesPerFrame", kDefaultClientMessagesPerFrame);
+    if (mMaxClientMessagesPerFrame < 1) mMaxClientMessagesPerFrame = kDefaultClientMessagesPerFrame;
     mServicePort = cfg.getInteger("Main", "ServicePort", 8888);
     mHttpQueueWorkers = cfg.getInteger("Main", "HttpQueueWorkers", 5);
     mWebCenterUrl = cfg.getString("Main", "WebCenterUrl", kDefaultWebCenterUrl);

@@ -37,6 +37,9 @@ public:
     // WorkerNum), and secrets that are needed but absent from the file. Logs each reason.
     [[nodiscard]] bool validate(Engine::ConsoleLogger& logger) const;
 
+    // A burst of this many requests in a frame costs a few milliseconds of it, and a client
+    // that plays sends a few a second.
+    static constexpr Engine::Int32 kDefaultClientMessagesPerFrame = 64;
     // Longest text kept from a host, user, password or database value.
     static constexpr size_t kMaxField = 63;
     static constexpr const char* kDefaultPath = "wh.config";
@@ -49,6 +52,8 @@ public:
     // one address that are not logged in, at most (many players share a carrier's address).
     Engine::Int32 mLoginTimeout = 60000;
     Engine::Int32 mMaxPendingLoginsPerAddress = 100;
+    // Messages of one connection the frame handles at most; the rest wait for the next frames.
+    Engine::Int32 mMaxClientMessagesPerFrame = kDefaultClientMessagesPerFrame;
     Engine::Int32 mServicePort = 8888;
     Engine::Int32 mHttpQueueWorkers = 5;
     std::string mWebCenterUrl;

@@ -126,7 +126,12 @@ void Worldhost::processClientProtocols() {
         if (client != nullptr && client->getStatus() != GameClient::S_Disconnected)
             refreshKeepAlive(client, elapseTime);
     }
-    // Only the connections that received bytes are read.
+    // Only the connections that received bytes are read, and each at most its share of
+    // messages a frame: a client that writes thousands of requests at once would otherwise
+    // hold the frame, and every other player, until the last of them. What is left waits in
+    // order in its ring (which slows the sender once full), and the connection is listed for
+    // the next frame whether or not more bytes come.
+    const Engine::Int32 share = mConfig.mMaxClientMessagesPerFrame;
     for (const Engine::Int32 clientID : mReadyClients) {
         GameClient* client = mGameClientSet.getClient(mAvaliableClients.slot(clientID));
         if (client == nullptr) continue;
@@ -134,16 +139,20 @@ void Worldhost::processClientProtocols() {
         // message changes it.
         const GameClient::Status status = client->getStatus();
         if (status == GameClient::S_Disconnected) continue;
+        Engine::Int32 read = 0;
         Engine::Int32 length = 0;
         for (const char* data = mServer->recvData(clientID, length); data != nullptr && length > 0;
              data = mServer->recvData(clientID, length)) {
             ++mTotalProtocolCallCount;
             if (static_cast<Engine::UInt8>(data[0]) == C2S_Ping) {
                 refreshKeepAlive(client, elapseTime);
-                continue;
+            } else if (client->getClientID() >= 0 && client->getIndex() >= 0) {
+                dispatchClientProtocol(client, status, data, length);
             }
-            if (client->getClientID() < 0 || client->getIndex() < 0) continue;
-            dispatchClientProtocol(client, status, data, length);
+            if (++read >= share) {
+                mServer->listReadyAgain(clientID);
+                break;
+            }
         }
     }
     closeDisconnectedClients(elapseTime);

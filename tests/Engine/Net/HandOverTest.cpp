@@ -202,6 +202,43 @@ TEST_F(HandOverTest, ClosedConnectionLeavesTheReadyList) {
     EXPECT_TRUE(ready.empty()) << "the silent newcomer is not listed either";
 }
 
+TEST_F(HandOverTest, ConnectionListedAgainByItsOwnerIsHandedOutOnceWithoutNewBytes) {
+    start(8);
+    RawSocket peers[2];
+    const std::vector<Int32> ids = connectAll(peers);
+    ASSERT_EQ(2u, ids.size());
+    const Int32 idA = ids[0];
+    const Int32 idB = ids[1];
+    const Bytes three{5, 0, 'o', 'n', 'e', 5, 0, 't', 'w', 'o', 7, 0, 't', 'h', 'r', 'e', 'e'};
+    ASSERT_TRUE(peers[0].sendAll(three.data(), three.size()));
+    const std::vector<Int32> listed = takeReadyUntil(idA);
+    ASSERT_EQ(1, std::count(listed.begin(), listed.end(), idA));
+    std::vector<Int32> ready;
+
+    // The owner reads one frame a pass and lists the rest for the next pass.
+    std::vector<std::string> read;
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        Int32 length = 0;
+        char* data = mServer->recvData(idA, length);
+        ASSERT_NE(nullptr, data);
+        read.emplace_back(data, static_cast<size_t>(length));
+        mServer->listReadyAgain(idA);
+        mServer->listReadyAgain(idA);
+        mServer->takeReadyClients(ready);
+        EXPECT_EQ(std::vector<Int32>{idA}, ready) << "once, though asked twice";
+    }
+    EXPECT_EQ((std::vector<std::string>{"one", "two", "three"}), read);
+    EXPECT_TRUE(readAll(idA).empty());
+
+    // Unknown and closing connections are not listed.
+    mServer->listReadyAgain(idA + 100);
+    ASSERT_EQ(0, mServer->shutdownClient(idB));
+    mServer->listReadyAgain(idB);
+    mServer->takeReadyClients(ready);
+    EXPECT_TRUE(ready.empty());
+}
+
 TEST_F(HandOverTest, OneTalkerAmongFiveThousandIdleConnectionsIsTheOnlyOneListed) {
     constexpr int kIdle = 5000;
     start(kIdle + 8);

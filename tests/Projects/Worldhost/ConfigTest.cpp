@@ -28,6 +28,7 @@ TEST(WorldhostConfig, EmptyFileGivesEveryDefault) {
     const Expect integers[] = {
         {"ServerID", c.mServerID, 0},
         {"MaxClients", c.mMaxClients, 2000},
+        {"MaxClientMessagesPerFrame", c.mMaxClientMessagesPerFrame, 64},
         {"ServicePort", c.mServicePort, 8888},
         {"HttpQueueWorkers", c.mHttpQueueWorkers, 5},
         {"NoWaitTime", c.mNoWaitTime, 0},
@@ -121,6 +122,20 @@ TEST(WorldhostConfig, EmptyFileGivesEveryDefault) {
     EXPECT_FALSE(c.mGameDatabase.mHasPassword);
     EXPECT_EQ("", c.mGameDatabase.mPassword);
     EXPECT_FALSE(c.mHasDataEyeKey);
+}
+
+TEST(WorldhostConfig, ClientMessagesPerFrameBelowOneTakesTheDefault) {
+    ScratchDir dir;
+    const struct {
+        const char* mValue;
+        Engine::Int32 mExpected;
+    } cases[] = {{"1", 1}, {"500", 500}, {"0", 64}, {"-3", 64}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mValue);
+        const WorldhostConfig config =
+            readText(dir, std::string("[Main]\nMaxClientMessagesPerFrame = ") + c.mValue + "\n");
+        EXPECT_EQ(c.mExpected, config.mMaxClientMessagesPerFrame);
+    }
 }
 
 TEST(WorldhostConfig, LogAndGiftCodeDatabasesTakeTheTableDefaultsNotTheGameDatabase) {

@@ -310,6 +310,52 @@ TEST_F(ClientConnectionTest, UnknownIdsInThePlayingStateAreIgnoredWithoutALogLin
     EXPECT_EQ(1u, mProbe.servedCount());
 }
 
+TEST_F(ClientConnectionTest, ABurstIsReadAShareAFrameWhileOthersAreServedInTheFirst) {
+    constexpr Engine::Int32 kShare = 5;
+    constexpr int kBurst = 12;
+    mProbe.setClientMessagesPerFrame(kShare);
+    RawClientEnd quiet;
+    RawClientEnd flooder;
+    GameClient* slots[2] = {nullptr, nullptr};
+    for (RawClientEnd* end : {&quiet, &flooder}) {
+        ASSERT_TRUE(end->connect(mPort));
+        const Engine::Int32 used = mProbe.clients().getUsed() + 1;
+        ASSERT_TRUE(drainUntil(0, [&] { return mProbe.clients().getUsed() == used; }));
+        slots[end == &quiet ? 0 : 1] = newestSlot();
+    }
+    GameClient* quietSlot = slots[0];
+    GameClient* flooderSlot = slots[1];
+    for (GameClient* slot : slots) {
+        slot->setStatus(GameClient::S_Playing);
+        slot->setNeedPing(false);
+    }
+
+    // Requests without a handler, each read and dropped, in one write with a ping answer
+    // behind them; the quiet client's request and ping answer after it. Every byte is in
+    // before the first frame reads.
+    std::string burst;
+    for (int i = 0; i < kBurst; ++i) burst += RawClientEnd::frame(bytes({163}));
+    ASSERT_TRUE(flooder.writeAll(burst + RawClientEnd::frame(kKeepAlive)));
+    ASSERT_TRUE(
+        quiet.writeAll(RawClientEnd::frame(bytes({163})) + RawClientEnd::frame(kKeepAlive)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    // No byte arrives between these frames: the flooder's rest is read all the same.
+    std::vector<Engine::Int32> perFrame;
+    bool quietServedFirst = false;
+    for (int frame = 0; frame < 5; ++frame) {
+        const Engine::Int32 before = mProbe.clientMessagesRead();
+        mProbe.drainClients();
+        perFrame.push_back(mProbe.clientMessagesRead() - before);
+        if (frame == 0) quietServedFirst = quietSlot->isNeedPing();
+    }
+    EXPECT_TRUE(quietServedFirst);
+    EXPECT_EQ((std::vector<Engine::Int32>{kShare + 2, kShare, kBurst + 1 - 2 * kShare, 0, 0}),
+              perFrame);
+    EXPECT_TRUE(flooderSlot->isNeedPing()) << "its ping answer, behind the burst, was read";
+    EXPECT_EQ(GameClient::S_Playing, flooderSlot->getStatus());
+}
+
 TEST_F(ClientConnectionTest, PlayingTableHasNoEntryForPingAndTheLoginMessages) {
     for (int id : {C2S_Ping, C2S_Login, C2S_Create, C2S_SelectPlayer}) {
         EXPECT_FALSE(mProbe.hasProtocolHandler(id)) << id;

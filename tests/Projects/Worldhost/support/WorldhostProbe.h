@@ -61,6 +61,11 @@ public:
         Engine::ScopedLock lock(mApp.mClientsMutex);
         mApp.processClientProtocols();
     }
+    // Client messages the frames have read so far, and the most of one connection's a frame.
+    Engine::Int32 clientMessagesRead() const { return mApp.mTotalProtocolCallCount; }
+    void setClientMessagesPerFrame(Engine::Int32 share) {
+        mApp.mConfig.mMaxClientMessagesPerFrame = share;
+    }
     void runTimeEvents(Engine::UInt64 frame, Engine::UInt64 elapseTime) {
         Engine::ScopedLock lock(mApp.mClientsMutex);
         mApp.mServerFrame = frame;
