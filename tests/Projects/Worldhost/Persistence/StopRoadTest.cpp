@@ -1,7 +1,9 @@
-// The real world stopped in order: it ends with status 0, and what a player did since his
-// last save is in the database afterwards.
+// The real world stopped the ways it is stopped in service: signal 31, and the SIGTERM and
+// SIGINT of operators and service managers. Each ends it in order, with status 0, and what a
+// player did since his last save is in the database afterwards.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <memory>
 #include <string>
@@ -122,6 +124,29 @@ TEST_F(StopRoadTest, ActivitiesOnlyTheRegistriesHoldAreReleasedInAnOrderlyStop) 
     EXPECT_EQ(std::string::npos, allOutput().find("Fatal Python error")) << allOutput();
     EXPECT_EQ("", mDir.read("core.txt"));
     EXPECT_EQ(std::vector<std::string>{"1"}, savedStateHolds("unkept0", "violet")) << allOutput();
+}
+
+// SIGTERM and SIGINT ask for the same orderly stop as signal 31: the player on line is saved
+// and the world ends with status 0. One character across both stops, a new value each time.
+TEST_F(StopRoadTest, TerminateAndInterruptStopInOrder) {
+    const struct {
+        int mSignal;
+        const char* mColour;
+    } stops[] = {{SIGTERM, "teal"}, {SIGINT, "amber"}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.mSignal);
+        ASSERT_NO_FATAL_FAILURE(startWorld());
+        std::unique_ptr<BotPool> bots = logIn("stop");
+        keepColour(*bots, stop.mColour);
+        // The character's row as his creation wrote it, without the value.
+        EXPECT_TRUE(waitFor([&] { return !savedStateHolds("stop0", stop.mColour).empty(); }));
+        EXPECT_EQ(std::vector<std::string>{"0"}, savedStateHolds("stop0", stop.mColour));
+
+        EXPECT_EQ(0, stopWith(stop.mSignal)) << allOutput();
+        bots->stop();
+        EXPECT_EQ(std::vector<std::string>{"1"}, savedStateHolds("stop0", stop.mColour))
+            << allOutput();
+    }
 }
 
 }  // namespace
