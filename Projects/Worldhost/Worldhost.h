@@ -211,9 +211,9 @@ public:
     void lockPythonEngine();
     void unlockPythonEngine();
 
-    // Handler of signals 11, 6, 8 and 31 (13 is ignored): 31 asks for an orderly stop;
-    // the others mark the stop abnormal, take one core dump, and a second one ends the
-    // process with kSecondCrashExitCode at once.
+    // Handler of signals 11, 6, 8, 31, 15 and 2 (13 is ignored): 31, SIGTERM and SIGINT ask
+    // for an orderly stop; the others mark the stop abnormal, take one core dump, and a second
+    // one ends the process with kSecondCrashExitCode at once.
     static void onCrashDump(Engine::Int32 signo);
     // Installs onCrashDump for the stop and fatal signals and ignores broken pipes.
     static void installSignalHandlers();

@@ -81,9 +81,10 @@ void Worldhost::releaseComponents() {
         mNpcSet.clearAllTalkNpc();
         observeShutdown("ShopSet::clearAllShops");
         mShopSet.clearAllShops();
+        // The settings store's cached values are script objects too.
+        observeShutdown("ServerDefault::shutdown");
+        mServerDefault.shutdown();
     }
-    observeShutdown("ServerDefault::shutdown");
-    mServerDefault.shutdown();
     observeShutdown("ChatSystem::stop");
     mChatSystem.stop();
     {
@@ -93,10 +94,15 @@ void Worldhost::releaseComponents() {
     }
     observeShutdown("ItemTemplateSet::clearAllTemplates");
     mItemTemplateSet.clearAllTemplates();
-    observeShutdown("ActivityManager::clearActivities");
-    mActivityManager.clearActivities();
-    observeShutdown("GuildActivityManager::clearActivities");
-    mGuildActivityManager.clearActivities();
+    {
+        // The registries may hold the only reference to an activity object: releasing it
+        // runs script code.
+        PythonEngine::Lock lock(mPythonMutex);
+        observeShutdown("ActivityManager::clearActivities");
+        mActivityManager.clearActivities();
+        observeShutdown("GuildActivityManager::clearActivities");
+        mGuildActivityManager.clearActivities();
+    }
     observeShutdown("MailSystem::clearMail");
     mMailSystem.clearMail();
     observeShutdown("DataEye::shutdown");

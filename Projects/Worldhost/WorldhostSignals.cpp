@@ -15,9 +15,21 @@ namespace {
 std::atomic<bool> isFirstCrash{true};
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGFPE};
+// What operators and service managers send to stop a program (kill, Ctrl-C): they ask for the
+// same orderly stop as kStopSignal, so that what players did since their last save is kept.
+constexpr int kOperatorStopSignals[] = {SIGTERM, SIGINT};
 constexpr size_t kSignalTextSize = 256;
 // Exit status of the core-dump child when the tool cannot be started.
 constexpr int kExecFailedStatus = 127;
+
+// True for a signal that asks for the orderly stop.
+bool isStopRequest(int signo) {
+    if (signo == Worldhost::kStopSignal) return true;
+    for (int stop : kOperatorStopSignals) {
+        if (signo == stop) return true;
+    }
+    return false;
+}
 
 // The logger's error line, formatted on the stack and written with one write(2): the
 // handler may interrupt the allocator or a logging thread, so it takes neither.
@@ -47,6 +59,7 @@ void Worldhost::installSignalHandlers() {
     // A broken pipe is never worth stopping the world for: sends report it as an error.
     signal(SIGPIPE, SIG_IGN);
     sigaction(kStopSignal, &action, nullptr);
+    for (int signo : kOperatorStopSignals) sigaction(signo, &action, nullptr);
 }
 
 void Worldhost::onCrashDump(Engine::Int32 signo) {
@@ -56,10 +69,15 @@ void Worldhost::onCrashDump(Engine::Int32 signo) {
         std::snprintf(text, sizeof(text), "On exception signal %d", signo);
         writeSignalLine(app->mLogger.systemName().c_str(), text);
     }
-    if (signo == kStopSignal) {
+    if (isStopRequest(signo)) {
         if (app != nullptr) {
             app->mIsNormalExit = true;
             app->shutdown();
+        } else if (signo != kStopSignal) {
+            // No world to stop any more: the operator's signal ends the process as it
+            // would without the handler.
+            signal(signo, SIG_DFL);
+            raise(signo);
         }
         return;
     }

@@ -73,15 +73,15 @@ start_redis() {
     echo "Redis on 127.0.0.1:$port"
 }
 
-# stop_services: stops every service and program started here, newest first, by pid.
+# stop_services: stops every service and program started here, newest first, by pid. Each
+# one is asked to stop (SIGTERM), given up to 30 s and then killed before the next one is
+# asked, so that a program which saves as it stops (Worldhost) finishes while the database it
+# writes to still runs.
 stop_services() {
     local i pid
     for ((i = ${#GS_SERVICE_PIDS[@]} - 1; i >= 0; i--)); do
         pid=${GS_SERVICE_PIDS[$i]}
         kill "$pid" 2>/dev/null || true
-    done
-    for ((i = ${#GS_SERVICE_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${GS_SERVICE_PIDS[$i]}
         for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
         kill -9 "$pid" 2>/dev/null || true
     done
