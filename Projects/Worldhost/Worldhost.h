@@ -466,6 +466,9 @@ public:
     void handleApprovalGuildApplication(Player* guildOperator, Player* applicant, bool ok);
     void sendGuildNotice(Player* player, Engine::Int32 noticeType, const char* name,
                          const char* targetName);
+    // The notice to every member of the guild who is on line.
+    void sendGuildNotice(Guild* guild, Engine::Int32 noticeType, const char* name,
+                         const char* targetName);
     // One chat line; client id -1 sends it to every playing client.
     void sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engine::Int32 type,
                   Engine::Int32 channel, const char* name, const char* message);
@@ -958,9 +961,6 @@ private:
     bool processProtocol_DoActivityAction(GameClient* client, const char* data, int length);
     void sendGuildInfo(GameClient* client, Player* player);
     void sendBuildGuildInfo(GameClient* client);
-    // The notice to every member of the guild who is on line.
-    void sendGuildNotice(Guild* guild, Engine::Int32 noticeType, const char* name,
-                         const char* targetName);
     // The notice to the guild's online members of post SubElder and up.
     void sendGuildOfficerNotice(Guild* guild, Engine::Int32 noticeType);
     // Sends one reply to the connection of a bound player (nothing without one).

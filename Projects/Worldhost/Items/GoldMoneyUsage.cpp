@@ -363,8 +363,7 @@ Engine::Int32 GoldMoneyUsage::handle_BuyGuildBattle(Player* player, Engine::Int3
         [guild] { return guild != nullptr ? static_cast<Engine::Int32>(Err_Ok) : Err_Invalid; },
         [this, player, guild] {
             const Engine::Int32 amount = guildBattleBuy();
-            guild->setBattle(static_cast<Engine::Int32>(
-                static_cast<Engine::Int64>(guild->getBattle()) + amount));
+            guild->addBattle(amount);
             if (Worldhost* app = Worldhost::getInstance()) {
                 app->notifyModified(player, MAT_GuildBattle, amount, guild->getBattle());
             }

@@ -5,6 +5,7 @@
 #include "Engine/ConsoleLogger.h"
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
+#include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/ShopProxy.h"
 
 namespace {
@@ -32,10 +33,7 @@ Shop::~Shop() {
     destroyPyObject();
 }
 
-void Shop::setName(const char* name) {
-    std::strncpy(mName, name != nullptr ? name : "", kMaxNameLength);
-    mName[kMaxNameLength] = '\0';
-}
+void Shop::setName(const char* name) { copyTextField(mName, sizeof(mName), name); }
 
 Shop::Commodity* Shop::getCommodity(Engine::Int32 index) {
     if (index < 0 || index >= getCommodityNum()) return nullptr;

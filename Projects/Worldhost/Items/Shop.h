@@ -46,7 +46,7 @@ public:
     Engine::Int32 getID() const { return mID; }
     void setID(Engine::Int32 id) { mID = id; }
     const char* getName() const { return mName; }
-    // Keeps at most kMaxNameLength characters.
+    // Keeps at most kMaxNameLength bytes, cut back to the start of a character.
     void setName(const char* name);
     Engine::Int32 getTalkNpcID() const { return mTalkNpcID; }
     void setTalkNpcID(Engine::Int32 id) { mTalkNpcID = id; }

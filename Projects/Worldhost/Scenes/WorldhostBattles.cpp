@@ -1,4 +1,5 @@
 #include <boost/python.hpp>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -88,7 +89,11 @@ void Worldhost::onBGGameOver(Engine::Int32 gameIndex, Engine::Int32 result) {
 
 void Worldhost::onBGGameDataSync(Engine::Int32 gameIndex, const char* data,
                                  Engine::Int32 length) {
-    const std::string text(data ? data : "", data && length > 0 ? static_cast<size_t>(length) : 0);
+    // The scripts get the text up to its first zero byte, never past the length given.
+    std::string text;
+    if (data != nullptr && length > 0) {
+        text.assign(data, strnlen(data, static_cast<size_t>(length)));
+    }
     (void)PythonEngine::invoke(MSG_BATTLEGAME_GAME_DATA_SYNC, bp::object(gameIndex),
                                toPyText(text));
 }

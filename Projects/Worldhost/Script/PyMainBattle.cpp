@@ -19,16 +19,6 @@ namespace bp = boost::python;
 
 Skirmbroker* broker() { return Skirmbroker::getInstance(); }
 
-// The bytes of a text argument. Raises TypeError for anything but a str.
-std::string textArgument(const bp::object& value) {
-    std::string text;
-    if (!PyUnicode_Check(value.ptr()) || !fromPyText(value, text)) {
-        PyErr_SetString(PyExc_TypeError, "a str is expected");
-        bp::throw_error_already_set();
-    }
-    return text;
-}
-
 Engine::Int32 rtStartGame(Engine::Int32 mapID, Engine::Int32 initCampID) {
     if (broker() == nullptr) return -1;
     BattleGame::GameDesc desc;
@@ -43,7 +33,9 @@ void rtEndGame(Engine::Int32 index) {
 
 bool rtPlayerJoinGame(Engine::Int32 gameIndex, Engine::Int32 campID, const bp::object& uuid,
                       const bp::object& extraAttr, const bp::object& curHP) {
-    const std::string id = textArgument(uuid);
+    // A None uuid finds nobody; the tables are read (and may raise) all the same.
+    std::string id;
+    const bool hasID = textArgument(uuid, id);
     // Both tables are read whole before anything is queued, so a bad element changes nothing.
     std::map<Engine::Int32, std::pair<Engine::Int32, Engine::Int32>> attrs;
     const Py_ssize_t attrCount = bp::len(extraAttr);
@@ -66,6 +58,7 @@ bool rtPlayerJoinGame(Engine::Int32 gameIndex, Engine::Int32 campID, const bp::o
             hp.erase(job);
         }
     }
+    if (!hasID) return false;
     PlayerSet* players = PlayerSet::getInstance();
     Player* player = players ? players->getPlayerByUUID(id.c_str()) : nullptr;
     if (player == nullptr || broker() == nullptr) return false;
@@ -75,25 +68,31 @@ bool rtPlayerJoinGame(Engine::Int32 gameIndex, Engine::Int32 campID, const bp::o
 }
 
 bool rtPlayerQuitGame(Engine::Int32 gameIndex, const bp::object& uuid) {
-    const std::string id = textArgument(uuid);
-    return broker() != nullptr && broker()->quitGame(gameIndex, id.c_str());
+    std::string id;
+    return textArgument(uuid, id) && broker() != nullptr &&
+           broker()->quitGame(gameIndex, id.c_str());
 }
 
 bool rtPlayerRevive(Engine::Int32 gameIndex, const bp::object& uuid) {
-    const std::string id = textArgument(uuid);
-    return broker() != nullptr && broker()->revive(gameIndex, id.c_str(), 1);
+    std::string id;
+    return textArgument(uuid, id) && broker() != nullptr &&
+           broker()->revive(gameIndex, id.c_str(), 1);
 }
 
 bool rtPlayerBuff(Engine::Int32 gameIndex, const bp::object& uuid, Engine::Int32 buffID,
                   Engine::Int32 percent, Engine::Int32 duration) {
-    const std::string id = textArgument(uuid);
-    return broker() != nullptr && broker()->setBuff(gameIndex, id.c_str(), buffID, percent, duration);
+    std::string id;
+    return textArgument(uuid, id) && broker() != nullptr &&
+           broker()->setBuff(gameIndex, id.c_str(), buffID, percent, duration);
 }
 
 void rtShowRevive(const bp::object& player, const bp::object& name, const bp::object& guildName,
                   Engine::Int32 goldMoney, Engine::Int32 timeLeft) {
-    const std::string killer = textArgument(name);
-    const std::string guild = textArgument(guildName);
+    // A None name or guild name shows nothing.
+    std::string killer;
+    std::string guild;
+    const bool hasKiller = textArgument(name, killer);
+    const bool hasGuild = textArgument(guildName, guild);
     if (player.is_none()) return;
     bp::extract<PlayerProxy*> proxy(player);
     if (!proxy.check()) {
@@ -102,7 +101,10 @@ void rtShowRevive(const bp::object& player, const bp::object& name, const bp::ob
     }
     Player* bound = proxy() != nullptr ? proxy()->getBaseObj() : nullptr;
     Worldhost* world = Worldhost::getInstance();
-    if (bound == nullptr || world == nullptr || bound->getClientID() == -1) return;
+    if (!hasKiller || !hasGuild || bound == nullptr || world == nullptr ||
+        bound->getClientID() == -1) {
+        return;
+    }
     world->showBGRevive(bound->getClientID(), killer.c_str(), guild.c_str(), goldMoney, timeLeft);
 }
 

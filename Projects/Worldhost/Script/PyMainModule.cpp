@@ -294,7 +294,7 @@ bp::object PyMainModule::getRoleName(Engine::Int32 roleID) {
 }
 
 void PyMainModule::addItemToPlayer(const bp::object& player, const bp::object& item) {
-    if (player.is_none() || item.is_none()) return;
+    if (!player || !item) return;
     Player* target = playerArgument(player);
     ItemProxy* itemProxy = Engine::boundProxy<ItemProxy>(item);
     ItemSet* items = ItemSet::getInstance();
@@ -376,9 +376,9 @@ void PyMainModule::sendGuildNotice(Engine::Int32 guildIndex, Engine::Int32 notic
     Player* sender = playerArgument(player);
     GuildSet* guilds = GuildSet::getInstance();
     Worldhost* world = Worldhost::getInstance();
-    if (sender != nullptr && guilds != nullptr && world != nullptr &&
-        guilds->getGuild(guildIndex) != nullptr) {
-        world->sendGuildNotice(sender, noticeType, sender->getName(), "");
+    Guild* guild = guilds != nullptr ? guilds->getGuild(guildIndex) : nullptr;
+    if (sender != nullptr && guild != nullptr && world != nullptr) {
+        world->sendGuildNotice(guild, noticeType, sender->getName(), "");
     }
 }
 

@@ -57,7 +57,8 @@ public:
     static boost::python::object getGuildByName(const boost::python::object& guildName);
     static boost::python::object getSkillName(Engine::Int32 skillID);
     static boost::python::object getRoleName(Engine::Int32 roleID);
-    // Puts a loose (or any bound) item into the player's bag and tells his client.
+    // Puts a loose (or any bound) item into the player's bag and tells his client; nothing
+    // when either argument is a false script value.
     static void addItemToPlayer(const boost::python::object& player,
                                 const boost::python::object& item);
 
@@ -78,6 +79,7 @@ public:
     static void sendDungeonNotify(const boost::python::object& player, Engine::Int32 dungeonID,
                                   Engine::Int32 type);
     static void sendBattleNotify(const boost::python::object& player);
+    // The notice, with the player's name, to every on-line member of the guild.
     static void sendGuildNotice(Engine::Int32 guildIndex, Engine::Int32 noticeType,
                                 const boost::python::object& player);
     static void notifyModified(const boost::python::object& player, Engine::Int32 modifiedType,

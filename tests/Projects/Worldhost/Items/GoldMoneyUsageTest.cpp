@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "Engine/ConfigFile.h"
 #include "Projects/Worldhost/Character/ModifiedAttributeType.h"
 #include "Projects/Worldhost/Character/support/WireBytes.h"
 #include "Projects/Worldhost/Items/GoldMoneyUsage.h"
+#include "Projects/Worldhost/Links/Skirmbroker.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
@@ -221,6 +223,28 @@ TEST_F(Purchases, AGuildBattlePurchaseRaisesTheGuildAndTellsThePlayer) {
     ASSERT_EQ(1u, logs.size());
     EXPECT_EQ(11, logs[0].mParams[0]);
     EXPECT_EQ("GuildBattle", logs[0].mDescription);
+}
+
+// A sum past the 32-bit range stops at the guild's ceiling instead of wrapping.
+TEST_F(Purchases, ALargeGuildBattlePurchaseStopsAtTheCeiling) {
+    Engine::ConfigFile cfg;
+    ASSERT_TRUE(
+        cfg.load(mDir.write("wh.config", "[BattleGame]\nGuildBattleBuy = 200000000\n").c_str()));
+    Skirmbroker::getInstance()->loadConfig(cfg);
+    GuildSet* guilds = GuildSet::getInstance();
+    ASSERT_NE(nullptr, guilds);
+    ASSERT_TRUE(guilds->initData(2));
+    Guild* guild = guilds->getGuild(guilds->addGuild("Order"));
+    ASSERT_NE(nullptr, guild);
+    guild->setBattle(Guild::kValueMax - 1);
+    mBuyer->setGuildName("Order");
+
+    ASSERT_EQ(Err_Ok, usage().useGoldMoney(mBuyer, GMU::T_BuyGuildBattle, 0, 0));
+    EXPECT_EQ(Guild::kValueMax, guild->getBattle());
+    EXPECT_EQ(WireBytes().i8(kNoticeId).i16(MAT_GoldMoney).i32(-5).i32(995).str(), receive());
+    EXPECT_EQ(
+        WireBytes().i8(kNoticeId).i16(MAT_GuildBattle).i32(200000000).i32(Guild::kValueMax).str(),
+        receive());
 }
 
 TEST_F(Purchases, EnergyVigorAndModeKindsLogTheirOwnReasons) {

@@ -136,6 +136,29 @@ TEST_F(BattleMessagesTest, PlayerEventsReachTheScriptsAndTheClient) {
         << bp::extract<std::string>(bp::str(recordedEvents()))();
 }
 
+// The synchronised data reaches the scripts as text up to its first zero byte, and never
+// past the length given.
+TEST_F(BattleMessagesTest, SyncedDataReachesTheScriptsUpToItsFirstZeroByte) {
+    struct Case {
+        std::string mData;
+        Engine::Int32 mLength;
+        const char* mText;  // a Python literal
+    };
+    const Case cases[] = {
+        {std::string("{\"a\":1}\0tail", 12), 12, "'{\"a\":1}'"},
+        {std::string("\0tail", 5), 5, "''"},
+        {"abc", 2, "'ab'"},
+        {"abc", 0, "''"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mText);
+        run("engine.clear()");
+        mApp->onBGGameDataSync(7, c.mData.data(), c.mLength);
+        EXPECT_TRUE(holds(std::string("engine.events == [(153, 7, ") + c.mText + ")]"))
+            << bp::extract<std::string>(bp::str(recordedEvents()))();
+    }
+}
+
 TEST_F(BattleMessagesTest, ReviveOffersGoToOnlineClientsOnly) {
     mApp->showBGRevive(-1, "Killer", "Guild", 20, 30);
     EXPECT_EQ("", reply(kQuietMs));

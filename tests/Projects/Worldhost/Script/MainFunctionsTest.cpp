@@ -1,5 +1,5 @@
-// MMain functions that read the world's players, roles and periods and refresh what the
-// client shows, through the sample scripts and a playing client.
+// MMain functions that read the world's players, roles and periods, refresh what the client
+// shows and reach a guild's members, through the sample scripts and playing clients.
 #include <gtest/gtest.h>
 
 #include <boost/python.hpp>
@@ -13,10 +13,16 @@
 #include "Projects/Worldhost/Character/Power.h"
 #include "Projects/Worldhost/Items/DoubleRewardManager.h"
 #include "Projects/Worldhost/Items/ItemTemplate.h"
+#include "Projects/Worldhost/Items/ItemTemplateSet.h"
+#include "Projects/Worldhost/Links/Skirmbroker.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Script/PyText.h"
+#include "Projects/Worldhost/Social/Guild.h"
+#include "Projects/Worldhost/Social/GuildMember.h"
+#include "Projects/Worldhost/Social/GuildSet.h"
 #include "support/PlayingWorld.h"
 #include "support/ScratchDir.h"
+#include "support/Seat.h"
 
 namespace bp = boost::python;
 
@@ -219,6 +225,92 @@ TEST_F(MainFunctionsTest, RefreshSendsTheBattlePointTheSevenValuesAndTheSharedAt
     mAlice->setCurRole(-1);
     run("MMain.refreshScienceAttr(alice)");
     EXPECT_TRUE(received().empty());
+}
+
+// The notice reaches every on-line member of the named guild, with the calling player's name:
+// Alice and Carol are members on line, Bob a member off line, Dave on line outside the guild.
+TEST_F(MainFunctionsTest, AGuildNoticeReachesEveryOnlineMemberOfTheGuild) {
+    Seat carol;
+    Seat dave;
+    seatPlayer(carol, "Carol", *mProbe, mPort, kPoolSize);
+    seatPlayer(dave, "Dave", *mProbe, mPort, kPoolSize);
+    GuildSet* guilds = GuildSet::getInstance();
+    ASSERT_TRUE(guilds->initData(2));
+    Guild* guild = guilds->getGuild(guilds->addGuild("Oak"));
+    ASSERT_NE(nullptr, guild);
+    for (const char* name : {"Alice", "Bob", "Carol"}) {
+        auto member = std::make_unique<GuildMember>();
+        member->setName(name);
+        member->setGuildName("Oak");
+        ASSERT_TRUE(guild->addMember(member.get()));
+        member.release();
+    }
+    bind("carol", carol.mPlayer->getPyObject());
+    const std::string index = std::to_string(guild->getIndex());
+    // An unknown guild and a missing sender send nothing.
+    run("MMain.sendGuildNotice(" + index + " + 1, 5, carol)\nMMain.sendGuildNotice(" + index +
+        ", 5, None)");
+    run("MMain.sendGuildNotice(" + index + ", 5, carol)");
+
+    S2CGuildNotice expected{};
+    expected.mProtocol = S2C_GuildNotice;
+    expected.mGuildNoticeType = 5;
+    std::strcpy(expected.mName, "Carol");
+    const std::string notice(reinterpret_cast<const char*>(&expected), sizeof(expected));
+    EXPECT_EQ(notice, mEnd->receive()) << "Alice";
+    EXPECT_EQ(notice, carol.mEnd->receive()) << "Carol";
+    EXPECT_EQ("", mEnd->receive(300)) << "Alice, once";
+    EXPECT_EQ("", carol.mEnd->receive(300)) << "Carol, once";
+    EXPECT_EQ("", dave.mEnd->receive(300)) << "Dave is no member";
+}
+
+// A None text finds nothing and a false player or item gives nothing, without a script error;
+// battle 7 holds Bob and Alice has open bag slots, so the same calls with real values act.
+TEST_F(MainFunctionsTest, NoneTextsFindNothingAndFalseArgumentsGiveNothing) {
+    Skirmbroker::Game game;
+    game.mGameIndex = 7;
+    game.mCamps[2].mPlayers.insert(mBob->getUUID());
+    game.mPlayerCamps[mBob->getUUID()] = 2;
+    mProbe->broker().addGame(game);
+    auto kind = std::make_unique<ItemTemplate>();
+    kind->setMaxNum(10);
+    ItemTemplateSet::getInstance()->addTemplate(Item::IMT_Material, 50000001, std::move(kind));
+    run("item = MMain.createItem(5, 50000001, 2)");
+
+    struct Case {
+        const char* mCall;
+        const char* mResult;
+    };
+    const Case cases[] = {
+        {"MMain.rtPlayerJoinGame(7, 2, None, [], [])", "False"},
+        {"MMain.rtPlayerQuitGame(7, None)", "False"},
+        {"MMain.rtPlayerRevive(7, None)", "False"},
+        {"MMain.rtPlayerBuff(7, None, 1, 2, 3)", "False"},
+        {"MMain.rtShowRevive(alice, None, 'G', 20, 30)", "None"},
+        {"MMain.rtShowRevive(alice, 'K', None, 20, 30)", "None"},
+        {"MMain.addItemToPlayer(False, item)", "None"},
+        {"MMain.addItemToPlayer(0, item)", "None"},
+        {"MMain.addItemToPlayer('', item)", "None"},
+        {"MMain.addItemToPlayer(alice, 0)", "None"},
+        {"MMain.addItemToPlayer(alice, [])", "None"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mCall);
+        EXPECT_EQ(c.mResult, reprOf(c.mCall));
+        EXPECT_EQ("''", reprOf("item.getPlayerUUID()")) << "the item stays loose";
+    }
+    EXPECT_TRUE(received().empty());
+    // A true value that is no player is the caller's error.
+    run("try:\n    MMain.addItemToPlayer(5, item)\n    raised = False\n"
+        "except TypeError:\n    raised = True");
+    EXPECT_EQ("True", reprOf("raised"));
+
+    EXPECT_EQ("True", reprOf("MMain.rtPlayerRevive(7, 'uuid-Bob')"));
+    run("MMain.rtShowRevive(alice, 'K', 'G', 20, 30)\nMMain.addItemToPlayer(alice, item)");
+    EXPECT_EQ("'uuid-Alice'", reprOf("item.getPlayerUUID()"));
+    const std::vector<std::string> messages = received();
+    ASSERT_EQ(2u, messages.size());
+    EXPECT_EQ(S2C_ShowBattleGameRevive, static_cast<Engine::UInt8>(messages[0][0]));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Projects/Worldhost/Items/Shop.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "support/ScriptFixture.h"
@@ -245,6 +246,27 @@ TEST_F(ModulesTest, UnboundProxiesAnswerTheirNeutralValues) {
     // Changes on unbound proxies do nothing and raise nothing.
     run("p.setMoney(5)\np.setName('x')\nr.setJob(2)\ni.setNum(3)\ns.setName('x')\npet.setLevel(2)\n"
         "g.setLevel(3)\ngm.setPost(1)\nm.setWidth(5)\nd.setCount(2)");
+}
+
+// A shop's name keeps at most 255 bytes and never a part of a character.
+TEST_F(ModulesTest, AShopNameIsCutAtACharacterBoundary) {
+    Shop shop(11);
+    bind("shop", shop.getPyObject());
+    struct Case {
+        const char* mName;  // a Python expression
+        std::string mKept;
+    };
+    const Case cases[] = {
+        {"'a' * 300", std::string(255, 'a')},
+        {"'a' * 254 + '\\u00e9'", std::string(254, 'a')},
+        {"'a' * 253 + '\\u00e9'", std::string(253, 'a') + "\xc3\xa9"},
+        {"'a' * 253 + '\\u20ac'", std::string(253, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        run(std::string("shop.setName(") + c.mName + ")");
+        EXPECT_EQ(c.mKept, shop.getName());
+    }
 }
 
 TEST_F(ModulesTest, PlayerCountersAndTextsReachThePlayer) {
