@@ -407,8 +407,9 @@ public:
     // scene id stays. Nothing for a scene that is no map.
     void handlePlayerLeaveScene(Player* player, Engine::Int32 sceneID);
     // Settles an on-line player's scene (a stay older than StayTime, or a scene that is never
-    // resumed, becomes the initial scene) and scene index, and sends him S2CEnterScene with
-    // the other players of his line; each on-line one of them sees him arrive.
+    // resumed, becomes the initial scene, entered as handlePlayerEnterScene enters it) and
+    // scene index, and sends him S2CEnterScene with the other players of his line; each
+    // on-line one of them sees him arrive.
     void sendPlayerInfoInMap(Player* player);
     // handlePlayerEnterScene, then on success sendPlayerInfoInMap.
     void movePlayerToMap(Player* player, Engine::Int32 mapID, Engine::Int32 line);

@@ -130,9 +130,11 @@ void Worldhost::handlePlayerOnline(Player* player) {
     mFriendManager.addOnline(player);
 
     if (Guild* guild = mGuildSet.getGuildByName(player->getGuildName())) {
-        guild->setGuildActiveTime(now);
-        guild->saveToDB();
+        // Only a member keeps his guild active: a name the guild no longer counts is cleared
+        // below and must not spare that guild the idle guilds' daily clean-up.
         if (GuildMember* member = guild->getMember(player->getName())) {
+            guild->setGuildActiveTime(now);
+            guild->saveToDB();
             logToDB(player->getAccount(), player->getName(), player->getLevel(),
                     player->getVipLevel(), kLogGuildMemberOnline, guild->getLevel(),
                     member->getPost(), member->getMeritorious(), 0, guild->getName(), "NULL");

@@ -201,12 +201,16 @@ void Worldhost::handlePlayerLeaveScene(Player* player, Engine::Int32 sceneID) {
 
 void Worldhost::sendPlayerInfoInMap(Player* player) {
     if (player == nullptr || player->getClientID() == -1) return;
-    const Engine::Int32 kind = sceneKind(player->getSceneID());
+    const Engine::Int32 stored = player->getSceneID();
     const Engine::Int64 now = static_cast<Engine::Int64>(calendarNow());
-    if (player->getSceneID() != mInitSceneID &&
-        static_cast<Engine::Int64>(player->getSceneTime()) + mStayTime <= now)
-        player->setSceneID(mInitSceneID);
-    if (isNeverResumed(kind)) player->setSceneID(mInitSceneID);
+    const bool expired = static_cast<Engine::Int64>(player->getSceneTime()) + mStayTime <= now;
+    if (stored != mInitSceneID && (expired || isNeverResumed(sceneKind(stored)))) {
+        // He comes back as entering the initial scene would bring him: on one of its lines
+        // and off the map he stood on. Else he would walk there on no line, seen by nobody,
+        // or stay listed on the line he left. The scene time stays.
+        if (!handlePlayerEnterScene(player, mInitSceneID, Map::kAnyLine))
+            player->setSceneID(mInitSceneID);
+    }
 
     // Taken out while in use, so that a snapshot a script call sends meanwhile builds its own.
     std::vector<char> message;

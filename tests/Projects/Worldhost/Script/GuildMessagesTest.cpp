@@ -590,25 +590,32 @@ TEST_F(GuildMessagesTest, TheActingPlayersRightsAreCheckedBeforeAnyoneIsLoaded) 
     EXPECT_STREQ("Bob", guild->getMasterName());
 }
 
-TEST_F(GuildMessagesTest, ALoginClearsAGuildNameThatNoLongerCountsThePlayer) {
-    makeGuild("Oak", mBob, {mCid});
+// Only a member's login keeps his guild active; a name the guild no longer counts is cleared
+// and leaves the guild's active time as it was.
+TEST_F(GuildMessagesTest, ALoginRefreshesOnlyHisOwnGuildAndClearsANameThatNoLongerCountsHim) {
+    Guild* oak = makeGuild("Oak", mBob, {mCid});
+    constexpr Engine::Int32 kIdleSince = kNow - 86400;
     struct Case {
         const char* what;
         Player* player;
         const char* guildName;
         const char* kept;
+        Engine::Int32 activeTime;
     };
     const Case cases[] = {
-        {"member", mCid, "Oak", "Oak"},
-        {"no member of his name", mDan, "Oak", ""},
-        {"guild gone", mAlice, "Gone", ""},
+        {"no member of his name", mDan, "Oak", "", kIdleSince},
+        {"guild gone", mAlice, "Gone", "", kIdleSince},
+        {"member", mCid, "Oak", "Oak", kNow},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        oak->setGuildActiveTime(kIdleSince);
         c.player->setGuildName(c.guildName);
         mApp->handlePlayerOnline(c.player);
-        EXPECT_STREQ(c.kept, c.player->getGuildName()) << c.what;
+        EXPECT_STREQ(c.kept, c.player->getGuildName());
+        EXPECT_EQ(c.activeTime, oak->getGuildActiveTime());
     }
-    EXPECT_EQ(2, guilds().getGuildByName("Oak")->getAllMembersNum());
+    EXPECT_EQ(2, oak->getAllMembersNum());
 }
 
 TEST_F(GuildMessagesTest, TheDayChangeDissolvesGuildsIdleTenDays) {

@@ -617,6 +617,49 @@ TEST_F(SceneMessagesTest, MovingToAMapLineTellsBothMapsAndTheScripts) {
     EXPECT_EQ(kHarbour, mAlice.mPlayer->getSceneID());
 }
 
+// A stay the snapshot ends is left as entering the initial scene leaves it: a script's move
+// to another map with an old scene time lands the player on a line of the town, where he and
+// that line see each other, and the map he was moved to lets him go.
+TEST_F(SceneMessagesTest, AMoveWithAnOldSceneTimeLandsOnALineOfTheInitialMap) {
+    enterHarbour(mCarol);
+    ASSERT_TRUE(handle(mBob, enterScene(kTown)));
+    ASSERT_EQ(header(Err_Ok, kTown, -1), replyPastRoles(mBob));
+    ASSERT_EQ(header(Err_Ok, kTown, -1), reply(mBob));
+    Player* alice = mAlice.mPlayer;
+    const Engine::Int32 entered = static_cast<Engine::Int32>(mNow - kStayTime);
+    alice->setSceneTime(entered);
+    run("engine.events = []");
+
+    mApp->movePlayerToMap(alice, kHarbour, 1);
+    const Map* town = MapSet::getInstance()->getMap(kTown);
+    const Map* harbour = MapSet::getInstance()->getMap(kHarbour);
+    EXPECT_EQ(kTown, alice->getSceneID());
+    EXPECT_TRUE(town->isPlayerInMap(alice->getIndex()));
+    EXPECT_FALSE(harbour->isPlayerInMap(alice->getIndex()));
+    EXPECT_EQ(1200, alice->getMapPosX());
+    EXPECT_EQ(800, alice->getMapPosY());
+    EXPECT_FALSE(alice->isFighting());
+    EXPECT_EQ(-2, heldIndex(alice));
+    EXPECT_EQ(entered, alice->getSceneTime());
+    const std::string snapshot = reply(mAlice);
+    ASSERT_EQ(12u + sizeof(MapPlayerInfo), snapshot.size());
+    EXPECT_EQ(header(Err_Ok, kTown, -1, 1), snapshot.substr(0, 12));
+    EXPECT_EQ(mBob.mPlayer->getIndex(), int32At(snapshot, 12));
+    expectArrivalSeenBy(mAlice, {&mBob});
+    EXPECT_EQ(Bytes().i8(S2C_PlayerMoveOut).i32(alice->getIndex()).str(), reply(mCarol));
+    EXPECT_EQ((std::vector<int>{MSG_PLAYER_LEAVE_MAP, MSG_PLAYER_ENTER_MAP, MSG_PLAYER_LEAVE_MAP,
+                                MSG_PLAYER_ENTER_MAP}),
+              eventIds());
+    EXPECT_EQ(kHarbour, bp::extract<int>(eval("engine.events[2][2].getID()"))());
+    EXPECT_EQ(kTown, bp::extract<int>(eval("engine.events[3][2].getID()"))());
+
+    // Her walks now reach the town's line.
+    ASSERT_TRUE(handle(mAlice, moveTo(5, 6)));
+    EXPECT_EQ(Bytes().i8(S2C_MoveTo).i8(1).str(), reply(mAlice));
+    EXPECT_EQ(Bytes().i8(S2C_PlayerMoveTo).i32(alice->getIndex()).i32(5).i32(6).str(), reply(mBob));
+    EXPECT_EQ("", reply(mCarol, kQuietMs));
+}
+
 TEST_F(SceneMessagesTest, DungeonNoticesGoToConnectedPlayersOnly) {
     mAlice.mPlayer->setBattleID(77);
     mApp->notifyDungeon(mAlice.mSlot->getClientID(), kFreeDungeon, 300);
