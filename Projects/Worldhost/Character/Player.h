@@ -277,6 +277,8 @@ public:
                                                std::vector<Engine::Int32>& itemIndexList) const;
     // Puts an item into the bag, onto stacks when the whole count fits there, else into the
     // first free slot; combinedItemIndex (optional) names the item that now holds the units.
+    // Both adders refuse an item of another player and one that already has a place: a slot
+    // of this bag, or a role that wears it or holds it in a casket slot.
     bool addItem(Engine::Int32 itemIndex, Engine::Int32* combinedItemIndex = nullptr,
                  bool autoSaveToDB = true);
     bool addItem(Engine::Int32 itemIndex, Engine::Int32& combinedItemIndex, bool autoSaveToDB) {
@@ -327,6 +329,8 @@ public:
     Engine::Int32 getDungeonStarNum(Engine::Int32 dungeonID);
 
 private:
+    // Whether the item may come into the bag: nobody else's and nowhere yet (see addItem).
+    bool canTakeItem(const Item& item) const;
     // Tells the client whether the bag is full (after a change, unless loading).
     void notifyBagFull(bool full);
     // Moves every role to the template of the current level; a role whose template is

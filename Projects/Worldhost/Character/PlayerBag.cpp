@@ -9,6 +9,7 @@
 
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/Role.h"
+#include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Items/ItemTemplate.h"
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
@@ -23,6 +24,25 @@ const Engine::Int32 kIDPrefixDivisor = 1000;
 
 bool samePrefix(const Item* item, Engine::Int32 itemType, Engine::Int32 prefix) {
     return item->getItemType() == itemType && item->getID() / kIDPrefixDivisor == prefix;
+}
+
+// Whether the role that the item names still wears it or holds it in a casket slot. The
+// role's own slots decide, not the item's status, which scripts may set. A role clears the
+// item's role UUID before it hands the item back to the bag, so an item on its way off a role
+// is not counted.
+bool heldByRole(const Item& item) {
+    RoleSet* roles = RoleSet::getInstance();
+    const Role* role = roles != nullptr && item.getRoleUUID()[0] != '\0'
+                           ? roles->getRoleByUUID(item.getRoleUUID())
+                           : nullptr;
+    if (role == nullptr) return false;
+    for (Engine::Int32 position = 0; position < Role::EP_Count; ++position) {
+        if (role->getEquipmentIndex(position) == item.getIndex()) return true;
+        for (Engine::Int32 slot = 0; slot < Role::kStoneSlots; ++slot) {
+            if (role->getStone(position, slot) == &item) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -294,9 +314,7 @@ Engine::Int32 Player::getItemNumAndIndex(Engine::Int32 itemType, Engine::Int32 i
 bool Player::addItem(Engine::Int32 itemIndex, Engine::Int32* combinedItemIndex, bool autoSaveToDB) {
     ItemSet* items = ItemSet::getInstance();
     Item* incoming = items != nullptr ? items->getItem(itemIndex) : nullptr;
-    if (incoming == nullptr) return false;
-    if (incoming->getPlayerUUID()[0] != '\0' && std::strcmp(incoming->getPlayerUUID(), mUUID) != 0)
-        return false;
+    if (incoming == nullptr || !canTakeItem(*incoming)) return false;
 
     // Plan the stack top-ups; they are applied only when the whole count fits on stacks.
     Engine::Int64 remaining = incoming->getNum();
@@ -353,9 +371,10 @@ bool Player::addItem(Engine::Int32 itemIndex, Engine::Int32* combinedItemIndex, 
 
 bool Player::addItemByBagIndex(Engine::Int32 itemIndex, Engine::Int32 bagIndex) {
     if (isBagLocked(bagIndex) || mBagItems[bagIndex].mItemIndex != -1) return false;
-    mBagItems[bagIndex].mItemIndex = itemIndex;
     ItemSet* items = ItemSet::getInstance();
     Item* item = items != nullptr ? items->getItem(itemIndex) : nullptr;
+    if (item != nullptr && !canTakeItem(*item)) return false;
+    mBagItems[bagIndex].mItemIndex = itemIndex;
     if (item != nullptr) {
         item->setStatus(Item::S_InBag);
         item->setPosition(bagIndex);
@@ -364,6 +383,12 @@ bool Player::addItemByBagIndex(Engine::Int32 itemIndex, Engine::Int32 bagIndex) 
         mItemsByIndex[itemIndex] = bagIndex;
     }
     return true;
+}
+
+bool Player::canTakeItem(const Item& item) const {
+    if (item.getPlayerUUID()[0] != '\0' && std::strcmp(item.getPlayerUUID(), mUUID) != 0)
+        return false;
+    return !hasItem(item.getIndex()) && !heldByRole(item);
 }
 
 bool Player::removeItemOnly(Engine::Int32 itemIndex) {

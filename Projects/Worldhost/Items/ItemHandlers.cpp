@@ -200,9 +200,12 @@ bool Worldhost::processProtocol_DropItem(GameClient* client, const char* data, i
                    player->getSpar(), itemID);
             logFor(player, kLogResource, kLogItemMessage, item->getID(), spar, player->getSpar(),
                    "");
+            // The scripts may free the item meanwhile and another item may take its pool slot:
+            // only the same item, known by its UUID, is destroyed.
+            const std::string uuid = item->getUUID();
             PlayerEvents::raise(MSG_PLAYER_DROP_ITEM, player, item->getQuality());
-            // The script may have taken the item meanwhile.
-            if (poolItem(request.mItemIndex) == item) destroyStack(item, count);
+            Item* dropped = poolItem(request.mItemIndex);
+            if (dropped != nullptr && uuid == dropped->getUUID()) destroyStack(dropped, count);
             player->saveToDB();
             reply.mResult = Err_Ok;
         }

@@ -247,12 +247,7 @@ bool Worldhost::processProtocol_EquipStone(GameClient* client, const char* data,
                 if (left == nullptr) {
                     mLogger.error("Create item [%d:%d] failed!", stone->getItemType(), stone->getID());
                 } else {
-                    if (left->getMaxNum() == 0) left->setMaxNum(stone->getMaxNum());
-                    left->setItemSubType(stone->getItemSubType());
-                    left->setQuality(stone->getQuality());
-                    left->setSpar(stone->getSpar());
-                    left->setLevelLimitation(stone->getLevelLimitation());
-                    left->setItemAttribute(stone->getItemAttribute());
+                    // A fresh stack of the kind: its own roll, not a copy of the socketed stone.
                     left->setNum(rest);
                     const Engine::Int32 leftIndex = left->getIndex();
                     Engine::Int32 out = -1;
@@ -350,8 +345,9 @@ bool Worldhost::processProtocol_CombineStone(GameClient* client, const char* dat
                 resultID != -1 && catalogue != nullptr &&
                 catalogue->getTemplate(static_cast<Item::ItemType>(ItemCombine::typeOfID(resultID)),
                                        resultID) != nullptr;
-            // The bag must hold the need before anything is spent.
-            if (!known || player->getItemNum(type, stone->getID()) < need) {
+            // The bag must hold a stack of the stone, and the need, before anything is spent.
+            if (!known || player->getItemByType(type, stone->getID()) == -1 ||
+                player->getItemNum(type, stone->getID()) < need) {
                 result = Err_Failed;
             } else {
                 if (need > 0) (void)player->removeItemAndDestroy(type, stone->getID(), need);

@@ -12,8 +12,8 @@ namespace ItemUse {
 
 namespace {
 
-// Item attribute ids run 0..6.
-const Engine::Int32 kAttributeIDs = 7;
+// The percent of an attribute that is not rolled.
+const Engine::Int32 kUnrolledPercent = 100;
 
 }  // namespace
 
@@ -42,13 +42,9 @@ bool retemplate(Item* item, Engine::Int32 type, Engine::Int32 itemID) {
             : nullptr;
     if (kind == nullptr) return false;
     item->updateTemplate(kind);
-    Item::AttributeTable attributes;
-    for (Engine::Int32 attribute = 0; attribute < kAttributeIDs; ++attribute) {
-        auto value = kind->getItemAttributeByAttr(attribute);
-        if (value.mBase == 0 && value.mAdd == 0) continue;
-        value.mWeight = 100;
-        attributes[attribute] = value;
-    }
+    // Every attribute the kind lists, those of base and add 0 as well.
+    Item::AttributeTable attributes = kind->getItemAttribute();
+    for (auto& entry : attributes) entry.second.mWeight = kUnrolledPercent;
     item->setItemAttribute(attributes);
     return true;
 }

@@ -72,6 +72,15 @@ std::string itemInfo(Item* item, Engine::Int32 position) {
     return bytes;
 }
 
+// The next answer of an id, past the item pushes and other answers before it ("" when none).
+std::string answerOf(const std::function<std::string()>& next, Engine::UInt8 id) {
+    for (int i = 0; i < 64; ++i) {
+        const std::string message = next();
+        if (message.empty() || static_cast<Engine::UInt8>(message[0]) == id) return message;
+    }
+    return std::string();
+}
+
 // The playing world's client is bound to Alice (level 30) with a job-1 role (current)
 // and a job-2 role; Bob, off line, has a job-1 role of his own. Replies are read at the
 // client's end.
@@ -425,6 +434,39 @@ TEST_F(ItemMessagesTest, DropTurnsAStackOfArmourIntoSparTimesTheScriptsFactor) {
     EXPECT_EQ(4, bp::extract<int>(eval("engine.events[-1][2]"))());
 }
 
+TEST_F(ItemMessagesTest, DropLeavesAnItemThatTookTheFreedSlotDuringTheEvent) {
+    Item* boots = giveItem(mAlice, Item::IMT_Armor, Item::IST_Shoe, 20000301, 2);
+    const std::string index = std::to_string(boots->getIndex());
+    auto kind = std::make_unique<ItemTemplate>();
+    kind->setMaxNum(99);
+    ItemTemplateSet::getInstance()->addTemplate(Item::IMT_Material, 50000009, std::move(kind));
+    // The scripts destroy the dropped item on the event and give Alice a new stack, which
+    // takes the pool slot just freed.
+    bind("alice", mAlice->getPyObject());
+    run("dropEvent = " + std::to_string(MSG_PLAYER_DROP_ITEM) + "\ndropped = " + index);
+    run("import MMain\n"
+        "plain = engine.invoke\n"
+        "def replace(message, param1, param2):\n"
+        "    if message == dropEvent:\n"
+        "        old = MMain.getItem(dropped)\n"
+        "        old.changeNum(-old.getNum())\n"
+        "        new = MMain.createItem(5, 50000009, 3)\n"
+        "        MMain.addItemToPlayer(alice, new)\n"
+        "    return plain(message, param1, param2)\n"
+        "engine.invoke = replace");
+
+    ASSERT_TRUE(handle(Bytes().i8(C2S_DropItem).i32(boots->getIndex())));
+    auto next = [this] { return reply(); };
+    EXPECT_EQ(answerOf(next, S2C_DropItem),
+              std::string(Bytes().i8(S2C_DropItem).i8(Err_Ok).i32(boots->getIndex())));
+    Item* made =
+        ItemSet::getInstance()->getItem(mAlice->getItemByType(Item::IMT_Material, 50000009));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(std::to_string(made->getIndex()), index) << "the new stack took the freed slot";
+    EXPECT_EQ(3, made->getNum());
+    EXPECT_EQ(0, mAlice->getItemNum(Item::IMT_Armor, 20000301));
+}
+
 TEST_F(ItemMessagesTest, DropGainsStayWithinTheMoneyCeiling) {
     Item* plate = giveItem(mAlice, Item::IMT_Armor, Item::IST_Clothes, 20000001, 99);
     plate->setSpar(2000000000);
@@ -749,6 +791,13 @@ TEST_F(StoneMessagesTest, SocketingTakesOneStoneAndGivesTheRestBackAsANewStack) 
     EXPECT_EQ(1, stones->getNum());
     EXPECT_FALSE(mAlice->hasItem(index));
     EXPECT_EQ(4, mAlice->getItemNum(Item::IMT_Stone, 70000001));
+    // The rest is a fresh item of the kind (whose template lists no attribute), not a copy of
+    // the socketed stone's rolled attributes.
+    Item* rest = ItemSet::getInstance()->getItem(mAlice->getItemByType(Item::IMT_Stone, 70000001));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_STRNE(stones->getUUID(), rest->getUUID());
+    EXPECT_TRUE(rest->getItemAttribute().empty());
+    EXPECT_EQ(1u, stones->getItemAttribute().size());
     const std::vector<DbLogRecord> logs = logsOf(50);
     ASSERT_EQ(1u, logs.size());
     EXPECT_EQ((std::vector<Engine::Int32>{70000001, 0, 0, 0}), params(logs[0]));
@@ -796,6 +845,44 @@ TEST_F(StoneMessagesTest, CombiningASocketedStoneSpendsTheBagsStonesAndSetsEvery
     EXPECT_EQ(70000002, socketed->getID());
 }
 
+TEST_F(StoneMessagesTest, ARecipeOfOneStoneNeedsAStackOfItInTheBagAndGivesEveryAttribute) {
+    // 1 x 70000002 -> 70000003, whose attribute 2 has base and add 0.
+    auto kind = std::make_unique<ItemTemplate>();
+    kind->setMaxNum(99);
+    kind->setItemAttribute(1, {60, 700, 0});
+    kind->setItemAttribute(2, {0, 0, 0});
+    ItemTemplateSet::getInstance()->addTemplate(Item::IMT_Stone, 70000003, std::move(kind));
+    ASSERT_TRUE(ItemCombine::getInstance()->loadConfig(
+        write("itemcombine.txt", "MaterialID\tNum\tResult",
+              {"70000000\t2\t70000001", "70000001\t3\t70000002", "70000002\t1\t70000003"})
+            .c_str()));
+    Item* socketed = giveStone(70000002, 1);
+    ASSERT_EQ(Err_Ok, mRole->setStone(socketed, Role::EP_Weapon, 0));
+    const std::string combine = Bytes().i8(C2S_CombineStone).i32(0).i8(Role::EP_Weapon).i8(0).str();
+    auto next = [this] { return reply(); };
+
+    ASSERT_TRUE(handle(combine));
+    EXPECT_EQ(answerOf(next, S2C_CombineStone), stoneReply(S2C_CombineStone, Err_Failed));
+    EXPECT_EQ(70000002, socketed->getID());
+    EXPECT_EQ(87, socketed->getItemAttribute().at(1).mWeight);
+
+    giveStone(70000002, 2);
+    ASSERT_TRUE(handle(combine));
+    EXPECT_EQ(answerOf(next, S2C_CombineStone),
+              stoneReply(S2C_CombineStone, Err_Ok) + itemInfo(socketed, socketed->getPosition()));
+    EXPECT_EQ(70000003, socketed->getID());
+    const Item::AttributeTable attributes = socketed->getItemAttribute();
+    ASSERT_EQ(2u, attributes.size());
+    EXPECT_EQ(60, attributes.at(1).mBase);
+    EXPECT_EQ(700, attributes.at(1).mAdd);
+    EXPECT_EQ(100, attributes.at(1).mWeight);
+    EXPECT_EQ(0, attributes.at(2).mBase);
+    EXPECT_EQ(0, attributes.at(2).mAdd);
+    EXPECT_EQ(100, attributes.at(2).mWeight);
+    // The socketed stone was the one stone of the recipe: the bag's stack stays.
+    EXPECT_EQ(2, mAlice->getItemNum(Item::IMT_Stone, 70000002));
+}
+
 TEST_F(StoneMessagesTest, CombiningAStoneWithoutEnoughMaterialSpendsNothing) {
     Item* socketed = giveStone(70000001, 1);
     ASSERT_EQ(Err_Ok, mRole->setStone(socketed, Role::EP_Weapon, 0));
@@ -818,19 +905,6 @@ TEST_F(StoneMessagesTest, AutomaticCombineWithoutStonesAnswersUnknown) {
     // One recipe on a stack outside the bag: no answer at all.
     EXPECT_TRUE(handle(Bytes().i8(C2S_CombineItem).i32(-1).i8(0)) == false);
     expectNothingBefore();
-}
-
-}  // namespace
-
-namespace {
-
-// The next answer of an id, past the item pushes and other answers before it ("" when none).
-std::string answerOf(const std::function<std::string()>& next, Engine::UInt8 id) {
-    for (int i = 0; i < 64; ++i) {
-        const std::string message = next();
-        if (message.empty() || static_cast<Engine::UInt8>(message[0]) == id) return message;
-    }
-    return std::string();
 }
 
 TEST_F(StoneMessagesTest, AdvancingThroughABagItemAdvancesTheCasketOfItsBagSlot) {

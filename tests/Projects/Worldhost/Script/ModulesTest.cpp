@@ -325,6 +325,76 @@ TEST_F(ModulesTest, AddItemMergesTakesASlotOrIsRefused) {
     run("MMain.addItemToPlayer(None, None)");
 }
 
+TEST_F(ModulesTest, AnItemThatHasAPlaceOrAnotherOwnerStaysWhereItIs) {
+    addItemKind(Item::IMT_Armor, 20000001);
+    addItemKind(Item::IMT_Stone, 70000001);
+    addItemKind(5, 50000001);
+    for (Engine::Int32 slot = 0; slot < 4; ++slot) mPlayer->setBagLocked(slot, false);
+    Role* role = mRoles->getRole(mRoles->addRole(1001, nullptr));
+    ASSERT_NE(role, nullptr);
+    role->setLevel(30);
+    role->initCasketInfo();
+    role->invokeStone(Role::EP_Weapon, 0);
+    ASSERT_TRUE(mPlayer->addRole(role->getIndex()));
+    Player* bob = mPlayers->getPlayer(mPlayers->addBlankPlayer(1, "uuid-2", "bob-acc", "Bob"));
+    ASSERT_NE(bob, nullptr);
+    bob->setBagLocked(0, false);
+    auto make = [this](Engine::Int32 type, Engine::Int32 id, Player* owner, Engine::Int32 slot) {
+        Item* item =
+            mItems->getItem(mItems->createItem(static_cast<Item::ItemType>(type), id, nullptr));
+        if (item == nullptr) {
+            ADD_FAILURE() << "no item of " << id;
+            return item;
+        }
+        EXPECT_TRUE(owner->addItemByBagIndex(item->getIndex(), slot));
+        return item;
+    };
+    Item* bagged = make(5, 50000001, mPlayer, 0);
+    Item* worn = make(Item::IMT_Armor, 20000001, mPlayer, 1);
+    worn->setItemSubType(Item::IST_Clothes);
+    ASSERT_EQ(Err_Ok, role->setEquipment(worn));
+    Item* socketed = make(Item::IMT_Stone, 70000001, mPlayer, 1);
+    socketed->setItemSubType(Item::IST_Stone_COMM);
+    ASSERT_EQ(Err_Ok, role->setStone(socketed, Role::EP_Weapon, 0));
+    Item* bobs = make(5, 50000001, bob, 0);
+    // Slot 0 holds the bagged item; 1, 2 and 3 are free.
+    ASSERT_EQ(3, mPlayer->getBagFreeSpace());
+
+    struct Case {
+        const char* mName;
+        Item* mItem;
+    };
+    const Case cases[] = {{"in the bag", bagged},
+                          {"worn by a role", worn},
+                          {"in a casket slot", socketed},
+                          {"in another player's bag", bobs}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const Engine::Int32 position = c.mItem->getPosition();
+        const Item::Status status = c.mItem->getStatus();
+        run("it = MMain.getItem(" + std::to_string(c.mItem->getIndex()) + ")");
+        EXPECT_EQ(reprOf("player.addItem(it)"), "(False, None)");
+        EXPECT_FALSE(boolOf("player.addItemByBagIndex(it, 3)"));
+        run("MMain.addItemToPlayer(player, it)\ndel it");
+        EXPECT_EQ(3, mPlayer->getBagFreeSpace());
+        EXPECT_EQ(position, c.mItem->getPosition());
+        EXPECT_EQ(status, c.mItem->getStatus());
+    }
+    EXPECT_EQ(bagged->getIndex(), mPlayer->getItem(0));
+    EXPECT_EQ(1, bagged->getNum());
+    EXPECT_EQ(worn, role->getEquipment(Role::EP_Clothes));
+    EXPECT_EQ(socketed, role->getStone(Role::EP_Weapon, 0));
+    EXPECT_TRUE(bob->hasItem(bobs->getIndex()));
+    EXPECT_STREQ("uuid-2", bobs->getPlayerUUID());
+
+    // Taken out of the bag, the player's own item has no place left and comes back.
+    run("it = MMain.getItem(" + std::to_string(bagged->getIndex()) + ")");
+    EXPECT_TRUE(boolOf("player.removeItemOnlyByUUID(it.getUUID())"));
+    EXPECT_TRUE(boolOf("player.addItemByBagIndex(it, 3)"));
+    EXPECT_EQ(bagged->getIndex(), mPlayer->getItem(3));
+    EXPECT_EQ(-1, mPlayer->getItem(0));
+}
+
 TEST_F(ModulesTest, AddRoleRefusesAnOwnedRoleID) {
     run("a = MMain.createRole(1001)\nb = MMain.createRole(1001)");
     EXPECT_TRUE(boolOf("player.addRole(a)"));
