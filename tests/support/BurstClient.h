@@ -20,6 +20,7 @@
 
 #include "Engine/Compress.h"
 #include "Engine/Types.h"
+#include "support/WireFrame.h"
 
 // A client of a game listener on one socket that writes its requests as it likes: many in one
 // write, as a flooding client does. A thread of its own reads and decodes (LZW) every frame the
@@ -54,13 +55,7 @@ public:
     }
 
     // One frame: UInt16 little-endian length (its own two bytes included), then the message.
-    static std::string frame(const std::string& message) {
-        const size_t length = message.size() + 2;
-        std::string out;
-        out += static_cast<char>(length & 0xFF);
-        out += static_cast<char>((length >> 8) & 0xFF);
-        return out + message;
-    }
+    static std::string frame(const std::string& message) { return wireFrame(message); }
 
     // Writes every byte (one write call unless the socket takes less); false when the world
     // closed or stopped taking bytes for kWriteLimitSeconds.

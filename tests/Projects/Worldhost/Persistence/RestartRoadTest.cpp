@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/KeepScript.h"
 #include "support/RoadWorld.h"
 #include "tools/botclient/TextMessage.h"
 
@@ -13,24 +14,6 @@ constexpr int kMessageWaitMs = 60000;
 
 // A new character gets these two roles (jobs 2 and 1); the last one made is current.
 constexpr Engine::Int32 kFirstRoles = 2;
-
-// The game scripts of the sample with one more text message, "keep" [key, value, ...]: the
-// pairs go into the sender's script state, and the answer "keep" lists every pair of that
-// state, keys in order. So a client can both change and read what his twin saves.
-const char* const kKeepHandler = R"(
-
-def _onKeep(self, player, params):
-    for i in range(0, len(params) - 1, 2):
-        player.attrs[params[i]] = params[i + 1]
-    answer = []
-    for key in sorted(player.attrs):
-        answer += [key, player.attrs[key]]
-    return MMain.sendTextProtocol(player, "keep", answer)
-
-
-Engine.onKeep = _onKeep
-Instance.textHandlers["keep"] = Instance.onKeep
-)";
 
 // What the roles of a player information message wear: job, position, item id and the
 // rolled percents, in role order.

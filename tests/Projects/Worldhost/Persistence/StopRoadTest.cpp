@@ -11,28 +11,11 @@
 
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "support/KeepScript.h"
 #include "support/RoadWorld.h"
 #include "tools/botclient/TextMessage.h"
 
 namespace {
-
-// The sample scripts with one more text message, "keep" [key, value, ...]: the pairs go into
-// the sender's script state, which only a save of his player writes, and the answer lists the
-// whole state. So a change made this way is in the database only once the world saved it.
-const char* const kKeepHandler = R"(
-
-def _onKeep(self, player, params):
-    for i in range(0, len(params) - 1, 2):
-        player.attrs[params[i]] = params[i + 1]
-    answer = []
-    for key in sorted(player.attrs):
-        answer += [key, player.attrs[key]]
-    return MMain.sendTextProtocol(player, "keep", answer)
-
-
-Engine.onKeep = _onKeep
-Instance.textHandlers["keep"] = Instance.onKeep
-)";
 
 // An activity object of each registry that the scripts keep no reference to: the registry's
 // is the only one, so releasing it at shutdown runs script code.
@@ -48,7 +31,6 @@ class _UnkeptActivity(object):
 
     def getInfo(self, player):
         return self.name
-
 
 MMain.registerActivity(90, _UnkeptActivity("unkept"))
 MMain.registerGuildActivity(90, _UnkeptActivity("unkept guild"))

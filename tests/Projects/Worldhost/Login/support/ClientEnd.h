@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Engine/Net/Client.h"
+#include "support/WireFrame.h"
 
 // A game client's end of a connection to the world server's listener, as a real client reads
 // it: plain frames out, each received frame decompressed. Test thread only; every wait is
@@ -93,13 +94,7 @@ public:
         return mFd >= 0 && ::connect(mFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
     }
     // One frame: UInt16 little-endian length (its own two bytes included), then the message.
-    static std::string frame(const std::string& message) {
-        const size_t length = message.size() + 2;
-        std::string out;
-        out += static_cast<char>(length & 0xFF);
-        out += static_cast<char>((length >> 8) & 0xFF);
-        return out + message;
-    }
+    static std::string frame(const std::string& message) { return wireFrame(message); }
     bool writeAll(const std::string& bytes) {
         return ::write(mFd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
