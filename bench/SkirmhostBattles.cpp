@@ -1,5 +1,7 @@
-// One Skirmhost carrying 100 battles of 6 players (3 heroes each) played by 600 bots, beside
-// the same frame loop with no battles. The real Skirmbroker runs as a process of its own; a
+// One Skirmhost carrying N battles of 6 players (3 heroes each) played by 6 x N bots, beside
+// the same frame loop with no battles. N is 100 and, in the same run, each count listed in
+// GS_BENCH_BATTLES (comma-separated; 1000 when unset, none under GS_BENCH_SHORT); the table
+// gives every count side by side. The real Skirmbroker runs as a process of its own; a
 // fake world server places the battles through it; Skirmhost runs in this process, whose loop
 // calls update() itself and times every pass that ran a frame:
 //   frame time  the wall time of the pass that ran the frame (p50, p99, max);
@@ -29,8 +31,8 @@
 #include <thread>
 #include <vector>
 
-#include "BenchSize.h"
 #include "BattleBot.h"
+#include "BenchSize.h"
 #include "BotFleet.h"
 #include "Engine/Net/Client.h"
 #include "Engine/TimerImpl.h"
@@ -42,7 +44,7 @@
 
 namespace {
 
-constexpr int kBattles = 100;
+constexpr int kReferenceBattles = 100;
 constexpr int kPlayersPerCamp = 3;
 constexpr int kHeroes = 3;
 constexpr int kMapID = 1;  // sample/Skirmhost/settings/Battle/BattleMap/map_1.*
@@ -239,7 +241,7 @@ std::string battleDescription(int battle) {
 // broker ends a world server's battles when it leaves), answering pings.
 class FakeWorld {
 public:
-    FakeWorld() : mLink(1 << 20, 1 << 20, true) {}
+    explicit FakeWorld(int battles) : mLink(1 << 20, 1 << 20, true), mBattles(battles) {}
 
     bool place(int worldPort) {
         bool connected = false;
@@ -250,10 +252,10 @@ public:
         const GC2SLogin login{GC2S_Login, kWorldID};
         if (!connected || !mLink.sendData(&login, sizeof(login))) return false;
         const auto end = SteadyClock::now() + std::chrono::milliseconds(kSetupLimitMs);
-        while (mPlaced < kBattles && !mFailed && SteadyClock::now() < end) {
+        while (mPlaced < mBattles && !mFailed && SteadyClock::now() < end) {
             if (!service()) usleep(1000);
         }
-        return mPlaced == kBattles && !mFailed;
+        return mPlaced == mBattles && !mFailed;
     }
 
     // Reads what the broker sent; false when nothing was there.
@@ -272,7 +274,7 @@ private:
         const int id = static_cast<unsigned char>(data[0]);
         if (id == GS2C_Login && length == sizeof(GS2CLogin)) {
             if (data[1] != 1) mFailed = true;
-            for (int b = 0; b < kBattles && !mFailed; ++b) {
+            for (int b = 0; b < mBattles && !mFailed; ++b) {
                 const std::string desc = battleDescription(b);
                 const GC2SStartGame start{GC2S_StartGame, b,
                                           static_cast<Engine::Int32>(desc.size())};
@@ -297,11 +299,13 @@ private:
     }
 
     Engine::Net::Client mLink;
+    int mBattles;
     int mPlaced = 0;
     bool mFailed = false;
 };
 
 struct Run {
+    int battles = 0;
     Figures idle;
     Figures still;
     Figures loaded;
@@ -336,8 +340,9 @@ private:
     int mSaved = -1;
 };
 
-Run runBattles(size_t framesPerPhase) {
+Run runBattles(int battles, size_t framesPerPhase) {
     Run run;
+    run.battles = battles;
     namespace fs = std::filesystem;
     char pattern[] = "/tmp/skirmhost-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -355,7 +360,7 @@ Run runBattles(size_t framesPerPhase) {
         << "\nSHMaxClients = 4\n";
     std::ofstream(dir / "host" / "sh.config")
         << "[Main]\nServerID = 1\nServiceHostname = 127.0.0.1\nServicePort = " << playerPort
-        << "\nMaxClients = " << kBattles * 2 * kPlayersPerCamp << "\nMaxGames = " << kBattles
+        << "\nMaxClients = " << battles * 2 * kPlayersPerCamp << "\nMaxGames = " << battles
         << "\n[Skirmhost]\nHostname = 127.0.0.1\nHostport = " << battlePort << "\n";
     std::error_code error;
     fs::create_directory_symlink(fs::path(GS_SOURCE_DIR) / "sample" / "Skirmhost" / "settings",
@@ -383,7 +388,7 @@ Run runBattles(size_t framesPerPhase) {
             FrameRecorder recorder(host, *clock);
             std::thread loop([&recorder] { recorder.run(); });
 
-            FakeWorld world;
+            FakeWorld world(battles);
             std::vector<FrameSample> idle;
             if (!recorder.record(framesPerPhase, kPhaseLimitMs, idle, [] {})) {
                 run.error = "idle phase";
@@ -393,7 +398,7 @@ Run runBattles(size_t framesPerPhase) {
             std::vector<std::unique_ptr<BattleBot>> bots;
             BotFleet fleet;
             if (run.error.empty() && !world.place(worldPort)) run.error = "placing the battles";
-            for (int b = 0; run.error.empty() && b < kBattles; ++b) {
+            for (int b = 0; run.error.empty() && b < battles; ++b) {
                 for (int seat = 0; seat < 2 * kPlayersPerCamp; ++seat) {
                     auto bot = std::make_unique<BattleBot>(
                         uuidOf(b, seat), static_cast<Engine::UInt32>(b * 100 + seat + 1));
@@ -479,50 +484,95 @@ Run runBattles(size_t framesPerPhase) {
     return run;
 }
 
-void BM_SkirmhostBattles(benchmark::State& state) {
-    const size_t frames = static_cast<size_t>(state.range(0));
-    Run run;
-    for (auto _ : state) run = runBattles(frames);
-    if (!run.error.empty()) {
-        state.SkipWithError(("did not finish: " + run.error).c_str());
-        return;
+// 100 battles, then each count of GS_BENCH_BATTLES (default 1000; none in a short run).
+std::vector<int> battleCounts() {
+    std::vector<int> counts{kReferenceBattles};
+    const char* text = std::getenv("GS_BENCH_BATTLES");
+    std::string list = text != nullptr ? text : benchSize<std::string>("1000", "");
+    for (size_t at = 0; at < list.size();) {
+        size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        const int n = std::atoi(list.substr(at, end - at).c_str());
+        if (n > 0 && std::find(counts.begin(), counts.end(), n) == counts.end()) {
+            counts.push_back(n);
+        }
+        at = end + 1;
     }
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\nSkirmhost frame loop, %zu frames each %12s %12s %12s %10s\n", run.loaded.frames,
-                "no battles", "100x6 still", "100x6 play", "play/none");
-    auto row = [&ratio](const char* label, double idle, double still, double loaded) {
-        std::printf("  %-34s %12.3f %12.3f %12.3f %10.1f\n", label, idle, still, loaded,
-                    ratio(loaded, idle));
-    };
-    row("frame time p50 (ms)", run.idle.p50Ms, run.still.p50Ms, run.loaded.p50Ms);
-    row("frame time p99 (ms), target < 10", run.idle.p99Ms, run.still.p99Ms, run.loaded.p99Ms);
-    row("frame time max (ms)", run.idle.maxMs, run.still.maxMs, run.loaded.maxMs);
-    row("lateness p99 (ms), target <= 2", run.idle.latenessP99Ms, run.still.latenessP99Ms,
-        run.loaded.latenessP99Ms);
-    row("once-a-second frames p50 (ms)", run.idle.secondFramesP50Ms, run.still.secondFramesP50Ms,
-        run.loaded.secondFramesP50Ms);
-    row("  their CPU time p50 (ms)", run.idle.secondFramesCpuP50Ms, run.still.secondFramesCpuP50Ms,
-        run.loaded.secondFramesCpuP50Ms);
-    row("other frames p99 (ms)", run.idle.otherFramesP99Ms, run.still.otherFramesP99Ms,
-        run.loaded.otherFramesP99Ms);
-    row("frame CPU time p99 (ms)", run.idle.cpuP99Ms, run.still.cpuP99Ms, run.loaded.cpuP99Ms);
-    std::printf("  600 bots: %llu walks, %llu casts, %llu messages read, %llu unreadable\n",
-                static_cast<unsigned long long>(run.walks),
-                static_cast<unsigned long long>(run.casts),
-                static_cast<unsigned long long>(run.events),
-                static_cast<unsigned long long>(run.malformed));
-    state.counters["frame_p50_ms"] = run.loaded.p50Ms;
-    state.counters["frame_p99_ms"] = run.loaded.p99Ms;
-    state.counters["frame_max_ms"] = run.loaded.maxMs;
-    state.counters["late_p99_ms"] = run.loaded.latenessP99Ms;
-    state.counters["idle_frame_p99_ms"] = run.idle.p99Ms;
-    state.counters["idle_late_p99_ms"] = run.idle.latenessP99Ms;
-    state.counters["still_frame_p99_ms"] = run.still.p99Ms;
-    state.counters["p99_vs_idle"] = ratio(run.loaded.p99Ms, run.idle.p99Ms);
-    state.counters["p99_meets_10ms"] = run.loaded.p99Ms < 10.0 ? 1 : 0;
-    state.counters["late_meets_2ms"] = run.loaded.latenessP99Ms <= 2.0 ? 1 : 0;
+    return counts;
 }
 
-BENCHMARK(BM_SkirmhostBattles)->Arg(benchSize(1500, 150))->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+void BM_SkirmhostBattles(benchmark::State& state) {
+    const size_t frames = static_cast<size_t>(state.range(0));
+    const std::vector<int> counts = battleCounts();
+    std::vector<Run> runs;
+    for (auto _ : state) {
+        runs.clear();
+        for (int battles : counts) {
+            runs.push_back(runBattles(battles, frames));
+            if (!runs.back().error.empty()) {
+                state.SkipWithError(("did not finish at " + std::to_string(battles) +
+                                     " battles: " + runs.back().error)
+                                        .c_str());
+                return;
+            }
+        }
+    }
+    std::printf("\nSkirmhost frame loop, %zu frames each %12s", runs.front().loaded.frames,
+                "no battles");
+    for (const Run& run : runs) {
+        char still[32], play[32];
+        std::snprintf(still, sizeof(still), "%dx6 still", run.battles);
+        std::snprintf(play, sizeof(play), "%dx6 play", run.battles);
+        std::printf(" %12s %12s", still, play);
+    }
+    std::printf("\n");
+    auto row = [&runs](const char* label, double Figures::*field) {
+        std::printf("  %-34s %12.3f", label, runs.front().idle.*field);
+        for (const Run& run : runs)
+            std::printf(" %12.3f %12.3f", run.still.*field, run.loaded.*field);
+        std::printf("\n");
+    };
+    row("frame time p50 (ms)", &Figures::p50Ms);
+    row("frame time p99 (ms), target < 10", &Figures::p99Ms);
+    row("frame time max (ms)", &Figures::maxMs);
+    row("lateness p99 (ms), target <= 2", &Figures::latenessP99Ms);
+    row("once-a-second frames p50 (ms)", &Figures::secondFramesP50Ms);
+    row("  their CPU time p50 (ms)", &Figures::secondFramesCpuP50Ms);
+    row("other frames p99 (ms)", &Figures::otherFramesP99Ms);
+    row("frame CPU time p99 (ms)", &Figures::cpuP99Ms);
+    for (const Run& run : runs) {
+        std::printf("  %d bots: %llu walks, %llu casts, %llu messages read, %llu unreadable\n",
+                    run.battles * 2 * kPlayersPerCamp, static_cast<unsigned long long>(run.walks),
+                    static_cast<unsigned long long>(run.casts),
+                    static_cast<unsigned long long>(run.events),
+                    static_cast<unsigned long long>(run.malformed));
+    }
+    const Run& reference = runs.front();
+    const Run& largest = runs.back();
+    if (runs.size() > 1) {
+        std::printf(
+            "  play p99 at %d battles / at %d battles: %.2f\n", largest.battles, reference.battles,
+            reference.loaded.p99Ms > 0 ? largest.loaded.p99Ms / reference.loaded.p99Ms : 0.0);
+    }
+    // Counters: the largest count, then the reference count.
+    state.counters["battles"] = largest.battles;
+    state.counters["frame_p50_ms"] = largest.loaded.p50Ms;
+    state.counters["frame_p99_ms"] = largest.loaded.p99Ms;
+    state.counters["frame_max_ms"] = largest.loaded.maxMs;
+    state.counters["late_p99_ms"] = largest.loaded.latenessP99Ms;
+    state.counters["idle_frame_p99_ms"] = reference.idle.p99Ms;
+    state.counters["idle_late_p99_ms"] = reference.idle.latenessP99Ms;
+    state.counters["still_frame_p99_ms"] = largest.still.p99Ms;
+    state.counters["ref_frame_p99_ms"] = reference.loaded.p99Ms;
+    state.counters["ref_late_p99_ms"] = reference.loaded.latenessP99Ms;
+    state.counters["p99_meets_10ms"] = largest.loaded.p99Ms < 10.0 ? 1 : 0;
+    state.counters["late_meets_2ms"] = largest.loaded.latenessP99Ms <= 2.0 ? 1 : 0;
+}
+
+BENCHMARK(BM_SkirmhostBattles)
+    ->Arg(benchSize(1500, 150))
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
