@@ -23,6 +23,8 @@ public:
                                  const char* data, Engine::Int32 length) = 0;
     // Asks the listener to close one player connection.
     virtual void shutdownClient(Engine::Int32 clientID) = 0;
+    // The frame the program is running (counted from 1 since start-up).
+    virtual Engine::UInt64 getCurServerFrame() const = 0;
 
 private:
     static inline BattleOutbox* mInstance = nullptr;

@@ -2,7 +2,6 @@
 // back, and lines about bad client messages cannot flood the log.
 
 #include <string>
-#include <vector>
 
 #include "Engine/Net/Server.h"
 #include "Projects/Skirmhost/Skirmhost.h"
@@ -11,20 +10,20 @@ using Engine::Int32;
 using Engine::UInt64;
 
 void Skirmhost::closeSilentClients(UInt64 now) {
-    std::vector<Int32> silent;
-    for (const auto& entry : mAvaliableGameClients) {
-        const BattleClient* client = mBattleClientSet.getClient(entry.second);
-        if (client == nullptr || client->getStatus() != BattleClient::S_Connected ||
-            client->hasEverBound() || client->isClosing())
-            continue;
+    // The connections in connect order: the walk stops at the first one still waiting within
+    // its time, and the ones that bound, closed or gave their id to a later connection leave.
+    while (!mUnboundClients.empty()) {
+        const Int32 clientID = mUnboundClients.front().first;
+        const UInt64 connectedAt = mUnboundClients.front().second;
+        BattleClient* client = mBattleClientSet.getClientByClientID(clientID);
+        const bool waiting = client != nullptr && client->getConnectedAt() == connectedAt &&
+                             client->getStatus() == BattleClient::S_Connected &&
+                             !client->hasEverBound() && !client->isClosing();
         // A sum, not a difference: a connection the frame took over after reading the clock
         // has a later time than `now`, and the difference would wrap below zero.
-        if (now >= client->getConnectedAt() + static_cast<UInt64>(mLoginTimeout))
-            silent.push_back(entry.first);
-    }
-    for (Int32 clientID : silent) {
-        BattleClient* client = mBattleClientSet.getClientByClientID(clientID);
-        if (client == nullptr) continue;
+        if (waiting && now < connectedAt + static_cast<UInt64>(mLoginTimeout)) break;
+        mUnboundClients.pop_front();
+        if (!waiting) continue;
         const std::string address = mServer ? mServer->getClientIP(clientID) : std::string();
         if (mSilentLog.allow(address, now))
             mLogger.log("Client %d from %s closed: no login within %d ms.", clientID,

@@ -1,15 +1,15 @@
-#include "Engine/StringUtils.h"
 #include "Projects/Skirmhost/Game.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "Engine/StringUtils.h"
 #include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Skirmhost/BattleOutbox.h"
 #include "Projects/Skirmhost/Combat/Skills/BattleSkillObject.h"
 #include "Projects/Skirmhost/Combat/Skills/BattleSkillObjectManager.h"
 #include "Projects/Skirmhost/Map/MapSet.h"
 #include "Projects/Skirmhost/ProtocolData.h"
-#include "Projects/Skirmhost/Skirmhost.h"
 
 using BattleGame::Tools;
 using Engine::Int32;
@@ -63,7 +63,8 @@ void Game::clear() {
     }
     mPlayers.clear();
     mPlayersByUUID.clear();
-    mAllActors.clear();
+    mActors.clear();
+    mActorTable.clear();
     releaseSkillObjects();
     mWaitingRevive.clear();
     mRefreshPoints.clear();
@@ -148,12 +149,11 @@ void Game::update(Int32 elapsedTime) {
         return;
     }
     if (mStatus != S_Play) return;
-    // Indices first: a participant's update may report and the maps must not shift under us.
-    std::vector<Int32> indices;
-    for (const auto& entry : mPlayers) indices.push_back(entry.first);
-    for (Int32 index : indices) {
-        Player* player = getPlayer(index);
-        if (player == nullptr) continue;
+    // A participant's update only reports: participants join and leave through requests
+    // handled between the battles' updates, so the map holds still under this walk.
+    for (auto& entry : mPlayers) {
+        const Int32 index = entry.first;
+        Player* player = &entry.second;
         player->update(elapsedTime);
         if (player->isAllActorDead() && mWaitingRevive.count(player->getUUID()) == 0) {
             mWaitingRevive[player->getUUID()] = now + mDefaultReviveTime;
@@ -164,8 +164,8 @@ void Game::update(Int32 elapsedTime) {
     }
     dropRemovedSkillObjects();
     // A copy: an update may create objects or release them.
-    const std::vector<BattleSkillObject*> objects(mSkillObjects.begin(), mSkillObjects.end());
-    for (BattleSkillObject* obj : objects) {
+    mSkillObjectsToUpdate.assign(mSkillObjects.begin(), mSkillObjects.end());
+    for (BattleSkillObject* obj : mSkillObjectsToUpdate) {
         if (!obj->isReleased()) obj->update(elapsedTime);
     }
     for (auto it = mWaitingRevive.begin(); it != mWaitingRevive.end();) {
@@ -262,7 +262,12 @@ bool Game::removePlayer(Int32 index, bool sendMessage) {
 
 Int32 Game::addActor(Int32 campID, Player* player, BattleGame::RoleDesc& roleDesc) {
     const Int32 index = mActorIndexCounter++;
-    Actor& actor = mAllActors[index];
+    if (mActorTable.size() <= static_cast<size_t>(index)) {
+        mActorTable.resize(static_cast<size_t>(index) + 1);
+    }
+    mActorTable[static_cast<size_t>(index)].reset(new Actor());
+    Actor& actor = *mActorTable[static_cast<size_t>(index)];
+    mActors.push_back(&actor);
     if (player != nullptr) actor.setPlayerIndex(player->getIndex());
     actor.init(roleDesc);
     actor.setGame(this);
@@ -273,7 +278,12 @@ Int32 Game::addActor(Int32 campID, Player* player, BattleGame::RoleDesc& roleDes
     return index;
 }
 
-void Game::removeActor(Int32 index) { mAllActors.erase(index); }
+void Game::removeActor(Int32 index) {
+    Actor* actor = getActor(index);
+    if (actor == nullptr) return;
+    mActors.erase(std::find(mActors.begin(), mActors.end(), actor));
+    mActorTable[static_cast<size_t>(index)].reset();
+}
 
 Player* Game::getPlayer(Int32 index) {
     auto it = mPlayers.find(index);
@@ -290,14 +300,9 @@ Int32 Game::getPlayerIndex(const std::string& uuid) const {
     return it == mPlayersByUUID.end() ? -1 : it->second;
 }
 
-Actor* Game::getActor(Int32 index) {
-    auto it = mAllActors.find(index);
-    return it == mAllActors.end() ? nullptr : &it->second;
-}
-
 Int64 Game::getCurServerFrame() const {
-    Skirmhost* host = Skirmhost::getInstance();
-    return host != nullptr ? static_cast<Int64>(host->getCurServerFrame()) : 0;
+    const BattleOutbox* outbox = BattleOutbox::getInstance();
+    return outbox != nullptr ? static_cast<Int64>(outbox->getCurServerFrame()) : 0;
 }
 
 void Game::recordKiller(Int32 killerPlayerIndex, Int32 victimPlayerIndex) {

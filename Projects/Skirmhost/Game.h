@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,8 +78,12 @@ public:
     Player* getPlayer(Engine::Int32 index);
     Player* getPlayerByUUID(const std::string& uuid);
     Engine::Int32 getPlayerIndex(const std::string& uuid) const;
-    Actor* getActor(Engine::Int32 index) override;
-    std::map<Engine::Int32, Actor>& getAllActors() override { return mAllActors; }
+    Actor* getActor(Engine::Int32 index) override {
+        return index >= 0 && static_cast<size_t>(index) < mActorTable.size()
+                   ? mActorTable[static_cast<size_t>(index)].get()
+                   : nullptr;
+    }
+    const std::vector<Actor*>& getAllActors() override { return mActors; }
     const std::map<Engine::Int32, Player>& getAllPlayers() const { return mPlayers; }
     bool isPlayerWaitingRevive(const std::string& uuid) const;
     // The game slot a uuid was last added to, -1 when none (process-wide).
@@ -175,10 +180,13 @@ private:
     std::map<Engine::Int32, Player> mPlayers;
     std::map<std::string, Engine::Int32> mPlayersByUUID;
     Engine::Int32 mActorIndexCounter = 0;
-    std::map<Engine::Int32, Actor> mAllActors;
+    // Actor index -> actor, null once removed; a battle never reuses an index.
+    std::vector<std::unique_ptr<Actor>> mActorTable;
+    std::vector<Actor*> mActors;                 // the ones in play, in ascending index
     std::set<BattleSkillObject*> mSkillObjects;  // owned by the skill-object manager
     std::set<BattleSkillObject*> mSkillObjectsRemoveNextFrame;
-    std::map<std::string, Engine::Int64> mWaitingRevive;  // uuid -> deadline
+    std::vector<BattleSkillObject*> mSkillObjectsToUpdate;  // the frame's copy, storage kept
+    std::map<std::string, Engine::Int64> mWaitingRevive;    // uuid -> deadline
     std::vector<Vector2> mRefreshPoints;
     std::map<Engine::Int32, Vector2> mRefreshPointsByCamp;
     Engine::Int32 mCurRefreshPointIndex = 0;

@@ -34,6 +34,9 @@ void Player::switchToValidActor() {
 
 bool Player::isAllActorDead() const {
     if (mGame == nullptr) return true;
+    // The current actor answers it most of the time without touching the others.
+    Actor* current = mGame->getActor(mCurActorIndex);
+    if (current != nullptr && !current->isDeath()) return false;
     for (const auto& entry : mActors) {
         Actor* actor = mGame->getActor(entry.second);
         if (actor != nullptr && !actor->isDeath()) return false;

@@ -51,24 +51,7 @@ Skirmhost::Skirmhost(std::unique_ptr<Engine::TimerImpl> clock)
 }
 
 Skirmhost::~Skirmhost() {
-    {
-        Engine::ScopedLock lock(mGameClientsMutex);
-        mRunning = false;
-    }
-    // The reconnect thread first (it may hold mClientMutex), then the links, then the
-    // listener, whose destructor raises its closing events on this thread.
-    std::unique_ptr<FGReconnectThread> thread;
-    {
-        Engine::ScopedLock lock(mClientMutex);
-        thread = std::move(mReconnectThread);
-    }
-    thread.reset();
-    {
-        Engine::ScopedLock lock(mClientMutex);
-        retireLink();
-    }
-    destroyRetiredLinks();
-    mServer.reset();
+    if (!mStopped) stopService();
     if (BattleOutbox::getInstance() == this) BattleOutbox::setInstance(nullptr);
     if (mInstance == this) mInstance = nullptr;
 }
@@ -314,7 +297,16 @@ void Skirmhost::reconnectToSkirmbroker(FGReconnectThread& thread) {
     mReconnecting = false;
 }
 
-void Skirmhost::onShutdown() {
+void Skirmhost::onShutdown() { stopService(); }
+
+void Skirmhost::stopService() {
+    mStopped = true;
+    {
+        Engine::ScopedLock lock(mGameClientsMutex);
+        mRunning = false;
+    }
+    // The reconnect thread first (it may hold mClientMutex), then the links, then the
+    // listener, whose destructor raises its closing events on this thread.
     std::unique_ptr<FGReconnectThread> thread;
     {
         Engine::ScopedLock lock(mClientMutex);
@@ -326,6 +318,7 @@ void Skirmhost::onShutdown() {
         retireLink();
     }
     destroyRetiredLinks();
+    mServer.reset();
 }
 
 void Skirmhost::onCrashDump(int signo) {
@@ -368,14 +361,15 @@ bool Skirmhost::update() {
     processClientProtocolsC();
     closeSilentClients(now);
     processTimeEvent(static_cast<UInt64>(elapsed));
+    processGamesPerSecond(static_cast<UInt64>(elapsed));
     return true;
 }
 
 void Skirmhost::processGames(Int32 elapsedTime) {
     const Int64 now = BattleGame::Tools::curTime();
-    // Copy: a report may not change the map, but a frame must never walk a map it changes.
-    const std::map<Int64, Int32> games = mGameSet.getAllGames();
-    for (const auto& entry : games) {
+    // Battles are placed and removed only by the broker's messages, handled before this walk;
+    // a battle's update and its end report leave the map as it is.
+    for (const auto& entry : mGameSet.getAllGames()) {
         Game* game = mGameSet.getGame(entry.second);
         if (game == nullptr) continue;
         if (game->getStatus() == Game::S_Over) {
@@ -405,9 +399,14 @@ void Skirmhost::processTimeEvent(UInt64 elapsed) {
     }
 }
 
-void Skirmhost::handleTimeEvent_Second(UInt64 elapsed) {
-    for (const auto& entry : mGameSet.getAllGames()) {
-        Game* game = mGameSet.getGame(entry.second);
+void Skirmhost::handleTimeEvent_Second(UInt64) {}
+
+void Skirmhost::processGamesPerSecond(UInt64 elapsed) {
+    // Slot s steps on the frames f with f % kFramesPerSecond == s % kFramesPerSecond: once
+    // every second each, the battles spread evenly over the second's frames.
+    for (Int32 slot = static_cast<Int32>(mServerFrame % kFramesPerSecond); slot < mMaxGames;
+         slot += kFramesPerSecond) {
+        Game* game = mGameSet.getGame(slot);
         if (game != nullptr && game->getStatus() == Game::S_Play) {
             game->updatePerSecond(static_cast<Int64>(elapsed));
         }
@@ -482,7 +481,9 @@ void Skirmhost::onClientEvent(Int32 clientID, Int32 event) {
             return;
         }
         mBattleClientSet.getClient(slot)->setStatus(BattleClient::S_Connected);
-        mBattleClientSet.getClient(slot)->setConnectedAt(mTimer.now());
+        const UInt64 connectedAt = mTimer.now();
+        mBattleClientSet.getClient(slot)->setConnectedAt(connectedAt);
+        mUnboundClients.emplace_back(clientID, connectedAt);
         mAvaliableGameClients[clientID] = slot;
         ++mConnectionCount;
         mLogger.log("Client %d connected. [curNum:%d]", clientID, mConnectionCount);

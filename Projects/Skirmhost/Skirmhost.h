@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,8 +67,7 @@ public:
     bool sendDataForSync(Engine::Int32 worldhostID, Engine::Int32 gameIndex, const char* data,
                          Engine::Int32 length) override;
     void shutdownClient(Engine::Int32 clientID) override;
-
-    Engine::UInt64 getCurServerFrame() const { return mServerFrame; }
+    Engine::UInt64 getCurServerFrame() const override { return mServerFrame; }
 
     // Fatal-signal handler, offered for installation: stops the loop and writes one core dump
     // (gcore) the first time; a later signal ends the process. Signal 31 only stops the loop.
@@ -112,11 +112,16 @@ private:
     void retireLink();  // caller holds mClientMutex
     void destroyRetiredLinks();
     void startReconnect();  // caller holds mClientMutex
+    // Stops the reconnect thread, the broker link and the listener; once, from onShutdown()
+    // or else from the destructor.
+    void stopService();
 
     // Frame.
     void processGames(Engine::Int32 elapsedTime);
     void handleGameOver(Game& game);
     void processTimeEvent(Engine::UInt64 elapsed);
+    // The once-a-second step of the battles whose turn this frame is.
+    void processGamesPerSecond(Engine::UInt64 elapsed);
     void handleTimeEvent_Second(Engine::UInt64 elapsed);
     void handleTimeEvent_Second_3(Engine::UInt64 elapsed);
     void handleTimeEvent_Second_10(Engine::UInt64 elapsed);
@@ -178,9 +183,13 @@ private:
     std::atomic<bool> mStartupDone{false};
     std::atomic<bool> mReconnecting{false};
     std::atomic<bool> mCoreDumped{false};
+    bool mStopped = false;  // main thread only
 
     // Guarded by mGameClientsMutex
     std::map<Engine::Int32, Engine::Int32> mAvaliableGameClients;  // connection id -> slot
+    // (connection id, connect time) of the connections that may still have to bind, in
+    // connect order.
+    std::deque<std::pair<Engine::Int32, Engine::UInt64>> mUnboundClients;
     Engine::Int32 mConnectionCount = 0;
     Engine::Mutex mGameClientsMutex;
     Engine::Mutex mClientMutex;

@@ -245,6 +245,7 @@ private:
     Engine::Int64 mDamageAbsorbFrame = -1;
     BattleSkill* mCurCastingSkill = nullptr;  // from the skill manager's factories
     Engine::Int32 mCurHP = 0;
+    bool mDirectMoving = false;  // beside the other fields every frame reads
     BattleAttrContainer mAttrContainer;
     BattleAttrContainer mOrgAttrContainer;
     std::map<Engine::Int32, Engine::Int32> mSkills;          // skill id -> level
@@ -261,7 +262,6 @@ private:
     Vector2 mDirectMoveDir;
     float mDirectMoveDistance = 0.0f;  // 0: until stopped
     float mDirectMovedDistance = 0.0f;
-    bool mDirectMoving = false;
     std::map<Engine::Int32, ExtraBuff> mExtraBuff;
     Engine::Int64 mCantCastNotifyCooldown = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <vector>
 
 #include "Engine/Types.h"
 
@@ -16,7 +16,8 @@ public:
     virtual ~ICombatGame() = default;
 
     virtual Actor* getActor(Engine::Int32 index) = 0;
-    virtual std::map<Engine::Int32, Actor>& getAllActors() = 0;
+    // The actors in play, in ascending index.
+    virtual const std::vector<Actor*>& getAllActors() = 0;
     virtual Map* getMap() const = 0;
     virtual void actorStopMove(Actor* actor, const Vector2& curPosition) = 0;
     virtual void addSkillObject(BattleSkillObject* obj) = 0;

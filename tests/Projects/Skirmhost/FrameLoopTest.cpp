@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Engine/Net/Server.h"
 #include "Engine/TimerImpl.h"
@@ -109,6 +112,46 @@ TEST_F(FrameLoopTest, PlayingBattleWithoutLoadedPlayersEndsAfterTheIdleTime) {
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(Game::S_Finished, mGame->getStatus());
     EXPECT_NE(std::string::npos, log.find("Game 1 finished."));
+}
+
+TEST(PerSecondStepTest, EveryBattleSyncsOnceASecondOnItsOwnFrame) {
+    // More battles than frames in a second: some frames carry two battles' steps.
+    constexpr int kBattles = 60;
+    constexpr int kSeconds = 3;
+    auto* clock = new HeldClock(1700000000000ull);
+    Skirmhost host{std::unique_ptr<Engine::TimerImpl>(clock)};
+    ASSERT_TRUE(host.startPools(kBattles, 4));
+    host.resetFrameClock();
+    kit::RecordingOutbox outbox;
+    for (int b = 0; b < kBattles; ++b) {
+        const std::string data = kit::bytes(
+            kit::game(987654, 0, {{kit::player("p" + std::to_string(b), 0, {kit::role(1, 100)})}}));
+        ASSERT_EQ(
+            b, GameSet::getInstance()->addGame(1, b, data.data(), static_cast<int>(data.size())));
+        GameSet::getInstance()->getGame(b)->gameStart();
+    }
+    std::map<int, std::vector<Engine::UInt64>> framesOf;  // battle -> frames of its syncs
+    size_t mostInOneFrame = 0;
+    for (int pass = 0; pass < kSeconds * Skirmhost::kFramesPerSecond; ++pass) {
+        clock->advance(Skirmhost::kFrameMs);
+        host.update();
+        ASSERT_EQ(static_cast<Engine::UInt64>(pass + 1), host.getCurServerFrame());
+        mostInOneFrame = std::max(mostInOneFrame, outbox.syncs.size());
+        for (const auto& sync : outbox.syncs) {
+            framesOf[sync.first - 1000].push_back(host.getCurServerFrame());
+        }
+        outbox.syncs.clear();
+    }
+    EXPECT_LE(mostInOneFrame, 2u);  // spread over the second, not all on one frame
+    ASSERT_EQ(static_cast<size_t>(kBattles), framesOf.size());
+    for (const auto& battle : framesOf) {
+        SCOPED_TRACE("battle " + std::to_string(battle.first));
+        ASSERT_EQ(static_cast<size_t>(kSeconds), battle.second.size());
+        for (size_t i = 1; i < battle.second.size(); ++i) {
+            EXPECT_EQ(static_cast<Engine::UInt64>(Skirmhost::kFramesPerSecond),
+                      battle.second[i] - battle.second[i - 1]);
+        }
+    }
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ bool BattleSkill::doArcCollisionDetection(const Vector2& pt, const Vector2& dir,
     ICombatGame* game = mCaster != nullptr ? mCaster->getGame() : nullptr;
     if (game == nullptr) return !targets.empty();
     std::vector<std::pair<float, Actor*>> found;  // in index order; the sort below is stable
-    for (auto& entry : game->getAllActors()) {
-        Actor& actor = entry.second;
+    for (Actor* each : game->getAllActors()) {
+        Actor& actor = *each;
         if (&actor == mCaster || actor.getStatus() == Actor::S_Hide || actor.isDeath()) continue;
         const Vector2 offset = actor.getPosition() - pt;
         const float distance = offset.magnitude();

@@ -45,8 +45,8 @@ void BattleSkillGenObjectOnFoe::makeObjectsOnEnemies() {
     if (mEnemies.empty()) {
         mHitActors = 0;
         mHitPoses.clear();
-        for (auto& entry : game->getAllActors()) {
-            Actor& actor = entry.second;
+        for (Actor* each : game->getAllActors()) {
+            Actor& actor = *each;
             if (!mCaster->isEnemy(actor) || actor.getStatus() == Actor::S_Hide || actor.isDeath() ||
                 Vector2::distance(actor.getPosition(), mCaster->getPosition()) > mOwnDesc.mRadius) {
                 continue;

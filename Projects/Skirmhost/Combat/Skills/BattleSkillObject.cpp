@@ -94,8 +94,8 @@ bool BattleSkillObject::checkRepickElapsedTime(Int32 elapsedMs) {
 
 Actor* BattleSkillObject::getEnemyInRadius(float radius) const {
     if (mGame == nullptr) return nullptr;
-    for (auto& entry : mGame->getAllActors()) {
-        Actor& actor = entry.second;
+    for (Actor* each : mGame->getAllActors()) {
+        Actor& actor = *each;
         if (actor.getCampID() == mCampID) continue;
         if (mDesc->mSelf && actor.getIndex() == mCasterIndex) continue;
         if (mDesc->mNoReaptDamage && mDamagedActors.count(actor.getIndex()) != 0) continue;
@@ -194,8 +194,8 @@ void BattleSkillObject::updateArea(Int32 elapsedMs) {
         const float radius =
             mDesc->mRadius + static_cast<float>(mElapsedTime) * mDesc->mSizeIncSpeed * kPerMs;
         std::vector<Int32> candidates;
-        for (auto& entry : mGame->getAllActors()) {
-            Actor& actor = entry.second;
+        for (Actor* each : mGame->getAllActors()) {
+            Actor& actor = *each;
             if (actor.isDeath() || actor.getStatus() == Actor::S_Hide) continue;
             if (Vector2::distance(actor.getPosition(), mPosition) > radius) continue;
             candidates.push_back(actor.getIndex());

@@ -181,8 +181,8 @@ Actor* BattleSkillObjectManager::getAnyTargetInRange(Actor* caster, const Desc& 
     if (game == nullptr) return nullptr;
     Actor* chosen = nullptr;
     float chosenDistance = 0.0f;
-    for (auto& entry : game->getAllActors()) {
-        Actor& actor = entry.second;
+    for (Actor* each : game->getAllActors()) {
+        Actor& actor = *each;
         if (!isTarget(caster, &actor, desc)) continue;
         const float distance = Vector2::distance(actor.getPosition(), caster->getPosition());
         if (distance > radius) continue;

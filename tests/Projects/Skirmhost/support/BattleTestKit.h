@@ -90,6 +90,7 @@ public:
         return true;
     }
     void shutdownClient(Engine::Int32 clientID) override { closed.push_back(clientID); }
+    Engine::UInt64 getCurServerFrame() const override { return frame; }
 
     // Message ids sent to one client, in order.
     std::vector<int> idsTo(Engine::Int32 clientID) const {
@@ -126,6 +127,7 @@ public:
     std::vector<std::string> toManager;
     std::vector<std::pair<Engine::Int32, std::string>> syncs;  // (world * 1000 + game, doc)
     std::vector<Engine::Int32> closed;
+    Engine::UInt64 frame = 0;  // the frame the recorder reports as running
 
 private:
     BattleOutbox* mPrevious = nullptr;
