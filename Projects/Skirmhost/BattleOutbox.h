@@ -16,6 +16,11 @@ public:
     // One message to one player connection, in a frame of its own.
     virtual bool sendDataToClient(Engine::Int32 clientID, const char* data,
                                   Engine::Int32 length) = 0;
+    // The same message to each of several player connections, in their order.
+    virtual void sendDataToClients(const Engine::Int32* clientIDs, Engine::Int32 count,
+                                   const char* data, Engine::Int32 length) {
+        for (Engine::Int32 i = 0; i < count; ++i) sendDataToClient(clientIDs[i], data, length);
+    }
     // One message over the broker link.
     virtual bool sendDataToManager(const char* data, Engine::Int32 length) = 0;
     // A contest-status document, wrapped in BC2SGameDataSync and sent to the broker.

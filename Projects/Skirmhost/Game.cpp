@@ -355,7 +355,13 @@ void Game::sendDataToPlayer(Int32 clientID, const char* data, Int32 length) {
 }
 
 void Game::sendDataToAllPlayer(const char* data, Int32 length) {
-    for (const auto& entry : mPlayers) sendDataToPlayer(entry.second.getClientID(), data, length);
+    BattleOutbox* outbox = BattleOutbox::getInstance();
+    if (outbox == nullptr) return;
+    mSendTo.clear();
+    for (const auto& entry : mPlayers) {
+        if (entry.second.getClientID() != -1) mSendTo.push_back(entry.second.getClientID());
+    }
+    outbox->sendDataToClients(mSendTo.data(), static_cast<Int32>(mSendTo.size()), data, length);
 }
 
 std::vector<Int32> Game::connectedClients() const {

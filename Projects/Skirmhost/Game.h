@@ -186,6 +186,7 @@ private:
     std::set<BattleSkillObject*> mSkillObjects;  // owned by the skill-object manager
     std::set<BattleSkillObject*> mSkillObjectsRemoveNextFrame;
     std::vector<BattleSkillObject*> mSkillObjectsToUpdate;  // the frame's copy, storage kept
+    std::vector<Engine::Int32> mSendTo;                     // a broadcast's connections
     std::map<std::string, Engine::Int64> mWaitingRevive;    // uuid -> deadline
     std::vector<Vector2> mRefreshPoints;
     std::map<Engine::Int32, Vector2> mRefreshPointsByCamp;

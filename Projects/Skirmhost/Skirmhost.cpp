@@ -438,6 +438,14 @@ bool Skirmhost::sendDataToClient(Int32 clientID, const char* data, Int32 length)
     return mServer && mServer->sendDataDirect(clientID, data, length) == 0;
 }
 
+void Skirmhost::sendDataToClients(const Int32* clientIDs, Int32 count, const char* data,
+                                  Int32 length) {
+    if (count < 1) return;
+    mSendDataSize += static_cast<Int64>(length) * count;
+    // One hold of the listener's connection list for them all.
+    if (mServer) mServer->sendDataToEach(clientIDs, count, data, length);
+}
+
 bool Skirmhost::sendDataToManager(const char* data, Int32 length) {
     Engine::ScopedLock lock(mClientMutex);
     return mClient && length > 0 && mClient->sendData(data, length);

@@ -63,6 +63,8 @@ public:
 
     // BattleOutbox
     bool sendDataToClient(Engine::Int32 clientID, const char* data, Engine::Int32 length) override;
+    void sendDataToClients(const Engine::Int32* clientIDs, Engine::Int32 count, const char* data,
+                           Engine::Int32 length) override;
     bool sendDataToManager(const char* data, Engine::Int32 length) override;
     bool sendDataForSync(Engine::Int32 worldhostID, Engine::Int32 gameIndex, const char* data,
                          Engine::Int32 length) override;
