@@ -61,6 +61,7 @@ void Game::clear() {
         auto it = mGameIndexByUUID.find(player.getUUID());
         if (it != mGameIndexByUUID.end() && it->second == mIndex) mGameIndexByUUID.erase(it);
     }
+    mPlayerOrder.clear();
     mPlayers.clear();
     mPlayersByUUID.clear();
     mActors.clear();
@@ -151,9 +152,8 @@ void Game::update(Int32 elapsedTime) {
     if (mStatus != S_Play) return;
     // A participant's update only reports: participants join and leave through requests
     // handled between the battles' updates, so the map holds still under this walk.
-    for (auto& entry : mPlayers) {
-        const Int32 index = entry.first;
-        Player* player = &entry.second;
+    for (Player* player : mPlayerOrder) {
+        const Int32 index = player->getIndex();
         player->update(elapsedTime);
         if (player->isAllActorDead() && mWaitingRevive.count(player->getUUID()) == 0) {
             mWaitingRevive[player->getUUID()] = now + mDefaultReviveTime;
@@ -219,6 +219,7 @@ Int32 Game::addPlayer(Int32 campID, BattleGame::PlayerDesc& playerDesc, const Ve
     if (mPlayersByUUID.count(playerDesc.mUUID) != 0) return -1;
     const Int32 index = mPlayerIndexCounter++;
     Player& player = mPlayers[index];
+    mPlayerOrder.push_back(&player);  // indices only grow: the order stays ascending
     player.setGame(this);
     player.setIndex(index);
     player.setUUID(playerDesc.mUUID);
@@ -256,6 +257,7 @@ bool Game::removePlayer(Int32 index, bool sendMessage) {
     mPlayersByUUID.erase(uuid);
     auto slot = mGameIndexByUUID.find(uuid);
     if (slot != mGameIndexByUUID.end() && slot->second == mIndex) mGameIndexByUUID.erase(slot);
+    mPlayerOrder.erase(std::find(mPlayerOrder.begin(), mPlayerOrder.end(), &it->second));
     mPlayers.erase(it);
     return true;
 }
@@ -358,8 +360,8 @@ void Game::sendDataToAllPlayer(const char* data, Int32 length) {
     BattleOutbox* outbox = BattleOutbox::getInstance();
     if (outbox == nullptr) return;
     mSendTo.clear();
-    for (const auto& entry : mPlayers) {
-        if (entry.second.getClientID() != -1) mSendTo.push_back(entry.second.getClientID());
+    for (const Player* player : mPlayerOrder) {
+        if (player->getClientID() != -1) mSendTo.push_back(player->getClientID());
     }
     outbox->sendDataToClients(mSendTo.data(), static_cast<Int32>(mSendTo.size()), data, length);
 }

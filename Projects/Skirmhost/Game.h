@@ -21,7 +21,7 @@ class BattleSkillObject;
 // start request until the broker confirms its end. Main thread only, under
 // Skirmhost::mGameClientsMutex (or inside the broker pump). Times are values of
 // BattleGame::Tools::curTime() in ms.
-class Game : public ICombatGame {
+class Game final : public ICombatGame {
 public:
     enum Status {
         S_Init = 0,      // built, waiting for the participants to load
@@ -178,6 +178,8 @@ private:
     BattleGame::GameDesc mGameDesc;
     Engine::Int32 mPlayerIndexCounter = 0;
     std::map<Engine::Int32, Player> mPlayers;
+    // The same participants in ascending index, walked every frame.
+    std::vector<Player*> mPlayerOrder;
     std::map<std::string, Engine::Int32> mPlayersByUUID;
     Engine::Int32 mActorIndexCounter = 0;
     // Actor index -> actor, null once removed; a battle never reuses an index.
