@@ -6,9 +6,11 @@
 //
 // BM_WorldChat measures lines a second over the frame time spent in processChat (each line
 // goes to every playing connection), beside a plain loop in the same run that makes the same
-// Server::sendDataDirect calls (the same S2CChat frame to the same connections) with the
-// frame held. Counters: both rates and their ratio (target at least 0.8). The chat rate is
-// lifted for it: it measures the routing.
+// Server::sendDataDirect calls (the same S2CChat frame to the same connections), paced as the
+// frame paces them: the lines of one frame with the world lock held, then a frame's pause.
+// The side that runs first pays the first page faults, so both orders run, one round each.
+// Counters: the ratio of each order (target at least 0.8 in both). The chat rate is lifted
+// for it: it measures the routing.
 // Bots: GS_BENCH_BOTS (default 1000).
 //
 // BM_WorldChatFlood: 100 listeners each send themselves a private line once a second (well
@@ -57,6 +59,8 @@ constexpr int kLastFrameCall = 21;
 // Talkers: the first bot of each pool; lines each.
 constexpr int kLinesPerTalker = 100;
 const char* const kLine = "hello everybody, the arena opens in five minutes";
+// Lines the frame takes from and gives back to the chat worker (the default).
+constexpr size_t kChatLinesPerFrame = 20;
 
 // Time the frame spends in processChat (from its call to the next call), while recording.
 class ChatStepTime {
@@ -68,6 +72,7 @@ public:
         if (mInChat) mChatStart = now;
     }
     void record(bool on) { mRecording = on; }
+    void reset() { mNs = 0; }
     double seconds() const { return static_cast<double>(mNs.load()) * 1e-9; }
 
 private:
@@ -111,7 +116,8 @@ void BM_WorldChat(benchmark::State& state) {
     const std::string failed = running.start(
         bots,
         [&chatTime](Engine::Int32 number, const char* call) { chatTime.observe(number, call); },
-        "WorldChatLevel = 0\nChatLinesPerSecond = 1000000\nChatBurst = 1000000\n");
+        "WorldChatLevel = 0\nChatLinesPerSecond = 1000000\nChatBurst = 1000000\n"
+        "ChatLinesPerFrame = " + std::to_string(kChatLinesPerFrame) + "\n");
     if (!failed.empty()) {
         state.SkipWithError(failed.c_str());
         return;
@@ -123,6 +129,8 @@ void BM_WorldChat(benchmark::State& state) {
 
     double worldRate = 0;
     double plainRate = 0;
+    double worldRateLast = 0;
+    double plainRateFirst = 0;
     size_t lines = 0;
     size_t playing = 0;
     std::string failure;
@@ -151,21 +159,25 @@ void BM_WorldChat(benchmark::State& state) {
         // Chat: the first bot of every pool talks; the second bot of the first pool listens.
         const size_t talkers = players.mPools.size();
         lines = talkers * kLinesPerTalker;
-        chatTime.record(true);
-        for (auto& pool : players.mPools)
-            for (int i = 0; i < kLinesPerTalker; ++i)
-                pool->sendScriptMessage(0, BotSocial::chatMessage(ChatSystem::C_World, kLine));
         const BotPool& listener = *players.mPools[0];
-        const double chatSeconds = timed([&] { return chatLines(listener, 1) >= lines; });
-        chatTime.record(false);
-        if (chatSeconds < 0) {
-            failure = "the listener did not hear every line";
-            players.each(&BotPool::stop);
-            break;
-        }
-        worldRate = static_cast<double>(lines) / chatTime.seconds();
+        size_t heard = 0;
+        // One round of world lines through the frame: the seconds spent in the chat step.
+        const auto worldRound = [&]() -> double {
+            heard += lines;
+            chatTime.reset();
+            chatTime.record(true);
+            for (auto& pool : players.mPools)
+                for (int i = 0; i < kLinesPerTalker; ++i)
+                    pool->sendScriptMessage(0,
+                                            BotSocial::chatMessage(ChatSystem::C_World, kLine));
+            const double chatSeconds = timed([&] { return chatLines(listener, 1) >= heard; });
+            chatTime.record(false);
+            return chatSeconds < 0 ? -1.0 : chatTime.seconds();
+        };
 
-        // The same sendDataDirect calls in a plain loop, the frame held at the world lock.
+        // The same sendDataDirect calls in a plain loop, paced as the frame paces them: the
+        // lines of one frame with the frame held at the world lock, then a frame's pause in
+        // which the network thread sends what was queued. Only the sends are timed.
         world.lockPythonEngine();
         std::vector<Engine::Int32> ids;
         GameClientSet& clients = probe.clients();
@@ -174,17 +186,41 @@ void BM_WorldChat(benchmark::State& state) {
             if (client != nullptr && client->getStatus() == GameClient::S_Playing)
                 ids.push_back(client->getClientID());
         }
+        world.unlockPythonEngine();
         playing = ids.size();
         const std::string frame = chatFrame(0, 1, "talker");
         Engine::Net::Server& server = *probe.server();
-        const Clock::time_point start = Clock::now();
-        for (size_t line = 0; line < lines; ++line)
-            for (Engine::Int32 id : ids)
-                (void)server.sendDataDirect(id, frame.data(),
-                                            static_cast<Engine::Int32>(frame.size()));
-        const double plainSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        world.unlockPythonEngine();
-        plainRate = static_cast<double>(lines) / plainSeconds;
+        const auto plainRound = [&]() -> double {
+            double seconds = 0;
+            for (size_t first = 0; first < lines; first += kChatLinesPerFrame) {
+                const size_t last = std::min(lines, first + kChatLinesPerFrame);
+                world.lockPythonEngine();
+                const Clock::time_point start = Clock::now();
+                for (size_t line = first; line < last; ++line)
+                    for (Engine::Int32 id : ids)
+                        (void)server.sendDataDirect(id, frame.data(),
+                                                    static_cast<Engine::Int32>(frame.size()));
+                seconds += std::chrono::duration<double>(Clock::now() - start).count();
+                world.unlockPythonEngine();
+                std::this_thread::sleep_for(std::chrono::milliseconds(Worldhost::kFrameMs));
+            }
+            return seconds;
+        };
+
+        // The side that runs first pays the first page faults: both orders, one round each.
+        const double worldFirst = worldRound();
+        const double plainSecond = plainRound();
+        const double plainFirst = plainRound();
+        const double worldSecond = worldRound();
+        if (worldFirst < 0 || worldSecond < 0) {
+            failure = "the listener did not hear every line";
+            players.each(&BotPool::stop);
+            break;
+        }
+        worldRate = static_cast<double>(lines) / worldFirst;
+        plainRate = static_cast<double>(lines) / plainSecond;
+        worldRateLast = static_cast<double>(lines) / worldSecond;
+        plainRateFirst = static_cast<double>(lines) / plainFirst;
         players.each(&BotPool::stop);
     }
     running.stop();
@@ -193,13 +229,18 @@ void BM_WorldChat(benchmark::State& state) {
         return;
     }
 
-    std::printf("\nWorld chat, %zu lines to %zu playing bots\n", lines, playing);
-    std::printf("  processChat      %10.0f lines/s (frame time in the chat step)\n", worldRate);
-    std::printf("  plain send loop  %10.0f lines/s (the same sendDataDirect calls)\n", plainRate);
-    std::printf("  ratio            %10.2f (target 0.8)\n", worldRate / plainRate);
-    state.counters["world_lines_per_s"] = worldRate;
-    state.counters["plain_lines_per_s"] = plainRate;
-    state.counters["ratio"] = worldRate / plainRate;
+    const double ratioWorldFirst = worldRate / plainRate;
+    const double ratioPlainFirst = worldRateLast / plainRateFirst;
+    std::printf("\nWorld chat, %zu lines to %zu playing bots, %zu lines a frame\n", lines, playing,
+                kChatLinesPerFrame);
+    std::printf("  world first:  processChat %10.0f lines/s, plain loop %10.0f lines/s, ratio %.2f\n",
+                worldRate, plainRate, ratioWorldFirst);
+    std::printf("  plain first:  plain loop %10.0f lines/s, processChat %10.0f lines/s, ratio %.2f\n",
+                plainRateFirst, worldRateLast, ratioPlainFirst);
+    std::printf("  lower ratio  %10.2f (target 0.8)\n", std::min(ratioWorldFirst, ratioPlainFirst));
+    state.counters["ratio_world_first"] = ratioWorldFirst;
+    state.counters["ratio_plain_first"] = ratioPlainFirst;
+    state.counters["ratio"] = std::min(ratioWorldFirst, ratioPlainFirst);
 }
 
 // Frame durations (ms) from the frame observer, kept while recording.

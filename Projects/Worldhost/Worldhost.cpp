@@ -74,6 +74,7 @@ Worldhost::Worldhost()
     for (HandleProtocol& entry : mHandleProtocol) entry = nullptr;
     initTimeEventHandlers();
     mListedInfos = std::make_unique<ListedInfos>();
+    mLoginBudget = std::make_unique<LoginBudget>();
     initProtocolHandlers();
     initModifiedAttributeHandlers();
 }
@@ -85,7 +86,6 @@ Worldhost::~Worldhost() {
     GuildClock::set({});
     mRoomIndex.reset();
     mDungeonIndex.reset();
-    forgetLoginBudget(*this);
 }
 
 // Only the battle point has a hook.

@@ -88,6 +88,7 @@
 class FrameClock;
 class Item;
 class ListedInfos;
+class LoginBudget;
 struct MapPlayerInfo;
 class OfflinePlayerLoads;
 class Pet;
@@ -612,6 +613,7 @@ public:
 private:
     friend class WorldhostProbe;  // tests
     friend class LiveShutdownWorld;
+    friend LoginBudget& loginBudgetOf(const Worldhost& world);
 
     // ---- Application shell: start-up, frame, time events, notices, shutdown ----
     void initTimeEventHandlers();
@@ -1052,6 +1054,8 @@ private:
     std::vector<Engine::Int32> mAnsweredClients;
     std::set<Engine::Int32> mDisconnectedClients;
     std::vector<Engine::Int32> mDisconnectedScratch;
+    // The playing connections a world chat line goes to (scratch of sendChat).
+    std::vector<Engine::Int32> mChatListeners;
     // The world lock: every world object, and script code, which also needs the
     // interpreter's lock, taken after this one (PythonEngine::Lock takes both in order).
     Engine::Mutex mPythonMutex;
@@ -1167,6 +1171,9 @@ private:
     std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;
     // The map records a round of login work holds for the snapshots it sends.
     std::unique_ptr<ListedInfos> mListedInfos;
+    // The login work a frame may still take, and the login messages that wait for later
+    // frames.
+    std::unique_ptr<LoginBudget> mLoginBudget;
     // The snapshot being built, kept between arrivals: a line's snapshot runs to 16 KiB and
     // more, an allocation of a size that makes the allocator sort its freed small blocks.
     std::vector<char> mSnapshot;

@@ -3,8 +3,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <map>
-#include <mutex>
 #include <string>
 
 #include "Engine/StringUtils.h"
@@ -25,9 +23,6 @@ constexpr Engine::UInt64 kKickLingerMs = 1000;
 // Separator of the channel part and the user id in an account.
 constexpr char kAccountUidSeparator = ';';
 
-std::mutex gBudgetsMutex;
-std::map<const Worldhost*, LoginBudget>* gBudgets = nullptr;
-
 // True when the message waits for a later frame (no room left, or older ones wait);
 // otherwise it spends one unit of the budget and is served now.
 bool deferLoginWork(LoginBudget& budget, GameClient* client, const char* data, int length) {
@@ -42,16 +37,7 @@ bool deferLoginWork(LoginBudget& budget, GameClient* client, const char* data, i
 
 }  // namespace
 
-LoginBudget& loginBudgetOf(const Worldhost& world) {
-    std::lock_guard<std::mutex> lock(gBudgetsMutex);
-    if (gBudgets == nullptr) gBudgets = new std::map<const Worldhost*, LoginBudget>;
-    return (*gBudgets)[&world];
-}
-
-void forgetLoginBudget(const Worldhost& world) {
-    std::lock_guard<std::mutex> lock(gBudgetsMutex);
-    if (gBudgets != nullptr) gBudgets->erase(&world);
-}
+LoginBudget& loginBudgetOf(const Worldhost& world) { return *world.mLoginBudget; }
 
 void Worldhost::processClientProtocols_Connected(GameClient* client, const char* data, int length) {
     switch (static_cast<Engine::UInt8>(data[0])) {

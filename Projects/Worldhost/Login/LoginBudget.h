@@ -107,6 +107,5 @@ private:
     Clock::time_point mLastSpend;
 };
 
-// The login budget of a world server, made on first use; forgotten when the server goes.
+// The login budget of a world server (made with it, gone with it).
 LoginBudget& loginBudgetOf(const Worldhost& world);
-void forgetLoginBudget(const Worldhost& world);

@@ -133,18 +133,19 @@ void Worldhost::sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engi
     header.mMessageLength = static_cast<Engine::Int16>(length);
     std::string frame(reinterpret_cast<const char*>(&header), sizeof(header));
     frame.append(text, length);
-    const auto sendTo = [&](Engine::Int32 id) {
-        (void)mServer->sendDataDirect(id, frame.data(), static_cast<Engine::Int32>(frame.size()));
-    };
     if (clientID != -1) {
         GameClient* client = mGameClientSet.getClientByClientID(clientID);
         if (client != nullptr && client->getStatus() != GameClient::S_Disconnected)
-            sendTo(clientID);
+            (void)mServer->sendDataDirect(clientID, frame.data(),
+                                          static_cast<Engine::Int32>(frame.size()));
         return;
     }
-    for (Engine::Int32 index = 0; index < mGameClientSet.getMaxClients(); ++index) {
+    // Every playing connection, in one pass of the server.
+    mChatListeners.clear();
+    for (Engine::Int32 index = 0; index < mGameClientSet.getSlotsEnd(); ++index) {
         GameClient* client = mGameClientSet.getClient(index);
         if (client != nullptr && client->getStatus() == GameClient::S_Playing)
-            sendTo(client->getClientID());
+            mChatListeners.push_back(client->getClientID());
     }
+    sendToConnections(mChatListeners, frame.data(), static_cast<Engine::Int32>(frame.size()));
 }

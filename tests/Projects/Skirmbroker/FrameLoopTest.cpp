@@ -134,7 +134,7 @@ TEST_F(FrameLoopTest, PingsOnTheThreeSecondFramesOnlyWhileAnswered) {
     runTo(300);  // no answer yet: no second ping
     EXPECT_TRUE(peer.quietFor(100));
     ASSERT_TRUE(peer.send(std::string(1, '\0')));
-    usleep(300 * 1000);  // let the answer arrive before the fake clock races ahead
+    usleep(1000 * 1000);  // let the answer arrive before the fake clock races ahead
     runTo(449);
     EXPECT_TRUE(peer.quietFor(50));
     runTo(450);

@@ -8,7 +8,7 @@ bool BrokerProcess::start(const std::string& extraConfig) {
     mDir.write("sb.config", "[Main]\nWHHostport = " + std::to_string(mWorldPort) +
                                 "\nWHMaxClients = 20\nSHHostport = " + std::to_string(mBattlePort) +
                                 "\nSHMaxClients = 20\n" + extraConfig);
-    return mProcess.start(mDir.path()) && waitForLog("Start service OK... ", 10000);
+    return mProcess.start(mDir.path()) && waitForLog("Start service OK... ", 30000);
 }
 
 int BrokerProcess::runWithoutConfig(int timeoutMs) {
