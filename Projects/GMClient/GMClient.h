@@ -10,7 +10,7 @@
 #include "Engine/Types.h"
 #include "Projects/GMClient/GMClientHandler.h"
 #include "Projects/GMClient/GMProtocols.h"
-#include "Projects/Worldhost/Links/LinkClient.h"
+#include "Projects/Public/LinkClient.h"
 
 // The link to the GM tool server. After start-up its own thread receives the tool's commands,
 // hands each to the handler of its action and sends the answer; heartbeats are echoed.

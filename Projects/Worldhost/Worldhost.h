@@ -65,7 +65,7 @@
 #include "Projects/Worldhost/Pets/PetTalentTemplate.h"
 #include "Projects/Worldhost/Pets/PetTemplateSet.h"
 #include "Projects/Worldhost/Scenes/Arena.h"
-#include "Projects/Worldhost/Scenes/BattleHandler.h"
+#include "Projects/Worldhost/Links/BattleHandler.h"
 #include "Projects/Worldhost/Scenes/DungeonSet.h"
 #include "Projects/Worldhost/Scenes/MapSet.h"
 #include "Projects/Worldhost/Scenes/NpcSet.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Engine/Types.h"
-#include "Projects/Worldhost/Links/LinkClient.h"
+#include "Projects/Public/LinkClient.h"
 
 // Rebuilds a lost Gatehost connection. One at a time; owned by its AuthClient.
 class GHReconnectThread : public LinkReconnectThread {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Engine/Types.h"
-#include "Projects/Worldhost/Links/LinkClient.h"
+#include "Projects/Public/LinkClient.h"
 
 // Rebuilds a lost payment-server connection and logs in again. One at a time; owned by its
 // PayClient.

@@ -12,7 +12,7 @@
 #include "Projects/Worldhost/Items/Item.h"
 #include "Projects/Worldhost/Pets/Pet.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
-#include "Projects/Worldhost/Scenes/BattleHandler.h"
+#include "Projects/Worldhost/Links/BattleHandler.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Engine/ConfigFile.h"
 #include "Engine/Types.h"
 #include "Projects/Public/BattleGameDefine.h"
-#include "Projects/Worldhost/Links/LinkClient.h"
+#include "Projects/Public/LinkClient.h"
 
 class BattleHandler;
 class Player;

@@ -15,7 +15,7 @@
 #include "Projects/Public/GProtocols.h"
 #include "Projects/Worldhost/Links/Skirmbroker.h"
 #include "Projects/Worldhost/Links/support/ScriptedPeer.h"
-#include "Projects/Worldhost/Scenes/BattleHandler.h"
+#include "Projects/Worldhost/Links/BattleHandler.h"
 #include "support/ScratchDir.h"
 
 namespace {

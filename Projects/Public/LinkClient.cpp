@@ -1,4 +1,4 @@
-#include "Projects/Worldhost/Links/LinkClient.h"
+#include "Projects/Public/LinkClient.h"
 
 namespace {
 
