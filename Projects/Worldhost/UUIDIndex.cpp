@@ -5,12 +5,14 @@ namespace {
 // Twice the keys at least: linear probing stays short below half full.
 constexpr Engine::UInt32 kCellsPerKey = 2;
 constexpr Engine::UInt32 kMinCells = 16;
+// Keys at most: the cell count stays a 32-bit power of two.
+constexpr Engine::Int32 kMaxKeys = 1 << 30;
 
 }  // namespace
 
 bool UUIDIndex::init(Engine::Int32 slots) {
     release();
-    if (slots <= 0) return false;
+    if (slots <= 0 || slots > kMaxKeys) return false;
     Engine::UInt32 cells = kMinCells;
     while (cells < static_cast<Engine::UInt32>(slots) * kCellsPerKey) cells <<= 1;
     mCells.reset(static_cast<Cell*>(std::calloc(cells, sizeof(Cell))));

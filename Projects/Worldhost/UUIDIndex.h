@@ -18,7 +18,7 @@ public:
     UUIDIndex(const UUIDIndex&) = delete;
     UUIDIndex& operator=(const UUIDIndex&) = delete;
 
-    // Room for `slots` keys; false when the cells cannot be had. Drops every key.
+    // Room for `slots` keys (1 .. 2^30); false when the cells cannot be had. Drops every key.
     [[nodiscard]] bool init(Engine::Int32 slots);
     // Drops every key and the cells.
     void release();

@@ -62,6 +62,7 @@ TEST_F(UUIDIndexCheck, TakesAndFreesInAnyOrderKeepEveryKeyFindable) {
 
 TEST_F(UUIDIndexCheck, RefusesSizesAndKeysBeyondItsRoom) {
     EXPECT_FALSE(mIndex.init(0));
+    EXPECT_FALSE(mIndex.init((1 << 30) + 1));
     EXPECT_EQ(-1, find("a"));
     ASSERT_TRUE(mIndex.init(1));
     insert(0, "a");
