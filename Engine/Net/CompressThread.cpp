@@ -12,6 +12,9 @@ namespace Net {
 
 namespace {
 
+// The pause after a round that found nothing to send; after a round that sent frames the
+// thread looks again as soon as an owner commits more (answers to what just left are likely
+// on their way), and after this pause at the latest.
 constexpr UInt64 kRoundPauseMs = 1;
 constexpr Int32 kPackReserve = 16;
 // New connections taken over in one round at most (see createConnect).
@@ -46,19 +49,24 @@ CompressThread::~CompressThread() { stop(); }
 
 void CompressThread::run() {
     for (UInt64 round = 1; !isStop(); ++round) {
+        const UInt64 commits = mServer->commitCount();
         mNetwork.releaseClosedSlots();
         createConnect();
         // Only the connections that were marked closing or had frames committed are visited;
         // a slow sweep over all of them backs the lists up.
         closeMarked();
-        mServer->sendQueued();
+        bool sent = mServer->sendQueued();
         if (mUseCompress) {
             mServer->takeCommitted(mPairs);
             compressCommitted();
         }
         if (round % kSweepRounds == 0) sweep();
-        addLaneTotals();
-        mTimer.sleep(kRoundPauseMs);
+        sent = addLaneTotals() || sent;
+        if (sent) {
+            mServer->waitForCommit(commits, kRoundPauseMs);
+        } else {
+            mTimer.sleep(kRoundPauseMs);
+        }
     }
 }
 
@@ -84,7 +92,7 @@ void CompressThread::compressCommitted() {
     }
 }
 
-void CompressThread::addLaneTotals() {
+bool CompressThread::addLaneTotals() {
     double unCompressed = 0;
     double compressed = 0;
     for (const std::unique_ptr<Lane>& lane : mLanes) {
@@ -94,6 +102,7 @@ void CompressThread::addLaneTotals() {
     }
     m_dbUnCompressed = m_dbUnCompressed.load() + unCompressed;
     m_dbCompressed = m_dbCompressed.load() + compressed;
+    return compressed > 0;
 }
 
 void CompressThread::closeMarked() {

@@ -46,8 +46,8 @@ private:
     void packCompress(Int32 listSlot, Int32 networkSlot, bool closing = false, Int32 lane = 0);
     // Codes the frames of the connections in mPairs, on the helpers too when there are many.
     void compressCommitted();
-    // Adds the lanes' byte counts to the totals.
-    void addLaneTotals();
+    // Adds the lanes' byte counts to the totals; false when they coded nothing since.
+    bool addLaneTotals();
     // Helpers for a machine of this many cores: none on a small one.
     static Int32 defaultHelpers();
     void closeConnection(Int32 listSlot);

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -112,6 +113,25 @@ void ServerImpl::queueCommit(const Int32* ids, Int32 count, const char* bytes, I
     mQueue.mCommits.push_back({mQueue.mIDs.size(), count, mQueue.mBytes.size(), length});
     mQueue.mIDs.insert(mQueue.mIDs.end(), ids, ids + count);
     if (length > 0) mQueue.mBytes.insert(mQueue.mBytes.end(), bytes, bytes + length);
+    noteCommit();
+}
+
+void ServerImpl::noteCommit() {
+    // The count is raised before the flag is read, and the waiter sets the flag before it
+    // reads the count: one of the two sees the other.
+    mCommitCount.fetch_add(1);
+    if (mCommitWaiting.load()) {
+        std::lock_guard<std::mutex> lock(mWaitMutex);
+        mCommitMade.notify_one();
+    }
+}
+
+void ServerImpl::waitForCommit(UInt64 seen, UInt64 ms) {
+    std::unique_lock<std::mutex> lock(mWaitMutex);
+    mCommitWaiting.store(true);
+    mCommitMade.wait_for(lock, std::chrono::milliseconds(ms),
+                         [this, seen] { return mCommitCount.load() != seen; });
+    mCommitWaiting.store(false);
 }
 
 Int32 ServerImpl::findSlot(Int32 id) const { return mIDs.slot(id); }
@@ -207,6 +227,7 @@ Int32 ServerImpl::commitBytes(Int32 listSlot, Connection& conn, const char* byte
     } else if (!frame.mCommitted) {
         frame.mCommitted = true;
         mCommitted.push_back(listSlot);
+        noteCommit();
     }
     return 0;
 }
@@ -267,10 +288,10 @@ Int32 ServerImpl::sendDataToEachLater(const Int32* ids, Int32 count, const void*
     return 0;
 }
 
-void ServerImpl::sendQueued() {
+bool ServerImpl::sendQueued() {
     {
         ScopedLock lock(mMutexConnectionList);
-        if (mQueue.mCommits.empty()) return;
+        if (mQueue.mCommits.empty()) return false;
         std::swap(mQueue, mQueueTaken);
     }
     const std::vector<QueuedCommit>& commits = mQueueTaken.mCommits;
@@ -288,6 +309,7 @@ void ServerImpl::sendQueued() {
     mQueueTaken.mCommits.clear();
     mQueueTaken.mIDs.clear();
     mQueueTaken.mBytes.clear();
+    return true;
 }
 
 void ServerImpl::makeQueued(size_t first, size_t end) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Engine/ConsoleLogger.h"
@@ -95,9 +97,15 @@ public:
     // replaced). Only the compression thread opens and closes list slots, so the pairs stay
     // true for it until it closes one of them.
     void usedSlots(std::vector<SlotPair>& out);
-    // Compression thread: makes the sends queued by sendDataToEachLater.
-    void sendQueued();
+    // Compression thread: makes the sends queued by sendDataToEachLater; false when none was.
+    bool sendQueued();
     Int32 networkSlotOf(Int32 listSlot);
+    // Compression thread: how many commits owners made so far, and a wait of at most `ms`
+    // milliseconds until that count passes `seen`. A commit made while the thread waits wakes
+    // it; the thread reads the count before it takes the round's work, so a commit it did not
+    // take ends the wait at once.
+    UInt64 commitCount() const { return mCommitCount.load(); }
+    void waitForCommit(UInt64 seen, UInt64 ms);
 
     Network& network() { return *mNetwork; }
     bool useCompress() const { return mUseCompress; }
@@ -193,6 +201,16 @@ private:
     std::vector<Connection*> mQueuedPrefetched;
     // sendDataToEach's ids that share one queued commit, kept for its capacity.
     std::vector<Int32> mEachIDs;
+
+    // Commits made (counted under mMutexConnectionList); the compression thread waits on
+    // mCommitMade under mWaitMutex, and owners wake it only while mCommitWaiting is set.
+    // mWaitMutex is taken last (under mMutexConnectionList by owners) and guards no data.
+    std::atomic<UInt64> mCommitCount{0};
+    std::atomic<bool> mCommitWaiting{false};
+    std::mutex mWaitMutex;
+    std::condition_variable mCommitMade;
+    // Counts a commit and wakes a waiting compression thread.
+    void noteCommit();
 };
 
 }  // namespace Net

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "Engine/ConsoleLogger.h"
 #include "Engine/StringUtils.h"
 #include "Engine/Types.h"
+#include "Projects/Worldhost/UUIDIndex.h"
 #include "PyProxy.h"
 
 // A fixed pool of world objects of type T (a PoolObject) with script twins, sized once at
@@ -21,7 +22,7 @@ public:
     LoosePool(const LoosePool&) = delete;
     LoosePool& operator=(const LoosePool&) = delete;
 
-    Engine::Int32 getUsed() const { return static_cast<Engine::Int32>(mByUUID.size()); }
+    Engine::Int32 getUsed() const { return mByUUID.size(); }
     Engine::Int32 getTotal() const { return static_cast<Engine::Int32>(mObjects.size()); }
 
 protected:
@@ -44,6 +45,10 @@ protected:
             mLogger.error("Invalid %s pool size %d.", mKind, count);
             return false;
         }
+        if (!mByUUID.init(count)) {
+            mLogger.error("No memory for the %s pool's UUID index of %d.", mKind, count);
+            return false;
+        }
         mObjects.reserve(static_cast<size_t>(count));
         for (Engine::Int32 i = 0; i < count; ++i) {
             mObjects.push_back(std::make_unique<T>());
@@ -61,7 +66,7 @@ protected:
         mObjects.clear();
         mUsed.clear();
         mFree.clear();
-        mByUUID.clear();
+        mByUUID.release();
     }
 
     // Takes a slot for an object with the given UUID (a new one when null) and gives it its
@@ -73,8 +78,11 @@ protected:
         if (mFree.empty()) {
             return -1;
         }
-        std::string key = uuid != nullptr ? std::string(uuid) : Engine::StringUtils::genUUID();
-        if (mByUUID.count(key) != 0) {
+        // A copy: the twin's script may change what uuid points at.
+        const std::string key =
+            uuid != nullptr ? std::string(uuid) : Engine::StringUtils::genUUID();
+        const Engine::UInt32 hash = UUIDIndex::hashOf(key.c_str());
+        if (findSlot(key.c_str(), hash) >= 0) {
             mLogger.error("Same uuid: %s", Engine::StringUtils::logText(key).c_str());
             return -1;
         }
@@ -91,7 +99,9 @@ protected:
         mUsed[static_cast<size_t>(index)] = true;
         object->setIndex(index);
         object->setUUID(key.c_str());
-        mByUUID[object->getUUID()] = index;
+        // A key longer than the object keeps is listed as kept.
+        const bool whole = key.size() < static_cast<size_t>(T::kUUIDSize);
+        mByUUID.insert(whole ? hash : UUIDIndex::hashOf(object->getUUID()), index);
         return index;
     }
 
@@ -105,7 +115,7 @@ protected:
         // Releasing the twin can run script code: the slot counts as free for lookups
         // before, and is handed out again only after the object is clean.
         mUsed[static_cast<size_t>(index)] = false;
-        mByUUID.erase(object->getUUID());
+        mByUUID.erase(UUIDIndex::hashOf(object->getUUID()), index);
         object->clear();
         mFree.push_back(index);
     }
@@ -121,11 +131,17 @@ protected:
         if (uuid == nullptr) {
             return nullptr;
         }
-        auto found = mByUUID.find(uuid);
-        return found != mByUUID.end() ? getObject(found->second) : nullptr;
+        return getObject(findSlot(uuid, UUIDIndex::hashOf(uuid)));
     }
 
 private:
+    // The slot listed under uuid (free or not), -1 when none.
+    Engine::Int32 findSlot(const char* uuid, Engine::UInt32 hash) const {
+        return mByUUID.find(uuid, hash, [this](Engine::Int32 slot) {
+            return mObjects[static_cast<size_t>(slot)]->getUUID();
+        });
+    }
+
     static inline LoosePool* sInstance = nullptr;
 
     Engine::ConsoleLogger mLogger;
@@ -133,5 +149,5 @@ private:
     std::vector<std::unique_ptr<T>> mObjects;
     std::vector<bool> mUsed;
     std::vector<Engine::Int32> mFree;  // free slots, the next one last
-    std::map<std::string, Engine::Int32> mByUUID;
+    UUIDIndex mByUUID;                 // the slots taken, by their objects' UUIDs
 };

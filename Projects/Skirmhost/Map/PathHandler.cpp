@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "Projects/Skirmhost/Map/SaturatingCast.h"
@@ -110,9 +111,9 @@ void PathHandler::clearSearch() {
     beginnode = targetnode = mCurrentNode = nullptr;
 }
 
-void PathHandler::pushOpen(PathNode* node, Engine::UInt32 order) {
-    openList.push_back(OpenEntry{node->F, order, node});
-    std::push_heap(openList.begin(), openList.end(), LaterEntry());
+void PathHandler::pushOpen(const PathNode* node, Engine::UInt32 order) {
+    openList.push_back(openKey(node->F, order));
+    std::push_heap(openList.begin(), openList.end(), std::greater<OpenKey>());
 }
 
 bool PathHandler::Search(Map::Node* begin, Map::Node* target, std::list<Vector3>& path) {
@@ -126,6 +127,9 @@ bool PathHandler::Search(Map::Node* begin, Map::Node* target, std::list<Vector3>
     const Engine::Int32 targetIndex = target->mIndex;
     beginnode = &mPathNodes[begin->mIndex];
     targetnode = &mPathNodes[targetIndex];
+    // Only cells like the begin cell are walked through (Map::checkConnection).
+    const Engine::UInt32 beginFlags = begin->mFlags;
+    const Engine::UInt16 beginGridFlags = begin->mGridFlags;
     Engine::UInt32 order = 0;
     beginnode->G = costFrom(begin->mIndex, nullptr, 0);
     beginnode->H = heuristic(begin->mIndex, targetIndex);
@@ -136,11 +140,12 @@ bool PathHandler::Search(Map::Node* begin, Map::Node* target, std::list<Vector3>
     pushOpen(beginnode, order++);
 
     while (!openList.empty()) {
-        std::pop_heap(openList.begin(), openList.end(), LaterEntry());
-        const OpenEntry entry = openList.back();
+        std::pop_heap(openList.begin(), openList.end(), std::greater<OpenKey>());
+        const OpenKey entry = openList.back();
         openList.pop_back();
-        PathNode* node = entry.node;
-        if (node->ListType != Map::IN_OPEN_LIST || node->F != entry.F) {
+        const Engine::Int32 current = mTouched[keyOrder(entry)];
+        PathNode* node = &mPathNodes[current];
+        if (node->ListType != Map::IN_OPEN_LIST || node->F != keyF(entry)) {
             continue;  // superseded by a cheaper entry
         }
         node->ListType = Map::IN_CLOSE_LIST;
@@ -152,8 +157,8 @@ bool PathHandler::Search(Map::Node* begin, Map::Node* target, std::list<Vector3>
             }
             return true;
         }
-        const Engine::Int32 current = indexOf(node);
-        if (!mMap->checkConnection(&mNodes[current], begin)) {
+        const Map::Node& here = mNodes[current];
+        if (here.mFlags != beginFlags || here.mGridFlags != beginGridFlags) {
             continue;  // reached, but unlike the begin node: not walked through
         }
         for (Engine::Int32 dir = 0; dir < Map::kDirectionCount; ++dir) {

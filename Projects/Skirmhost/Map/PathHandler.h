@@ -53,19 +53,20 @@ public:
     static constexpr Engine::Int32 kDiagonalCost = 14;
 
 private:
-    // An open cell in the heap: lowest F first, then the earliest opened, which is the order
-    // of a scan of the open cells in insertion order. A cell whose F dropped is pushed again;
-    // its older entry no longer matches and is skipped.
-    struct OpenEntry {
-        Engine::Int32 F;
-        Engine::UInt32 order;
-        PathNode* node;
-    };
-    struct LaterEntry {
-        bool operator()(const OpenEntry& a, const OpenEntry& b) const {
-            return a.F != b.F ? a.F > b.F : a.order > b.order;
-        }
-    };
+    // An open cell in the heap is one 64-bit key: F (offset to unsigned) above the order in
+    // which the cell was opened, so that the lowest key is the lowest F, then the earliest
+    // opened, the order of a scan of the open cells in insertion order. The order is also the
+    // cell's place in mTouched. A cell whose F dropped is pushed again; its older entry no
+    // longer matches and is skipped.
+    using OpenKey = Engine::UInt64;
+    static OpenKey openKey(Engine::Int32 F, Engine::UInt32 order) {
+        return static_cast<OpenKey>(static_cast<Engine::UInt32>(F) ^ kSignBit) << 32 | order;
+    }
+    static Engine::Int32 keyF(OpenKey key) {
+        return static_cast<Engine::Int32>(static_cast<Engine::UInt32>(key >> 32) ^ kSignBit);
+    }
+    static Engine::UInt32 keyOrder(OpenKey key) { return static_cast<Engine::UInt32>(key); }
+    static constexpr Engine::UInt32 kSignBit = 0x80000000u;
 
     // The cell beside `index` in `dir`, or -1 when that is outside the grid or the file.
     Engine::Int32 neighbour(Engine::Int32 index, Engine::Int32 dir) const;
@@ -80,7 +81,7 @@ private:
     // connections; the entry cost alone when there is no parent or no such connection.
     Engine::Int32 costFrom(Engine::Int32 index, const PathNode* parent, Engine::Int32 dir) const;
     void clearSearch();
-    void pushOpen(PathNode* node, Engine::UInt32 order);
+    void pushOpen(const PathNode* node, Engine::UInt32 order);
     // Cells reached from `start` over connections within the circle, each once.
     void flood(Engine::Int32 start, const Vector3& centre, float radius,
                std::vector<Engine::Int32>& reached);
@@ -95,10 +96,10 @@ private:
     PathNode* beginnode = nullptr;
     PathNode* targetnode = nullptr;
     PathNode* mCurrentNode = nullptr;
-    std::vector<OpenEntry> openList;
+    std::vector<OpenKey> openList;           // a heap, lowest key first
     std::vector<Engine::UInt32> mOpenOrder;  // per cell: when it was opened
     std::vector<Engine::UInt32> mVisited;    // per cell: flood mark
-    std::vector<Engine::Int32> mTouched;     // cells the last search opened
+    std::vector<Engine::Int32> mTouched;     // cells the last search opened, in order
     Engine::UInt32 mFloodMark = 0;
     Map* mMap = nullptr;
     Map::Node* mNodes = nullptr;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <list>
 #include <queue>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,73 @@ int referenceCost(const Map& map, int begin, int target) {
         }
     }
     return -1;
+}
+
+// The path the handler must give: the same rules as referenceCost, with its choices among
+// equals spelled out. Of the open cells of lowest F the one opened first is closed next (a
+// cell whose F drops keeps its place in that order), a step into a cell with no connection
+// back to the cell left costs nothing (no cost circles here), and the begin cell costs
+// nothing. The cells after the begin cell up to the target; false when there is no path.
+bool referencePath(const Map& map, int begin, int target, std::vector<int>& path) {
+    path.clear();
+    const Map::Node* b = map.getNode(begin);
+    const Map::Node* t = map.getNode(target);
+    if (b->mFlags != t->mFlags || b->mGridFlags != t->mGridFlags) return false;
+    const int w = map.getWidth();
+    const int d = map.getDepth();
+    const int n = map.getNodeNum();
+    auto h = [&](int i) {
+        const int dx = std::abs(i % w - target % w);
+        const int dy = std::abs(i / w - target / w);
+        return 10 * std::abs(dx - dy) + 14 * std::min(dx, dy);
+    };
+    const int opposite[8] = {2, 3, 0, 1, 6, 7, 4, 5};
+    std::vector<int> g(n), f(n), order(n, -1), parent(n, -1);
+    std::vector<char> closed(n, 0);
+    std::vector<int> cellOf;             // by order
+    std::set<std::pair<int, int>> open;  // (F, order)
+    auto openCell = [&](int cell, int cost) {
+        g[cell] = cost;
+        f[cell] = cost + h(cell);
+        order[cell] = static_cast<int>(cellOf.size());
+        cellOf.push_back(cell);
+        open.insert({f[cell], order[cell]});
+    };
+    openCell(begin, 0);
+    while (!open.empty()) {
+        const int i = cellOf[open.begin()->second];
+        open.erase(open.begin());
+        closed[i] = 1;
+        if (i == target) {
+            for (int step = target; step != begin; step = parent[step]) path.push_back(step);
+            std::reverse(path.begin(), path.end());
+            return true;
+        }
+        const Map::Node* node = map.getNode(i);
+        if (node->mFlags != b->mFlags || node->mGridFlags != b->mGridFlags) continue;
+        for (int dir = 0; dir < 8; ++dir) {
+            if (!(node->mGridFlags >> dir & 1)) continue;
+            const int x = i % w + kStepX[dir];
+            const int y = i / w + kStepY[dir];
+            if (x < 0 || x >= w || y < 0 || y >= d) continue;
+            const int next = y * w + x;
+            if (next >= n || closed[next]) continue;
+            const int back = opposite[dir];
+            const int cost =
+                (map.getNode(next)->mGridFlags >> back & 1) ? g[i] + (back < 4 ? 10 : 14) : 0;
+            if (order[next] < 0) {
+                parent[next] = i;
+                openCell(next, cost);
+            } else if (cost < g[next]) {
+                open.erase({f[next], order[next]});
+                parent[next] = i;
+                g[next] = cost;
+                f[next] = cost + h(next);
+                open.insert({f[next], order[next]});
+            }
+        }
+    }
+    return false;
 }
 
 class BattleMapTest : public ::testing::Test {
@@ -429,6 +498,35 @@ TEST(BattleMapSampleTest, SearchCostsEqualAReferenceAStar) {
         EXPECT_GT(found, 10);
         EXPECT_GT(refused, 10);
     }
+}
+
+// The handler's paths, cell for cell, on seeded pairs of the largest sample map: a faster
+// open list must make the same choices among paths of equal cost.
+TEST(BattleMapSampleTest, SearchPathsAreThoseOfTheEarliestOpenedRule) {
+    const char* source = getenv("GS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    MapSet maps(std::string(source) + "/sample/Skirmhost/");
+    Map* map = maps.loadMaps(3);
+    ASSERT_NE(map, nullptr);
+    std::mt19937 pick(5);
+    std::uniform_int_distribution<int> cell(0, map->getNodeNum() - 1);
+    int found = 0;
+    for (int pair = 0; pair < 100; ++pair) {
+        const int begin = cell(pick);
+        const int target = cell(pick);
+        SCOPED_TRACE(testing::Message() << begin << " -> " << target);
+        std::list<Vector3> path;
+        const bool ok =
+            map->getPathHandler()->Search(map->getNode(begin), map->getNode(target), path);
+        std::vector<int> expected;
+        ASSERT_EQ(ok, referencePath(*map, begin, target, expected));
+        if (!ok) continue;
+        ++found;
+        std::vector<int> walked;
+        for (const Vector3& step : path) walked.push_back(map->getNearestNode(step)->mIndex);
+        EXPECT_EQ(walked, expected);
+    }
+    EXPECT_GT(found, 10);
 }
 
 }  // namespace

@@ -172,6 +172,30 @@ TEST_F(ItemPool, LookupsOfIndexesOutsideTheUsedSlots) {
     EXPECT_EQ(kPoolSize, mItems.getTotal());
 }
 
+TEST_F(ItemPool, AUUIDIsTakenOnceAndFoundAsTheItemKeepsIt) {
+    testing::internal::CaptureStdout();
+    const Engine::Int32 first = mItems.createItem(Item::IMT_Material, kOre, "same-uuid");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(-1, mItems.createItem(Item::IMT_Material, kOre, "same-uuid"));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Same uuid"));
+    EXPECT_EQ(1, mItems.getUsed());
+    // A key longer than an item keeps is listed by what the item keeps.
+    const std::string longKey(Item::kUUIDSize + 6, 'k');
+    const Engine::Int32 second = mItems.createItem(Item::IMT_Material, kOre, longKey.c_str());
+    ASSERT_GE(second, 0);
+    const std::string kept = mItems.getItem(second)->getUUID();
+    EXPECT_EQ(static_cast<size_t>(Item::kUUIDSize - 1), kept.size());
+    EXPECT_EQ(mItems.getItem(second), mItems.getItemByUUID(kept.c_str()));
+    EXPECT_EQ(nullptr, mItems.getItemByUUID(longKey.c_str()));
+    // Freed, the UUID may be taken again.
+    mItems.removeItem(first);
+    EXPECT_EQ(nullptr, mItems.getItemByUUID("same-uuid"));
+    const Engine::Int32 again = mItems.createItem(Item::IMT_Material, kOre, "same-uuid");
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(mItems.getItem(again), mItems.getItemByUUID("same-uuid"));
+    EXPECT_EQ(mItems.getItem(second), mItems.getItemByUUID(kept.c_str()));
+}
+
 TEST_F(ItemPool, CountsCapAtTheStackSizeAndOnlyBagItemsChange) {
     Item* stack = ore(98);
     ASSERT_NE(nullptr, stack);
