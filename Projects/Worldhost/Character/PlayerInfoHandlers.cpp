@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Projects/Worldhost/Character/CharacterRecords.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Character/Role.h"
@@ -14,7 +15,6 @@
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Character/VipManager.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildSet.h"

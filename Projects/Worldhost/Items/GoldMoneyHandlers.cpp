@@ -4,8 +4,8 @@
 
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
+#include "Projects/Worldhost/Items/ItemRecords.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Worldhost.h"
 

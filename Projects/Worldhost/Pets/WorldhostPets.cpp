@@ -10,9 +10,9 @@
 #include "Projects/Worldhost/Character/RoleInfo.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Login/GameClientSet.h"
+#include "Projects/Worldhost/Pets/PetRecords.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Pets/PetStrengthen.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Pets/Pet.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -134,8 +134,8 @@ void raiseEnterArena(Player* player, Engine::Int32 first, Engine::Int32 second) 
 
 void logPlayer(Player* player, Engine::Int32 type, Engine::Int32 param0, Engine::Int32 param1,
                Engine::Int32 param2, Engine::Int32 param3) {
-    dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
-          type, param0, param1, param2, param3, "", std::string());
+    dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(), type,
+          param0, param1, param2, param3, "", std::string());
 }
 
 // The opponent of a started challenge: its base information under the place's name, its
@@ -300,8 +300,7 @@ bool Worldhost::processProtocol_GetArenaInfo(GameClient* client, const char* dat
         const bp::list records = PythonEngine::getArenaRecord(player->getName());
         try {
             const bp::ssize_t count = bp::len(records);
-            for (bp::ssize_t i = 0; i < count && header.mArenaRecordNum < kMaxCountedEntries;
-                 ++i) {
+            for (bp::ssize_t i = 0; i < count && header.mArenaRecordNum < kMaxCountedEntries; ++i) {
                 const bp::object entry = records[i];
                 ArenaRecordInfo record;
                 std::memset(&record, 0, sizeof(record));
@@ -379,7 +378,7 @@ bool Worldhost::processProtocol_GetArenaTop(GameClient* client, const char* data
 }
 
 bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char* data,
-                                                   int length) {
+                                                  int length) {
     C2SAttackArenaPlayer request;
     if (data == nullptr || length < static_cast<int>(sizeof(request))) return false;
     std::memcpy(&request, data, sizeof(request));
@@ -462,8 +461,8 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
 
 bool Worldhost::processProtocol_WalkingSteps(GameClient* client, const char* data, int length) {
     C2SWalkingSteps request{};
-    Player* player = ItemUse::readRequest(data, length, request) ? ItemUse::boundPlayer(client)
-                                                                 : nullptr;
+    Player* player =
+        ItemUse::readRequest(data, length, request) ? ItemUse::boundPlayer(client) : nullptr;
     if (player == nullptr) return false;
     mRankSystem.logWalkingSteps(player, request.mSteps);
     return true;

@@ -8,8 +8,8 @@
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Links/Skirmbroker.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -87,8 +87,7 @@ void Worldhost::onBGGameOver(Engine::Int32 gameIndex, Engine::Int32 result) {
     (void)PythonEngine::invoke(MSG_BATTLEGAME_GAME_FINISHED, bp::object(gameIndex), bp::object());
 }
 
-void Worldhost::onBGGameDataSync(Engine::Int32 gameIndex, const char* data,
-                                 Engine::Int32 length) {
+void Worldhost::onBGGameDataSync(Engine::Int32 gameIndex, const char* data, Engine::Int32 length) {
     // The scripts get the text up to its first zero byte, never past the length given.
     std::string text;
     if (data != nullptr && length > 0) {
@@ -133,8 +132,7 @@ void Worldhost::onBGPlayerDead(Engine::Int32 gameIndex, const char* uuid) {
     const std::string player = uuid ? uuid : "";
     mLogger.log("Player %s dead in game %d", Engine::StringUtils::logText(player).c_str(),
                 gameIndex);
-    (void)PythonEngine::invoke(MSG_BATTLEGAME_PLAYER_DEAD, bp::object(gameIndex),
-                               toPyText(player));
+    (void)PythonEngine::invoke(MSG_BATTLEGAME_PLAYER_DEAD, bp::object(gameIndex), toPyText(player));
 }
 
 void Worldhost::onBGPlayerRequestRevive(Engine::Int32 gameIndex, const char* uuid,

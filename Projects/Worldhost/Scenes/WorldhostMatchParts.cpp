@@ -8,7 +8,7 @@
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/SharedRecords.h"
 
 namespace MatchParts {
 

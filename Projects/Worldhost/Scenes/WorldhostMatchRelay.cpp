@@ -12,7 +12,7 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Scenes/WorldhostMatchParts.h"
 #include "Projects/Worldhost/Worldhost.h"
 

@@ -8,7 +8,7 @@
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Scenes/WorldhostMatchParts.h"
 #include "Projects/Worldhost/Worldhost.h"
 

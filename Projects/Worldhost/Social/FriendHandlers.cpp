@@ -1,22 +1,21 @@
 // The friend messages: the list (77), a request (78), its answer (79) and a removal (80).
 
 #include <algorithm>
+#include <boost/python.hpp>
 #include <cstring>
 #include <set>
 #include <string>
-
-#include <boost/python.hpp>
 
 #include "Engine/Net/Server.h"
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -239,8 +238,7 @@ bool Worldhost::processProtocol_RemoveFriend(GameClient* client, const char* dat
     S2CRemoveFriend reply;
     std::memset(&reply, 0, sizeof(reply));
     reply.mProtocol = S2C_RemoveFriend;
-    reply.mResult =
-        mFriendManager.removeFriend(player->getName(), name.c_str()) == Err_Ok ? 1 : 0;
+    reply.mResult = mFriendManager.removeFriend(player->getName(), name.c_str()) == Err_Ok ? 1 : 0;
     putText(reply.mName, sizeof(reply.mName), name);
     (void)sendToConnection(client->getClientID(), &reply, sizeof(reply));
     return true;

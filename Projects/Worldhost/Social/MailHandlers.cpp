@@ -13,9 +13,9 @@
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Social/MailAttachments.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -98,7 +98,8 @@ void Worldhost::handlePlayerGetMail(Player* player, MailSystem::MailInfo* info) 
         for (const MailSystem::Mail* mail : mails) {
             if (static_cast<std::size_t>(header.mNum) >= kMaxListedMails) break;
             const std::string bytes = listedMail(*mail, mLogger);
-            if (reply.size() + bytes.size() > static_cast<std::size_t>(Engine::Net::Server::kMaxPackData))
+            if (reply.size() + bytes.size() >
+                static_cast<std::size_t>(Engine::Net::Server::kMaxPackData))
                 break;
             reply += bytes;
             ++header.mNum;
@@ -136,8 +137,7 @@ bool Worldhost::processProtocol_RemoveMail(GameClient* client, const char* data,
     return true;
 }
 
-bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* data,
-                                                int length) {
+bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* data, int length) {
     C2SGetRewardByMail request;
     if (!ItemUse::readRequest(data, length, request)) return false;
     Player* player = ItemUse::boundPlayer(client);
@@ -150,8 +150,7 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
 
     std::string resourceText;
     std::string itemText;
-    if (!mMailSystem.getMailReward(request.mMailUUID, player->getUUID(), resourceText,
-                                   itemText)) {
+    if (!mMailSystem.getMailReward(request.mMailUUID, player->getUUID(), resourceText, itemText)) {
         send();
         return true;
     }
@@ -161,8 +160,7 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
         if (entry.mCount < 1) continue;
         Engine::Int32& count = table[entry.mType][entry.mID];
         const Engine::Int64 sum = static_cast<Engine::Int64>(count) + entry.mCount;
-        count = static_cast<Engine::Int32>(
-            std::clamp<Engine::Int64>(sum, INT32_MIN, INT32_MAX));
+        count = static_cast<Engine::Int32>(std::clamp<Engine::Int64>(sum, INT32_MIN, INT32_MAX));
     }
     const auto resources = MailAttachments::readResources(resourceText, mLogger);
     if (!player->canAddToBag(table)) {
@@ -218,9 +216,8 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
         }
         if (placed == piece.mIndex)
             notifyAddItem(player->getClientID(), kAddedItemNew, item, piece.mIndex);
-        dbLog(player->getAccount(), player->getName(), player->getLevel(),
-              player->getVipLevel(), kLogItemFlow, kFlowMail, piece.mType, piece.mID, num, "",
-              "NULL");
+        dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
+              kLogItemFlow, kFlowMail, piece.mType, piece.mID, num, "", "NULL");
     }
     for (const auto& resource : resources) {
         // Amounts below 1 are shown in the list but never taken away.
@@ -261,9 +258,8 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
             default:
                 continue;
         }
-        dbLog(player->getAccount(), player->getName(), player->getLevel(),
-              player->getVipLevel(), logType, kFlowMail, resource.mCount, 0, value, "mail",
-              "NULL");
+        dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
+              logType, kFlowMail, resource.mCount, 0, value, "mail", "NULL");
     }
     (void)mMailSystem.readMail(request.mMailUUID, player->getUUID());
     send();

@@ -9,8 +9,8 @@
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Social/ActivityManager.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -37,8 +37,7 @@ void Worldhost::notifyActivityInfo(Player* player, Engine::Int32 id) {
     (void)sendToClient(player->getClientID(), textReply(S2C_GetActivityInfo, id, text));
 }
 
-bool Worldhost::processProtocol_GetActivityList(GameClient* client, const char* data,
-                                                int length) {
+bool Worldhost::processProtocol_GetActivityList(GameClient* client, const char* data, int length) {
     C2SGetActivityList request;
     if (!ItemUse::readRequest(data, length, request)) return false;
     Player* player = ItemUse::boundPlayer(client);
@@ -67,8 +66,7 @@ bool Worldhost::processProtocol_GetActivityList(GameClient* client, const char* 
     return sendToClient(client->getClientID(), out);
 }
 
-bool Worldhost::processProtocol_GetActivityInfo(GameClient* client, const char* data,
-                                                int length) {
+bool Worldhost::processProtocol_GetActivityInfo(GameClient* client, const char* data, int length) {
     C2SGetActivityInfo request;
     if (!ItemUse::readRequest(data, length, request)) return false;
     Player* player = ItemUse::boundPlayer(client);
@@ -78,15 +76,13 @@ bool Worldhost::processProtocol_GetActivityInfo(GameClient* client, const char* 
                         textReply(S2C_GetActivityInfo, request.mActID, text));
 }
 
-bool Worldhost::processProtocol_DoActivityAction(GameClient* client, const char* data,
-                                                 int length) {
+bool Worldhost::processProtocol_DoActivityAction(GameClient* client, const char* data, int length) {
     C2SDoActivityAction request;
     std::string actionData;
     if (!ItemUse::readActionRequest(data, length, request, actionData)) return false;
     Player* player = ItemUse::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string text =
-        mActivityManager.doActivityAction(request.mActID, player, actionData);
+    const std::string text = mActivityManager.doActivityAction(request.mActID, player, actionData);
     return sendToClient(client->getClientID(),
                         textReply(S2C_DoActivityAction, request.mActID, text));
 }
