@@ -10,6 +10,7 @@
 #include "Projects/Worldhost/Character/PlayerEvents.h"
 #include "Projects/Worldhost/Items/ItemRecords.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -26,9 +27,9 @@ const Engine::Int32 kLogItemMessage = 6;
 // Amounts a dismantling or a sale gives are kept within 0..kMaxGain.
 const Engine::Int64 kMaxGain = 2000000000;
 
-using ItemUse::boundPlayer;
+using ClientMessages::boundPlayer;
+using ClientMessages::readRequest;
 using ItemUse::poolItem;
-using ItemUse::readRequest;
 
 // The item of the player's bag at that pool index, or null.
 Item* bagItem(Player* player, Engine::Int32 index) {
@@ -107,8 +108,7 @@ bool Worldhost::processProtocol_EquipItem(GameClient* client, const char* data, 
     if (result != Err_Ok) return true;
     refreshRoleBattlePoint(player, role, before, after);
     notifySharedAttr(player);
-    if (lookChanged && roles != nullptr)
-        sendRolePresence(player, roles->getRole(player->getCurRole()));
+    if (lookChanged) sendRolePresence(player);
     return true;
 }
 

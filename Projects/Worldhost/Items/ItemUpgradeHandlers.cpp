@@ -13,6 +13,7 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Items/ItemRecords.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/ClientScriptErrors.h"
@@ -32,9 +33,9 @@ const Engine::Int32 kMaxAtlasValues = static_cast<Engine::Int32>(
     (static_cast<size_t>(Engine::Net::Server::kMaxPackData) - sizeof(S2CAtlasLoot)) /
     sizeof(Engine::Int32));
 
-using ItemUse::boundPlayer;
+using ClientMessages::boundPlayer;
+using ClientMessages::readRequest;
 using ItemUse::poolItem;
-using ItemUse::readRequest;
 
 Role* roleOf(Player* player) {
     RoleSet* roles = RoleSet::getInstance();

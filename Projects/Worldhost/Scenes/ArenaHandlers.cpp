@@ -19,7 +19,7 @@
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Character/VipManager.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Pets/Pet.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
@@ -258,7 +258,7 @@ Engine::Int32 reportLoss(Arena& arena, Player* player, const std::string& target
 
 bool Worldhost::processProtocol_GetArenaInfo(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != 1) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     Reply reply(kArenaReplySize);
     S2CGetArenaInfo header;
@@ -326,7 +326,7 @@ bool Worldhost::processProtocol_GetArenaInfo(GameClient* client, const char* dat
 
 bool Worldhost::processProtocol_RefreshArena(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != 1) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     Reply reply(kArenaReplySize);
     S2CRefreshArena header{};
@@ -345,7 +345,7 @@ bool Worldhost::processProtocol_RefreshArena(GameClient* client, const char* dat
 
 bool Worldhost::processProtocol_GetArenaTop(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != 1) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     Reply reply(kArenaReplySize);
     S2CGetArenaTop header{};
@@ -386,7 +386,7 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
     const Engine::Int64 expected = static_cast<Engine::Int64>(sizeof(request)) +
                                    request.mTargetNameLength + request.mSignLength;
     if (expected != length) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (request.mTargetNameLength > kMaxTargetName) {
         if (allowClientLog("C2SAttackArenaPlayer", client->getClientID()))
@@ -461,8 +461,9 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
 
 bool Worldhost::processProtocol_WalkingSteps(GameClient* client, const char* data, int length) {
     C2SWalkingSteps request{};
-    Player* player =
-        ItemUse::readRequest(data, length, request) ? ItemUse::boundPlayer(client) : nullptr;
+    Player* player = ClientMessages::readRequest(data, length, request)
+                         ? ClientMessages::boundPlayer(client)
+                         : nullptr;
     if (player == nullptr) return false;
     mRankSystem.logWalkingSteps(player, request.mSteps);
     return true;

@@ -7,7 +7,7 @@
 #include "Engine/Net/Server.h"
 #include "Engine/Utf8Text.h"
 #include "Projects/Worldhost/Character/Player.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -42,7 +42,7 @@ bool Worldhost::processProtocol_Chat(GameClient* client, const char* data, int l
         return false;
     // A line whose S2CChat would not fit one frame is never taken.
     if (static_cast<std::size_t>(request.mMessageLength) > kMaxChatText) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (player->isForbiddenChat(static_cast<Engine::Int32>(calendarNow()))) return true;
     if (request.mChannel == ChatSystem::C_World && player->getLevel() < mWorldChatLevel)
