@@ -12,6 +12,7 @@
 #include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/MapPlayerView.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -75,7 +76,9 @@ void Worldhost::sendRolePresence(Player* player) {
     if (map == nullptr || players == nullptr) return;
     S2CPlayerMoveIn notice{};
     notice.mProtocol = S2C_PlayerMoveIn;
-    buildMapPlayerInfo(player, notice.mInfo);
+    RoleSet* roles = RoleSet::getInstance();
+    MapPlayerView::build(player, roles != nullptr ? roles->getRole(player->getCurRole()) : nullptr,
+                         notice.mInfo);
 
     std::vector<Engine::Int32> neighbours;
     map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);

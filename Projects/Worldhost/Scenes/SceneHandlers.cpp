@@ -13,14 +13,13 @@
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Scenes/ListedInfos.h"
+#include "Projects/Worldhost/Scenes/MapPlayerView.h"
 #include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
 
-using ClientMessages::copyName;
-using ClientMessages::equippedID;
 using ClientMessages::readRequest;
 
 // A scene's kind is its id / 10000, truncated toward zero.
@@ -106,19 +105,7 @@ void Worldhost::returnToInitialScene(Player* player) {
 // ---- Views of a map line ----
 
 void Worldhost::buildMapPlayerInfo(Player* player, MapPlayerInfo& info) {
-    std::memset(&info, 0, sizeof(info));
-    info.mIndex = player->getIndex();
-    copyName(info.mName, player->getName());
-    copyName(info.mGuildName, player->getGuildName());
-    info.mStatus = 0;
-    const Role* role = mRoleSet.getRole(player->getCurRole());
-    info.mJob = static_cast<Engine::Int8>(role != nullptr ? role->getJob() : Role::J_Unknown);
-    info.mTitle = PythonEngine::isRunning() ? PythonEngine::getCurTitle(player) : 0;
-    info.mWeaponID = equippedID(role, Role::EP_Weapon);
-    info.mWrapID = equippedID(role, Role::EP_Wrap);
-    info.mClothesID = equippedID(role, Role::EP_Clothes);
-    info.mMapX = player->getMapPosX();
-    info.mMapY = player->getMapPosY();
+    MapPlayerView::build(player, mRoleSet.getRole(player->getCurRole()), info);
 }
 
 void Worldhost::listedInfo(Player* player, MapPlayerInfo& info) {

@@ -41,7 +41,9 @@ TEST(ClientMessages, ARequestIsTakenAtItsExactLengthOnly) {
         C2SUseRole read{};
         read.mIndex = -7;
         EXPECT_EQ(c.taken, ClientMessages::readRequest(c.data, c.length, read)) << c.what;
-        EXPECT_EQ(c.taken ? sent.mIndex : -7, read.mIndex) << c.what;
+        // Packed fields are read by value.
+        const Engine::Int32 index = read.mIndex;
+        EXPECT_EQ(c.taken ? 0x01020304 : -7, index) << c.what;
     }
 }
 
@@ -69,7 +71,8 @@ TEST(ClientMessages, AnActionRequestCarriesExactlyItsDeclaredActionData) {
                                bytes.data(), static_cast<int>(bytes.size()), read, action))
             << c.what;
         if (c.taken) {
-            EXPECT_EQ(44, read.mActID) << c.what;
+            const Engine::Int32 actID = read.mActID;
+            EXPECT_EQ(44, actID) << c.what;
             EXPECT_EQ(c.extra, action) << c.what;
         } else {
             EXPECT_EQ("untouched", action) << c.what;
