@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "Projects/Worldhost/Character/CharacterRecords.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Character/RoleInfo.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Character/VipManager.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
@@ -29,19 +30,6 @@ const size_t kReplyBufferSize = 1024 * 1024;
 // Activities whose find request names a player, and the one that names a guild.
 const Engine::Int8 kFindByNameActivities[] = {9, 50};
 const Engine::Int8 kFindGuildMemberActivity = 44;
-
-// The name field of a request, up to its first NUL and never past its end.
-template <size_t N>
-std::string requestName(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-template <typename Record>
-bool readRecord(const char* data, int length, Record& record) {
-    if (data == nullptr || length != static_cast<int>(sizeof(Record))) return false;
-    std::memcpy(&record, data, sizeof(Record));
-    return true;
-}
 
 // Copies at most the field's size: a text filling the field has no terminating NUL.
 template <size_t N>
@@ -128,11 +116,6 @@ void putRecord(char* buffer, Engine::Int32 at, const Record& record) {
 Player* playerNamed(const std::string& name) {
     PlayerSet* players = PlayerSet::getInstance();
     return players != nullptr ? players->getPlayerByName(name.c_str()) : nullptr;
-}
-
-Player* boundPlayer(GameClient* client) {
-    PlayerSet* players = PlayerSet::getInstance();
-    return players != nullptr ? players->getPlayer(client->getPlayerIndex()) : nullptr;
 }
 
 // The reply buffer, all zero. One per thread and kept, so that a reply neither maps and
@@ -225,8 +208,8 @@ void Worldhost::sendPlayerInfo(int clientID, Player* player) {
 
 bool Worldhost::processProtocol_GetPlayerInfo(GameClient* client, const char* data, int length) {
     C2SGetPlayerInfo request;
-    if (client == nullptr || !readRecord(data, length, request)) return false;
-    Player* player = playerNamed(requestName(request.mName));
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = playerNamed(ClientMessages::fieldText(request.mName));
     if (player == nullptr) return false;
     sendPlayerInfo(client, player);
     return true;
@@ -234,8 +217,8 @@ bool Worldhost::processProtocol_GetPlayerInfo(GameClient* client, const char* da
 
 bool Worldhost::processProtocol_ViewPlayerInfo(GameClient* client, const char* data, int length) {
     C2SViewPlayerInfo request;
-    if (client == nullptr || !readRecord(data, length, request)) return false;
-    Player* player = playerNamed(requestName(request.mName));
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = playerNamed(ClientMessages::fieldText(request.mName));
     if (player == nullptr) return false;
     sendViewPlayerInfo(client, player);
     return true;
@@ -243,8 +226,8 @@ bool Worldhost::processProtocol_ViewPlayerInfo(GameClient* client, const char* d
 
 bool Worldhost::processProtocol_GetRoleInfo(GameClient* client, const char* data, int length) {
     C2SGetRoleInfo request;
-    if (client == nullptr || !readRecord(data, length, request)) return false;
-    Player* player = boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr || !player->hasRole(request.mRoleIndex)) return false;
     RoleSet* roles = RoleSet::getInstance();
     Role* role = roles != nullptr ? roles->getRole(request.mRoleIndex) : nullptr;
@@ -255,8 +238,8 @@ bool Worldhost::processProtocol_GetRoleInfo(GameClient* client, const char* data
 
 bool Worldhost::processProtocol_GetPetInfo(GameClient* client, const char* data, int length) {
     C2SGetPetInfo request;
-    if (client == nullptr || !readRecord(data, length, request)) return false;
-    Player* player = boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr || !player->hasPet(request.mPetIndex)) return false;
     PetSet* pets = PetSet::getInstance();
     Pet* pet = pets != nullptr ? pets->getPet(request.mPetIndex) : nullptr;
@@ -267,10 +250,10 @@ bool Worldhost::processProtocol_GetPetInfo(GameClient* client, const char* data,
 
 bool Worldhost::processProtocol_FindPlayerInfo(GameClient* client, const char* data, int length) {
     C2SFindPlayerInfo request;
-    if (client == nullptr || !readRecord(data, length, request)) return false;
-    Player* requester = boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* requester = ClientMessages::boundPlayer(client);
     if (requester == nullptr) return false;
-    const std::string name = requestName(request.mName);
+    const std::string name = ClientMessages::fieldText(request.mName);
     for (Engine::Int8 activity : kFindByNameActivities) {
         if (request.ActivityId != activity) continue;
         Player* target = playerNamed(name);

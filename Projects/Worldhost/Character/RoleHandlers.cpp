@@ -6,15 +6,21 @@
 #include <list>
 #include <vector>
 
+#include "Projects/Worldhost/Character/CharacterRecords.h"
 #include "Projects/Worldhost/Character/PlayerEvents.h"
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/MapPlayerView.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
+
+using ClientMessages::append;
+using ClientMessages::boundPlayer;
+using ClientMessages::readRequest;
 
 // Room of a role info reply.
 const size_t kRoleInfoBufferSize = 1024 * 1024;
@@ -22,26 +28,6 @@ const size_t kRoleInfoBufferSize = 1024 * 1024;
 const Engine::Int32 kLogTrainRole = 53;
 // Attributes 0..6 in the training list.
 const Engine::Int8 kTrainListEntries = Role::MA_Count;
-
-// A request of exactly the record's size, copied out; false for any other length.
-template <typename T>
-bool readRequest(const char* data, int length, T& request) {
-    if (data == nullptr || length != static_cast<int>(sizeof(T))) return false;
-    std::memcpy(&request, data, sizeof(T));
-    return true;
-}
-
-template <typename T>
-void append(std::vector<char>& buffer, const T& record) {
-    const char* bytes = reinterpret_cast<const char*>(&record);
-    buffer.insert(buffer.end(), bytes, bytes + sizeof(record));
-}
-
-Player* boundPlayer(GameClient* client) {
-    PlayerSet* players = PlayerSet::getInstance();
-    if (client == nullptr || players == nullptr) return nullptr;
-    return players->getPlayer(client->getPlayerIndex());
-}
 
 // The player's current role named by the request: owned, current and in the pool.
 Role* currentRole(Player* player, Engine::Int32 roleIndex) {
@@ -57,18 +43,6 @@ Engine::Int32 trackValue(const RoleStrengthen::Info& row, Engine::Int32 track) {
     static const Engine::Int32 kAttributeOfTrack[Role::RTA_Count] = {
         Role::MA_Life, Role::MA_Attack, Role::MA_Defence, Role::MA_Critical, Role::MA_Dodge};
     return row.value(kAttributeOfTrack[track]);
-}
-
-// A name field of 64 bytes holding at most 63 characters.
-void copyName(char (&field)[64], const char* text) {
-    const char* source = text != nullptr ? text : "";
-    std::memset(field, 0, sizeof(field));
-    std::memcpy(field, source, strnlen(source, sizeof(field) - 1));
-}
-
-Engine::Int32 equippedID(Role* role, Engine::Int32 position) {
-    Item* item = role != nullptr ? role->getEquipment(position) : nullptr;
-    return item != nullptr ? item->getID() : 0;
 }
 
 }  // namespace
@@ -95,25 +69,16 @@ void Worldhost::refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32
         notifyModified(player, kinds[attribute], 0, role->getFinal(attribute));
 }
 
-void Worldhost::sendRolePresence(Player* player, Role* role) {
+void Worldhost::sendRolePresence(Player* player) {
     MapSet* maps = MapSet::getInstance();
     PlayerSet* players = PlayerSet::getInstance();
     Map* map = maps != nullptr ? maps->getMap(player->getSceneID()) : nullptr;
     if (map == nullptr || players == nullptr) return;
     S2CPlayerMoveIn notice{};
     notice.mProtocol = S2C_PlayerMoveIn;
-    MapPlayerInfo& info = notice.mInfo;
-    info.mIndex = player->getIndex();
-    copyName(info.mName, player->getName());
-    copyName(info.mGuildName, player->getGuildName());
-    info.mStatus = 0;
-    info.mJob = static_cast<Engine::Int8>(role != nullptr ? role->getJob() : Role::J_Unknown);
-    info.mTitle = PythonEngine::isRunning() ? PythonEngine::getCurTitle(player) : 0;
-    info.mWeaponID = equippedID(role, Role::EP_Weapon);
-    info.mWrapID = equippedID(role, Role::EP_Wrap);
-    info.mClothesID = equippedID(role, Role::EP_Clothes);
-    info.mMapX = player->getMapPosX();
-    info.mMapY = player->getMapPosY();
+    RoleSet* roles = RoleSet::getInstance();
+    MapPlayerView::build(player, roles != nullptr ? roles->getRole(player->getCurRole()) : nullptr,
+                         notice.mInfo);
 
     std::vector<Engine::Int32> neighbours;
     map->getLinePlayers(map->getPlayerLine(player->getIndex()), neighbours);
@@ -138,8 +103,7 @@ bool Worldhost::processProtocol_UseRole(GameClient* client, const char* data, in
     player->setCurRole(request.mIndex);
     reply.mIndex = request.mIndex;
     (void)sendToConnection(client->getClientID(), &reply, sizeof(reply));
-    RoleSet* roles = RoleSet::getInstance();
-    sendRolePresence(player, roles != nullptr ? roles->getRole(request.mIndex) : nullptr);
+    sendRolePresence(player);
     return true;
 }
 

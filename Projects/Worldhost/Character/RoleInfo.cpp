@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "Engine/StringUtils.h"
+#include "Projects/Worldhost/Character/CharacterRecords.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Pets/Pet.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Pets/PetRecords.h"
 
 namespace {
 

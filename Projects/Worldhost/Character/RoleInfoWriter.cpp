@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Engine/StringUtils.h"
+#include "Projects/Worldhost/Character/CharacterRecords.h"
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Items/EquipmentInfoWriter.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
-#include "Projects/Worldhost/ProtocolData.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 
 #include "Engine/Net/Server.h"
 #include "Projects/Public/Error.h"
+#include "Projects/Worldhost/Character/CharacterRecords.h"
 #include "Projects/Worldhost/Character/Player.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -33,16 +34,6 @@ Engine::Int32 intOf(const bp::object& value) {
     return PythonEngine::readAnswer<Engine::Int32>(value);
 }
 
-template <typename Record>
-void append(std::string& buffer, const Record& record) {
-    buffer.append(reinterpret_cast<const char*>(&record), sizeof(record));
-}
-
-// The bound player of a client; null when none is bound.
-Player* boundPlayer(PlayerSet& players, const GameClient* client) {
-    return client != nullptr ? players.getPlayer(client->getPlayerIndex()) : nullptr;
-}
-
 }  // namespace
 
 void Worldhost::sendTaskList(Engine::Int32 clientID, const bp::object& taskList) {
@@ -54,7 +45,8 @@ void Worldhost::sendTaskList(Engine::Int32 clientID, const bp::object& taskList)
                           kMaxTaskNum, clientID);
             taskNum = kMaxTaskNum;
         }
-        append(reply, S2CGetTaskList{S2C_GetTaskList, static_cast<Engine::Int16>(taskNum)});
+        ClientMessages::append(
+            reply, S2CGetTaskList{S2C_GetTaskList, static_cast<Engine::Int16>(taskNum)});
         for (Engine::Int32 i = 0; i < taskNum; ++i) {
             const bp::object task = taskList[i];
             TaskInfo info;
@@ -62,7 +54,7 @@ void Worldhost::sendTaskList(Engine::Int32 clientID, const bp::object& taskList)
             info.mValid = static_cast<Engine::Int8>(intOf(task[1]));
             info.mCompleted = static_cast<Engine::Int8>(intOf(task[2]));
             info.mCount = intOf(task[3]);
-            append(reply, info);
+            ClientMessages::append(reply, info);
         }
     } catch (const bp::error_already_set&) {
         const int line = __LINE__;
@@ -70,7 +62,7 @@ void Worldhost::sendTaskList(Engine::Int32 clientID, const bp::object& taskList)
             allowClientLog(clientScriptErrorKind(__FILE__, line).c_str(), clientID), __FILE__,
             line);
         reply.clear();
-        append(reply, S2CGetTaskList{S2C_GetTaskList, 0});
+        ClientMessages::append(reply, S2CGetTaskList{S2C_GetTaskList, 0});
     }
     (void)sendToClient(clientID, reply);
 }
@@ -84,7 +76,7 @@ void Worldhost::notifyTask(Engine::Int32 clientID, Engine::Int32 taskID, Engine:
     notice.mTaskInfo.mCompleted = static_cast<Engine::Int8>(completed);
     notice.mTaskInfo.mCount = count;
     std::string reply;
-    append(reply, notice);
+    ClientMessages::append(reply, notice);
     (void)sendToClient(clientID, reply);
 }
 
@@ -93,12 +85,13 @@ void Worldhost::handlePlayerCompleteTask(Player* player, Engine::Int32 taskID, b
         return;
     }
     std::string reply;
-    append(reply, S2CCompleteTask{S2C_CompleteTask, taskID, static_cast<Engine::Int8>(done)});
+    ClientMessages::append(
+        reply, S2CCompleteTask{S2C_CompleteTask, taskID, static_cast<Engine::Int8>(done)});
     (void)sendToClient(player->getClientID(), reply);
 }
 
 bool Worldhost::processProtocol_GetTaskList(GameClient* client, const char*, int length) {
-    Player* player = boundPlayer(mPlayerSet, client);
+    Player* player = ClientMessages::boundPlayer(mPlayerSet, client);
     if (length != static_cast<int>(sizeof(C2SGetTaskList)) || player == nullptr) {
         return false;
     }
@@ -107,7 +100,7 @@ bool Worldhost::processProtocol_GetTaskList(GameClient* client, const char*, int
 }
 
 bool Worldhost::processProtocol_CompleteTask(GameClient* client, const char* data, int length) {
-    Player* player = boundPlayer(mPlayerSet, client);
+    Player* player = ClientMessages::boundPlayer(mPlayerSet, client);
     if (length != static_cast<int>(sizeof(C2SCompleteTask)) || player == nullptr) {
         return false;
     }
@@ -123,13 +116,13 @@ bool Worldhost::processProtocol_CompleteTask(GameClient* client, const char* dat
 }
 
 bool Worldhost::processProtocol_GetAchievementList(GameClient* client, const char*, int length) {
-    Player* player = boundPlayer(mPlayerSet, client);
+    Player* player = ClientMessages::boundPlayer(mPlayerSet, client);
     if (length != static_cast<int>(sizeof(C2SGetAchievementList)) || player == nullptr) {
         return false;
     }
     const bp::list achievements = PythonEngine::getAchievementList(player);
     std::string reply;
-    append(reply, S2CGetAchievementList{S2C_GetAchievementList, 0});
+    ClientMessages::append(reply, S2CGetAchievementList{S2C_GetAchievementList, 0});
     Engine::Int32 achiNum = 0;
     try {
         const Engine::Int32 total = static_cast<Engine::Int32>(bp::len(achievements));
@@ -146,7 +139,7 @@ bool Worldhost::processProtocol_GetAchievementList(GameClient* client, const cha
                 break;
             }
             info.mDescriptionLength = static_cast<Engine::Int32>(description.size());
-            append(reply, info);
+            ClientMessages::append(reply, info);
             reply += description;
         }
     } catch (const bp::error_already_set&) {
@@ -165,7 +158,7 @@ bool Worldhost::processProtocol_GetAchievementList(GameClient* client, const cha
 
 bool Worldhost::processProtocol_GetAchievementReward(GameClient* client, const char* data,
                                                      int length) {
-    Player* player = boundPlayer(mPlayerSet, client);
+    Player* player = ClientMessages::boundPlayer(mPlayerSet, client);
     if (length != static_cast<int>(sizeof(C2SGetAchievementReward)) || player == nullptr) {
         return false;
     }
@@ -189,7 +182,7 @@ bool Worldhost::processProtocol_GetAchievementReward(GameClient* client, const c
         return false;
     }
     std::string bytes;
-    append(bytes, reply);
+    ClientMessages::append(bytes, reply);
     (void)sendToClient(client->getClientID(), bytes);
     return true;
 }

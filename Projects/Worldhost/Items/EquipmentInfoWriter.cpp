@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Projects/Worldhost/Items/Item.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/SharedRecords.h"
 
 void writeItemInfo(Item* item, Engine::Int32 position, char* buffer, Engine::Int32& offset) {
     if (item == nullptr) return;

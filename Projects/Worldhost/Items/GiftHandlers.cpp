@@ -7,10 +7,10 @@
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/GiftSet.h"
+#include "Projects/Worldhost/Items/ItemRecords.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Worldhost.h"
 

@@ -3,27 +3,16 @@
 #include <cstring>
 
 #include "Projects/Public/Error.h"
-#include "Projects/Worldhost/Character/PlayerSet.h"
+#include "Projects/Worldhost/Items/ItemRecords.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Worldhost.h"
-
-namespace {
-
-// The player bound to the client, null when none.
-Player* purchaser(GameClient* client) {
-    PlayerSet* players = PlayerSet::getInstance();
-    if (client == nullptr || players == nullptr) return nullptr;
-    return players->getPlayer(client->getPlayerIndex());
-}
-
-}  // namespace
 
 bool Worldhost::processProtocol_GetGoldMoneyUsage(GameClient* client, const char* data,
                                                   int length) {
     if (data == nullptr || length != static_cast<int>(sizeof(C2SGetGoldMoneyUsage))) return false;
-    Player* player = purchaser(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     C2SGetGoldMoneyUsage request;
     std::memcpy(&request, data, sizeof(request));
@@ -44,7 +33,7 @@ bool Worldhost::processProtocol_GetGoldMoneyUsage(GameClient* client, const char
 
 bool Worldhost::processProtocol_UseGoldMoney(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != static_cast<int>(sizeof(C2SUseGoldMoney))) return false;
-    Player* player = purchaser(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     C2SUseGoldMoney request;
     std::memcpy(&request, data, sizeof(request));

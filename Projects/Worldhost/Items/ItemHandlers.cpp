@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "Projects/Worldhost/Character/PlayerEvents.h"
+#include "Projects/Worldhost/Items/ItemRecords.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -26,9 +27,9 @@ const Engine::Int32 kLogItemMessage = 6;
 // Amounts a dismantling or a sale gives are kept within 0..kMaxGain.
 const Engine::Int64 kMaxGain = 2000000000;
 
-using ItemUse::boundPlayer;
+using ClientMessages::boundPlayer;
+using ClientMessages::readRequest;
 using ItemUse::poolItem;
-using ItemUse::readRequest;
 
 // The item of the player's bag at that pool index, or null.
 Item* bagItem(Player* player, Engine::Int32 index) {
@@ -47,8 +48,8 @@ void destroyStack(Item* item, Engine::Int32 count) {
 
 void logFor(Player* player, Engine::Int32 type, Engine::Int32 p0, Engine::Int32 p1,
             Engine::Int32 p2, Engine::Int32 p3, const std::string& description) {
-    dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
-          type, p0, p1, p2, p3, description.c_str(), "NULL");
+    dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(), type,
+          p0, p1, p2, p3, description.c_str(), "NULL");
 }
 
 }  // namespace
@@ -107,8 +108,7 @@ bool Worldhost::processProtocol_EquipItem(GameClient* client, const char* data, 
     if (result != Err_Ok) return true;
     refreshRoleBattlePoint(player, role, before, after);
     notifySharedAttr(player);
-    if (lookChanged && roles != nullptr)
-        sendRolePresence(player, roles->getRole(player->getCurRole()));
+    if (lookChanged) sendRolePresence(player);
     return true;
 }
 
@@ -191,9 +191,10 @@ bool Worldhost::processProtocol_DropItem(GameClient* client, const char* data, i
             reply.mResult = Err_Failed;
         } else {
             const Engine::Int32 count = item->getNum();
-            const Engine::Int32 factor = PythonEngine::isRunning() ? PythonEngine::getDoubleSpar() : 1;
-            const Engine::Int32 spar = clampedGain(static_cast<Engine::Int64>(count) *
-                                                   item->getSpar() * factor);
+            const Engine::Int32 factor =
+                PythonEngine::isRunning() ? PythonEngine::getDoubleSpar() : 1;
+            const Engine::Int32 spar =
+                clampedGain(static_cast<Engine::Int64>(count) * item->getSpar() * factor);
             player->addSpar(spar);
             const std::string itemID = std::to_string(item->getID());
             logFor(player, kLogDropSpar, kLogItemMessage, item->getSpar(), item->getID(),

@@ -11,9 +11,10 @@
 #include "Dependencies/Include/PyProxy.h"
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
+#include "Projects/Worldhost/Items/ItemRecords.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -32,9 +33,9 @@ const Engine::Int32 kMaxAtlasValues = static_cast<Engine::Int32>(
     (static_cast<size_t>(Engine::Net::Server::kMaxPackData) - sizeof(S2CAtlasLoot)) /
     sizeof(Engine::Int32));
 
-using ItemUse::boundPlayer;
+using ClientMessages::boundPlayer;
+using ClientMessages::readRequest;
 using ItemUse::poolItem;
-using ItemUse::readRequest;
 
 Role* roleOf(Player* player) {
     RoleSet* roles = RoleSet::getInstance();
@@ -243,9 +244,11 @@ bool Worldhost::processProtocol_EquipStone(GameClient* client, const char* data,
             after = role->getBattlePoint(true);
             if (rest > 0) {
                 ItemSet* items = ItemSet::getInstance();
-                Item* left = poolItem(items->createItem(stone->getItemType(), stone->getID(), nullptr));
+                Item* left =
+                    poolItem(items->createItem(stone->getItemType(), stone->getID(), nullptr));
                 if (left == nullptr) {
-                    mLogger.error("Create item [%d:%d] failed!", stone->getItemType(), stone->getID());
+                    mLogger.error("Create item [%d:%d] failed!", stone->getItemType(),
+                                  stone->getID());
                 } else {
                     // A fresh stack of the kind: its own roll, not a copy of the socketed stone.
                     left->setNum(rest);

@@ -1,11 +1,9 @@
 #include "Projects/Worldhost/Items/ItemUse.h"
 
-#include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/Item.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Items/ItemTemplate.h"
 #include "Projects/Worldhost/Items/ItemTemplateSet.h"
-#include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/WorldRandom.h"
 
 namespace ItemUse {
@@ -16,12 +14,6 @@ namespace {
 const Engine::Int32 kUnrolledPercent = 100;
 
 }  // namespace
-
-Player* boundPlayer(GameClient* client) {
-    PlayerSet* players = PlayerSet::getInstance();
-    if (client == nullptr || players == nullptr) return nullptr;
-    return players->getPlayer(client->getPlayerIndex());
-}
 
 Item* poolItem(Engine::Int32 index) {
     ItemSet* items = ItemSet::getInstance();

@@ -1,14 +1,8 @@
 #pragma once
 
-#include <cstddef>
-#include <cstring>
-#include <string>
-
 #include "Engine/Types.h"
 
-class GameClient;
 class Item;
-class Player;
 
 // The per-item questions the item messages ask: whether and how an item is used (its twin's
 // "canUse" and "doUse" with the owner's twin) and what one unit sells for. Main thread only,
@@ -30,28 +24,6 @@ Engine::Int32 sellPrice(const Item* item);
 // catalogue lacks the kind.
 bool retemplate(Item* item, Engine::Int32 type, Engine::Int32 itemID);
 
-// Copies a request record of exactly sizeof(T) bytes; false for any other length.
-template <typename T>
-bool readRequest(const char* data, int length, T& request) {
-    if (data == nullptr || length != static_cast<int>(sizeof(T))) return false;
-    std::memcpy(&request, data, sizeof(T));
-    return true;
-}
-// Copies a request record followed by exactly its mActDataLength bytes of action data, which
-// go to actionData; false for a negative length or a message of any other length.
-template <typename T>
-bool readActionRequest(const char* data, int length, T& request, std::string& actionData) {
-    if (data == nullptr || length < static_cast<int>(sizeof(T))) return false;
-    std::memcpy(&request, data, sizeof(T));
-    if (request.mActDataLength < 0 ||
-        static_cast<Engine::Int64>(length) !=
-            static_cast<Engine::Int64>(sizeof(T)) + request.mActDataLength)
-        return false;
-    actionData.assign(data + sizeof(T), static_cast<std::size_t>(request.mActDataLength));
-    return true;
-}
-// The player bound to the connection, or null.
-Player* boundPlayer(GameClient* client);
 // The item at that pool index, or null.
 Item* poolItem(Engine::Int32 index);
 

@@ -13,10 +13,11 @@
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
+#include "Projects/Worldhost/Items/ItemRecords.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
 #include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -165,8 +166,9 @@ void Worldhost::checkHasFreeRandom(Player*) {}
 
 bool Worldhost::processProtocol_LotteryBase(GameClient* client, const char* data, int length) {
     C2SLotteryBase request{};
-    Player* player =
-        ItemUse::readRequest(data, length, request) ? ItemUse::boundPlayer(client) : nullptr;
+    Player* player = ClientMessages::readRequest(data, length, request)
+                         ? ClientMessages::boundPlayer(client)
+                         : nullptr;
     if (player == nullptr) return false;
     const Engine::Int64 now = mRandomSystem.now();
     S2CLotteryBase reply{};
@@ -200,8 +202,9 @@ bool Worldhost::processProtocol_LotteryBase(GameClient* client, const char* data
 
 bool Worldhost::processProtocol_Lottery(GameClient* client, const char* data, int length) {
     C2SLottery request{};
-    Player* player =
-        ItemUse::readRequest(data, length, request) ? ItemUse::boundPlayer(client) : nullptr;
+    Player* player = ClientMessages::readRequest(data, length, request)
+                         ? ClientMessages::boundPlayer(client)
+                         : nullptr;
     if (player == nullptr) return false;
     const bool scripts = PythonEngine::isRunning();
     LotteryReply reply(request.mType);

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "Projects/Worldhost/Items/EquipmentInfoWriter.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Items/ItemRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "ZeroedBuffer.h"
 
@@ -13,8 +13,9 @@ namespace {
 
 // Room of one ItemInfo with its attributes.
 size_t itemInfoSize(const Item* item) {
-    return item == nullptr ? 0
-                           : sizeof(ItemInfo) + sizeof(ItemAttribute) * item->getItemAttribute().size();
+    return item == nullptr
+               ? 0
+               : sizeof(ItemInfo) + sizeof(ItemAttribute) * item->getItemAttribute().size();
 }
 
 }  // namespace
@@ -72,4 +73,3 @@ void Worldhost::sendPlayerBag(Player* player) {
     bag.release(static_cast<size_t>(length));
     (void)sendToConnection(player->getClientID(), buffer, length);
 }
-

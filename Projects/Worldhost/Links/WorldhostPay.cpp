@@ -21,8 +21,9 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/VipManager.h"
+#include "Projects/Worldhost/Links/PaymentRecords.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PyText.h"
@@ -89,11 +90,6 @@ std::vector<std::string> splitOrder(const std::string& transactionID) {
     Engine::StringUtils::splitString(transactionID, ":", parts);
     if (parts.size() != kTransactionParts || readOrderGold(parts[kGoldPart]) < 0) parts.clear();
     return parts;
-}
-
-template <typename Record>
-std::string recordBytes(const Record& record) {
-    return std::string(reinterpret_cast<const char*>(&record), sizeof(record));
 }
 
 }  // namespace
@@ -361,7 +357,8 @@ void Worldhost::handleOrderSerial(const PayClient::ResponseForOrderSerial& answe
     const S2CIAPGetOrderSerial header{S2C_IAPGetOrderSerial,
                                       static_cast<Engine::Int32>(productID.size()),
                                       static_cast<Engine::Int32>(orderSerial.size())};
-    (void)sendToClient(player->getClientID(), recordBytes(header) + productID + orderSerial);
+    (void)sendToClient(player->getClientID(),
+                       ClientMessages::recordBytes(header) + productID + orderSerial);
 }
 
 // ---- Crediting ----
@@ -467,7 +464,7 @@ void Worldhost::handlePlayerFinishPay(Player* player, int payResult, const char*
     const std::string serial = orderSerial ? orderSerial : "";
     const S2CIAPPayForProduct header{S2C_IAPPayForProduct, static_cast<Engine::Int8>(payResult),
                                      static_cast<Engine::Int32>(serial.size())};
-    (void)sendToClient(player->getClientID(), recordBytes(header) + serial);
+    (void)sendToClient(player->getClientID(), ClientMessages::recordBytes(header) + serial);
 }
 
 // ---- Client requests ----
@@ -489,7 +486,7 @@ bool Worldhost::processProtocol_IAPGetAllProducts(GameClient* client, const char
                 : (mGoldMoneyConvertParam != 0 ? product.mPrice / mGoldMoneyConvertParam : 0);
         const IAPProductInfo info{request.mPayType, static_cast<Engine::Int32>(id.size()), gold,
                                   product.mPrice};
-        const std::string entry = recordBytes(info) + id;
+        const std::string entry = ClientMessages::recordBytes(info) + id;
         if (sizeof(S2CIAPGetAllProducts) + body.size() + entry.size() > kMaxClientFrameBytes ||
             count == INT16_MAX) {
             break;
@@ -498,7 +495,7 @@ bool Worldhost::processProtocol_IAPGetAllProducts(GameClient* client, const char
         ++count;
     }
     const S2CIAPGetAllProducts header{S2C_IAPGetAllProducts, count};
-    return sendToClient(client->getClientID(), recordBytes(header) + body);
+    return sendToClient(client->getClientID(), ClientMessages::recordBytes(header) + body);
 }
 
 bool Worldhost::processProtocol_IAPPayForProduct(GameClient* client, const char* data, int length) {

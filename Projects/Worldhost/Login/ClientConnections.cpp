@@ -7,7 +7,7 @@
 
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Login/LoginRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Engine/Utf8Text.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Login/LoginBudget.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Login/LoginRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {

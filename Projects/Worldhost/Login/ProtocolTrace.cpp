@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "Engine/StringUtils.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Protocols.h"
 
 namespace {
 

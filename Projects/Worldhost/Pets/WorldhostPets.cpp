@@ -8,11 +8,11 @@
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Character/RoleInfo.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClientSet.h"
+#include "Projects/Worldhost/Pets/PetRecords.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
 #include "Projects/Worldhost/Pets/PetStrengthen.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -64,8 +64,8 @@ Pet* ownedPet(Player* player, Engine::Int32 petIndex) {
 template <typename Request>
 bool readPetRequest(GameClient* client, const char* data, int length, Request& request,
                     Player*& player, Pet*& pet) {
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    player = ClientMessages::boundPlayer(client);
     pet = ownedPet(player, request.mPetIndex);
     return pet != nullptr;
 }
@@ -147,8 +147,8 @@ void Worldhost::invokePet(Player* player, Engine::Int32 job) {
 
 bool Worldhost::processProtocol_InvokePet(GameClient* client, const char* data, int length) {
     C2SInvokePet request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     Reply reply;
     S2CInvokePet header{S2C_InvokePet, static_cast<Engine::Int8>(Err_HaveThis)};

@@ -19,13 +19,13 @@
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
 #include "Projects/Worldhost/Character/VipManager.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Pets/Pet.h"
 #include "Projects/Worldhost/Pets/PetSet.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
@@ -134,8 +134,8 @@ void raiseEnterArena(Player* player, Engine::Int32 first, Engine::Int32 second) 
 
 void logPlayer(Player* player, Engine::Int32 type, Engine::Int32 param0, Engine::Int32 param1,
                Engine::Int32 param2, Engine::Int32 param3) {
-    dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
-          type, param0, param1, param2, param3, "", std::string());
+    dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(), type,
+          param0, param1, param2, param3, "", std::string());
 }
 
 // The opponent of a started challenge: its base information under the place's name, its
@@ -258,7 +258,7 @@ Engine::Int32 reportLoss(Arena& arena, Player* player, const std::string& target
 
 bool Worldhost::processProtocol_GetArenaInfo(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != 1) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     Reply reply(kArenaReplySize);
     S2CGetArenaInfo header;
@@ -300,8 +300,7 @@ bool Worldhost::processProtocol_GetArenaInfo(GameClient* client, const char* dat
         const bp::list records = PythonEngine::getArenaRecord(player->getName());
         try {
             const bp::ssize_t count = bp::len(records);
-            for (bp::ssize_t i = 0; i < count && header.mArenaRecordNum < kMaxCountedEntries;
-                 ++i) {
+            for (bp::ssize_t i = 0; i < count && header.mArenaRecordNum < kMaxCountedEntries; ++i) {
                 const bp::object entry = records[i];
                 ArenaRecordInfo record;
                 std::memset(&record, 0, sizeof(record));
@@ -327,7 +326,7 @@ bool Worldhost::processProtocol_GetArenaInfo(GameClient* client, const char* dat
 
 bool Worldhost::processProtocol_RefreshArena(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != 1) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     Reply reply(kArenaReplySize);
     S2CRefreshArena header{};
@@ -346,7 +345,7 @@ bool Worldhost::processProtocol_RefreshArena(GameClient* client, const char* dat
 
 bool Worldhost::processProtocol_GetArenaTop(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != 1) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     Reply reply(kArenaReplySize);
     S2CGetArenaTop header{};
@@ -379,7 +378,7 @@ bool Worldhost::processProtocol_GetArenaTop(GameClient* client, const char* data
 }
 
 bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char* data,
-                                                   int length) {
+                                                  int length) {
     C2SAttackArenaPlayer request;
     if (data == nullptr || length < static_cast<int>(sizeof(request))) return false;
     std::memcpy(&request, data, sizeof(request));
@@ -387,7 +386,7 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
     const Engine::Int64 expected = static_cast<Engine::Int64>(sizeof(request)) +
                                    request.mTargetNameLength + request.mSignLength;
     if (expected != length) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (request.mTargetNameLength > kMaxTargetName) {
         if (allowClientLog("C2SAttackArenaPlayer", client->getClientID()))
@@ -462,8 +461,9 @@ bool Worldhost::processProtocol_AttackArenaPlayer(GameClient* client, const char
 
 bool Worldhost::processProtocol_WalkingSteps(GameClient* client, const char* data, int length) {
     C2SWalkingSteps request{};
-    Player* player = ItemUse::readRequest(data, length, request) ? ItemUse::boundPlayer(client)
-                                                                 : nullptr;
+    Player* player = ClientMessages::readRequest(data, length, request)
+                         ? ClientMessages::boundPlayer(client)
+                         : nullptr;
     if (player == nullptr) return false;
     mRankSystem.logWalkingSteps(player, request.mSteps);
     return true;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Engine/Types.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/SharedRecords.h"
 
 class Player;
 

@@ -9,14 +9,18 @@
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Items/Item.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Scenes/ListedInfos.h"
+#include "Projects/Worldhost/Scenes/MapPlayerView.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
+
+using ClientMessages::readRequest;
 
 // A scene's kind is its id / 10000, truncated toward zero.
 constexpr Engine::Int32 kSceneKindDivisor = 10000;
@@ -28,25 +32,6 @@ bool isNeverResumed(Engine::Int32 kind) { return (kind >= 4 && kind <= 8) || kin
 // Operation-log types: a counted dungeon entry, and every entry outside the initial scene.
 constexpr Engine::Int32 kLogDungeonEntry = 27;
 constexpr Engine::Int32 kLogSceneEntry = 63;
-
-template <typename T>
-bool readRecord(const char* data, int length, T& record) {
-    if (data == nullptr || length != static_cast<int>(sizeof(T))) return false;
-    std::memcpy(&record, data, sizeof(T));
-    return true;
-}
-
-// A 64-byte name field: at most 63 bytes, then zeros.
-void copyName(char (&field)[64], const char* text) {
-    const char* source = text != nullptr ? text : "";
-    std::memset(field, 0, sizeof(field));
-    std::memcpy(field, source, strnlen(source, sizeof(field) - 1));
-}
-
-Engine::Int32 equippedID(const Role* role, Engine::Int32 position) {
-    Item* item = role != nullptr ? role->getEquipment(position) : nullptr;
-    return item != nullptr ? item->getID() : 0;
-}
 
 Engine::Int32 sceneKind(Engine::Int32 sceneID) { return sceneID / kSceneKindDivisor; }
 
@@ -120,19 +105,7 @@ void Worldhost::returnToInitialScene(Player* player) {
 // ---- Views of a map line ----
 
 void Worldhost::buildMapPlayerInfo(Player* player, MapPlayerInfo& info) {
-    std::memset(&info, 0, sizeof(info));
-    info.mIndex = player->getIndex();
-    copyName(info.mName, player->getName());
-    copyName(info.mGuildName, player->getGuildName());
-    info.mStatus = 0;
-    const Role* role = mRoleSet.getRole(player->getCurRole());
-    info.mJob = static_cast<Engine::Int8>(role != nullptr ? role->getJob() : Role::J_Unknown);
-    info.mTitle = PythonEngine::isRunning() ? PythonEngine::getCurTitle(player) : 0;
-    info.mWeaponID = equippedID(role, Role::EP_Weapon);
-    info.mWrapID = equippedID(role, Role::EP_Wrap);
-    info.mClothesID = equippedID(role, Role::EP_Clothes);
-    info.mMapX = player->getMapPosX();
-    info.mMapY = player->getMapPosY();
+    MapPlayerView::build(player, mRoleSet.getRole(player->getCurRole()), info);
 }
 
 void Worldhost::listedInfo(Player* player, MapPlayerInfo& info) {
@@ -319,7 +292,7 @@ Error Worldhost::checkSceneEntry(Player* player, Engine::Int32 sceneID) {
 
 bool Worldhost::processProtocol_EnterScene(GameClient* client, const char* data, int length) {
     C2SEnterScene request{};
-    Player* player = readRecord(data, length, request)
+    Player* player = readRequest(data, length, request)
                          ? mPlayerSet.getPlayer(client->getPlayerIndex())
                          : nullptr;
     if (player == nullptr) return false;
@@ -359,7 +332,7 @@ bool Worldhost::processProtocol_EnterScene(GameClient* client, const char* data,
 
 bool Worldhost::processProtocol_LeaveScene(GameClient* client, const char* data, int length) {
     C2SLeaveScene request{};
-    Player* player = readRecord(data, length, request)
+    Player* player = readRequest(data, length, request)
                          ? mPlayerSet.getPlayer(client->getPlayerIndex())
                          : nullptr;
     if (player == nullptr) return false;
@@ -382,7 +355,7 @@ bool Worldhost::processProtocol_LeaveScene(GameClient* client, const char* data,
 
 bool Worldhost::processProtocol_MoveTo(GameClient* client, const char* data, int length) {
     C2SMoveTo request{};
-    if (!readRecord(data, length, request)) return false;
+    if (!readRequest(data, length, request)) return false;
     S2CMoveTo reply{};
     reply.mProtocol = S2C_MoveTo;
     reply.mOk = 0;

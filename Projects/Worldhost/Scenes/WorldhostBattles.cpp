@@ -6,10 +6,10 @@
 
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Links/Skirmbroker.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -17,11 +17,6 @@
 namespace bp = boost::python;
 
 namespace {
-
-template <typename T>
-std::string recordText(const T& record) {
-    return std::string(reinterpret_cast<const char*>(&record), sizeof(record));
-}
 
 // S2CBattleGameStart for a camp; the host name is cut to the 127 bytes its length field holds.
 std::string battleStart(Engine::Int32 campID, const std::string& host, Engine::Int32 port) {
@@ -31,7 +26,7 @@ std::string battleStart(Engine::Int32 campID, const std::string& host, Engine::I
     header.mCampID = campID;
     header.mHostnameLength = static_cast<Engine::Int8>(name.size());
     header.mHostport = port;
-    return recordText(header) + name;
+    return ClientMessages::recordBytes(header) + name;
 }
 
 }  // namespace
@@ -79,7 +74,7 @@ void Worldhost::onBGGameOver(Engine::Int32 gameIndex, Engine::Int32 result) {
             over.mProtocol = S2C_BattleGameOver;
             over.mCampID = camp.first;
             over.mResult = result;
-            const std::string message = recordText(over);
+            const std::string message = ClientMessages::recordBytes(over);
             for (const std::string& uuid : camp.second.mPlayers) sendToOnlineUUID(uuid, message);
         }
         mSkirmbroker.removeGame(gameIndex);
@@ -87,8 +82,7 @@ void Worldhost::onBGGameOver(Engine::Int32 gameIndex, Engine::Int32 result) {
     (void)PythonEngine::invoke(MSG_BATTLEGAME_GAME_FINISHED, bp::object(gameIndex), bp::object());
 }
 
-void Worldhost::onBGGameDataSync(Engine::Int32 gameIndex, const char* data,
-                                 Engine::Int32 length) {
+void Worldhost::onBGGameDataSync(Engine::Int32 gameIndex, const char* data, Engine::Int32 length) {
     // The scripts get the text up to its first zero byte, never past the length given.
     std::string text;
     if (data != nullptr && length > 0) {
@@ -126,15 +120,14 @@ void Worldhost::onBGPlayerQuitGame(Engine::Int32 gameIndex, const char* uuid, En
     S2CQuitBattleGame answer{};
     answer.mProtocol = S2C_QuitBattleGame;
     answer.mResult = static_cast<Engine::Int8>(result);
-    sendToOnlineUUID(player, recordText(answer));
+    sendToOnlineUUID(player, ClientMessages::recordBytes(answer));
 }
 
 void Worldhost::onBGPlayerDead(Engine::Int32 gameIndex, const char* uuid) {
     const std::string player = uuid ? uuid : "";
     mLogger.log("Player %s dead in game %d", Engine::StringUtils::logText(player).c_str(),
                 gameIndex);
-    (void)PythonEngine::invoke(MSG_BATTLEGAME_PLAYER_DEAD, bp::object(gameIndex),
-                               toPyText(player));
+    (void)PythonEngine::invoke(MSG_BATTLEGAME_PLAYER_DEAD, bp::object(gameIndex), toPyText(player));
 }
 
 void Worldhost::onBGPlayerRequestRevive(Engine::Int32 gameIndex, const char* uuid,
@@ -200,12 +193,12 @@ void Worldhost::showBGRevive(Engine::Int32 clientID, const char* name, const cha
     header.mTimeLeft = timeLeft;
     header.mNameLength = static_cast<Engine::Int32>(killer.size());
     header.mGuildNameLength = static_cast<Engine::Int32>(guild.size());
-    const std::string message = recordText(header) + killer + guild;
+    const std::string message = ClientMessages::recordBytes(header) + killer + guild;
     (void)sendToConnection(clientID, message.data(), static_cast<Engine::Int32>(message.size()));
 }
 
 bool Worldhost::processProtocol_QuitBattleGame(GameClient* client, const char*, int length) {
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (length != 1 || player == nullptr) return false;
     Skirmbroker::Game* game = mSkirmbroker.getGameByPlayerUUID(player->getUUID());
     // In a battle the answer follows the broker's quit result.
@@ -216,7 +209,7 @@ bool Worldhost::processProtocol_QuitBattleGame(GameClient* client, const char*, 
 }
 
 bool Worldhost::processProtocol_BattleGameRevive(GameClient* client, const char*, int length) {
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (length != 1 || player == nullptr) return false;
     Skirmbroker::Game* game = mSkirmbroker.getGameByPlayerUUID(player->getUUID());
     if (game != nullptr) {

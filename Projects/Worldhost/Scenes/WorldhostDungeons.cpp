@@ -11,12 +11,12 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Items/ItemSet.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
 #include "Projects/Worldhost/Links/Skirmbroker.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Scenes/DungeonSet.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Script/ClientScriptErrors.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -61,11 +61,6 @@ constexpr Engine::Int32 kCauseDungeon = 2;
 constexpr Engine::Int32 kCauseSpend = 16;
 
 template <typename T>
-void append(std::string& buffer, const T& record) {
-    buffer.append(reinterpret_cast<const char*>(&record), sizeof(record));
-}
-
-template <typename T>
 T readAt(const std::string& buffer, std::size_t offset) {
     T record;
     std::memcpy(&record, buffer.data() + offset, sizeof(T));
@@ -107,8 +102,8 @@ std::string finishSignText(Engine::Int32 sceneID, Engine::Int32 sceneIndex, Engi
 
 bool Worldhost::processProtocol_GetDungeonList(GameClient* client, const char* data, int length) {
     C2SGetDungeonList request;
-    Player* player = ItemUse::boundPlayer(client);
-    if (!ItemUse::readRequest(data, length, request) || player == nullptr) return false;
+    Player* player = ClientMessages::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request) || player == nullptr) return false;
     const bp::list dungeons = PythonEngine::buildDungeonList(player, request.mBattleID);
     const bp::list rewards = PythonEngine::getBattleRewardOver(player, request.mBattleID);
     sendDungeonList(client->getClientID(), dungeons, rewards, request.mBattleID);
@@ -118,8 +113,8 @@ bool Worldhost::processProtocol_GetDungeonList(GameClient* client, const char* d
 bool Worldhost::processProtocol_GetBossDungeonList(GameClient* client, const char* data,
                                                    int length) {
     C2SGetBossDungeonList request;
-    Player* player = ItemUse::boundPlayer(client);
-    if (!ItemUse::readRequest(data, length, request) || player == nullptr) return false;
+    Player* player = ClientMessages::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request) || player == nullptr) return false;
     sendBossDungeonList(client->getClientID(), PythonEngine::buildBossDungeonList(),
                         player->getSingleBossPoint());
     return true;
@@ -127,8 +122,8 @@ bool Worldhost::processProtocol_GetBossDungeonList(GameClient* client, const cha
 
 bool Worldhost::processProtocol_GetBattleReward(GameClient* client, const char* data, int length) {
     C2SGetBattleReward request;
-    Player* player = ItemUse::boundPlayer(client);
-    if (!ItemUse::readRequest(data, length, request) || player == nullptr) return false;
+    Player* player = ClientMessages::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request) || player == nullptr) return false;
     S2CGetBattleReward reply{};
     reply.mProtocol = S2C_GetBattleReward;
     reply.mResult = static_cast<Engine::Int8>(
@@ -173,7 +168,7 @@ void Worldhost::sendDungeonList(Engine::Int32 clientID, const bp::list& dungeons
                 const bp::list items = PythonEngine::getLootItem(dungeon->getRewardID());
                 const bp::ssize_t itemCount = bp::len(items);
                 for (bp::ssize_t item = 0; item < itemCount; ++item)
-                    append(loot, toInt(items[item]));
+                    ClientMessages::append(loot, toInt(items[item]));
                 info.mLootNum = static_cast<Engine::Int32>(itemCount);
             }
             if (header.mDungeonNum == static_cast<Engine::Int16>(maxParts) ||
@@ -181,7 +176,7 @@ void Worldhost::sendDungeonList(Engine::Int32 clientID, const bp::list& dungeons
                 cut = true;
                 break;
             }
-            append(reply, info);
+            ClientMessages::append(reply, info);
             reply += loot;
             ++header.mDungeonNum;
         }
@@ -261,7 +256,7 @@ bool Worldhost::processProtocol_FinishScene(GameClient* client, const char* data
             static_cast<Engine::Int64>(sizeof(request)) + request.mSignLength) {
         return false;
     }
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return true;
     if (player->getSceneID() != request.mSceneID || !player->isFighting()) {
         mLogger.error(
@@ -382,7 +377,7 @@ void Worldhost::handlePlayerFinishScene(Player* player, Engine::Int32 sceneID, E
     header.mProtocol = S2C_FinishScene;
     header.mCardID = star == 3 ? dungeon->getRewardID() : 0;
     std::string reply;
-    append(reply, header);
+    ClientMessages::append(reply, header);
     drawDungeonReward(player, dungeon, PythonEngine::getDungeonMultInfo(sceneID), false, reply,
                       offsetof(S2CFinishScene, mLoot), kMaxReply);
     (void)PythonEngine::invoke(MSG_PLAYER_FINISH_DUNGEON, player->getPyObject(),
@@ -457,9 +452,9 @@ void Worldhost::drawDungeonReward(Player* player, Dungeon* dungeon, Engine::Int3
     loot.mItemNum = static_cast<Engine::Int32>(items.size());
     writeAt(reply, lootOffset, loot);
     std::map<Engine::Int32, std::map<Engine::Int32, Engine::Int32>> request;
-    for (const ResBase& resource : resources) append(reply, resource);
+    for (const ResBase& resource : resources) ClientMessages::append(reply, resource);
     for (const ItemBase& item : items) {
-        append(reply, item);
+        ClientMessages::append(reply, item);
         const Engine::Int32 type = item.mType;
         const Engine::Int32 id = item.mID;
         const Engine::Int32 num = item.mNum;
@@ -572,8 +567,8 @@ void Worldhost::drawDungeonReward(Player* player, Dungeon* dungeon, Engine::Int3
 
 bool Worldhost::processProtocol_RaidsScene(GameClient* client, const char* data, int length) {
     C2SRaidsScene request;
-    Player* player = ItemUse::boundPlayer(client);
-    if (!ItemUse::readRequest(data, length, request) || player == nullptr ||
+    Player* player = ClientMessages::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request) || player == nullptr ||
         request.mRaidsNum < 1) {
         return false;
     }
@@ -634,10 +629,10 @@ bool Worldhost::processProtocol_RaidsScene(GameClient* client, const char* data,
 
     header.mResult = static_cast<Engine::Int8>(Err_Ok);
     std::string reply;
-    append(reply, header);
+    ClientMessages::append(reply, header);
     for (Engine::Int32 sweep = 1; sweep <= n; ++sweep) {
         const std::size_t lootOffset = reply.size();
-        append(reply, LootInfo{});
+        ClientMessages::append(reply, LootInfo{});
         // Room stays for the blocks of the sweeps still to come.
         const std::size_t limit =
             kMaxReply - sizeof(LootInfo) * static_cast<std::size_t>(n - sweep);
@@ -671,7 +666,7 @@ void Worldhost::handlePlayerCheckBattleGame(Player* player) {
     header.mHostnameLength = static_cast<Engine::Int8>(game->mHostname.size());
     header.mHostport = game->mHostport;
     std::string reply;
-    append(reply, header);
+    ClientMessages::append(reply, header);
     reply += game->mHostname;
     if (player->getClientID() != -1) {
         (void)sendToConnection(player->getClientID(), reply.data(),

@@ -10,9 +10,9 @@
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/PlayerEvents.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Scenes/WorldhostMatchParts.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Worldhost.h"
@@ -63,7 +63,7 @@ void Worldhost::sendNotifyRoom(Player* to, Engine::Int8 result, Engine::Int32 ti
     notice.mType = kTypePvE;
     notice.mTime = time;
     notice.mIndex = about->getIndex();
-    MatchParts::copyName(notice.mName, about->getName());
+    ClientMessages::copyName(notice.mName, about->getName());
     sendToOnlineIndex(to->getIndex(), &notice, sizeof(notice));
 }
 
@@ -79,8 +79,8 @@ Engine::Int32 Worldhost::pveTimeLeft(Engine::Int32 room) {
 
 bool Worldhost::processProtocol_JoinSearch(GameClient* client, const char* data, int length) {
     C2SJoinSearch request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (request.mType != kTypePvP && request.mType != kTypePvE) return false;
     if (mFigthing.count(player->getUUID()) > 0) {
@@ -105,8 +105,8 @@ bool Worldhost::processProtocol_JoinSearch(GameClient* client, const char* data,
 
 bool Worldhost::processProtocol_CancelSearch(GameClient* client, const char* data, int length) {
     C2SCancelSearch request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     S2CCancelSearch answer{};
     answer.mProtocol = S2C_CancelSearch;
@@ -185,7 +185,7 @@ void Worldhost::handlePlayerPVP(Engine::Int32 room, Engine::Int32 hostIndex, Pla
         cancelPvEQueue(player);
     }
     const std::string header =
-        MatchParts::recordText(searchHeader(kMatched, kTypePvP, 0, room, hostIndex, 1));
+        ClientMessages::recordBytes(searchHeader(kMatched, kTypePvP, 0, room, hostIndex, 1));
     const std::pair<Player*, Player*> sends[] = {{host, other}, {other, host}};
     for (const auto& send : sends) {
         std::string message = header;
@@ -298,7 +298,7 @@ void Worldhost::handlePlayerPVE(Engine::Int32 room, Engine::Int32 hostIndex, Pla
         releaseMatchRoom(room);
         return;
     }
-    std::string message = MatchParts::recordText(searchHeader(
+    std::string message = ClientMessages::recordBytes(searchHeader(
         kMatched, kTypePvE, 0, room, hostIndex, static_cast<Engine::Int32>(present.size())));
     for (Player* player : present) {
         mFigthing[player->getUUID()] = room;

@@ -8,7 +8,8 @@
 #include "Projects/Worldhost/Character/Role.h"
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
 #include "Projects/Worldhost/Character/RoleSet.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
+#include "Projects/Worldhost/SharedRecords.h"
 
 namespace MatchParts {
 
@@ -19,22 +20,17 @@ constexpr size_t kRoleBufferSize = 1048576;
 
 }  // namespace
 
-void copyName(char (&field)[64], const char* name) {
-    std::memset(field, 0, sizeof(field));
-    if (name != nullptr) std::memcpy(field, name, strnlen(name, sizeof(field) - 1));
-}
-
 bool appendPlayerPart(std::string& message, Player* player) {
     if (player == nullptr) return true;
     PlayerBaseInfo base;
     std::memset(&base, 0, sizeof(base));
     base.mIndex = player->getIndex();
-    copyName(base.mName, player->getName());
+    ClientMessages::copyName(base.mName, player->getName());
     base.mIcon = player->getIcon();
     base.mLevel = player->getLevel();
     base.mCurRoleIndex = player->getCurRole();
     const size_t baseAt = message.size();
-    message += recordText(base);
+    message += ClientMessages::recordBytes(base);
     bool whole = true;
     if (RoleSet* roles = RoleSet::getInstance()) {
         thread_local std::vector<char> buffer(kRoleBufferSize, 0);

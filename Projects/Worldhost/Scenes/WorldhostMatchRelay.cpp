@@ -11,8 +11,8 @@
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Scenes/WorldhostMatchParts.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -30,7 +30,7 @@ S2CEndSyn endNotice(Engine::Int32 type, Engine::Int8 result, bool isHost, Player
     notice.mType = type;
     notice.mResult = result;
     notice.mIsHost = isHost ? 1 : 0;
-    MatchParts::copyName(notice.mName, sender->getName());
+    ClientMessages::copyName(notice.mName, sender->getName());
     return notice;
 }
 
@@ -94,7 +94,7 @@ bool Worldhost::processProtocol_Synchronize(GameClient* client, const char* data
     std::memcpy(&header, data, sizeof(header));
     if (header.mLength < 0 || static_cast<Engine::Int64>(sizeof(header)) + header.mLength != length)
         return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (header.mType != kTypePvP && header.mType != kTypePvE) return false;
     if (!isMatchMember(player, header.mType, header.mRoomIndex)) {
@@ -120,7 +120,7 @@ bool Worldhost::processProtocol_Synchronize(GameClient* client, const char* data
     relay.mRoomIndex = header.mRoomIndex;
     relay.mHostIndex = host->second;
     relay.mLength = header.mLength;
-    std::string message = MatchParts::recordText(relay);
+    std::string message = ClientMessages::recordBytes(relay);
     message.append(data + sizeof(header), static_cast<size_t>(header.mLength));
     const Engine::Int32 messageLength = static_cast<Engine::Int32>(message.size());
     if (player->getIndex() != host->second) {
@@ -135,8 +135,8 @@ bool Worldhost::processProtocol_Synchronize(GameClient* client, const char* data
 
 bool Worldhost::processProtocol_SwitchHost(GameClient* client, const char* data, int length) {
     C2SSwitchHost request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (!isMatchMember(player, request.mType, request.mRoomIndex)) {
         if (allowClientLog("Host switch outside the sender's match", client->getClientID()))
@@ -160,7 +160,7 @@ bool Worldhost::processProtocol_SwitchHost(GameClient* client, const char* data,
         notice.mType = kTypePvE;
         notice.mTime = 0;
         notice.mIndex = player->getIndex();
-        MatchParts::copyName(notice.mName, player->getName());
+        ClientMessages::copyName(notice.mName, player->getName());
         sendToOnlineIndex(index, &notice, sizeof(notice));
     }
     return true;
@@ -170,8 +170,8 @@ bool Worldhost::processProtocol_SwitchHost(GameClient* client, const char* data,
 
 bool Worldhost::processProtocol_EndSyn(GameClient* client, const char* data, int length) {
     C2SEndSyn request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (!isMatchMember(player, request.mType, request.mRoomIndex)) {
         if (allowClientLog("Match end outside the sender's match", client->getClientID()))

@@ -7,8 +7,8 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
+#include "Projects/Worldhost/Scenes/SceneRecords.h"
 #include "Projects/Worldhost/Scenes/WorldhostMatchParts.h"
 #include "Projects/Worldhost/Worldhost.h"
 
@@ -21,8 +21,8 @@ constexpr Engine::Int8 kRoomSeats = 2;
 
 bool Worldhost::processProtocol_CreateRoom(GameClient* client, const char* data, int length) {
     C2SCreateRoom request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const Engine::Int32 room = mRoomMgr.createRoom(player->getUUID());
     S2CCreateRoom answer{};
@@ -35,8 +35,8 @@ bool Worldhost::processProtocol_CreateRoom(GameClient* client, const char* data,
 
 bool Worldhost::processProtocol_GetRoomList(GameClient* client, const char* data, int length) {
     C2SGetRoomList request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    if (ItemUse::boundPlayer(client) == nullptr) return false;
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    if (ClientMessages::boundPlayer(client) == nullptr) return false;
     S2CGetRoomList header{};
     header.mProtocol = S2C_GetRoomList;
     std::string records;
@@ -47,13 +47,13 @@ bool Worldhost::processProtocol_GetRoomList(GameClient* client, const char* data
         if (creator == nullptr) continue;
         RoomInfo info{};
         info.mIndex = active.first;
-        MatchParts::copyName(info.mName, creator->getName());
+        ClientMessages::copyName(info.mName, creator->getName());
         info.mMaxPlayerNum = kRoomSeats;
         info.mCurPlayerNum = active.second == 1 ? kRoomSeats : 1;
-        records += MatchParts::recordText(info);
+        records += ClientMessages::recordBytes(info);
         ++header.mNum;
     }
-    const std::string message = MatchParts::recordText(header) + records;
+    const std::string message = ClientMessages::recordBytes(header) + records;
     (void)sendToConnection(client->getClientID(), message.data(),
                            static_cast<Engine::Int32>(message.size()));
     return true;
@@ -61,8 +61,8 @@ bool Worldhost::processProtocol_GetRoomList(GameClient* client, const char* data
 
 bool Worldhost::processProtocol_JoinRoom(GameClient* client, const char* data, int length) {
     C2SJoinRoom request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const S2CJoinRoom answer{S2C_JoinRoom, static_cast<Engine::Int8>(mRoomMgr.joinRoom(
                                                request.mRoomIndex, player->getUUID()))};
@@ -72,8 +72,8 @@ bool Worldhost::processProtocol_JoinRoom(GameClient* client, const char* data, i
 
 bool Worldhost::processProtocol_LeaveRoom(GameClient* client, const char* data, int length) {
     C2SLeaveRoom request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const S2CLeaveRoom answer{S2C_LeaveRoom, static_cast<Engine::Int8>(mRoomMgr.leaveRoom(
                                                  request.mRoomIndex, player->getUUID()))};
@@ -83,8 +83,8 @@ bool Worldhost::processProtocol_LeaveRoom(GameClient* client, const char* data, 
 
 bool Worldhost::processProtocol_StartSyn(GameClient* client, const char* data, int length) {
     C2SStartSyn request;
-    if (client == nullptr || !ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (client == nullptr || !ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     // Only a seated player starts his room, and his partner is the other seat's player.
     Room* room = mRoomMgr.getRoom(request.mRoomIndex);
@@ -107,7 +107,7 @@ bool Worldhost::processProtocol_StartSyn(GameClient* client, const char* data, i
     header.mProtocol = S2C_StartSyn;
     header.mType = 0;
     header.mResult = static_cast<Engine::Int8>(result);
-    std::string message = MatchParts::recordText(header);
+    std::string message = ClientMessages::recordBytes(header);
     Player* partner = result == Err_Ok && !partnerUUID.empty()
                           ? mPlayerSet.getPlayerByUUID(partnerUUID.c_str())
                           : nullptr;

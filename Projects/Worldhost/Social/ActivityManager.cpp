@@ -9,9 +9,9 @@
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
 #include "Engine/TabFile.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/SettingsLoader.h"
 #include "Projects/Worldhost/Social/ActivityManagerCalls.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 
 namespace bp = boost::python;
 
@@ -114,16 +114,15 @@ std::string ActivityManager::getActivityInfo(Int32 id, Player* player) {
     const auto found = mActivities.find(id);
     if (found == mActivities.end()) return "{}";
     return ActivityCalls::text(mLogger, id, maxReplyText(sizeof(S2CGetActivityInfo)),
-                               found->second.mInstance, "getInfo",
-                               ActivityCalls::twinOf(player));
+                               found->second.mInstance, "getInfo", ActivityCalls::twinOf(player));
 }
 
 std::string ActivityManager::doActivityAction(Int32 id, Player* player, const std::string& data) {
     const auto found = mActivities.find(id);
     if (found == mActivities.end()) return "{}";
     return ActivityCalls::text(mLogger, id, maxReplyText(sizeof(S2CDoActivityAction)),
-                               found->second.mInstance, "doAction",
-                               ActivityCalls::twinOf(player), toPyText(data));
+                               found->second.mInstance, "doAction", ActivityCalls::twinOf(player),
+                               toPyText(data));
 }
 
 bool ActivityManager::setActivityConfig(Int32 id, const std::string& text) {

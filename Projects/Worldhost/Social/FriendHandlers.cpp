@@ -1,22 +1,21 @@
 // The friend messages: the list (77), a request (78), its answer (79) and a removal (80).
 
 #include <algorithm>
+#include <boost/python.hpp>
 #include <cstring>
 #include <set>
 #include <string>
 
-#include <boost/python.hpp>
-
 #include "Engine/Net/Server.h"
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/Player.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -24,22 +23,6 @@ namespace {
 // Most recommendations a list shows, and the level span they are taken from.
 constexpr Engine::Int32 kMaxRecommends = 10;
 constexpr Engine::Int32 kRecommendLevelSpan = 5;
-
-// A name field read up to its first NUL.
-std::string fieldText(const char* field, std::size_t size) {
-    return std::string(field, strnlen(field, size));
-}
-
-// At most size - 1 bytes and NUL padding.
-void putText(char* field, std::size_t size, const std::string& text) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
-
-template <typename T>
-void append(std::string& bytes, const T& record) {
-    bytes.append(reinterpret_cast<const char*>(&record), sizeof(record));
-}
 
 // The friend-gift names the scripts answer; anything that is not a sequence counts as none.
 std::set<std::string> friendGiveNames(Player* player) {
@@ -74,7 +57,7 @@ Engine::Int32 Worldhost::maxFriendNum(Engine::Int32 vipLevel) const {
 
 bool Worldhost::processProtocol_GetFriendList(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != 1) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     S2CGetFriendList header;
     std::memset(&header, 0, sizeof(header));
@@ -98,14 +81,14 @@ bool Worldhost::processProtocol_GetFriendList(GameClient* client, const char* da
             entry.mIsOnline = loaded != nullptr && loaded->getClientID() != -1 ? 1 : 0;
             if (entry.mIsOnline) ++header.mOnlineFriendNum;
             entry.isSendVevilality = given.count(name) != 0 ? 1 : 0;
-            putText(entry.mUUID, sizeof(entry.mUUID), card->mUUID);
-            putText(entry.mName, sizeof(entry.mName), card->mName);
-            putText(entry.mGuildName, sizeof(entry.mGuildName), card->mGuildName);
+            ClientMessages::copyName(entry.mUUID, card->mUUID);
+            ClientMessages::copyName(entry.mName, card->mName);
+            ClientMessages::copyName(entry.mGuildName, card->mGuildName);
             entry.mIcon = card->mIcon;
             entry.mLevel = card->mLevel;
             entry.mVipLevel = card->mVipLevel;
             entry.mBattlePoint = card->mBattlePoint;
-            append(friends, entry);
+            ClientMessages::append(friends, entry);
             size += sizeof(entry);
             ++header.mFriendNum;
         }
@@ -119,10 +102,10 @@ bool Worldhost::processProtocol_GetFriendList(GameClient* client, const char* da
             if (size + sizeof(FriendRequest) > limit) break;
             FriendRequest entry;
             std::memset(&entry, 0, sizeof(entry));
-            putText(entry.mName, sizeof(entry.mName), request.first);
+            ClientMessages::copyName(entry.mName, request.first);
             entry.mTime = request.second;
             entry.mLevel = card->mLevel;
-            append(requests, entry);
+            ClientMessages::append(requests, entry);
             size += sizeof(entry);
             ++header.mRequestNum;
         }
@@ -147,19 +130,19 @@ bool Worldhost::processProtocol_GetFriendList(GameClient* client, const char* da
             info.mIndex = candidate->getIndex();
             info.mIsOnline = candidate->getClientID() != -1 ? 1 : 0;
             info.mBattlePoint = candidate->getBattlePoint(false);
-            putText(info.mGuildName, sizeof(info.mGuildName), candidate->getGuildName());
+            ClientMessages::copyName(info.mGuildName, candidate->getGuildName());
             info.mIcon = static_cast<Engine::Int8>(candidate->getIcon());
             info.mLevel = static_cast<Engine::Int16>(candidate->getLevel());
-            putText(info.mName, sizeof(info.mName), candidate->getName());
-            putText(info.mUUID, sizeof(info.mUUID), candidate->getUUID());
+            ClientMessages::copyName(info.mName, candidate->getName());
+            ClientMessages::copyName(info.mUUID, candidate->getUUID());
             info.mVipLevel = static_cast<Engine::Int16>(candidate->getVipLevel());
-            append(recommends, info);
+            ClientMessages::append(recommends, info);
             size += sizeof(info);
             ++header.mRecommendNum;
         }
     }
     std::string reply;
-    append(reply, header);
+    ClientMessages::append(reply, header);
     reply += friends;
     reply += requests;
     reply += recommends;
@@ -170,16 +153,16 @@ bool Worldhost::processProtocol_GetFriendList(GameClient* client, const char* da
 
 bool Worldhost::processProtocol_AddFriend(GameClient* client, const char* data, int length) {
     C2SAddFriend request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string name = fieldText(request.mName, sizeof(request.mName));
+    const std::string name = ClientMessages::fieldText(request.mName);
     S2CAddFriend reply;
     std::memset(&reply, 0, sizeof(reply));
     reply.mProtocol = S2C_AddFriend;
     Error result = Err_NotExist;
     if (!name.empty()) {
-        putText(reply.mName, sizeof(reply.mName), name);
+        ClientMessages::copyName(reply.mName, name);
         if (Player* target = mPlayerSet.getPlayerByName(name.c_str())) {
             if (mFriendManager.getFriendNum(player->getName()) <
                     maxFriendNum(player->getVipLevel()) &&
@@ -201,15 +184,15 @@ bool Worldhost::processProtocol_AddFriend(GameClient* client, const char* data, 
 
 bool Worldhost::processProtocol_AgreeFriend(GameClient* client, const char* data, int length) {
     C2SAgreeFriend request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string requester = fieldText(request.mName, sizeof(request.mName));
+    const std::string requester = ClientMessages::fieldText(request.mName);
     S2CAgreeFriend reply;
     std::memset(&reply, 0, sizeof(reply));
     reply.mProtocol = S2C_AgreeFriend;
     reply.mAgree = request.mAgree;
-    putText(reply.mName, sizeof(reply.mName), requester);
+    ClientMessages::copyName(reply.mName, requester);
     const Engine::Int32 ownNum = mFriendManager.getFriendNum(player->getName());
     const Engine::Int32 ownMax = maxFriendNum(player->getVipLevel());
     Player* other = mPlayerSet.getPlayerByName(requester.c_str());
@@ -232,16 +215,15 @@ bool Worldhost::processProtocol_AgreeFriend(GameClient* client, const char* data
 
 bool Worldhost::processProtocol_RemoveFriend(GameClient* client, const char* data, int length) {
     C2SRemoveFriend request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string name = fieldText(request.mName, sizeof(request.mName));
+    const std::string name = ClientMessages::fieldText(request.mName);
     S2CRemoveFriend reply;
     std::memset(&reply, 0, sizeof(reply));
     reply.mProtocol = S2C_RemoveFriend;
-    reply.mResult =
-        mFriendManager.removeFriend(player->getName(), name.c_str()) == Err_Ok ? 1 : 0;
-    putText(reply.mName, sizeof(reply.mName), name);
+    reply.mResult = mFriendManager.removeFriend(player->getName(), name.c_str()) == Err_Ok ? 1 : 0;
+    ClientMessages::copyName(reply.mName, name);
     (void)sendToConnection(client->getClientID(), &reply, sizeof(reply));
     return true;
 }

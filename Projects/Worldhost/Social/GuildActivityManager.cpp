@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Social/ActivityManager.h"
 #include "Projects/Worldhost/Social/ActivityManagerCalls.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 
 namespace bp = boost::python;
 
@@ -12,9 +12,7 @@ using Engine::Int32;
 
 GuildActivityManager* GuildActivityManager::mInstance = nullptr;
 
-GuildActivityManager::GuildActivityManager() : mLogger("GuildActivityManager") {
-    mInstance = this;
-}
+GuildActivityManager::GuildActivityManager() : mLogger("GuildActivityManager") { mInstance = this; }
 
 GuildActivityManager::~GuildActivityManager() {
     if (mInstance == this) mInstance = nullptr;
@@ -57,16 +55,14 @@ std::string GuildActivityManager::getActivityInfo(Int32 id, Player* player) {
     if (found == mActivities.end()) return "{}";
     return ActivityCalls::text(mLogger, id,
                                ActivityManager::maxReplyText(sizeof(S2CGetGuildActivityInfo)),
-                               found->second.mInstance, "getInfo",
-                               ActivityCalls::twinOf(player));
+                               found->second.mInstance, "getInfo", ActivityCalls::twinOf(player));
 }
 
 std::string GuildActivityManager::doActivityAction(Int32 id, Player* player,
                                                    const std::string& data) {
     const auto found = mActivities.find(id);
     if (found == mActivities.end()) return "{}";
-    return ActivityCalls::text(mLogger, id,
-                               ActivityManager::maxReplyText(sizeof(S2CDoGuildActivityAction)),
-                               found->second.mInstance, "doAction",
-                               ActivityCalls::twinOf(player), toPyText(data));
+    return ActivityCalls::text(
+        mLogger, id, ActivityManager::maxReplyText(sizeof(S2CDoGuildActivityAction)),
+        found->second.mInstance, "doAction", ActivityCalls::twinOf(player), toPyText(data));
 }

@@ -10,12 +10,12 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/Player.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Social/MailAttachments.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -38,11 +38,6 @@ enum MailResource {
     MR_Spar = 7,
 };
 
-template <typename T>
-void append(std::string& bytes, const T& record) {
-    bytes.append(reinterpret_cast<const char*>(&record), sizeof(record));
-}
-
 // One listed mail: its record, title, text and attachment entries.
 std::string listedMail(const MailSystem::Mail& mail, Engine::ConsoleLogger& logger) {
     const auto resources = MailAttachments::readResources(mail.mResources, logger);
@@ -60,12 +55,14 @@ std::string listedMail(const MailSystem::Mail& mail, Engine::ConsoleLogger& logg
     info.mResNum = static_cast<Engine::Int32>(resources.size());
     info.mItemNum = static_cast<Engine::Int32>(items.size());
     std::string bytes;
-    append(bytes, info);
+    ClientMessages::append(bytes, info);
     bytes += mail.mHead;
     bytes += mail.mBody;
-    for (const auto& resource : resources) append(bytes, ResBase{resource.mID, resource.mCount});
+    for (const auto& resource : resources)
+        ClientMessages::append(bytes, ResBase{resource.mID, resource.mCount});
     for (const auto& item : items) {
-        append(bytes, ItemBase{static_cast<Engine::Int8>(item.mType), item.mID, item.mCount, -1});
+        ClientMessages::append(
+            bytes, ItemBase{static_cast<Engine::Int8>(item.mType), item.mID, item.mCount, -1});
     }
     return bytes;
 }
@@ -85,7 +82,7 @@ void Worldhost::handlePlayerGetMail(Player* player, MailSystem::MailInfo* info) 
     header.mProtocol = S2C_GetMailList;
     header.mNum = 0;
     std::string reply;
-    append(reply, header);
+    ClientMessages::append(reply, header);
     if (info->mHasResult) {
         // Newest first; whole mails only, as many as one message holds.
         std::vector<const MailSystem::Mail*> mails;
@@ -98,7 +95,8 @@ void Worldhost::handlePlayerGetMail(Player* player, MailSystem::MailInfo* info) 
         for (const MailSystem::Mail* mail : mails) {
             if (static_cast<std::size_t>(header.mNum) >= kMaxListedMails) break;
             const std::string bytes = listedMail(*mail, mLogger);
-            if (reply.size() + bytes.size() > static_cast<std::size_t>(Engine::Net::Server::kMaxPackData))
+            if (reply.size() + bytes.size() >
+                static_cast<std::size_t>(Engine::Net::Server::kMaxPackData))
                 break;
             reply += bytes;
             ++header.mNum;
@@ -111,7 +109,7 @@ void Worldhost::handlePlayerGetMail(Player* player, MailSystem::MailInfo* info) 
 
 bool Worldhost::processProtocol_GetMailList(GameClient* client, const char* data, int length) {
     if (data == nullptr || length != 1) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (!mMailSystem.loadMail(player->getUUID())) {
         S2CGetMailList empty;
@@ -124,8 +122,8 @@ bool Worldhost::processProtocol_GetMailList(GameClient* client, const char* data
 
 bool Worldhost::processProtocol_RemoveMail(GameClient* client, const char* data, int length) {
     C2SRemoveMail request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     (void)mMailSystem.deleteMail(request.mMailUUID, player->getUUID());
     S2CRemoveMail reply;
@@ -136,11 +134,10 @@ bool Worldhost::processProtocol_RemoveMail(GameClient* client, const char* data,
     return true;
 }
 
-bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* data,
-                                                int length) {
+bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* data, int length) {
     C2SGetRewardByMail request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     S2CGetRewardByMail reply;
     reply.mProtocol = S2C_GetRewardByMail;
@@ -150,8 +147,7 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
 
     std::string resourceText;
     std::string itemText;
-    if (!mMailSystem.getMailReward(request.mMailUUID, player->getUUID(), resourceText,
-                                   itemText)) {
+    if (!mMailSystem.getMailReward(request.mMailUUID, player->getUUID(), resourceText, itemText)) {
         send();
         return true;
     }
@@ -161,8 +157,7 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
         if (entry.mCount < 1) continue;
         Engine::Int32& count = table[entry.mType][entry.mID];
         const Engine::Int64 sum = static_cast<Engine::Int64>(count) + entry.mCount;
-        count = static_cast<Engine::Int32>(
-            std::clamp<Engine::Int64>(sum, INT32_MIN, INT32_MAX));
+        count = static_cast<Engine::Int32>(std::clamp<Engine::Int64>(sum, INT32_MIN, INT32_MAX));
     }
     const auto resources = MailAttachments::readResources(resourceText, mLogger);
     if (!player->canAddToBag(table)) {
@@ -218,9 +213,8 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
         }
         if (placed == piece.mIndex)
             notifyAddItem(player->getClientID(), kAddedItemNew, item, piece.mIndex);
-        dbLog(player->getAccount(), player->getName(), player->getLevel(),
-              player->getVipLevel(), kLogItemFlow, kFlowMail, piece.mType, piece.mID, num, "",
-              "NULL");
+        dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
+              kLogItemFlow, kFlowMail, piece.mType, piece.mID, num, "", "NULL");
     }
     for (const auto& resource : resources) {
         // Amounts below 1 are shown in the list but never taken away.
@@ -261,9 +255,8 @@ bool Worldhost::processProtocol_GetRewardByMail(GameClient* client, const char* 
             default:
                 continue;
         }
-        dbLog(player->getAccount(), player->getName(), player->getLevel(),
-              player->getVipLevel(), logType, kFlowMail, resource.mCount, 0, value, "mail",
-              "NULL");
+        dbLog(player->getAccount(), player->getName(), player->getLevel(), player->getVipLevel(),
+              logType, kFlowMail, resource.mCount, 0, value, "mail", "NULL");
     }
     (void)mMailSystem.readMail(request.mMailUUID, player->getUUID());
     send();

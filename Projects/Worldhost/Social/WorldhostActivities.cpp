@@ -7,24 +7,19 @@
 #include "Engine/Net/Server.h"
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Character/Player.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Social/ActivityManager.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
-
-template <typename T>
-void append(std::string& out, const T& record) {
-    out.append(reinterpret_cast<const char*>(&record), sizeof(record));
-}
 
 // S2CGetActivityInfo or S2CDoActivityAction with its text.
 std::string textReply(Engine::UInt8 protocol, Engine::Int32 id, const std::string& text) {
     S2CActivityText header{protocol, id, static_cast<Engine::Int32>(text.size())};
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += text;
     return out;
 }
@@ -37,11 +32,10 @@ void Worldhost::notifyActivityInfo(Player* player, Engine::Int32 id) {
     (void)sendToClient(player->getClientID(), textReply(S2C_GetActivityInfo, id, text));
 }
 
-bool Worldhost::processProtocol_GetActivityList(GameClient* client, const char* data,
-                                                int length) {
+bool Worldhost::processProtocol_GetActivityList(GameClient* client, const char* data, int length) {
     C2SGetActivityList request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     std::list<ActivityManager::Info*> activities;
     mActivityManager.getActivedList(player, activities);
@@ -57,36 +51,33 @@ bool Worldhost::processProtocol_GetActivityList(GameClient* client, const char* 
         }
         ActivityInfo info{activity->mActID, activity->mBeginTime, activity->mEndTime,
                           static_cast<Engine::Int32>(activity->mName.size())};
-        append(body, info);
+        ClientMessages::append(body, info);
         body += activity->mName;
         ++header.mActNum;
     }
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += body;
     return sendToClient(client->getClientID(), out);
 }
 
-bool Worldhost::processProtocol_GetActivityInfo(GameClient* client, const char* data,
-                                                int length) {
+bool Worldhost::processProtocol_GetActivityInfo(GameClient* client, const char* data, int length) {
     C2SGetActivityInfo request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const std::string text = mActivityManager.getActivityInfo(request.mActID, player);
     return sendToClient(client->getClientID(),
                         textReply(S2C_GetActivityInfo, request.mActID, text));
 }
 
-bool Worldhost::processProtocol_DoActivityAction(GameClient* client, const char* data,
-                                                 int length) {
+bool Worldhost::processProtocol_DoActivityAction(GameClient* client, const char* data, int length) {
     C2SDoActivityAction request;
     std::string actionData;
-    if (!ItemUse::readActionRequest(data, length, request, actionData)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readActionRequest(data, length, request, actionData)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string text =
-        mActivityManager.doActivityAction(request.mActID, player, actionData);
+    const std::string text = mActivityManager.doActivityAction(request.mActID, player, actionData);
     return sendToClient(client->getClientID(),
                         textReply(S2C_DoActivityAction, request.mActID, text));
 }

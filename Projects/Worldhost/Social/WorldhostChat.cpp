@@ -7,13 +7,13 @@
 #include "Engine/Net/Server.h"
 #include "Engine/Utf8Text.h"
 #include "Projects/Worldhost/Character/Player.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildEventConstructor.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -42,7 +42,7 @@ bool Worldhost::processProtocol_Chat(GameClient* client, const char* data, int l
         return false;
     // A line whose S2CChat would not fit one frame is never taken.
     if (static_cast<std::size_t>(request.mMessageLength) > kMaxChatText) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     if (player->isForbiddenChat(static_cast<Engine::Int32>(calendarNow()))) return true;
     if (request.mChannel == ChatSystem::C_World && player->getLevel() < mWorldChatLevel)
@@ -69,7 +69,8 @@ void Worldhost::processChat() {
     for (Engine::Int32 routed = 0;
          routed < mChatSystem.linesPerFrame() && mChatSystem.hasChatContent(content); ++routed) {
         GameClient* client = mGameClientSet.getClientByClientID(content.mClientID);
-        Player* sender = client != nullptr ? mPlayerSet.getPlayer(client->getPlayerIndex()) : nullptr;
+        Player* sender =
+            client != nullptr ? mPlayerSet.getPlayer(client->getPlayerIndex()) : nullptr;
         if (sender == nullptr) continue;
         const Engine::Int32 senderIndex = sender->getIndex();
         const char* text = content.mMessage.c_str();
@@ -121,8 +122,7 @@ void Worldhost::sendChat(Engine::Int32 playerIndex, Engine::Int32 clientID, Engi
     }
     header.mType = static_cast<Engine::Int8>(type);
     header.mChannel = static_cast<Engine::Int8>(channel);
-    if (name != nullptr)
-        std::memcpy(header.mName, name, strnlen(name, sizeof(header.mName)));
+    if (name != nullptr) std::memcpy(header.mName, name, strnlen(name, sizeof(header.mName)));
     if (PythonEngine::isRunning()) {
         const std::string top = PythonEngine::getGuildBattleTopOne();
         header.mGuildRank = !top.empty() && top == guildName ? 1 : 0;

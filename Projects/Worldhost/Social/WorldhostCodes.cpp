@@ -8,11 +8,11 @@
 #include "Engine/StringUtils.h"
 #include "Engine/Utf8Text.h"
 #include "Projects/Worldhost/Character/Player.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Login/GameClient.h"
-#include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Protocols.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool Worldhost::processProtocol_UseActiveKey(GameClient* client, const char* dat
         static_cast<Engine::Int64>(length) !=
             static_cast<Engine::Int64>(request.mActiveKeyLength) + kUseActiveKeyHeader)
         return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const std::string uuid = player->getUUID();
     const Engine::Int32 now =

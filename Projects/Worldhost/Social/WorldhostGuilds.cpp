@@ -10,12 +10,12 @@
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
-#include "Projects/Worldhost/Items/ItemUse.h"
-#include "Projects/Worldhost/ProtocolData.h"
+#include "Projects/Worldhost/Login/ClientMessages.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildClock.h"
 #include "Projects/Worldhost/Social/GuildMember.h"
+#include "Projects/Worldhost/Social/SocialRecords.h"
 #include "Projects/Worldhost/Worldhost.h"
 
 namespace {
@@ -23,29 +23,10 @@ namespace {
 // Refusal mails stay this long (seconds).
 constexpr Engine::Int32 kRefuseMailValidTime = 604800;
 
-// The name field of a request, up to its first NUL and never past its end.
-template <size_t N>
-std::string fieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-// Copies at most N - 1 bytes and zeroes the rest of the field.
-template <size_t N>
-void putName(char (&field)[N], const char* text) {
-    const size_t length = text != nullptr ? strnlen(text, N - 1) : 0;
-    if (length > 0) std::memcpy(field, text, length);
-    std::memset(field + length, 0, N - length);
-}
-
-template <typename Record>
-void append(std::string& out, const Record& record) {
-    out.append(reinterpret_cast<const char*>(&record), sizeof(record));
-}
-
 std::string result(Engine::UInt8 id, Engine::Int32 code) {
     S2CGuildResult reply{id, static_cast<Engine::Int8>(code)};
     std::string out;
-    append(out, reply);
+    ClientMessages::append(out, reply);
     return out;
 }
 
@@ -99,10 +80,10 @@ void Worldhost::sendGuildNotice(Player* player, Engine::Int32 noticeType, const 
     S2CGuildNotice notice{};
     notice.mProtocol = S2C_GuildNotice;
     notice.mGuildNoticeType = static_cast<Engine::Int8>(noticeType);
-    putName(notice.mName, name);
-    putName(notice.mTargetName, targetName);
+    ClientMessages::copyName(notice.mName, name);
+    ClientMessages::copyName(notice.mTargetName, targetName);
     std::string out;
-    append(out, notice);
+    ClientMessages::append(out, notice);
     sendGuildReply(player, out);
 }
 
@@ -130,8 +111,8 @@ void Worldhost::sendGuildInfo(GameClient* client, Player* player) {
     std::string body;
     Guild* guild = ownGuild(player);
     if (guild != nullptr) {
-        putName(header.mGuildName, guild->getName());
-        putName(header.mMasterName, guild->getMasterName());
+        ClientMessages::copyName(header.mGuildName, guild->getName());
+        ClientMessages::copyName(header.mMasterName, guild->getMasterName());
         header.mLevel = guild->getLevel();
         header.mExperience = guild->getExperience();
         header.mMaxExperience = Guild::getMaxExperience(guild->getLevel());
@@ -148,29 +129,29 @@ void Worldhost::sendGuildInfo(GameClient* client, Player* player) {
         for (const Guild::Event& event : guild->getAllEvents()) {
             if (shown >= mMaxGuildEventNumPerPage) break;
             GuildEventInfo info{};
-            putName(info.mName, event.mName);
+            ClientMessages::copyName(info.mName, event.mName);
             info.mLevel = event.mLevel;
             info.mVipLevel = event.mVipLevel;
             info.mJob = static_cast<Engine::Int8>(event.mJob);
             info.mType = static_cast<Engine::Int8>(event.mType);
             for (int i = 0; i < 3; ++i) info.mParams[i] = event.mParams[i];
-            const std::string description = fieldText(event.mParamDescription);
+            const std::string description = ClientMessages::fieldText(event.mParamDescription);
             info.mDescriptionLength = static_cast<Engine::Int32>(description.size());
-            append(body, info);
+            ClientMessages::append(body, info);
             body += description;
             ++shown;
         }
         header.mGuildEventNum = shown;
     }
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += body;
     (void)sendToClient(client->getClientID(), out);
 }
 
 void Worldhost::sendBuildGuildInfo(GameClient* client) {
     if (client == nullptr || client->getClientID() < 0) return;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return;
     S2CGetGuildConstructInfo header{};
     header.mProtocol = S2C_GetGuildConstructInfo;
@@ -194,15 +175,15 @@ void Worldhost::sendBuildGuildInfo(GameClient* client) {
         header.mGoldConsume = Guild::getBuildConsume();
         for (const Guild::BuildGuildInfo& record : guild->getBuildGuildInfo()) {
             stBuildGuildInfo info{};
-            putName(info.mplayerName, record.playername);
+            ClientMessages::copyName(info.mplayerName, record.playername);
             info.mgetExp = record.buildexp;
             info.mTime = record.buildtime;
-            append(body, info);
+            ClientMessages::append(body, info);
             ++header.mBuildPlayerInfo;
         }
     }
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += body;
     (void)sendToClient(client->getClientID(), out);
 }
@@ -211,8 +192,8 @@ void Worldhost::sendBuildGuildInfo(GameClient* client) {
 
 bool Worldhost::processProtocol_GetGuildList(GameClient* client, const char* data, int length) {
     C2SGetGuildList request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     S2CGetGuildList header{};
     header.mProtocol = S2C_GetGuildList;
@@ -231,24 +212,24 @@ bool Worldhost::processProtocol_GetGuildList(GameClient* client, const char* dat
         GuildBriefInfo info{};
         info.mRank = guild->getRank() + 1;
         info.mLevel = guild->getLevel();
-        putName(info.mGuildName, guild->getName());
-        putName(info.mMasterName, guild->getMasterName());
+        ClientMessages::copyName(info.mGuildName, guild->getName());
+        ClientMessages::copyName(info.mMasterName, guild->getMasterName());
         info.mMemberNum = guild->getAllMembersNum();
         info.mMemberMaxNum = guild->getMaxMembersNum();
         info.mApplied = mGuildManager.hasAppliedGuild(player->getName(), guild->getName()) ? 1 : 0;
-        append(body, info);
+        ClientMessages::append(body, info);
         ++header.mNum;
     }
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += body;
     return sendToClient(client->getClientID(), out);
 }
 
 bool Worldhost::processProtocol_GetGuildInfo(GameClient* client, const char* data, int length) {
     C2SGetGuildInfo request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     sendGuildInfo(client, player);
     return true;
@@ -257,8 +238,8 @@ bool Worldhost::processProtocol_GetGuildInfo(GameClient* client, const char* dat
 bool Worldhost::processProtocol_GetGuildMemberList(GameClient* client, const char* data,
                                                    int length) {
     C2SGetGuildMemberList request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     S2CGetGuildMemberList header{};
     header.mProtocol = S2C_GetGuildMemberList;
@@ -277,7 +258,7 @@ bool Worldhost::processProtocol_GetGuildMemberList(GameClient* client, const cha
             info.mPost = static_cast<Engine::Int8>(member->getPost());
             info.mLevel = static_cast<Engine::Int16>(member->getLevel());
             info.mMeritorious = member->getTotalMeritorious();
-            putName(info.mPlayerName, member->getName());
+            ClientMessages::copyName(info.mPlayerName, member->getName());
             Engine::Int32 logout = member->getLogoutTime();
             if (Player* memberPlayer = mPlayerSet.getPlayerByName(member->getName())) {
                 if (isOnline(memberPlayer)) {
@@ -288,12 +269,12 @@ bool Worldhost::processProtocol_GetGuildMemberList(GameClient* client, const cha
                 }
             }
             info.mLastLogoutTime = logout != 0 ? now - logout : 0;
-            append(body, info);
+            ClientMessages::append(body, info);
             ++header.mNum;
         }
     }
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += body;
     return sendToClient(client->getClientID(), out);
 }
@@ -301,8 +282,8 @@ bool Worldhost::processProtocol_GetGuildMemberList(GameClient* client, const cha
 bool Worldhost::processProtocol_GetGuildApplicationList(GameClient* client, const char* data,
                                                         int length) {
     C2SGetGuildApplicationList request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     S2CGetGuildApplicationList header{};
     header.mProtocol = S2C_GetGuildApplicationList;
@@ -316,15 +297,15 @@ bool Worldhost::processProtocol_GetGuildApplicationList(GameClient* client, cons
             if (header.mNum >= mMaxGuildApplicationNumPerPage) break;
             if (position++ < begin) continue;
             GuildApplicationInfo info{};
-            putName(info.mName, entry.second.mName);
+            ClientMessages::copyName(info.mName, entry.second.mName);
             info.mLevel = entry.second.mLevel;
             info.mApplyTime = entry.second.mApplyTime;
-            append(body, info);
+            ClientMessages::append(body, info);
             ++header.mNum;
         }
     }
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += body;
     return sendToClient(client->getClientID(), out);
 }
@@ -332,29 +313,29 @@ bool Worldhost::processProtocol_GetGuildApplicationList(GameClient* client, cons
 bool Worldhost::processProtocol_GetGuildConstructInfo(GameClient* client, const char* data,
                                                       int length) {
     C2SGetGuildConstructInfo request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    if (ItemUse::boundPlayer(client) == nullptr) return false;
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    if (ClientMessages::boundPlayer(client) == nullptr) return false;
     sendBuildGuildInfo(client);
     return true;
 }
 
 bool Worldhost::processProtocol_FindSingleGuild(GameClient* client, const char* data, int length) {
     C2SFindSingleGuild request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    if (ItemUse::boundPlayer(client) == nullptr) return false;
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    if (ClientMessages::boundPlayer(client) == nullptr) return false;
     S2CFindSingleGuild reply{};
     reply.mProtocol = S2C_FindSingleGuild;
-    const std::string name = fieldText(request.mName);
+    const std::string name = ClientMessages::fieldText(request.mName);
     if (Guild* guild = mGuildSet.getGuildByName(name.c_str())) {
-        putName(reply.mGuildName, guild->getName());
-        putName(reply.mMasterName, guild->getMasterName());
+        ClientMessages::copyName(reply.mGuildName, guild->getName());
+        ClientMessages::copyName(reply.mMasterName, guild->getMasterName());
         reply.mLevel = guild->getLevel();
         reply.mRank = guild->getRank();
         reply.mMemberNum = guild->getAllMembersNum();
         reply.mMemberMaxNum = guild->getMaxMembersNum();
     }
     std::string out;
-    append(out, reply);
+    ClientMessages::append(out, reply);
     return sendToClient(client->getClientID(), out);
 }
 
@@ -363,8 +344,8 @@ bool Worldhost::processProtocol_FindSingleGuild(GameClient* client, const char* 
 bool Worldhost::processProtocol_GetGuildActivityList(GameClient* client, const char* data,
                                                      int length) {
     C2SGetGuildActivityList request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     std::list<GuildActivityManager::Info*> activities;
     mGuildActivityManager.getActivedList(player, activities);
@@ -375,12 +356,12 @@ bool Worldhost::processProtocol_GetGuildActivityList(GameClient* client, const c
         if (activity == nullptr) continue;
         GuildActivityInfo info{activity->mActID,
                                static_cast<Engine::Int32>(activity->mName.size())};
-        append(body, info);
+        ClientMessages::append(body, info);
         body += activity->mName;
         ++header.mActNum;
     }
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += body;
     return sendToClient(client->getClientID(), out);
 }
@@ -388,14 +369,14 @@ bool Worldhost::processProtocol_GetGuildActivityList(GameClient* client, const c
 bool Worldhost::processProtocol_GetGuildActivityInfo(GameClient* client, const char* data,
                                                      int length) {
     C2SGetGuildActivityInfo request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const std::string text = mGuildActivityManager.getActivityInfo(request.mValue, player);
     S2CGetGuildActivityInfo header{S2C_GetGuildActivityInfo, request.mValue,
                                    static_cast<Engine::Int32>(text.size())};
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += text;
     return sendToClient(client->getClientID(), out);
 }
@@ -404,15 +385,15 @@ bool Worldhost::processProtocol_DoGuildActivityAction(GameClient* client, const 
                                                       int length) {
     C2SDoGuildActivityAction request;
     std::string actionData;
-    if (!ItemUse::readActionRequest(data, length, request, actionData)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readActionRequest(data, length, request, actionData)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const std::string text =
         mGuildActivityManager.doActivityAction(request.mActID, player, actionData);
     S2CDoGuildActivityAction header{S2C_DoGuildActivityAction, request.mActID,
                                     static_cast<Engine::Int32>(text.size())};
     std::string out;
-    append(out, header);
+    ClientMessages::append(out, header);
     out += text;
     return sendToClient(client->getClientID(), out);
 }
@@ -422,20 +403,20 @@ bool Worldhost::processProtocol_DoGuildActivityAction(GameClient* client, const 
 bool Worldhost::processProtocol_CancelApplyJoinGuild(GameClient* client, const char* data,
                                                      int length) {
     C2SApplyJoinGuild request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string name = fieldText(request.mName);
+    const std::string name = ClientMessages::fieldText(request.mName);
     const Engine::Int32 code = mGuildManager.cancelApplyJoinGuild(player, name.c_str());
     return sendToClient(client->getClientID(), result(S2C_CancelApplyJoinGuild, code));
 }
 
 bool Worldhost::processProtocol_CreateGuild(GameClient* client, const char* data, int length) {
     C2SCreateGuild request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string name = fieldText(request.mGuildName);
+    const std::string name = ClientMessages::fieldText(request.mGuildName);
     const Engine::Int32 code =
         mGuildManager.createGuild(player, name.c_str(), request.mUseGoldMoney == 1);
     if (code == Err_Ok) {
@@ -447,10 +428,10 @@ bool Worldhost::processProtocol_CreateGuild(GameClient* client, const char* data
 
 bool Worldhost::processProtocol_ApplyJoinGuild(GameClient* client, const char* data, int length) {
     C2SApplyJoinGuild request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string name = fieldText(request.mName);
+    const std::string name = ClientMessages::fieldText(request.mName);
     const Engine::Int32 code = mGuildManager.applyJoinGuild(player, name.c_str());
     if (code == Err_Ok)
         sendGuildOfficerNotice(mGuildSet.getGuildByName(name.c_str()), GNT_ApplyIntoGuild);
@@ -466,7 +447,7 @@ bool Worldhost::processProtocol_ModifyGuildAnnouncement(GameClient* client, cons
         request.mAnnouncementLength >= Guild::kAnnouncementSize ||
         length != static_cast<int>(sizeof(request)) + request.mAnnouncementLength)
         return false;
-    Player* player = ItemUse::boundPlayer(client);
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const char* text = data + sizeof(request);
     const std::string announcement(text,
@@ -480,8 +461,8 @@ bool Worldhost::processProtocol_ModifyGuildAnnouncement(GameClient* client, cons
 
 bool Worldhost::processProtocol_GetGuildReward(GameClient* client, const char* data, int length) {
     C2SGetGuildReward request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const Engine::Int32 code = mGuildManager.getBuildGuildReward(player, request.mValue);
     return sendToClient(client->getClientID(), result(S2C_GetGuildReward, code));
@@ -489,8 +470,8 @@ bool Worldhost::processProtocol_GetGuildReward(GameClient* client, const char* d
 
 bool Worldhost::processProtocol_QuitGuild(GameClient* client, const char* data, int length) {
     C2SQuitGuild request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const std::string guildName = player->getGuildName();
     const Engine::Int32 code = mGuildManager.quitGuild(player);
@@ -503,8 +484,8 @@ bool Worldhost::processProtocol_QuitGuild(GameClient* client, const char* data, 
 
 bool Worldhost::processProtocol_BuildGuild(GameClient* client, const char* data, int length) {
     C2SBuildGuild request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const Engine::Int32 code = mGuildManager.buildGuild(player, request.mValue);
     if (code == Err_Ok) sendBuildGuildInfo(client);
@@ -513,10 +494,10 @@ bool Worldhost::processProtocol_BuildGuild(GameClient* client, const char* data,
 
 bool Worldhost::processProtocol_InviteJoinGuild(GameClient* client, const char* data, int length) {
     C2SInviteJoinGuild request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (!isOnline(player)) return false;
-    const std::string name = fieldText(request.mName);
+    const std::string name = ClientMessages::fieldText(request.mName);
     Player* invited = mPlayerSet.getPlayerByName(name.c_str());
     Engine::Int32 code = Err_Unknown;
     Guild* guild = nullptr;
@@ -533,11 +514,11 @@ bool Worldhost::processProtocol_InviteJoinGuild(GameClient* client, const char* 
 bool Worldhost::processProtocol_ReplyInviteJoinGuild(GameClient* client, const char* data,
                                                      int length) {
     C2SReplyInviteJoinGuild request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string inviter = fieldText(request.mInvitorName);
-    const std::string guildName = fieldText(request.mGuildName);
+    const std::string inviter = ClientMessages::fieldText(request.mInvitorName);
+    const std::string guildName = ClientMessages::fieldText(request.mGuildName);
     const Engine::Int32 code = mGuildManager.replyInviteJoinGuild(
         player, inviter.c_str(), guildName.c_str(), request.mResult == 1);
     const bool sent = sendToClient(client->getClientID(), result(S2C_ReplyInviteJoinGuild, code));
@@ -553,8 +534,8 @@ bool Worldhost::processProtocol_ReplyInviteJoinGuild(GameClient* client, const c
 bool Worldhost::processProtocol_DismissGuildMember(GameClient* client, const char* data,
                                                    int length) {
     C2SDismissGuildMember request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     Guild* guild = nullptr;
     const Engine::Int32 rights =
@@ -563,7 +544,7 @@ bool Worldhost::processProtocol_DismissGuildMember(GameClient* client, const cha
         sendGuildReply(player, result(S2C_DismissGuildMember, rights));
         return true;
     }
-    const std::string name = fieldText(request.mName);
+    const std::string name = ClientMessages::fieldText(request.mName);
     // Nobody is loaded for a name that is no member.
     if (guild->getMember(name.c_str()) == nullptr) {
         sendGuildReply(player, result(S2C_DismissGuildMember, Err_NotExist));
@@ -576,10 +557,10 @@ bool Worldhost::processProtocol_DismissGuildMember(GameClient* client, const cha
 bool Worldhost::processProtocol_ChangeGuildMaster(GameClient* client, const char* data,
                                                   int length) {
     C2SChangeGuildMaster request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
-    const std::string name = fieldText(request.mName);
+    const std::string name = ClientMessages::fieldText(request.mName);
     Guild* guild = nullptr;
     Engine::Int32 rights =
         name == player->getName()
@@ -597,12 +578,12 @@ bool Worldhost::processProtocol_ChangeGuildMaster(GameClient* client, const char
 bool Worldhost::processProtocol_ApprovalGuildApplication(GameClient* client, const char* data,
                                                          int length) {
     C2SApprovalGuildApplication request;
-    if (!ItemUse::readRequest(data, length, request)) return false;
-    Player* player = ItemUse::boundPlayer(client);
+    if (!ClientMessages::readRequest(data, length, request)) return false;
+    Player* player = ClientMessages::boundPlayer(client);
     if (player == nullptr) return false;
     const Engine::Int32 flag = request.mResult;
     const bool agree = flag == 1;
-    const std::string name = fieldText(request.mPlayerName);
+    const std::string name = ClientMessages::fieldText(request.mPlayerName);
     Guild* guild = nullptr;
     const Engine::Int32 rights =
         mGuildManager.checkOfficer(player, GuildMember::P_ApprovalRequest, &guild);
@@ -611,9 +592,9 @@ bool Worldhost::processProtocol_ApprovalGuildApplication(GameClient* client, con
         reply.mProtocol = S2C_ApprovalGuildApplication;
         reply.mResult = static_cast<Engine::Int8>(rights);
         reply.mAgree = agree ? 1 : 0;
-        putName(reply.mName, name.c_str());
+        ClientMessages::copyName(reply.mName, name.c_str());
         std::string out;
-        append(out, reply);
+        ClientMessages::append(out, reply);
         sendGuildReply(player, out);
         return true;
     }
@@ -632,9 +613,9 @@ bool Worldhost::processProtocol_ApprovalGuildApplication(GameClient* client, con
             reply.mProtocol = S2C_ApprovalGuildApplication;
             reply.mResult = static_cast<Engine::Int8>(Err_NotExist);
             reply.mAgree = agree ? 1 : 0;
-            putName(reply.mName, applicantName.c_str());
+            ClientMessages::copyName(reply.mName, applicantName.c_str());
             std::string out;
-            append(out, reply);
+            ClientMessages::append(out, reply);
             sendGuildReply(player, out);
         } else {
             (void)queueOfflinePlayerLoad(applicantName.c_str(), OPLO_ForApprovalGuildApplication,
@@ -695,9 +676,9 @@ void Worldhost::handleApprovalGuildApplication(Player* officer, Player* applican
     reply.mProtocol = S2C_ApprovalGuildApplication;
     reply.mResult = static_cast<Engine::Int8>(code);
     reply.mAgree = agree ? 1 : 0;
-    putName(reply.mName, applicant->getName());
+    ClientMessages::copyName(reply.mName, applicant->getName());
     std::string out;
-    append(out, reply);
+    ClientMessages::append(out, reply);
     sendGuildReply(officer, out);
 }
 
