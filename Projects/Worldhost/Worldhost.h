@@ -95,6 +95,7 @@ class Player;
 class Role;
 class ScriptClients;
 class ShutdownWorld;
+class WorldhostOutbox;
 
 // The world server's application object: owns every world component, reads "wh.config",
 // and is driven by run(): startup, one 20 ms frame per due update(), then onShutdown.
@@ -1167,6 +1168,8 @@ private:
     std::unordered_map<std::string, Engine::Int32> mCurDungeonIndex;
     // The map records a round of login work holds for the snapshots it sends.
     std::unique_ptr<ListedInfos> mListedInfos;
+    // The domain classes' way up to this object, registered while it lives.
+    std::unique_ptr<WorldhostOutbox> mOutbox;
     // The snapshot being built, kept between arrivals: a line's snapshot runs to 16 KiB and
     // more, an allocation of a size that makes the allocator sort its freed small blocks.
     std::vector<char> mSnapshot;
