@@ -6,6 +6,7 @@
 #include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
 #include "Projects/Worldhost/Social/GuildClock.h"
+#include "Projects/Worldhost/WorldhostOutbox.h"
 
 Worldhost* Worldhost::mInstance = nullptr;
 
@@ -68,6 +69,8 @@ Worldhost::Worldhost()
       mFrameClock(nullptr),
       mShutdownWorld(nullptr) {
     mInstance = this;
+    mOutbox = std::make_unique<WorldhostOutbox>(*this);
+    WorldOutbox::setInstance(mOutbox.get());
     // The guild rules read the world's calendar clock (the one setWallClock sets).
     GuildClock::set([this] { return calendarNow(); });
     for (ModifiedAttribute& entry : mHandleModifiedAttribute) entry = nullptr;
@@ -83,6 +86,7 @@ Worldhost::~Worldhost() {
     // Answers still queued go to this object while it is whole.
     mHttpQueue.shutdown();
     mInstance = nullptr;
+    if (WorldOutbox::getInstance() == mOutbox.get()) WorldOutbox::setInstance(nullptr);
     GuildClock::set({});
     mRoomIndex.reset();
     mDungeonIndex.reset();

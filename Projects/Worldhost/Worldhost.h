@@ -96,6 +96,7 @@ class Player;
 class Role;
 class ScriptClients;
 class ShutdownWorld;
+class WorldhostOutbox;
 
 // The world server's application object: owns every world component, reads "wh.config",
 // and is driven by run(): startup, one 20 ms frame per due update(), then onShutdown.
@@ -1175,6 +1176,8 @@ private:
     // The login work a frame may still take, and the login messages that wait for later
     // frames.
     std::unique_ptr<LoginBudget> mLoginBudget;
+    // The domain classes' way up to this object, registered while it lives.
+    std::unique_ptr<WorldhostOutbox> mOutbox;
     // The snapshot being built, kept between arrivals: a line's snapshot runs to 16 KiB and
     // more, an allocation of a size that makes the allocator sort its freed small blocks.
     std::vector<char> mSnapshot;

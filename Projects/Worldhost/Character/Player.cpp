@@ -17,7 +17,7 @@
 #include "Projects/Worldhost/Script/PlayerProxy.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Tools.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 namespace {
 
@@ -265,12 +265,14 @@ void Player::setTitleBuffPPH(Engine::Int32 type, Engine::Int32 value) {
 
 void Player::notifyModified(ModifiedAttributeType type, Engine::Int32 value,
                             Engine::Int32 absValue) {
-    if (Worldhost* app = Worldhost::getInstance()) app->notifyModified(this, type, value, absValue);
+    if (WorldOutbox* out = WorldOutbox::getInstance())
+        out->notifyModified(this, type, value, absValue);
 }
 
 void Player::notifyAddItem(Engine::Int32 clientID, Engine::Int32 type, Item* item,
                            Engine::Int32 index) {
-    if (Worldhost* app = Worldhost::getInstance()) app->notifyAddItem(clientID, type, item, index);
+    if (WorldOutbox* out = WorldOutbox::getInstance())
+        out->notifyAddItem(clientID, type, item, index);
 }
 
 bool Player::addRole(Engine::Int32 roleIndex) {

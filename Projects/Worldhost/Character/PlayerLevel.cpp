@@ -14,7 +14,7 @@
 #include "Projects/Worldhost/Character/RoleTemplateSet.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Scenes/RankSystem.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 std::map<Engine::Int32, Engine::Int32> Player::mLevelUpInfo;
 
@@ -87,7 +87,7 @@ void Player::addExperience(Engine::Int32 exp) {
         if (RankSystem* ranks = RankSystem::getInstance()) ranks->logLevel(this);
     }
     if (!levelled) return;
-    Worldhost* app = Worldhost::getInstance();
+    WorldOutbox* app = WorldOutbox::getInstance();
     RoleSet* roles = RoleSet::getInstance();
     if (app != nullptr) {
         std::vector<Engine::Int32> list;

@@ -5,7 +5,7 @@
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Script/PlayerProxy.h"
 #include "Projects/Worldhost/Script/PythonEngine.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 namespace bp = boost::python;
 
@@ -53,7 +53,8 @@ bool Player::addGift(Engine::Int32 giftID) {
         return false;
     }
     if (mClientID != -1) {
-        if (Worldhost* app = Worldhost::getInstance()) app->notifyPlayerHasGift(mClientID, true);
+        if (WorldOutbox* app = WorldOutbox::getInstance())
+            app->notifyPlayerHasGift(mClientID, true);
     }
     return true;
 }

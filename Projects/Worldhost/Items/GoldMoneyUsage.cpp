@@ -1,6 +1,6 @@
-#include "Engine/StringUtils.h"
 #include "Projects/Worldhost/Items/GoldMoneyUsage.h"
 
+#include "Engine/StringUtils.h"
 #include "Engine/TabFile.h"
 #include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/ModifiedAttributeType.h"
@@ -16,7 +16,7 @@
 #include "Projects/Worldhost/SettingsLoader.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 namespace {
 
@@ -364,7 +364,7 @@ Engine::Int32 GoldMoneyUsage::handle_BuyGuildBattle(Player* player, Engine::Int3
         [this, player, guild] {
             const Engine::Int32 amount = guildBattleBuy();
             guild->addBattle(amount);
-            if (Worldhost* app = Worldhost::getInstance()) {
+            if (WorldOutbox* app = WorldOutbox::getInstance()) {
                 app->notifyModified(player, MAT_GuildBattle, amount, guild->getBattle());
             }
             if (PythonEngine::isRunning()) PythonEngine::onBuyGuildBattle(player, amount);

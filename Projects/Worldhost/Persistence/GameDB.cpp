@@ -6,7 +6,7 @@
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Social/FriendManager.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 GameDB* GameDB::mInstance = nullptr;
 
@@ -104,7 +104,7 @@ bool GameDB::loadAllFriends() { return loadServerRows(ST_LoadAllFriends, &onLoad
 
 void GameDB::onLoadAccAndName(bool isOk, unsigned long, int, Engine::DB::DBPacket& packet) {
     GameDB* db = getInstance();
-    Worldhost* world = Worldhost::getInstance();
+    WorldOutbox* world = WorldOutbox::getInstance();
     if (!db || !world) return;
     if (!isOk) {
         db->failLoad("Loading accounts and names failed.");

@@ -13,7 +13,7 @@
 #include "Engine/StringUtils.h"
 #include "Engine/Timer.h"
 #include "Projects/Worldhost/Persistence/TlogContext.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ void dbLog(const char* account, const char* name, Engine::Int32 level, Engine::I
         record.mExtra = extraString;
         gDbLogObserver(record);
     }
-    Worldhost* app = Worldhost::getInstance();
+    WorldOutbox* app = WorldOutbox::getInstance();
     if (app == nullptr) return;
     app->logToDB(account, name, level, vipLevel, type, param0, param1, param2, param3,
                  paramDescription, extraString);

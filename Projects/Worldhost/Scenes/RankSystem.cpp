@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "Projects/Worldhost/Character/Player.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ std::map<std::string, std::string> RankSystem::buildParams(Engine::Int32 serverI
 }
 
 void RankSystem::send(RankType type, Player* player, Engine::Int32 value) {
-    Worldhost* world = Worldhost::getInstance();
+    WorldOutbox* world = WorldOutbox::getInstance();
     if (world == nullptr || player == nullptr) return;
     world->sendRequest(kUpdateRanksPath, buildParams(world->getServerID(), type, player, value),
                        false, 0, HQT_None);

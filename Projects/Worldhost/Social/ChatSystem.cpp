@@ -7,7 +7,7 @@
 #include "Engine/ScopedLock.h"
 #include "Engine/TabFile.h"
 #include "Projects/Worldhost/Character/Player.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void ChatSystem::addMessage(Player* player, signed char channel, const char* mes
 }
 
 void ChatSystem::echoToSender(const Player& player, signed char channel, const std::string& text) {
-    if (Worldhost* world = Worldhost::getInstance()) {
+    if (WorldOutbox* world = WorldOutbox::getInstance()) {
         world->sendChat(player.getIndex(), player.getClientID(), 0, channel, player.getName(),
                         text.c_str());
     }

@@ -18,7 +18,7 @@
 #include "Projects/Worldhost/Social/MailSystem.h"
 #include "Projects/Worldhost/Social/NameFilter.h"
 #include "Projects/Worldhost/Social/NormalTextFilter.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void sendMail(Player* receiver, const std::string& body, const std::string& reso
     mail.mBody = body;
     mail.mResources = resources;
     mail.mItems = items;
-    if (Worldhost* world = Worldhost::getInstance()) {
+    if (WorldOutbox* world = WorldOutbox::getInstance()) {
         world->addMail(mail);
     } else if (MailSystem* mails = MailSystem::getInstance()) {
         mails->addMail(mail);

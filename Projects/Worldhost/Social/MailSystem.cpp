@@ -2,7 +2,7 @@
 
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Persistence/MailDB.h"
-#include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/WorldOutbox.h"
 
 MailSystem* MailSystem::mInstance = nullptr;
 
@@ -62,7 +62,7 @@ void MailSystem::setNewMailNum(const std::string& recverUUID, Engine::Int32 coun
     mNewMailNum[recverUUID] = count;
     if (count <= 0) return;
     PlayerSet* players = PlayerSet::getInstance();
-    Worldhost* world = Worldhost::getInstance();
+    WorldOutbox* world = WorldOutbox::getInstance();
     if (players == nullptr || world == nullptr) return;
     if (Player* player = players->getPlayerByUUID(recverUUID.c_str()))
         world->handlePlayerNewMailTip(player);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Projects/Public/Error.h"
 #include "Projects/Worldhost/Character/Player.h"
 #include "Projects/Worldhost/Character/PlayerSet.h"
 #include "Projects/Worldhost/Persistence/GameDB.h"
@@ -20,6 +21,7 @@
 #include "Projects/Worldhost/Social/GuildManager.h"
 #include "Projects/Worldhost/Social/GuildMember.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
+#include "Projects/Worldhost/support/RecordingWorldOutbox.h"
 #include "support/ScratchDir.h"
 
 namespace {
@@ -289,6 +291,32 @@ TEST_F(GuildModelTest, SlotsAreTakenOnceAndComeBackClean) {
     for (int i = 0; i < 3; ++i) guild(("G" + std::to_string(i)).c_str());
     EXPECT_TRUE(mGuilds.isMaxNum());
     EXPECT_EQ(-1, mGuilds.addGuild("Full"));
+}
+
+TEST_F(GuildModelTest, ABuildRewardIsMailedThroughTheOutboxOnce) {
+    RecordingWorldOutbox outbox;
+    mDir.write(GuildManager::kBuildRewardFile,
+               "ID\tProgress\tContribute\tRewards\n2\t0\t5\t1,100;3001,7,4;\n");
+    ASSERT_TRUE(mManager.loadConfig((mDir.path() + "/").c_str()));
+    Guild* g = guild("Oak");
+    GuildMember* m = member(g, "Ann", 0);
+    Player* ann = player("Ann");
+    ann->setGuildName("Oak");
+
+    EXPECT_EQ(Err_Ok, mManager.getBuildGuildReward(ann, 2));
+    ASSERT_EQ(std::vector<std::string>{"addMail"}, outbox.calls);
+    const MailSystem::Mail& mail = outbox.mails[0];
+    EXPECT_EQ("u-Ann", mail.mRecverUUID);
+    EXPECT_EQ("Ann", mail.mRecverName);
+    EXPECT_EQ("1,100;", mail.mResources);
+    EXPECT_EQ("3001,7,4;", mail.mItems);
+    EXPECT_EQ(1u, mail.mRead);
+    EXPECT_GT(mail.mValidTime, mail.mCreateTime);
+    EXPECT_EQ(5, m->getMeritorious());
+
+    // Taken once: the second claim mails nothing.
+    EXPECT_EQ(Err_Used, mManager.getBuildGuildReward(ann, 2));
+    EXPECT_EQ(1u, outbox.mails.size());
 }
 
 }  // namespace
