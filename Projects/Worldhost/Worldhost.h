@@ -807,7 +807,7 @@ private:
     void sendRoleTrainInfo(Engine::Int32 clientID, Role* role);
     void refreshRoleBattlePoint(Player* player, Role* role, Engine::Int32 before,
                                 Engine::Int32 after);
-    // The player as his line sees him (`buildMapPlayerInfo`), to the others on it.
+    // The player as his line sees him (`MapPlayerView::build`), to the others on it.
     void sendRolePresence(Player* player);
     // Task and achievement messages (Playing state).
     bool processProtocol_GetTaskList(GameClient* client, const char* data, int length);
