@@ -144,6 +144,8 @@ public:
         mApp.setFrameClock(&mClock);
         mProbe.setMaxClients(kConnections + 8);
         mProbe.setPingTime(600000);
+        // Every reader connects from 127.0.0.1 and none logs in.
+        mProbe.setLoginLimits(600000, kConnections + 8);
         if (!mProbe.clients().startup(kConnections + 8) ||
             !PlayerSet::getInstance()->initPlayers(kConnections + 8))
             return false;

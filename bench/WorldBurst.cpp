@@ -5,9 +5,9 @@
 // Then, side by side in one run:
 // - quiet: one player asks for his bag (message 39) again and again, each request after the
 //   answer to the last, for kQuietSeconds;
-// - burst: the other player writes GS_BENCH_REQUESTS bag requests (default 100,000, 3 bytes
-//   each) in one write while the first one asks as before, until every request of the burst
-//   is answered.
+// - burst: the other player writes GS_BENCH_REQUESTS bag requests (default 100,000; 5,000
+//   under GS_BENCH_SHORT; 3 bytes each) in one write while the first one asks as before,
+//   until every request of the burst is answered.
 // Measured in each: the quiet player's request to answer p99 and the frame's p99 (frames timed
 // by the frame observer), with their ratios burst / quiet. Targets in the burst: request p99
 // under 50 ms, frame p99 under 5 ms.
@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSize.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "WorldBench.h"
 
@@ -93,7 +94,8 @@ struct Phase {
 
 void BM_WorldBurst(benchmark::State& state) {
     const char* requestsText = std::getenv("GS_BENCH_REQUESTS");
-    const int requests = std::max(1, requestsText != nullptr ? std::atoi(requestsText) : 100000);
+    const int requests = std::max(
+        1, requestsText != nullptr ? std::atoi(requestsText) : benchSize(100000, 5000));
     const char* shareText = std::getenv("GS_BENCH_SHARE");
     const std::string share =
         shareText != nullptr
