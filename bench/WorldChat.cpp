@@ -191,6 +191,7 @@ void BM_WorldChat(benchmark::State& state) {
         const std::string frame = chatFrame(0, 1, "talker");
         Engine::Net::Server& server = *probe.server();
         const auto plainRound = [&]() -> double {
+            heard += lines;  // the listener is one of the connections
             double seconds = 0;
             for (size_t first = 0; first < lines; first += kChatLinesPerFrame) {
                 const size_t last = std::min(lines, first + kChatLinesPerFrame);
