@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Engine/Types.h"
+#include "EngineTypes.h"
 
 namespace Engine {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <type_traits>
 
-#include "Engine/Mutex.h"
-#include "Engine/Types.h"
+#include "EngineMutex.h"
+#include "EngineTypes.h"
 #include "Prefetch.h"
 
 namespace Engine {

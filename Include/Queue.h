@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "Engine/Types.h"
+#include "EngineTypes.h"
 
 namespace Engine {
 

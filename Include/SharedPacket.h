@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Engine/Types.h"
+#include "EngineTypes.h"
 
 namespace Engine {
 
