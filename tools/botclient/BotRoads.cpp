@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 using MessageList = std::function<std::vector<std::string>()>;
 
 constexpr int kPollMs = 5;
+// The id of script text messages, both ways.
+constexpr Engine::UInt8 kTextMessage = 8;
 // The starting weapon sits at equipment position 0; the first role's job is 1.
 constexpr Engine::Int8 kWeaponPosition = 0;
 constexpr Engine::Int32 kWeaponType = 1;
@@ -44,10 +46,13 @@ constexpr Engine::Int32 kCostTime = 1;
 constexpr Engine::Int8 kStars = 3;
 // The sample battle map the scripts start; camps 0 and 1.
 constexpr Engine::Int32 kBattleMap = 1;
-// The guild the first bot founds with gold money, bought from the store when he lacks it:
-// the store's product, its channel and how many purchases at most.
+// The guild the first bot founds with gold money, bought from the store when he lacks it
+// (the sample prices a guild at 288 gold): the gold he buys up to, the store's product, the
+// gold its receipt names, the store's channel and how many purchases at most.
 const char* const kGuildName = "Bots";
+constexpr Engine::Int32 kGuildGold = 300;
 const char* const kGoldProduct = "gold_300";
+constexpr Engine::Int32 kProductGold = 300;
 constexpr Engine::Int8 kAppStore = 3;
 constexpr int kMaxPurchases = 3;
 // Chat channels: guild 2, private 3 (the text starts with "/<name> ").
@@ -85,7 +90,7 @@ bool hasID(const std::string& message, Engine::UInt8 id) {
 std::vector<std::string> textValues(const std::string& message) {
     std::vector<std::string> values;
     Engine::Int16 size = 0;
-    if (!hasID(message, 8) || !readAt(message, 1, size) || size < 0 ||
+    if (!hasID(message, kTextMessage) || !readAt(message, 1, size) || size < 0 ||
         message.size() != 3u + static_cast<size_t>(size))
         return {};
     size_t at = 3;
@@ -108,6 +113,7 @@ std::vector<std::string> textValues(const std::string& message) {
 }
 
 // One road being taken: its bots, how long an answer is waited for, and its printed lines.
+// Owner thread only.
 class Walk {
 public:
     Walk(const char* road, const std::vector<RoadBot>& bots, int waitMs)
@@ -177,7 +183,7 @@ public:
     // Sends a script text message from a bot; the values of its answer (empty when none came).
     std::vector<std::string> script(size_t bot, const TextMessage& message, bool& answered) const {
         const MessageList list = [this, bot] { return pool(bot).scriptMessages(at(bot)); };
-        const std::string answer = ask(bot, message.bytes(), list, 8);
+        const std::string answer = ask(bot, message.bytes(), list, kTextMessage);
         answered = !answer.empty();
         return textValues(answer);
     }
@@ -506,8 +512,8 @@ bool buyGold(const Walk& walk, Engine::Int32 needed, Engine::Int32 gold) {
                           static_cast<size_t>(header.mOrderSerialLength));
         // A store receipt: the transaction id names the product and is new each time.
         const std::string receipt =
-            format("a:qx_zr_%s:%s-%ld-%d:x:300:y", kGoldProduct, walk.player(0).mName.c_str(),
-                   static_cast<long>(std::time(nullptr)), purchase);
+            format("a:qx_zr_%s:%s-%ld-%d:x:%d:y", kGoldProduct, walk.player(0).mName.c_str(),
+                   static_cast<long>(std::time(nullptr)), purchase, kProductGold);
         const std::string paid = walk.after(pay, S2C_IAPPayForProduct, [&] {
             pool.payForProduct(bot, kAppStore, receipt, serial);
         });
@@ -549,8 +555,7 @@ bool guildRoad(const Walk& walk) {
         walk.say(format("%s founds guild %s with gold money: %s", founder.mName.c_str(), kGuildName,
                         resultText(result).c_str()));
         if (result != Err_Ok) {
-            // The sample prices a guild at 288 gold.
-            if (!buyGold(walk, 300, founder.mGoldMoney)) return false;
+            if (!buyGold(walk, kGuildGold, founder.mGoldMoney)) return false;
             result = BotGuild::readResult(walk.ask(0, BotGuild::createMessage(kGuildName, true),
                                                    walk.guild(0), S2C_CreateGuild),
                                           S2C_CreateGuild);
