@@ -97,6 +97,18 @@ TEST_F(BotRoadsTest, EveryRoadEndsWellAndShowsWhatTheWorldAnswered) {
     }
 }
 
+// Scripts that leave the battle request unanswered: the battle road says what did not come and
+// ends with status 1 once its wait is over.
+TEST_F(BotRoadsTest, ARoadWhoseAnswerDoesNotComeSaysWhatIsMissingAndFails) {
+    appendScript("engine.py", "\nInstance.textHandlers['battle'] = lambda player, params: None\n");
+    ASSERT_NO_FATAL_FAILURE(startWorld());
+    std::string output;
+    EXPECT_EQ(1, takeRoad("battle", 2, output)) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("battle   no battle started by the scripts within 30000 ms"))
+        << output;
+}
+
 // A name that is no road, or a road with fewer bots than it needs: the usage and status 2,
 // before any connection.
 TEST(BotRoads, AnUnknownRoadOrTooFewBotsGiveTheUsage) {
