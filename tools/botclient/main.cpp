@@ -8,7 +8,7 @@
 // session). Each phase prints its time, rate and latency percentiles.
 // With --road (anywhere on the line) the first bots take that road through the world once
 // they play (see BotRoads.h), in place of the idle, relogin and resume phases; the status is
-// 0 when every answer of the road came, 1 otherwise, 2 for an unknown road.
+// 0 when every answer of the road came, 1 otherwise, 2 for an unknown road or too few bots.
 
 #include <algorithm>
 #include <chrono>
