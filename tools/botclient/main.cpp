@@ -1,11 +1,14 @@
 // bot: runs N bot game clients against a world server and prints what they saw.
 // Usage: bot [port (8888)] [bots (100)] [bots per thread (500)] [idle seconds (5)]
 //            [HM key (local-hm-key)] [server id (1)] [channel (8 AT_HM, 1 AT_Internal)]
-//            [Redis port of the Internal tokens (6379)]
+//            [Redis port of the Internal tokens (6379)] [--road NAME]
 // Phases: connect, greeting, login (verification through Gatehost), create (the bots told to
 // create a character), idle with pings, relogin (each bot comes back on a new connection:
 // by a new login when it holds no session, which gives it one), resume (again, now by
 // session). Each phase prints its time, rate and latency percentiles.
+// With --road (anywhere on the line) the first bots take that road through the world once
+// they play (see BotRoads.h), in place of the idle, relogin and resume phases; the status is
+// 0 when every answer of the road came, 1 otherwise, 2 for an unknown road or too few bots.
 
 #include <algorithm>
 #include <chrono>
@@ -18,11 +21,17 @@
 #include <vector>
 
 #include "tools/botclient/BotPool.h"
+#include "tools/botclient/BotRoads.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using Pools = std::vector<std::unique_ptr<BotPool>>;
+
+// How long each answer of a road is waited for (ms).
+constexpr int kRoadWaitMs = 30000;
+// How long the bots of a road are waited for until they play (ms).
+constexpr int kPlayingWaitMs = 60000;
 
 long arg(int argc, char** argv, int index, long fallback) {
     return index < argc ? std::strtol(argv[index], nullptr, 10) : fallback;
@@ -74,14 +83,56 @@ double phase(const char* name, double limitSeconds, const Pools& pools, int kind
     return seconds;
 }
 
+// The bots a road takes: the first `count`, in pool order.
+std::vector<RoadBot> roadBots(const Pools& pools, Engine::Int32 count, long perThread) {
+    std::vector<RoadBot> bots;
+    for (Engine::Int32 n = 0; n < count; ++n) {
+        RoadBot bot;
+        bot.mPool = pools[static_cast<size_t>(n / perThread)].get();
+        bot.mIndex = static_cast<Engine::Int32>(n % perThread);
+        bots.push_back(bot);
+    }
+    return bots;
+}
+
+int usage(const char* problem) {
+    std::fprintf(stderr,
+                 "%s\nusage: bot [port] [bots] [bots per thread] [idle seconds] [HM key] "
+                 "[server id] [channel] [Redis port] [--road NAME]\nroads: %s\n",
+                 problem, BotRoads::names().c_str());
+    return 2;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int rawArgc, char** rawArgv) {
+    // "--road NAME" may stand anywhere; the other arguments keep their places.
+    std::string road;
+    std::vector<char*> positional;
+    for (int n = 0; n < rawArgc; ++n) {
+        if (std::string(rawArgv[n]) != "--road") {
+            positional.push_back(rawArgv[n]);
+        } else if (n + 1 < rawArgc) {
+            road = rawArgv[++n];
+        } else {
+            return usage("--road needs a name");
+        }
+    }
+    const int argc = static_cast<int>(positional.size());
+    char** argv = positional.data();
+    if (!road.empty() && BotRoads::botsNeeded(road) == 0)
+        return usage(("unknown road \"" + road + "\"").c_str());
+
     BotConfig config;
     config.mPort = static_cast<Engine::UInt16>(arg(argc, argv, 1, 8888));
     const long bots = arg(argc, argv, 2, 100);
     const long perThread = std::max(1L, arg(argc, argv, 3, 500));
     const long idleSeconds = arg(argc, argv, 4, 5);
+    if (!road.empty() && bots < BotRoads::botsNeeded(road)) {
+        return usage(
+            ("road " + road + " needs " + std::to_string(BotRoads::botsNeeded(road)) + " bots")
+                .c_str());
+    }
     if (argc > 5) config.mHMKey = argv[5];
     config.mServerID = static_cast<Engine::Int32>(arg(argc, argv, 6, 1));
     config.mAuthType = static_cast<Engine::Int32>(arg(argc, argv, 7, 8));
@@ -123,6 +174,19 @@ int main(int argc, char** argv) {
             return s.mCreated + s.mCreateRefused;
         },
         toCreate);
+
+    if (!road.empty()) {
+        const Engine::Int32 needed = BotRoads::botsNeeded(road);
+        bool playing = true;
+        for (const RoadBot& bot : roadBots(pools, needed, perThread))
+            playing = playing && bot.mPool->waitUntilPlaying(bot.mIndex + 1, kPlayingWaitMs);
+        const bool done =
+            playing && BotRoads::take(road, roadBots(pools, needed, perThread), kRoadWaitMs);
+        if (!playing) std::printf("%-8s the bots do not play\n", road.c_str());
+        std::printf("%s\n", total(pools).describe().c_str());
+        for (std::unique_ptr<BotPool>& pool : pools) pool->stop();
+        return done ? 0 : 1;
+    }
 
     const Engine::Int64 pingsBefore = total(pools).mPingsAnswered;
     phase(
