@@ -96,26 +96,3 @@ std::string OnlineWorld::notice(Engine::Int32 type, Engine::Int32 value, Engine:
     bytes.u8(41).u8(static_cast<Engine::UInt32>(type) & 0xFF).u8((type >> 8) & 0xFF);
     return bytes.i32(value).i32(absValue).str();
 }
-
-Bytes& Bytes::u8(Engine::UInt32 value) {
-    mBytes += static_cast<char>(value & 0xFF);
-    return *this;
-}
-
-Bytes& Bytes::i32(Engine::Int32 value) {
-    const Engine::UInt32 bits = static_cast<Engine::UInt32>(value);
-    for (int i = 0; i < 4; ++i) u8(bits >> (8 * i));
-    return *this;
-}
-
-Bytes& Bytes::text(const std::string& value, size_t size) {
-    std::string field = value.substr(0, size);
-    field.resize(size, '\0');
-    mBytes += field;
-    return *this;
-}
-
-Bytes& Bytes::raw(const std::string& value) {
-    mBytes += value;
-    return *this;
-}
