@@ -2,13 +2,11 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Engine/Net/Client.h"
-#include "Engine/Net/Server.h"
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
 #include "Projects/Worldhost/Character/SkillStrengthen.h"
 #include "Projects/Worldhost/Character/TalentStrengthen.h"
@@ -16,6 +14,7 @@
 #include "Projects/Worldhost/Social/GuildMember.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/GameListener.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 #include "support/Bytes.h"
 #include "support/CharacterWorld.h"
@@ -29,15 +28,6 @@ constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 102400;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr Engine::Int32 kClientBufferSize = 1024 * 1024;
-
-std::mutex gConnectionsMutex;
-std::vector<Engine::Int32> gConnections;
-
-void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
-    if (event != Engine::Net::SE_Connected) return;
-    std::lock_guard<std::mutex> lock(gConnectionsMutex);
-    gConnections.push_back(connectionID);
-}
 
 std::string notice(Engine::Int32 type, Engine::Int32 value, Engine::Int32 absValue) {
     return Bytes().i8(41).i16(type).i32(value).i32(absValue).str();
@@ -53,9 +43,10 @@ std::vector<std::string> refresh(Engine::Int32 delta, Engine::Int32 total,
 }
 
 // The world server comes first: its own components register as singletons, and the test's
-// pools and tables, made after it, take their place.
+// pools and tables, made after it, take their place. The listener outlives it.
 class WorldServer {
 protected:
+    GameListener mListener;
     Worldhost mApp;
 };
 
@@ -66,18 +57,10 @@ protected:
 class RoleMessages : public WorldServer, public CharacterWorld {
 protected:
     void SetUp() override {
-        {
-            std::lock_guard<std::mutex> lock(gConnectionsMutex);
-            gConnections.clear();
-        }
-        std::unique_ptr<Engine::Net::Server> server(
-            new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(nullptr, onServerEvent);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        WorldhostProbe(mApp).setServer(std::move(server));
-        const Engine::Int32 heroConnection = connect(mClient, port);
-        const Engine::Int32 watcherConnection = connect(mWatcherClient, port);
+        WorldhostProbe probe(mApp);
+        ASSERT_TRUE(mListener.start(probe, 2, kMaxPackSize, kMaxSendSize, kMaxRecvSize));
+        const Engine::Int32 heroConnection = connect(mClient);
+        const Engine::Int32 watcherConnection = connect(mWatcherClient);
         ASSERT_GE(heroConnection, 0);
         ASSERT_GE(watcherConnection, 0);
 
@@ -102,22 +85,9 @@ protected:
 
     void TearDown() override { mApp.onShutdown(); }
 
-    Engine::Int32 connect(std::unique_ptr<Engine::Net::Client>& client, Engine::UInt16 port) {
-        size_t before = 0;
-        {
-            std::lock_guard<std::mutex> lock(gConnectionsMutex);
-            before = gConnections.size();
-        }
+    Engine::Int32 connect(std::unique_ptr<Engine::Net::Client>& client) {
         client.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
-        if (!client->connectTo("127.0.0.1", port)) return -1;
-        for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-            {
-                std::lock_guard<std::mutex> lock(gConnectionsMutex);
-                if (gConnections.size() > before) return gConnections.back();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return -1;
+        return mListener.connect(*client, kWaitMs);
     }
 
     void loadTables() {

@@ -1,10 +1,8 @@
 #include "OnlineWorld.h"
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "Engine/Net/Server.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 
 namespace {
@@ -15,28 +13,15 @@ constexpr Engine::Int32 kMaxSendSize = 1048576;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr Engine::Int32 kClientBufferSize = 1048576;
 
-std::atomic<Engine::Int32> gConnectionID{-1};
-
-void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
-    if (event == Engine::Net::SE_Connected) gConnectionID = connectionID;
-}
-
 }  // namespace
 
 void OnlineWorld::SetUp() {
-    gConnectionID = -1;
-    std::unique_ptr<Engine::Net::Server> server(
-        new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-    server->setCallback(nullptr, onServerEvent);
-    ASSERT_TRUE(server->startService(0));
-    const Engine::UInt16 port = server->getListenPort();
-    WorldhostProbe(mApp).setServer(std::move(server));
+    WorldhostProbe probe(mApp);
+    ASSERT_TRUE(mListener.start(probe, 2, kMaxPackSize, kMaxSendSize, kMaxRecvSize));
     mClient.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
-    ASSERT_TRUE(mClient->connectTo("127.0.0.1", port));
-    for (int waited = 0; gConnectionID < 0 && waited < kWaitMs; waited += kPollMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    ASSERT_GE(gConnectionID.load(), 0);
-    mGameClient.setClientID(gConnectionID);
+    const Engine::Int32 connection = mListener.connect(*mClient, kWaitMs);
+    ASSERT_GE(connection, 0);
+    mGameClient.setClientID(connection);
 }
 
 void OnlineWorld::TearDown() { mApp.onShutdown(); }

@@ -8,13 +8,15 @@
 #include "Projects/Worldhost/Character/RoleTemplateSet.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/GameListener.h"
 #include "support/Bytes.h"
 #include "support/CharacterWorld.h"
 
 // The world server comes first: its own components register as singletons, and the test's
-// pools and tables, made after it, take their place.
+// pools and tables, made after it, take their place. The listener outlives it.
 class OnlineWorldServer {
 protected:
+    GameListener mListener;
     Worldhost mApp;
 };
 
