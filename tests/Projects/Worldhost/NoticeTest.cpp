@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "Engine/Net/Client.h"
 #include "Projects/Worldhost/Character/Player.h"
@@ -16,7 +14,6 @@
 namespace {
 
 constexpr int kWaitMs = 5000;
-constexpr int kPollMs = 5;
 // Listener sizes of the game-client listener.
 constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 102400;
@@ -36,16 +33,7 @@ protected:
     }
 
     // The next message the client receives, empty when none comes in time.
-    std::string receive() {
-        for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-            Engine::Int32 length = 0;
-            const char* data = mClient->recvData(length);
-            if (data != nullptr && length > 0)
-                return std::string(data, static_cast<size_t>(length));
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return std::string();
-    }
+    std::string receive() { return GameListener::receive(*mClient, kWaitMs); }
 
     // The listener outlives the world server.
     GameListener mListener;

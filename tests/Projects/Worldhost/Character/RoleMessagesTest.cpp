@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Engine/Net/Client.h"
@@ -22,7 +20,6 @@
 namespace {
 
 constexpr int kWaitMs = 5000;
-constexpr int kPollMs = 5;
 constexpr int kQuietMs = 200;
 constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 102400;
@@ -123,14 +120,7 @@ protected:
 
     // The next message of a client, empty when none comes within waitMs.
     static std::string receive(Engine::Net::Client& client, int waitMs = kWaitMs) {
-        for (int waited = 0; waited < waitMs; waited += kPollMs) {
-            Engine::Int32 length = 0;
-            const char* data = client.recvData(length);
-            if (data != nullptr && length > 0)
-                return std::string(data, static_cast<size_t>(length));
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return std::string();
+        return GameListener::receive(client, waitMs);
     }
     std::string receive(int waitMs = kWaitMs) { return receive(*mClient, waitMs); }
     void expectReceived(const std::vector<std::string>& messages) {

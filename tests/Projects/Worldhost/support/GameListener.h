@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,8 +35,14 @@ public:
     // Connects the client and answers the id the listener gave its connection, or -1 when it
     // does not connect or the listener has not accepted it within waitMs.
     Engine::Int32 connect(Engine::Net::Client& client, int waitMs) {
+        return connectWith(
+            [&client](Engine::UInt16 port) { return client.connectTo("127.0.0.1", port); }, waitMs);
+    }
+    // The same for any client end: connectTo(port) connects it to 127.0.0.1:port.
+    template <typename ConnectTo>
+    Engine::Int32 connectWith(ConnectTo connectTo, int waitMs) {
         const size_t before = accepted();
-        if (!client.connectTo("127.0.0.1", mPort)) return -1;
+        if (!connectTo(mPort)) return -1;
         for (int waited = 0; waited < waitMs; waited += kPollMs) {
             {
                 std::lock_guard<std::mutex> lock(mMutex);
@@ -47,6 +54,18 @@ public:
     }
 
     Engine::UInt16 port() const { return mPort; }
+
+    // The next message at a client's end, or "" when none comes within waitMs.
+    static std::string receive(Engine::Net::Client& client, int waitMs) {
+        for (int waited = 0; waited < waitMs; waited += kPollMs) {
+            Engine::Int32 length = 0;
+            const char* data = client.recvData(length);
+            if (data != nullptr && length > 0)
+                return std::string(data, static_cast<size_t>(length));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+        return std::string();
+    }
 
 private:
     size_t accepted() {

@@ -1,13 +1,9 @@
 #include "OnlineWorld.h"
 
-#include <chrono>
-#include <thread>
-
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 
 namespace {
 
-constexpr int kPollMs = 5;
 constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 1048576;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
@@ -52,15 +48,7 @@ void OnlineWorld::writeRoleTemplates(const std::vector<std::vector<Engine::Int32
     ASSERT_TRUE(mTemplates.loadTemplates((mDir.path() + "/templates/").c_str()));
 }
 
-std::string OnlineWorld::receive(int waitMs) {
-    for (int waited = 0; waited < waitMs; waited += kPollMs) {
-        Engine::Int32 length = 0;
-        const char* data = mClient->recvData(length);
-        if (data != nullptr && length > 0) return std::string(data, static_cast<size_t>(length));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return std::string();
-}
+std::string OnlineWorld::receive(int waitMs) { return GameListener::receive(*mClient, waitMs); }
 
 std::vector<std::string> OnlineWorld::receiveAll() {
     std::vector<std::string> messages;

@@ -1,13 +1,9 @@
 #include "ShopWorld.h"
 
-#include <chrono>
-#include <thread>
-
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 
 namespace {
 
-constexpr int kPollMs = 5;
 constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 102400;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
@@ -55,15 +51,7 @@ bool ShopWorld::handle(GameClient& client, const std::string& message) {
     return WorldhostProbe(mApp).handle(&client, message.data(), static_cast<int>(message.size()));
 }
 
-std::string ShopWorld::receive(int waitMs) {
-    for (int waited = 0; waited < waitMs; waited += kPollMs) {
-        Engine::Int32 length = 0;
-        const char* data = mClient->recvData(length);
-        if (data != nullptr && length > 0) return std::string(data, static_cast<size_t>(length));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return std::string();
-}
+std::string ShopWorld::receive(int waitMs) { return GameListener::receive(*mClient, waitMs); }
 
 std::vector<DbLogRecord> ShopWorld::logsOf(Engine::Int32 type) const {
     std::vector<DbLogRecord> found;
