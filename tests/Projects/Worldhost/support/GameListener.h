@@ -53,8 +53,6 @@ public:
         return -1;
     }
 
-    Engine::UInt16 port() const { return mPort; }
-
     // The next message at a client's end, or "" when none comes within waitMs.
     static std::string receive(Engine::Net::Client& client, int waitMs) {
         for (int waited = 0; waited < waitMs; waited += kPollMs) {
