@@ -10,6 +10,7 @@
 #include "Projects/Gatehost/support/GatehostProcess.h"
 #include "Projects/Gatehost/support/LinkClient.h"
 #include "Projects/Public/AuthTypes.h"
+#include "support/Bytes.h"
 
 namespace {
 
@@ -73,48 +74,35 @@ TEST_F(GatehostLink, LoginIsAnsweredOnceWithItsIndex) {
     EXPECT_EQ(log.find(code), std::string::npos) << "an identify code reached the log";
 }
 
-// Little-endian 32-bit field helpers for frames written and read byte by byte.
-void appendLe32(std::string& frame, Engine::Int32 value) {
-    const Engine::UInt32 bits = static_cast<Engine::UInt32>(value);
-    for (int shift = 0; shift < 32; shift += 8) frame += static_cast<char>((bits >> shift) & 0xFF);
-}
-Engine::Int32 readLe32(const std::string& frame, size_t offset) {
-    Engine::UInt32 bits = 0;
-    for (int i = 3; i >= 0; --i)
-        bits = (bits << 8) | static_cast<unsigned char>(frame.at(offset + static_cast<size_t>(i)));
-    return static_cast<Engine::Int32>(bits);
-}
-
 // The wire layout checked against literal offsets, independent of the record structures.
 TEST_F(GatehostLink, RecordsSitAtTheirWireOffsets) {
     startLocal();
     const std::string code = GatehostFolder::hmCode("wire");
-    std::string login(1, '\x01');
-    appendLe32(login, 0x11223344);
-    login += static_cast<char>(AT_HM);
-    appendLe32(login, static_cast<Engine::Int32>(code.size()));
-    login += code;
+    const std::string login = Bytes()
+                                  .u8(1)
+                                  .i32(0x11223344)
+                                  .u8(AT_HM)
+                                  .i32(static_cast<Engine::Int32>(code.size()))
+                                  .text(code);
     ASSERT_TRUE(mLink.sendRaw(login));
     std::vector<std::string> frames = mLink.receive(1, kAnswerMs);
     ASSERT_EQ(frames.size(), 1u) << mProcess.output();
     const std::string& answer = frames[0];
     ASSERT_EQ(answer.size(), 78u);
     EXPECT_EQ(answer[0], '\x01');
-    EXPECT_EQ(readLe32(answer, 1), 0x11223344);
+    EXPECT_EQ(Bytes::readI32(answer, 1), 0x11223344);
     EXPECT_EQ(answer[5], '\x01');
-    EXPECT_EQ(readLe32(answer, 6), static_cast<Engine::Int32>(AT_HM));
+    EXPECT_EQ(Bytes::readI32(answer, 6), static_cast<Engine::Int32>(AT_HM));
     EXPECT_EQ(answer.substr(10, 64), "hm_wire" + std::string(64 - 7, '\0'));
-    EXPECT_EQ(readLe32(answer, 74), 0);
+    EXPECT_EQ(Bytes::readI32(answer, 74), 0);
 
-    std::string logout(1, '\x02');
-    appendLe32(logout, -2);
-    logout += std::string(64, 'q');
+    const std::string logout = Bytes().u8(2).i32(-2).text(std::string(64, 'q'));
     ASSERT_TRUE(mLink.sendRaw(logout));
     frames = mLink.receive(1, kAnswerMs);
     ASSERT_EQ(frames.size(), 1u);
     ASSERT_EQ(frames[0].size(), 6u);
     EXPECT_EQ(frames[0][0], '\x02');
-    EXPECT_EQ(readLe32(frames[0], 1), -2);
+    EXPECT_EQ(Bytes::readI32(frames[0], 1), -2);
     EXPECT_EQ(frames[0][5], '\x01');
 }
 

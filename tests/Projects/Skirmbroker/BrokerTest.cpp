@@ -9,19 +9,19 @@
 #include "Engine/Compress.h"
 #include "Projects/Public/BattleGameDefine.h"
 #include "support/BrokerProcess.h"
+#include "support/Bytes.h"
 #include "support/LoopbackPeer.h"
 #include "support/Peer.h"
-#include "support/Wire.h"
 
 namespace {
 
-std::string gLogin(int id) { return Wire().u8(1).i32(id); }
+std::string gLogin(int id) { return Bytes().u8(1).i32(id); }
 std::string gStart(int index, const std::string& desc) {
-    return Wire().u8(2).i32(index).i32(static_cast<int>(desc.size())).text(desc);
+    return Bytes().u8(2).i32(index).i32(static_cast<int>(desc.size())).text(desc);
 }
-std::string gEnd(int index) { return Wire().u8(3).i32(index); }
+std::string gEnd(int index) { return Bytes().u8(3).i32(index); }
 std::string bLogin(int id, int maxGames, const std::string& host, int port) {
-    return Wire()
+    return Bytes()
         .u8(1)
         .i32(id)
         .i32(maxGames)
@@ -30,17 +30,17 @@ std::string bLogin(int id, int maxGames, const std::string& host, int port) {
         .text(host);
 }
 std::string bStarted(int world, int index, int slot, int ok) {
-    return Wire().u8(2).i32(world).i32(index).i32(slot).u8(ok);
+    return Bytes().u8(2).i32(world).i32(index).i32(slot).u8(ok);
 }
 std::string bGameOver(int world, int index, int result) {
-    return Wire().u8(4).i32(world).i32(index).i32(result);
+    return Bytes().u8(4).i32(world).i32(index).i32(result);
 }
-std::string refusal(int index) { return Wire().u8(2).i32(index).u8(0).u8(0).i32(0); }
+std::string refusal(int index) { return Bytes().u8(2).i32(index).u8(0).u8(0).i32(0); }
 std::string placed(int index, const std::string& host, int port) {
-    return Wire().u8(2).i32(index).u8(1).u8(static_cast<int>(host.size())).i32(port).text(host);
+    return Bytes().u8(2).i32(index).u8(1).u8(static_cast<int>(host.size())).i32(port).text(host);
 }
 std::string bsStart(int world, int index, const std::string& desc) {
-    return Wire().u8(2).i32(world).i32(index).i32(static_cast<int>(desc.size())).text(desc);
+    return Bytes().u8(2).i32(world).i32(index).i32(static_cast<int>(desc.size())).text(desc);
 }
 
 std::string playerDesc(const std::string& uuid) {
@@ -71,7 +71,7 @@ protected:
         std::unique_ptr<Peer> p(new Peer);
         EXPECT_TRUE(p->connect(mBroker.worldPort()));
         EXPECT_TRUE(p->send(gLogin(id)));
-        EXPECT_EQ(next(*p), Wire().u8(1).u8(expectAccepted ? 1 : 0).str());
+        EXPECT_EQ(next(*p), Bytes().u8(1).u8(expectAccepted ? 1 : 0).str());
         return p;
     }
 
@@ -80,7 +80,7 @@ protected:
         std::unique_ptr<Peer> p(new Peer);
         EXPECT_TRUE(p->connect(mBroker.battlePort()));
         EXPECT_TRUE(p->send(bLogin(id, maxGames, host, port)));
-        EXPECT_EQ(next(*p), Wire().u8(1).u8(expectAccepted ? 1 : 0).str());
+        EXPECT_EQ(next(*p), Bytes().u8(1).u8(expectAccepted ? 1 : 0).str());
         return p;
     }
 
@@ -111,8 +111,8 @@ TEST_F(BrokerTest, PlacesFirstFitInServerIdOrderAndRefusesWhenFull) {
 
     // Game over frees the slot: relayed, acknowledged, and the next battle fits on 2 again.
     ASSERT_TRUE(b2->send(bGameOver(1, 1, 7)));
-    EXPECT_EQ(next(*w), Wire().u8(4).i32(1).i32(7).str());
-    EXPECT_EQ(next(*b2), Wire().u8(4).i32(1).i32(1).str());
+    EXPECT_EQ(next(*w), Bytes().u8(4).i32(1).i32(7).str());
+    EXPECT_EQ(next(*b2), Bytes().u8(4).i32(1).i32(1).str());
     ASSERT_TRUE(w->send(gStart(6, desc)));
     EXPECT_EQ(next(*b2), bsStart(1, 6, desc));
 }
@@ -162,7 +162,7 @@ TEST_F(BrokerTest, DuplicateIdsAreRefusedUntilTheFirstServerLeaves) {
 
     // A connection that has logged in cannot take a second id.
     ASSERT_TRUE(third->send(gLogin(9)));
-    EXPECT_EQ(next(*third), Wire().u8(1).u8(0).str());
+    EXPECT_EQ(next(*third), Bytes().u8(1).u8(0).str());
 }
 
 TEST_F(BrokerTest, LoginsThatCouldNeverWorkAreAnsweredWithARefusal) {
@@ -177,7 +177,7 @@ TEST_F(BrokerTest, LoginsThatCouldNeverWorkAreAnsweredWithARefusal) {
     minusOne.reset();
     EXPECT_TRUE(mBroker.waitForLog("Battle server -1 offline."));
     ASSERT_TRUE(w->send(gLogin(1)));
-    EXPECT_EQ(next(*w), Wire().u8(1).u8(1).str());
+    EXPECT_EQ(next(*w), Bytes().u8(1).u8(1).str());
     ASSERT_TRUE(w->send(gStart(1, "d")));
     EXPECT_EQ(next(*fits), bsStart(1, 1, "d"));
     EXPECT_TRUE(longName->quietApartFromPings(200));
@@ -212,15 +212,15 @@ TEST_F(RelayTest, WorldMessagesReachTheBattleServerByteForByte) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"join", Wire().u8(5).i32(77).i32(2).i32(static_cast<int>(player.size())).text(player),
-         Wire().u8(5).i32(6).i32(77).i32(2).i32(static_cast<int>(player.size())).text(player)},
-        {"quit", Wire().u8(6).i32(77).i32(32).text(uuid),
-         Wire().u8(6).i32(6).i32(77).i32(32).text(uuid)},
-        {"revive", Wire().u8(7).i32(77).i32(32).u8(1).text(uuid),
-         Wire().u8(7).i32(6).i32(77).i32(32).u8(1).text(uuid)},
-        {"buff", Wire().u8(8).i32(77).i32(32).i32(501).i32(20).i32(60).text(uuid),
-         Wire().u8(8).i32(6).i32(77).i32(32).i32(501).i32(20).i32(60).text(uuid)},
-        {"end", gEnd(77), Wire().u8(3).i32(6).i32(77)},
+        {"join", Bytes().u8(5).i32(77).i32(2).i32(static_cast<int>(player.size())).text(player),
+         Bytes().u8(5).i32(6).i32(77).i32(2).i32(static_cast<int>(player.size())).text(player)},
+        {"quit", Bytes().u8(6).i32(77).i32(32).text(uuid),
+         Bytes().u8(6).i32(6).i32(77).i32(32).text(uuid)},
+        {"revive", Bytes().u8(7).i32(77).i32(32).u8(1).text(uuid),
+         Bytes().u8(7).i32(6).i32(77).i32(32).u8(1).text(uuid)},
+        {"buff", Bytes().u8(8).i32(77).i32(32).i32(501).i32(20).i32(60).text(uuid),
+         Bytes().u8(8).i32(6).i32(77).i32(32).i32(501).i32(20).i32(60).text(uuid)},
+        {"end", gEnd(77), Bytes().u8(3).i32(6).i32(77)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,32 +232,32 @@ TEST_F(RelayTest, WorldMessagesReachTheBattleServerByteForByte) {
 TEST_F(RelayTest, BattleMessagesReachTheWorldServerByteForByte) {
     const std::string uuid = "player-uuid";
     const std::string killer = "killer-uuid";
-    const std::string actors = Wire().u8(1).f32(0.5f).u8(3).f32(0.0f);
+    const std::string actors = Bytes().u8(1).f32(0.5f).u8(3).f32(0.0f);
     struct Case {
         const char* name;
         std::string in;
         std::string out;
     } cases[] = {
-        {"sync", Wire().u8(5).i32(6).i32(77).i32(9).text("{\"a\":1}\n!"),
-         Wire().u8(5).i32(77).i32(9).text("{\"a\":1}\n!")},
-        {"join", Wire().u8(6).i32(6).i32(77).i32(11).u8(1).text(uuid),
-         Wire().u8(6).i32(77).i32(11).u8(1).text(uuid)},
+        {"sync", Bytes().u8(5).i32(6).i32(77).i32(9).text("{\"a\":1}\n!"),
+         Bytes().u8(5).i32(77).i32(9).text("{\"a\":1}\n!")},
+        {"join", Bytes().u8(6).i32(6).i32(77).i32(11).u8(1).text(uuid),
+         Bytes().u8(6).i32(77).i32(11).u8(1).text(uuid)},
         {"quit with two actors",
-         Wire().u8(7).i32(6).i32(77).i32(11).u8(2).u8(1).text(uuid).text(actors),
-         Wire().u8(7).i32(77).i32(11).u8(2).u8(1).text(uuid).text(actors)},
-        {"dead, extra byte not relayed", Wire().u8(8).i32(6).i32(77).i32(11).text(uuid).u8(9),
-         Wire().u8(8).i32(77).i32(11).text(uuid)},
+         Bytes().u8(7).i32(6).i32(77).i32(11).u8(2).u8(1).text(uuid).text(actors),
+         Bytes().u8(7).i32(77).i32(11).u8(2).u8(1).text(uuid).text(actors)},
+        {"dead, extra byte not relayed", Bytes().u8(8).i32(6).i32(77).i32(11).text(uuid).u8(9),
+         Bytes().u8(8).i32(77).i32(11).text(uuid)},
         {"revive request",
-         Wire().u8(9).i32(6).i32(77).i32(15).i32(11).i32(4).i32(5).text(uuid).text("Kill").text(
+         Bytes().u8(9).i32(6).i32(77).i32(15).i32(11).i32(4).i32(5).text(uuid).text("Kill").text(
              "Guild"),
-         Wire().u8(9).i32(77).i32(15).i32(11).i32(4).i32(5).text(uuid).text("Kill").text("Guild")},
-        {"actor dead", Wire().u8(10).i32(6).i32(77).i32(2).i32(11).i32(11).text(uuid).text(killer),
-         Wire().u8(10).i32(77).i32(2).i32(11).i32(11).text(uuid).text(killer)},
-        {"revived", Wire().u8(11).i32(6).i32(77).u8(1).i32(11).text(uuid),
-         Wire().u8(11).i32(77).u8(1).i32(11).text(uuid)},
-        {"buff", Wire().u8(12).i32(6).i32(77).i32(501).u8(1).i32(11).text(uuid),
-         Wire().u8(12).i32(77).i32(11).i32(501).u8(1).text(uuid)},
-        {"end", Wire().u8(3).i32(6).i32(77).u8(1), Wire().u8(3).i32(77).u8(1)},
+         Bytes().u8(9).i32(77).i32(15).i32(11).i32(4).i32(5).text(uuid).text("Kill").text("Guild")},
+        {"actor dead", Bytes().u8(10).i32(6).i32(77).i32(2).i32(11).i32(11).text(uuid).text(killer),
+         Bytes().u8(10).i32(77).i32(2).i32(11).i32(11).text(uuid).text(killer)},
+        {"revived", Bytes().u8(11).i32(6).i32(77).u8(1).i32(11).text(uuid),
+         Bytes().u8(11).i32(77).u8(1).i32(11).text(uuid)},
+        {"buff", Bytes().u8(12).i32(6).i32(77).i32(501).u8(1).i32(11).text(uuid),
+         Bytes().u8(12).i32(77).i32(11).i32(501).u8(1).text(uuid)},
+        {"end", Bytes().u8(3).i32(6).i32(77).u8(1), Bytes().u8(3).i32(77).u8(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,36 +269,36 @@ TEST_F(RelayTest, BattleMessagesReachTheWorldServerByteForByte) {
 TEST_F(RelayTest, BadLengthsAndForeignBattlesAreDropped) {
     const std::string uuid = "u-1";
     // One byte too long for an exact rule, a negative length, a battle that is not recorded.
-    ASSERT_TRUE(mWorld->send(Wire().u8(6).i32(77).i32(3).text(uuid).u8(0)));
-    ASSERT_TRUE(mWorld->send(Wire().u8(6).i32(77).i32(-1)));
-    ASSERT_TRUE(mWorld->send(Wire().u8(8).i32(78).i32(3).i32(1).i32(1).i32(1).text(uuid)));
+    ASSERT_TRUE(mWorld->send(Bytes().u8(6).i32(77).i32(3).text(uuid).u8(0)));
+    ASSERT_TRUE(mWorld->send(Bytes().u8(6).i32(77).i32(-1)));
+    ASSERT_TRUE(mWorld->send(Bytes().u8(8).i32(78).i32(3).i32(1).i32(1).i32(1).text(uuid)));
     // A second battle server may not speak for a battle it does not hold.
     auto other = battle(3, 1);
-    ASSERT_TRUE(other->send(Wire().u8(8).i32(6).i32(77).i32(3).text(uuid)));
+    ASSERT_TRUE(other->send(Bytes().u8(8).i32(6).i32(77).i32(3).text(uuid)));
     ASSERT_TRUE(other->send(bGameOver(6, 77, 0)));
     auto negative = battle(-5, 1);  // a negative id is an ordinary id here
-    ASSERT_TRUE(negative->send(Wire().u8(8).i32(6).i32(77).i32(3).text(uuid)));
+    ASSERT_TRUE(negative->send(Bytes().u8(8).i32(6).i32(77).i32(3).text(uuid)));
     ASSERT_TRUE(negative->send(bGameOver(6, 77, 0)));
     // A battle-side message shorter than its announced parts.
-    ASSERT_TRUE(mServer->send(Wire().u8(8).i32(6).i32(77).i32(30).text(uuid)));
+    ASSERT_TRUE(mServer->send(Bytes().u8(8).i32(6).i32(77).i32(30).text(uuid)));
     EXPECT_TRUE(mServer->quietApartFromPings(300));
     EXPECT_TRUE(mWorld->quietApartFromPings(300));
 
     // The link is still in order: a well-formed quit goes through.
-    ASSERT_TRUE(mWorld->send(Wire().u8(6).i32(77).i32(3).text(uuid)));
-    EXPECT_EQ(next(*mServer), Wire().u8(6).i32(6).i32(77).i32(3).text(uuid).str());
+    ASSERT_TRUE(mWorld->send(Bytes().u8(6).i32(77).i32(3).text(uuid)));
+    EXPECT_EQ(next(*mServer), Bytes().u8(6).i32(6).i32(77).i32(3).text(uuid).str());
 }
 
 TEST_F(RelayTest, UnknownBattleAnswersJoinAndQuitWithResultZero) {
     const std::string uuid = "abc-uuid";
     const std::string player = playerDesc(uuid);
     ASSERT_TRUE(mWorld->send(
-        Wire().u8(5).i32(99).i32(1).i32(static_cast<int>(player.size())).text(player)));
-    EXPECT_EQ(next(*mWorld), Wire().u8(6).i32(99).i32(8).u8(0).text(uuid).str());
-    ASSERT_TRUE(mWorld->send(Wire().u8(6).i32(99).i32(8).text(uuid)));
-    EXPECT_EQ(next(*mWorld), Wire().u8(7).i32(99).i32(8).u8(0).u8(0).text(uuid).str());
+        Bytes().u8(5).i32(99).i32(1).i32(static_cast<int>(player.size())).text(player)));
+    EXPECT_EQ(next(*mWorld), Bytes().u8(6).i32(99).i32(8).u8(0).text(uuid).str());
+    ASSERT_TRUE(mWorld->send(Bytes().u8(6).i32(99).i32(8).text(uuid)));
+    EXPECT_EQ(next(*mWorld), Bytes().u8(7).i32(99).i32(8).u8(0).u8(0).text(uuid).str());
     ASSERT_TRUE(mWorld->send(gEnd(99)));
-    EXPECT_EQ(next(*mWorld), Wire().u8(3).i32(99).u8(0).str());
+    EXPECT_EQ(next(*mWorld), Bytes().u8(3).i32(99).u8(0).str());
 }
 
 TEST_F(RelayTest, LostBattleServerEndsConfirmedAndRefusesUnconfirmedBattles) {
@@ -308,7 +308,7 @@ TEST_F(RelayTest, LostBattleServerEndsConfirmedAndRefusesUnconfirmedBattles) {
     std::string a = next(*mWorld);
     std::string b = next(*mWorld);
     if (a.size() == 11) std::swap(a, b);
-    EXPECT_EQ(a, Wire().u8(4).i32(77).i32(0).str());
+    EXPECT_EQ(a, Bytes().u8(4).i32(77).i32(0).str());
     EXPECT_EQ(b, refusal(78));
     EXPECT_TRUE(mBroker.waitForLog("Battle server 2 offline."));
 }
@@ -320,12 +320,12 @@ TEST_F(RelayTest, LostWorldServerEndsItsBattlesOnTheBattleServer) {
     std::string a = next(*mServer);
     std::string b = next(*mServer);
     if (a > b) std::swap(a, b);
-    EXPECT_EQ(a, Wire().u8(3).i32(6).i32(77).str());
-    EXPECT_EQ(b, Wire().u8(3).i32(6).i32(78).str());
+    EXPECT_EQ(a, Bytes().u8(3).i32(6).i32(77).str());
+    EXPECT_EQ(b, Bytes().u8(3).i32(6).i32(78).str());
 
     // The battle server's game over is acknowledged even though nobody takes the result.
     ASSERT_TRUE(mServer->send(bGameOver(6, 77, 0)));
-    EXPECT_EQ(next(*mServer), Wire().u8(4).i32(6).i32(77).str());
+    EXPECT_EQ(next(*mServer), Bytes().u8(4).i32(6).i32(77).str());
 }
 
 // Pings come every 3 s of the broker's frame clock; a loaded machine needs slack beyond that.
@@ -378,7 +378,7 @@ TEST(BrokerProgram, RefusedAddressesNeverTakeTheOnlySlot) {
     // The answer comes compressed; the first frame may be a ping instead.
     Engine::Compress decoder;
     std::string answer;
-    for (int frames = 0; frames < 3 && answer != Wire().u8(1).u8(1).str(); ++frames) {
+    for (int frames = 0; frames < 3 && answer != Bytes().u8(1).u8(1).str(); ++frames) {
         std::string payload;
         ASSERT_TRUE(LoopbackPeer::readFrame(allowed, payload, 5000)) << broker.log();
         char out[1024];
@@ -387,7 +387,7 @@ TEST(BrokerProgram, RefusedAddressesNeverTakeTheOnlySlot) {
         ASSERT_GE(n, 0);
         answer.assign(out, static_cast<size_t>(n));
     }
-    EXPECT_EQ(answer, Wire().u8(1).u8(1).str());
+    EXPECT_EQ(answer, Bytes().u8(1).u8(1).str());
     ::close(allowed);
     EXPECT_EQ(closedAtOnce, kRefused);
     const std::string log = broker.log();

@@ -8,10 +8,10 @@
 
 #include "Engine/TimerImpl.h"
 #include "Projects/Skirmbroker/Skirmbroker.h"
+#include "support/Bytes.h"
 #include "support/FreePort.h"
 #include "support/Peer.h"
 #include "support/ScratchDir.h"
-#include "support/Wire.h"
 
 namespace {
 
@@ -114,7 +114,7 @@ TEST_F(FrameLoopTest, LogsServerTimeEveryFiveHundredFrames) {
 TEST_F(FrameLoopTest, PingsOnTheThreeSecondFramesOnlyWhileAnswered) {
     Peer peer;
     ASSERT_TRUE(peer.connect(mWorldPort));
-    ASSERT_TRUE(peer.send(Wire().u8(1).i32(12)));
+    ASSERT_TRUE(peer.send(Bytes().u8(1).i32(12)));
     // Give the network threads real time to take the connection and the login over, then
     // run frames until the login is answered, so the connection is registered.
     usleep(300 * 1000);
@@ -124,7 +124,7 @@ TEST_F(FrameLoopTest, PingsOnTheThreeSecondFramesOnlyWhileAnswered) {
         mBroker->update();
         answer = peer.receive(5);
     }
-    ASSERT_EQ(answer, Wire().u8(1).u8(1).str());
+    ASSERT_EQ(answer, Bytes().u8(1).u8(1).str());
     ASSERT_LT(mBroker->serverFrame(), 150u);
 
     runTo(149);

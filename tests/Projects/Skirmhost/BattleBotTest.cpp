@@ -21,8 +21,8 @@
 #include "Engine/Timer.h"
 #include "Projects/Skirmbroker/support/BrokerProcess.h"
 #include "Projects/Skirmbroker/support/Peer.h"
-#include "Projects/Skirmbroker/support/Wire.h"
 #include "support/BattleTestKit.h"
+#include "support/Bytes.h"
 #include "support/HostProcess.h"
 
 // The battle bot: its reading of every server record, and bots playing a battle that a fake
@@ -52,7 +52,7 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
         std::string bytes;
         std::function<void(const bot::Event&)> check;
     } cases[] = {
-        {"login", Wire().u8(1).u8(1).i32(4).i32(1),
+        {"login", Bytes().u8(1).u8(1).i32(4).i32(1),
          [](const bot::Event& e) {
              const auto v = as<bot::Login>(e);
              EXPECT_TRUE(v.ok);
@@ -60,7 +60,7 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
              EXPECT_EQ(1, v.campID);
          }},
         {"game init",
-         Wire()
+         Bytes()
              .u8(2)
              .i32(77)
              .i32(2)
@@ -80,9 +80,9 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
              EXPECT_TRUE(v.models.at(3).empty());
              EXPECT_EQ((std::vector<Engine::Int32>{1001, 3001}), v.weapons);
          }},
-        {"game start", Wire().u8(3), [](const bot::Event& e) { as<bot::GameStart>(e); }},
-        {"game over", Wire().u8(4), [](const bot::Event& e) { as<bot::GameOver>(e); }},
-        {"move", Wire().u8(5).i32(2).f32(1.0f).f32(1.5f).f32(-2.5f).f32(6).f32(8),
+        {"game start", Bytes().u8(3), [](const bot::Event& e) { as<bot::GameStart>(e); }},
+        {"game over", Bytes().u8(4), [](const bot::Event& e) { as<bot::GameOver>(e); }},
+        {"move", Bytes().u8(5).i32(2).f32(1.0f).f32(1.5f).f32(-2.5f).f32(6).f32(8),
          [](const bot::Event& e) {
              const auto v = as<bot::MoveTo>(e);
              EXPECT_EQ(2, v.playerIndex);
@@ -92,20 +92,20 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
              EXPECT_EQ(6.0f, v.to.x);
              EXPECT_EQ(8.0f, v.to.y);
          }},
-        {"stop", Wire().u8(6).i32(3).f32(0.25f).f32(-4),
+        {"stop", Bytes().u8(6).i32(3).f32(0.25f).f32(-4),
          [](const bot::Event& e) {
              const auto v = as<bot::StopMove>(e);
              EXPECT_EQ(3, v.playerIndex);
              EXPECT_EQ(0.25f, v.at.x);
              EXPECT_EQ(-4.0f, v.at.y);
          }},
-        {"switch", Wire().u8(7).i32(1).i32(3),
+        {"switch", Bytes().u8(7).i32(1).i32(3),
          [](const bot::Event& e) {
              const auto v = as<bot::SwitchActor>(e);
              EXPECT_EQ(1, v.playerIndex);
              EXPECT_EQ(3, v.actorClass);
          }},
-        {"cast", Wire().u8(8).i32(5).i32(1210001).f32(1).f32(2).f32(0).f32(-1),
+        {"cast", Bytes().u8(8).i32(5).i32(1210001).f32(1).f32(2).f32(0).f32(-1),
          [](const bot::Event& e) {
              const auto v = as<bot::CastSkill>(e);
              EXPECT_EQ(5, v.playerIndex);
@@ -113,9 +113,9 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
              EXPECT_EQ(2.0f, v.at.y);
              EXPECT_EQ(-1.0f, v.direction.y);
          }},
-        {"cast result", Wire().u8(9).u8(3),
+        {"cast result", Bytes().u8(9).u8(3),
          [](const bot::Event& e) { EXPECT_EQ(3, as<bot::CastSkillResult>(e).result); }},
-        {"create player", Wire().u8(10).i32(6).f32(9).f32(-9).f32(0).f32(1).text(kit::bytes(desc)),
+        {"create player", Bytes().u8(10).i32(6).f32(9).f32(-9).f32(0).f32(1).text(kit::bytes(desc)),
          [](const bot::Event& e) {
              const auto v = as<bot::CreatePlayer>(e);
              EXPECT_EQ(6, v.playerIndex);
@@ -126,13 +126,13 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
              ASSERT_EQ(1u, v.desc.mRoles.size());
              EXPECT_EQ(50, v.desc.mRoles[0].mCurHP);
          }},
-        {"remove", Wire().u8(11).i32(7),
+        {"remove", Bytes().u8(11).i32(7),
          [](const bot::Event& e) { EXPECT_EQ(7, as<bot::RemovePlayer>(e).playerIndex); }},
-        {"quit", Wire().u8(12).i32(8),
+        {"quit", Bytes().u8(12).i32(8),
          [](const bot::Event& e) { EXPECT_EQ(8, as<bot::PlayerQuit>(e).playerIndex); }},
-        {"revive", Wire().u8(13).i32(9),
+        {"revive", Bytes().u8(13).i32(9),
          [](const bot::Event& e) { EXPECT_EQ(9, as<bot::PlayerRevive>(e).playerIndex); }},
-        {"damage", Wire().u8(14).i32(1).i32(2).i32(1110001).i32(95).i32(905).u8(1),
+        {"damage", Bytes().u8(14).i32(1).i32(2).i32(1110001).i32(95).i32(905).u8(1),
          [](const bot::Event& e) {
              const auto v = as<bot::Damage>(e);
              EXPECT_EQ(1, v.casterIndex);
@@ -142,7 +142,7 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
              EXPECT_EQ(905, v.curHP);
              EXPECT_TRUE(v.critical);
          }},
-        {"heal", Wire().u8(15).i32(3).i32(3).i32(1310002).i32(150).i32(1000).u8(0),
+        {"heal", Bytes().u8(15).i32(3).i32(3).i32(1310002).i32(150).i32(1000).u8(0),
          [](const bot::Event& e) {
              const auto v = as<bot::Heal>(e);
              EXPECT_EQ(3, v.casterIndex);
@@ -150,14 +150,14 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
              EXPECT_EQ(1000, v.curHP);
              EXPECT_FALSE(v.critical);
          }},
-        {"defense state", Wire().u8(16).i32(0).i32(1).u8(5),
+        {"defense state", Bytes().u8(16).i32(0).i32(1).u8(5),
          [](const bot::Event& e) {
              const auto v = as<bot::DefenseState>(e);
              EXPECT_EQ(0, v.casterIndex);
              EXPECT_EQ(1, v.targetIndex);
              EXPECT_EQ(5, v.state);
          }},
-        {"game data", Wire().u8(17).i32(1).i32(30).i32(100).i32(-1),
+        {"game data", Bytes().u8(17).i32(1).i32(30).i32(100).i32(-1),
          [](const bot::Event& e) {
              const auto v = as<bot::GameData>(e);
              EXPECT_EQ(1, v.contestCampID);
@@ -165,14 +165,14 @@ TEST(BattleBotDecode, EveryServerRecordBecomesItsEvent) {
              EXPECT_EQ(100, v.contestProgressMax);
              EXPECT_EQ(-1, v.occupationalCampID);
          }},
-        {"actor dead", Wire().u8(18).i32(2).i32(3).i32(-1),
+        {"actor dead", Bytes().u8(18).i32(2).i32(3).i32(-1),
          [](const bot::Event& e) {
              const auto v = as<bot::ActorDead>(e);
              EXPECT_EQ(2, v.playerIndex);
              EXPECT_EQ(3, v.actorClass);
              EXPECT_EQ(-1, v.killByIndex);
          }},
-        {"cooldown", Wire().u8(19).i32(0).i32(1).i32(1110001).i32(1500),
+        {"cooldown", Bytes().u8(19).i32(0).i32(1).i32(1110001).i32(1500),
          [](const bot::Event& e) {
              const auto v = as<bot::Cooldown>(e);
              EXPECT_EQ(1, v.actorClass);
@@ -193,19 +193,19 @@ TEST(BattleBotDecode, MessagesThatBreakTheirRecordAreKeptAsMalformed) {
         std::string bytes;
     } cases[] = {
         {"empty", ""},
-        {"ping id 0", Wire().u8(0)},
-        {"id 20", Wire().u8(20).i32(0)},
-        {"login one byte short", Wire().u8(1).u8(1).i32(0).u8(0).u8(0).u8(0)},
-        {"start with a tail", Wire().u8(3).u8(0)},
-        {"damage one byte long", Wire().u8(14).i32(1).i32(2).i32(3).i32(4).i32(5).u8(1).u8(0)},
-        {"init with more weapons than bytes", Wire().u8(2).i32(1).i32(2).i32(0).i32(1001)},
-        {"init with a weapon too many", Wire().u8(2).i32(1).i32(0).i32(0).i32(1001)},
-        {"init with a negative group", Wire().u8(2).i32(1).i32(0).i32(1).i32(1).i32(-1)},
-        {"create without a description", Wire().u8(10).i32(0).f32(0).f32(0).f32(0).f32(1)},
+        {"ping id 0", Bytes().u8(0)},
+        {"id 20", Bytes().u8(20).i32(0)},
+        {"login one byte short", Bytes().u8(1).u8(1).i32(0).u8(0).u8(0).u8(0)},
+        {"start with a tail", Bytes().u8(3).u8(0)},
+        {"damage one byte long", Bytes().u8(14).i32(1).i32(2).i32(3).i32(4).i32(5).u8(1).u8(0)},
+        {"init with more weapons than bytes", Bytes().u8(2).i32(1).i32(2).i32(0).i32(1001)},
+        {"init with a weapon too many", Bytes().u8(2).i32(1).i32(0).i32(0).i32(1001)},
+        {"init with a negative group", Bytes().u8(2).i32(1).i32(0).i32(1).i32(1).i32(-1)},
+        {"create without a description", Bytes().u8(10).i32(0).f32(0).f32(0).f32(0).f32(1)},
         {"create with a cut description",
-         Wire().u8(10).i32(0).f32(0).f32(0).f32(0).f32(1).text(desc.substr(0, desc.size() - 1))},
+         Bytes().u8(10).i32(0).f32(0).f32(0).f32(0).f32(1).text(desc.substr(0, desc.size() - 1))},
         {"create with bytes after the description",
-         Wire().u8(10).i32(0).f32(0).f32(0).f32(0).f32(1).text(desc + "x")},
+         Bytes().u8(10).i32(0).f32(0).f32(0).f32(0).f32(1).text(desc + "x")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +251,7 @@ public:
                                       coded.data(), static_cast<int>(coded.size()));
         EXPECT_GT(n, 0);
         const int total = n + 2;
-        return Wire().u8(total & 0xff).u8(total >> 8).text(std::string(coded.data(), n));
+        return Bytes().u8(total & 0xff).u8(total >> 8).text(std::string(coded.data(), n));
     }
     bool write(const std::string& bytes) {
         return ::send(mPeer, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
@@ -285,14 +285,14 @@ TEST(BotLinkTest, FramesCutAnywhereAreReadWholeAndInOrder) {
     ASSERT_TRUE(server.accept());
     // The bot's own frames are plain.
     ASSERT_TRUE(link.send("\x02", 1));
-    EXPECT_EQ(Wire().u8(3).u8(0).u8(2).str(), server.read(3));
+    EXPECT_EQ(Bytes().u8(3).u8(0).u8(2).str(), server.read(3));
 
     // Repeated messages make the coder use its dictionary, so a decoder that lost a frame
     // or its order would no longer read them.
     std::vector<std::string> sent;
     std::string stream;
     for (int i = 0; i < 40; ++i) {
-        sent.push_back(Wire().u8(5).i32(i % 3).f32(1.0f).f32(2.0f).f32(3.0f).f32(i).f32(4.0f));
+        sent.push_back(Bytes().u8(5).i32(i % 3).f32(1.0f).f32(2.0f).f32(3.0f).f32(i).f32(4.0f));
         stream += server.frame(sent.back());
     }
     std::vector<std::string> got;
@@ -304,7 +304,7 @@ TEST(BotLinkTest, FramesCutAnywhereAreReadWholeAndInOrder) {
     EXPECT_EQ(sent, got);
 
     // A length field without payload cannot be followed: the link closes.
-    ASSERT_TRUE(server.write(Wire().u8(2).u8(0)));
+    ASSERT_TRUE(server.write(Bytes().u8(2).u8(0)));
     ASSERT_TRUE(link.waitReadable(1000));
     EXPECT_FALSE(link.receive(got));
     EXPECT_FALSE(link.isOpen());
@@ -338,12 +338,13 @@ protected:
         ASSERT_TRUE(mHost.start(mBroker.battlePort()));
         ASSERT_TRUE(mHost.waitReady()) << mHost.log();
         ASSERT_TRUE(mWorld.connect(mBroker.worldPort()));
-        ASSERT_TRUE(mWorld.send(Wire().u8(1).i32(kWorldID)));
-        ASSERT_EQ(Wire().u8(1).u8(1).str(), receiveID(mWorld, 1));
+        ASSERT_TRUE(mWorld.send(Bytes().u8(1).i32(kWorldID)));
+        ASSERT_EQ(Bytes().u8(1).u8(1).str(), receiveID(mWorld, 1));
         // The fake world server places alice (camp 0) against bob (camp 1).
         const std::string desc =
             kit::bytes(kit::game(kMap, 0, {{threeHeroes("alice", 0)}, {threeHeroes("bob", 1)}}));
-        ASSERT_TRUE(mWorld.send(Wire().u8(2).i32(1).i32(static_cast<int>(desc.size())).text(desc)));
+        ASSERT_TRUE(
+            mWorld.send(Bytes().u8(2).i32(1).i32(static_cast<int>(desc.size())).text(desc)));
         const std::string placed = receiveID(mWorld, 2);
         ASSERT_GE(placed.size(), 6u);
         ASSERT_EQ(1, placed[5]) << "the battle was not placed";

@@ -7,8 +7,8 @@
 #include "Engine/Timer.h"
 #include "Projects/Skirmbroker/support/BrokerProcess.h"
 #include "Projects/Skirmbroker/support/Peer.h"
-#include "Projects/Skirmbroker/support/Wire.h"
 #include "support/BattleTestKit.h"
+#include "support/Bytes.h"
 #include "support/HostProcess.h"
 
 // A battle fought end to end: a fake world server places one battle of two camps through the
@@ -53,8 +53,8 @@ protected:
         // it, facing the east wall; no protection.
         mHost.writeMap(kArena, "{\"RefreshPoints\":[[8,0],[9,0]],\"ProtectedTime\":0}");
         ASSERT_TRUE(mWorld.connect(mBroker.worldPort()));
-        ASSERT_TRUE(mWorld.send(Wire().u8(1).i32(kWorldID)));
-        ASSERT_EQ(Wire().u8(1).u8(1).str(), receiveID(mWorld, 1, 5000));
+        ASSERT_TRUE(mWorld.send(Bytes().u8(1).i32(kWorldID)));
+        ASSERT_EQ(Bytes().u8(1).u8(1).str(), receiveID(mWorld, 1, 5000));
 
         // Alice hits and heals; bob (150 of 1000 HP) and carol have no hit value, so they
         // always miss; carol can roll.
@@ -71,7 +71,7 @@ protected:
                       {{kit::player("alice", 0, {alice})},
                        {kit::player("bob", 1, {bob}), kit::player("carol", 1, {carol})}}));
         ASSERT_TRUE(mWorld.send(
-            Wire().u8(2).i32(kGameIndex).i32(static_cast<int>(desc.size())).text(desc)));
+            Bytes().u8(2).i32(kGameIndex).i32(static_cast<int>(desc.size())).text(desc)));
         const std::string placed = receiveID(mWorld, 2, 5000);
         ASSERT_GE(placed.size(), 6u);
         ASSERT_EQ(1, placed[5]) << "the battle was not placed";
@@ -160,10 +160,10 @@ TEST_F(BattleFightTest, NoticesReachEveryBotAndAKillAsksTheWorldForARevive) {
     // The world server is asked whether bob may be revived, naming his killer.
     const std::string ask = receiveID(mWorld, kRequestRevive, 5000);
     ASSERT_GE(ask.size(), 21u);
-    EXPECT_EQ(kGameIndex, Wire::readI32(ask, 1));
-    EXPECT_EQ(11, Wire::readI32(ask, 5));  // seconds left
-    ASSERT_EQ(3, Wire::readI32(ask, 9));
-    ASSERT_EQ(10, Wire::readI32(ask, 13));
+    EXPECT_EQ(kGameIndex, Bytes::readI32(ask, 1));
+    EXPECT_EQ(11, Bytes::readI32(ask, 5));  // seconds left
+    ASSERT_EQ(3, Bytes::readI32(ask, 9));
+    ASSERT_EQ(10, Bytes::readI32(ask, 13));
     EXPECT_EQ("bobname-alice", ask.substr(21, 13));
 
     for (BattleBot* b : all) EXPECT_EQ(0u, b->count<bot::Malformed>()) << b->uuid();

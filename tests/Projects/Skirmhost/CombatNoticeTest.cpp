@@ -30,7 +30,7 @@ constexpr int kMonkAttack = 1110001;
 constexpr int kMonkTimedSpawner = 1110005;  // regeneration for 3 s at its end
 
 std::string cast(int skillID) {
-    return Wire().u8(kCastSkill).i32(skillID).f32(0).f32(0).f32(1).f32(0);
+    return Bytes().u8(kCastSkill).i32(skillID).f32(0).f32(0).f32(1).f32(0);
 }
 
 // Everything one client receives within a bounded time, by message id.
@@ -113,8 +113,8 @@ TEST_F(CombatNoticeTest, MissHealDamageAndDeathReachEveryClient) {
     for (Inbox* inbox : {&alice, &bob}) {
         const auto& misses = inbox->waitFor(kNotifyDefenseState, 1, 3000);
         ASSERT_EQ(1u, misses.size());
-        EXPECT_EQ(1, Wire::readI32(misses[0], 1));
-        EXPECT_EQ(0, Wire::readI32(misses[0], 5));
+        EXPECT_EQ(1, Bytes::readI32(misses[0], 1));
+        EXPECT_EQ(0, Bytes::readI32(misses[0], 5));
         EXPECT_EQ(0, misses[0][9]);  // a miss
     }
 
@@ -123,9 +123,9 @@ TEST_F(CombatNoticeTest, MissHealDamageAndDeathReachEveryClient) {
     for (Inbox* inbox : {&alice, &bob}) {
         const auto& heals = inbox->waitFor(kNotifyHeal, 1, 4000);
         ASSERT_FALSE(heals.empty());
-        EXPECT_EQ(0, Wire::readI32(heals[0], 5));
-        EXPECT_EQ(150, Wire::readI32(heals[0], 13));
-        EXPECT_EQ(1000, Wire::readI32(heals[0], 17));
+        EXPECT_EQ(0, Bytes::readI32(heals[0], 5));
+        EXPECT_EQ(150, Bytes::readI32(heals[0], 13));
+        EXPECT_EQ(1000, Bytes::readI32(heals[0], 17));
     }
 
     // Alice's combo kills bob (at most two hits of 95..208).
@@ -137,18 +137,18 @@ TEST_F(CombatNoticeTest, MissHealDamageAndDeathReachEveryClient) {
     for (Inbox* inbox : {&alice, &bob}) {
         const auto& dead = inbox->waitFor(kNotifyActorDead, 1, 3000);
         ASSERT_EQ(1u, dead.size());
-        EXPECT_EQ(1, Wire::readI32(dead[0], 1));  // bob's participant
-        EXPECT_EQ(1, Wire::readI32(dead[0], 5));  // his monk
-        EXPECT_EQ(0, Wire::readI32(dead[0], 9));  // killed by alice's
+        EXPECT_EQ(1, Bytes::readI32(dead[0], 1));  // bob's participant
+        EXPECT_EQ(1, Bytes::readI32(dead[0], 5));  // his monk
+        EXPECT_EQ(0, Bytes::readI32(dead[0], 9));  // killed by alice's
         const auto& hits = inbox->waitFor(kNotifyDamage, 1, 3000);
         ASSERT_FALSE(hits.empty());
-        EXPECT_EQ(0, Wire::readI32(hits.back(), 1));
-        EXPECT_EQ(1, Wire::readI32(hits.back(), 5));
+        EXPECT_EQ(0, Bytes::readI32(hits.back(), 1));
+        EXPECT_EQ(1, Bytes::readI32(hits.back(), 5));
         // The spawner's burst may have hit him too; the combo struck as well.
         bool combo = false;
-        for (const std::string& hit : hits) combo = combo || Wire::readI32(hit, 9) == kMonkAttack;
+        for (const std::string& hit : hits) combo = combo || Bytes::readI32(hit, 9) == kMonkAttack;
         EXPECT_TRUE(combo);
-        EXPECT_EQ(0, Wire::readI32(hits.back(), 17));  // HP after the last hit
+        EXPECT_EQ(0, Bytes::readI32(hits.back(), 17));  // HP after the last hit
     }
     EXPECT_TRUE(brokerReceives(kRequestRevive, 5000));
     // The program ran clean under the sanitizers.

@@ -6,8 +6,8 @@
 #include "Engine/Timer.h"
 #include "Projects/Skirmbroker/support/BrokerProcess.h"
 #include "Projects/Skirmbroker/support/Peer.h"
-#include "Projects/Skirmbroker/support/Wire.h"
 #include "support/BattleTestKit.h"
+#include "support/Bytes.h"
 #include "support/HostProcess.h"
 #include "support/PlayerClient.h"
 
@@ -42,8 +42,8 @@ protected:
         ASSERT_TRUE(mHost.start(mBattlePort));
         ASSERT_TRUE(mHost.waitReady()) << mHost.log();
         ASSERT_TRUE(mWorld.connect(mWorldPort));
-        ASSERT_TRUE(mWorld.send(Wire().u8(1).i32(kWorldID)));
-        ASSERT_EQ(Wire().u8(1).u8(1).str(), receiveID(mWorld, 1));
+        ASSERT_TRUE(mWorld.send(Bytes().u8(1).i32(kWorldID)));
+        ASSERT_EQ(Bytes().u8(1).u8(1).str(), receiveID(mWorld, 1));
     }
 
     // Places a battle: alice (camp 0), bob and carol (camp 1, every hero dead).
@@ -53,10 +53,10 @@ protected:
                                  {{kit::player("alice", 0, {kit::role(1, 500)})},
                                   {kit::player("bob", 1, {kit::role(1, 300)}),
                                    kit::player("carol", 1, {kit::role(2, 0)})}}));
-        ASSERT_TRUE(
-            mWorld.send(Wire().u8(2).i32(gameIndex).i32(static_cast<int>(desc.size())).text(desc)));
+        ASSERT_TRUE(mWorld.send(
+            Bytes().u8(2).i32(gameIndex).i32(static_cast<int>(desc.size())).text(desc)));
         const std::string placed = receiveID(mWorld, 2);
-        ASSERT_EQ(Wire()
+        ASSERT_EQ(Bytes()
                       .u8(2)
                       .i32(gameIndex)
                       .u8(1)
@@ -81,11 +81,11 @@ TEST_F(EndToEndTest, TwoPlayersFightThroughTheBrokerAndTheWorldHearsEverything) 
     PlayerClient carol;
     for (PlayerClient* c : {&alice, &bob, &carol}) ASSERT_TRUE(c->connect(mHost.servicePort()));
     ASSERT_TRUE(alice.send(PlayerClient::login("alice")));
-    ASSERT_EQ(Wire().u8(1).u8(1).i32(0).i32(0).str(), alice.receiveID(1));
+    ASSERT_EQ(Bytes().u8(1).u8(1).i32(0).i32(0).str(), alice.receiveID(1));
     ASSERT_TRUE(bob.send(PlayerClient::login("bob")));
-    ASSERT_EQ(Wire().u8(1).u8(1).i32(1).i32(1).str(), bob.receiveID(1));
+    ASSERT_EQ(Bytes().u8(1).u8(1).i32(1).i32(1).str(), bob.receiveID(1));
     ASSERT_TRUE(carol.send(PlayerClient::login("carol")));
-    ASSERT_EQ(Wire().u8(1).u8(1).i32(2).i32(1).str(), carol.receiveID(1));
+    ASSERT_EQ(Bytes().u8(1).u8(1).i32(2).i32(1).str(), carol.receiveID(1));
     for (PlayerClient* c : {&alice, &bob, &carol}) ASSERT_TRUE(c->send(std::string(1, '\x02')));
 
     // Everybody loaded: the battle starts and every client learns every participant.
@@ -94,22 +94,22 @@ TEST_F(EndToEndTest, TwoPlayersFightThroughTheBrokerAndTheWorldHearsEverything) 
     ASSERT_GE(seen.size(), 21u);
     ASSERT_FALSE(bob.receiveID(3).empty());
     std::string bobSees;
-    for (int i = 0; i < 3 && (bobSees.empty() || Wire::readI32(bobSees, 1) != 0); ++i) {
+    for (int i = 0; i < 3 && (bobSees.empty() || Bytes::readI32(bobSees, 1) != 0); ++i) {
         bobSees = bob.receiveID(10);
     }
     ASSERT_FALSE(bobSees.empty());
-    EXPECT_EQ(0, Wire::readI32(bobSees, 1));  // bob sees alice
+    EXPECT_EQ(0, Bytes::readI32(bobSees, 1));  // bob sees alice
 
     // The dead participant is reported to the world once, with its revive request.
     const std::string revive = receiveID(mWorld, 9);
-    ASSERT_EQ(Wire().u8(9).i32(1).i32(11).i32(5).i32(0).i32(0).text("carol").str(), revive);
-    EXPECT_EQ(Wire().u8(8).i32(1).i32(5).text("carol").str(), receiveID(mWorld, 8));
+    ASSERT_EQ(Bytes().u8(9).i32(1).i32(11).i32(5).i32(0).i32(0).text("carol").str(), revive);
+    EXPECT_EQ(Bytes().u8(8).i32(1).i32(5).text("carol").str(), receiveID(mWorld, 8));
 
     // Alice walks; bob sees it.
-    ASSERT_TRUE(alice.send(Wire().u8(3).f32(0).f32(0).f32(6).f32(8)));
+    ASSERT_TRUE(alice.send(Bytes().u8(3).f32(0).f32(0).f32(6).f32(8)));
     const std::string walk = bob.receiveID(5);
     ASSERT_EQ(25u, walk.size());
-    EXPECT_EQ(0, Wire::readI32(walk, 1));
+    EXPECT_EQ(0, Bytes::readI32(walk, 1));
 
     // Contest data reaches the clients and the world once a second.
     EXPECT_EQ(17u, alice.receiveID(17).size());
@@ -119,15 +119,15 @@ TEST_F(EndToEndTest, TwoPlayersFightThroughTheBrokerAndTheWorldHearsEverything) 
     EXPECT_EQ('\n', sync.back());
 
     // The world grants the revive.
-    ASSERT_TRUE(mWorld.send(Wire().u8(7).i32(1).i32(5).u8(1).text("carol")));
-    EXPECT_EQ(Wire().u8(11).i32(1).u8(1).i32(5).text("carol").str(), receiveID(mWorld, 11));
+    ASSERT_TRUE(mWorld.send(Bytes().u8(7).i32(1).i32(5).u8(1).text("carol")));
+    EXPECT_EQ(Bytes().u8(11).i32(1).u8(1).i32(5).text("carol").str(), receiveID(mWorld, 11));
     const std::string revived = carol.receiveID(13);
     ASSERT_EQ(5u, revived.size());
-    EXPECT_EQ(3, Wire::readI32(revived, 1));
+    EXPECT_EQ(3, Bytes::readI32(revived, 1));
 
     // The world ends the battle: it hears the game over and the players lose their links.
-    ASSERT_TRUE(mWorld.send(Wire().u8(3).i32(1)));
-    EXPECT_EQ(Wire().u8(4).i32(1).i32(0).str(), receiveID(mWorld, 4));
+    ASSERT_TRUE(mWorld.send(Bytes().u8(3).i32(1)));
+    EXPECT_EQ(Bytes().u8(4).i32(1).i32(0).str(), receiveID(mWorld, 4));
     EXPECT_TRUE(mHost.waitForLog("Game 0 removed."));
     for (PlayerClient* c : {&alice, &bob, &carol}) {
         for (int i = 0; i < 200 && !c->isClosed(); ++i) c->receive(20);
@@ -152,11 +152,11 @@ TEST_F(EndToEndTest, BrokerRestartWhileABattleRunsIsSurvived) {
     // The new broker places battles on it again.
     Peer world;
     ASSERT_TRUE(world.connect(mWorldPort));
-    ASSERT_TRUE(world.send(Wire().u8(1).i32(kWorldID)));
-    ASSERT_EQ(Wire().u8(1).u8(1).str(), receiveID(world, 1));
+    ASSERT_TRUE(world.send(Bytes().u8(1).i32(kWorldID)));
+    ASSERT_EQ(Bytes().u8(1).u8(1).str(), receiveID(world, 1));
     const std::string desc =
         kit::bytes(kit::game(kMap, 0, {{kit::player("zoe", 0, {kit::role(1, 5)})}}));
-    ASSERT_TRUE(world.send(Wire().u8(2).i32(2).i32(static_cast<int>(desc.size())).text(desc)));
+    ASSERT_TRUE(world.send(Bytes().u8(2).i32(2).i32(static_cast<int>(desc.size())).text(desc)));
     const std::string placed = receiveID(world, 2);
     ASSERT_GE(placed.size(), 6u);
     EXPECT_EQ(1, placed[5]);

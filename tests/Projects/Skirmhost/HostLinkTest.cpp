@@ -30,7 +30,7 @@ protected:
         EXPECT_TRUE(mBroker.send(bs2c::start(kWorld, game, kit::bytes(desc))));
         const std::string answer = mBroker.receive();
         EXPECT_EQ(14u, answer.size());
-        return answer.size() == 14 && answer[13] == 1 ? Wire::readI32(answer, 9) : -1;
+        return answer.size() == 14 && answer[13] == 1 ? Bytes::readI32(answer, 9) : -1;
     }
     static BattleGame::GameDesc duel() {
         return kit::game(kMap, 0,
@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(HostLinkTest, LoginNamesTheServerItsCapacityAndThePlayersAddress) {
-    EXPECT_EQ(Wire().u8(1).i32(5).i32(2).i32(9).i32(mHost.servicePort()).text("127.0.0.1").str(),
+    EXPECT_EQ(Bytes().u8(1).i32(5).i32(2).i32(9).i32(mHost.servicePort()).text("127.0.0.1").str(),
               mLogin);
     ASSERT_TRUE(mBroker.send(std::string(1, '\0')));
     EXPECT_EQ(std::string(1, '\0'), mBroker.receive());
@@ -58,15 +58,15 @@ TEST_F(HostLinkTest, StartPlacesRefusesDuplicatesAndAFullPool) {
         std::string answer;
         const char* log;
     } cases[] = {
-        {"placed", bs2c::start(kWorld, 1, desc), Wire().u8(2).i32(kWorld).i32(1).i32(0).u8(1),
+        {"placed", bs2c::start(kWorld, 1, desc), Bytes().u8(2).i32(kWorld).i32(1).i32(0).u8(1),
          "Start game 7:1:0 success."},
         {"same key again", bs2c::start(kWorld, 1, desc),
-         Wire().u8(2).i32(kWorld).i32(1).i32(-1).u8(0), "Start game 7:1 refused"},
+         Bytes().u8(2).i32(kWorld).i32(1).i32(-1).u8(0), "Start game 7:1 refused"},
         {"short description", bs2c::start(kWorld, 2, desc.substr(0, desc.size() - 3)),
-         Wire().u8(2).i32(kWorld).i32(2).i32(-1).u8(0), "Start game 7:2 failed."},
-        {"second slot", bs2c::start(8, 1, desc), Wire().u8(2).i32(8).i32(1).i32(1).u8(1),
+         Bytes().u8(2).i32(kWorld).i32(2).i32(-1).u8(0), "Start game 7:2 failed."},
+        {"second slot", bs2c::start(8, 1, desc), Bytes().u8(2).i32(8).i32(1).i32(1).u8(1),
          "Start game 8:1:1 success."},
-        {"pool full", bs2c::start(kWorld, 3, desc), Wire().u8(2).i32(kWorld).i32(3).i32(-1).u8(0),
+        {"pool full", bs2c::start(kWorld, 3, desc), Bytes().u8(2).i32(kWorld).i32(3).i32(-1).u8(0),
          "Start game 7:3 failed."},
     };
     for (const auto& c : cases) {
@@ -83,7 +83,7 @@ TEST_F(HostLinkTest, StartPlacesRefusesDuplicatesAndAFullPool) {
 
 TEST_F(HostLinkTest, EndReportsEachTimeAndOnlyTheNineByteGameOverFreesTheSlot) {
     ASSERT_EQ(0, place(1, duel()));
-    const std::string over = Wire().u8(4).i32(kWorld).i32(1).i32(0);
+    const std::string over = Bytes().u8(4).i32(kWorld).i32(1).i32(0);
     ASSERT_TRUE(mBroker.send(bs2c::end(kWorld, 1)));
     EXPECT_EQ(over, mBroker.receive());
     ASSERT_TRUE(mBroker.send(bs2c::end(kWorld, 1) + "xyz"));  // any length above 8
@@ -105,16 +105,16 @@ TEST_F(HostLinkTest, JoinMovesAPlayerOutOfItsOldBattleFirst) {
     ASSERT_EQ(1, place(2, duel()));
     const std::string carol = kit::bytes(kit::player("carol", 1, {kit::role(1, 100)}));
     ASSERT_TRUE(mBroker.send(bs2c::join(kWorld, 1, 1, carol)));
-    EXPECT_EQ(Wire().u8(6).i32(kWorld).i32(1).i32(5).u8(1).text("carol").str(), mBroker.receive());
+    EXPECT_EQ(Bytes().u8(6).i32(kWorld).i32(1).i32(5).u8(1).text("carol").str(), mBroker.receive());
     ASSERT_TRUE(mBroker.send(bs2c::join(kWorld, 2, 0, carol)));
-    EXPECT_EQ(Wire().u8(6).i32(kWorld).i32(1).i32(5).u8(0).text("carol").str(), mBroker.receive());
-    EXPECT_EQ(Wire().u8(6).i32(kWorld).i32(2).i32(5).u8(1).text("carol").str(), mBroker.receive());
+    EXPECT_EQ(Bytes().u8(6).i32(kWorld).i32(1).i32(5).u8(0).text("carol").str(), mBroker.receive());
+    EXPECT_EQ(Bytes().u8(6).i32(kWorld).i32(2).i32(5).u8(1).text("carol").str(), mBroker.receive());
     EXPECT_TRUE(mHost.waitForLog("Player carol kicked from game 0 when enter game 2"));
 
     // Unknown battle: result 0. Bad length or unreadable description: dropped.
     const std::string erin = kit::bytes(kit::player("erin", 1, {kit::role(1, 100)}));
     ASSERT_TRUE(mBroker.send(bs2c::join(kWorld, 9, 0, erin)));
-    EXPECT_EQ(Wire().u8(6).i32(kWorld).i32(9).i32(4).u8(0).text("erin").str(), mBroker.receive());
+    EXPECT_EQ(Bytes().u8(6).i32(kWorld).i32(9).i32(4).u8(0).text("erin").str(), mBroker.receive());
     ASSERT_TRUE(mBroker.send(bs2c::join(kWorld, 1, 0, carol) + "x"));
     ASSERT_TRUE(mBroker.send(bs2c::join(kWorld, 1, 0, carol.substr(0, 10))));
     EXPECT_TRUE(mBroker.quietFor(300));
@@ -126,7 +126,7 @@ TEST_F(HostLinkTest, QuitListsTheHeroesInClassOrder) {
         "quinn", 0, {kit::role(2, 50, 100), kit::role(3, 10, 0), kit::role(1, 25, 100)}, 2);
     ASSERT_EQ(0, place(1, desc));
     ASSERT_TRUE(mBroker.send(bs2c::quit(kWorld, 1, "quinn")));
-    EXPECT_EQ(Wire()
+    EXPECT_EQ(Bytes()
                   .u8(7)
                   .i32(kWorld)
                   .i32(1)
@@ -143,10 +143,10 @@ TEST_F(HostLinkTest, QuitListsTheHeroesInClassOrder) {
                   .str(),
               mBroker.receive());
     ASSERT_TRUE(mBroker.send(bs2c::quit(kWorld, 1, "quinn")));
-    EXPECT_EQ(Wire().u8(7).i32(kWorld).i32(1).i32(5).u8(0).u8(0).text("quinn").str(),
+    EXPECT_EQ(Bytes().u8(7).i32(kWorld).i32(1).i32(5).u8(0).u8(0).text("quinn").str(),
               mBroker.receive());
     ASSERT_TRUE(mBroker.send(bs2c::quit(kWorld, 4, "quinn")));
-    EXPECT_EQ(Wire().u8(7).i32(kWorld).i32(4).i32(5).u8(0).u8(0).text("quinn").str(),
+    EXPECT_EQ(Bytes().u8(7).i32(kWorld).i32(4).i32(5).u8(0).u8(0).text("quinn").str(),
               mBroker.receive());
 }
 
@@ -159,17 +159,17 @@ TEST_F(HostLinkTest, ReviveRefusedAndGrantedAndBuffOnEveryActor) {
         std::string answer;
     } cases[] = {
         {bs2c::revive(kWorld, 1, "dora", 0),
-         Wire().u8(11).i32(kWorld).i32(1).u8(0).i32(4).text("dora")},
+         Bytes().u8(11).i32(kWorld).i32(1).u8(0).i32(4).text("dora")},
         {bs2c::revive(kWorld, 1, "dora", 1),
-         Wire().u8(11).i32(kWorld).i32(1).u8(1).i32(4).text("dora")},
+         Bytes().u8(11).i32(kWorld).i32(1).u8(1).i32(4).text("dora")},
         {bs2c::revive(kWorld, 1, "nemo", 1),
-         Wire().u8(11).i32(kWorld).i32(1).u8(0).i32(4).text("nemo")},
+         Bytes().u8(11).i32(kWorld).i32(1).u8(0).i32(4).text("nemo")},
         {bs2c::revive(kWorld, 3, "dora", 1),
-         Wire().u8(11).i32(kWorld).i32(3).u8(0).i32(4).text("dora")},
+         Bytes().u8(11).i32(kWorld).i32(3).u8(0).i32(4).text("dora")},
         {bs2c::buff(kWorld, 1, "alice", 31, 20, 60),
-         Wire().u8(12).i32(kWorld).i32(1).i32(31).u8(1).i32(5).text("alice")},
+         Bytes().u8(12).i32(kWorld).i32(1).i32(31).u8(1).i32(5).text("alice")},
         {bs2c::buff(kWorld, 1, "nobody", 31, 20, 60),
-         Wire().u8(12).i32(kWorld).i32(1).i32(31).u8(0).i32(6).text("nobody")},
+         Bytes().u8(12).i32(kWorld).i32(1).i32(31).u8(0).i32(6).text("nobody")},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(mBroker.send(c.message));
@@ -193,7 +193,7 @@ TEST_F(HostLinkTest, LostLinkIsRebuiltAndTheBattlesRunOn) {
     EXPECT_EQ(2, mHost.countInLog("Logined to battle manager server."));
     // The battle placed before the loss is still there.
     ASSERT_TRUE(mBroker.send(bs2c::end(kWorld, 1)));
-    EXPECT_EQ(Wire().u8(4).i32(kWorld).i32(1).i32(0).str(), mBroker.receive());
+    EXPECT_EQ(Bytes().u8(4).i32(kWorld).i32(1).i32(0).str(), mBroker.receive());
 }
 
 }  // namespace
@@ -210,9 +210,9 @@ TEST(HostStartupTest, RetriesUntilABrokerTakesTheLogin) {
     FakeBroker broker;
     ASSERT_TRUE(broker.listen(port));
     // A refusal, an answer without its result byte, and silence each cost one try.
-    EXPECT_FALSE(broker.answerLogin(Wire().u8(1).u8(2)).empty());
+    EXPECT_FALSE(broker.answerLogin(Bytes().u8(1).u8(2)).empty());
     EXPECT_TRUE(host.waitForLog("failed because of id repeat."));
-    EXPECT_FALSE(broker.answerLogin(Wire().u8(1)).empty());
+    EXPECT_FALSE(broker.answerLogin(Bytes().u8(1)).empty());
     EXPECT_FALSE(broker.answerLogin("").empty());
     EXPECT_TRUE(host.waitForLog("Login to battle manager server timed out.", 10000));
     EXPECT_FALSE(broker.acceptLogin().empty());

@@ -44,12 +44,12 @@ protected:
     // Good messages of each id, which the fuzz mutates.
     static std::vector<std::string> corpus() {
         return {PlayerClient::login("alice"),
-                Wire().u8(C2S_GameLoaded).str(),
-                Wire().u8(C2S_MoveTo).f32(1).f32(1).f32(3).f32(4).str(),
-                Wire().u8(C2S_StopMove).f32(2).f32(2).str(),
-                Wire().u8(C2S_SwitchActor).i32(3).str(),
-                Wire().u8(C2S_CastSkill).i32(11).f32(1).f32(1).f32(0).f32(1).str(),
-                Wire().u8(C2S_Ping).str()};
+                Bytes().u8(C2S_GameLoaded).str(),
+                Bytes().u8(C2S_MoveTo).f32(1).f32(1).f32(3).f32(4).str(),
+                Bytes().u8(C2S_StopMove).f32(2).f32(2).str(),
+                Bytes().u8(C2S_SwitchActor).i32(3).str(),
+                Bytes().u8(C2S_CastSkill).i32(11).f32(1).f32(1).f32(0).f32(1).str(),
+                Bytes().u8(C2S_Ping).str()};
     }
 
     std::unique_ptr<ClientFuzz::RawLink> connected() {
@@ -101,7 +101,7 @@ TEST_F(ListenerFuzzTest, BadFramesBeforeAndAfterLoginLeaveTheProgramServing) {
     const std::string answer = bob.receiveID(S2C_Login, 5000);
     ASSERT_EQ(sizeof(S2CLogin), answer.size()) << mHost.log();
     EXPECT_EQ(1, answer[1]);
-    EXPECT_TRUE(bob.send(Wire().u8(C2S_StopMove).f32(2).f32(2).str()));
+    EXPECT_TRUE(bob.send(Bytes().u8(C2S_StopMove).f32(2).f32(2).str()));
     EXPECT_FALSE(bob.isClosed());
 
     const std::string log = mHost.log();

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Projects/Skirmbroker/support/Wire.h"
 #include "support/BattleTestKit.h"
 #include "support/BurstClient.h"
+#include "support/Bytes.h"
 #include "support/FakeBroker.h"
 #include "support/HostProcess.h"
 #include "support/Messages.h"
@@ -68,12 +68,12 @@ TEST(PlayerBurstTest, AFloodIsReadAShareAFrameInOrderWhileAnotherPlayerIsServed)
     for (int i = 0; i < kFlood; ++i) {
         SCOPED_TRACE(i);
         const std::string expected = accepted[static_cast<size_t>(i)]
-                                         ? Wire().u8(1).u8(1).i32(0).i32(0).str()
-                                         : Wire().u8(1).u8(0).i32(-1).i32(-1).str();
+                                         ? Bytes().u8(1).u8(1).i32(0).i32(0).str()
+                                         : Bytes().u8(1).u8(0).i32(-1).i32(-1).str();
         ASSERT_EQ(expected, answers[static_cast<size_t>(i)].mBytes);
     }
     const BurstClient::Received bob = quiet.received(kS2CLogin).front();
-    EXPECT_EQ(Wire().u8(1).u8(1).i32(1).i32(1).str(), bob.mBytes);
+    EXPECT_EQ(Bytes().u8(1).u8(1).i32(1).i32(1).str(), bob.mBytes);
 
     // Ten frames at least (20 ms each) read the flood; the quiet player's answer came before
     // its end, with the first frames.

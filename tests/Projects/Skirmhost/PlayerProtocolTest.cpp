@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kMap = 987654;
 
-std::string moveTo(float x, float y) { return Wire().u8(3).f32(0).f32(0).f32(x).f32(y); }
+std::string moveTo(float x, float y) { return Bytes().u8(3).f32(0).f32(0).f32(x).f32(y); }
 
 class PlayerProtocolTest : public ::testing::Test {
 protected:
@@ -59,7 +59,7 @@ protected:
 TEST_F(PlayerProtocolTest, LoginSendsInitThenContestThenAnswer) {
     auto alice = connect();
     ASSERT_TRUE(alice->send(PlayerClient::login("alice")));
-    EXPECT_EQ(Wire()
+    EXPECT_EQ(Bytes()
                   .u8(2)
                   .i32(kMap)
                   .i32(3)
@@ -79,17 +79,17 @@ TEST_F(PlayerProtocolTest, LoginSendsInitThenContestThenAnswer) {
                   .i32(3001)
                   .str(),
               alice->receive());
-    EXPECT_EQ(Wire().u8(17).i32(0).i32(0).i32(0).i32(0).str(), alice->receive());
-    EXPECT_EQ(Wire().u8(1).u8(1).i32(0).i32(0).str(), alice->receive());
+    EXPECT_EQ(Bytes().u8(17).i32(0).i32(0).i32(0).i32(0).str(), alice->receive());
+    EXPECT_EQ(Bytes().u8(1).u8(1).i32(0).i32(0).str(), alice->receive());
 
     auto bob = connect();
-    EXPECT_EQ(Wire().u8(1).u8(1).i32(1).i32(1).str(), login(*bob, "bob"));
+    EXPECT_EQ(Bytes().u8(1).u8(1).i32(1).i32(1).str(), login(*bob, "bob"));
 }
 
 TEST_F(PlayerProtocolTest, LoginBindsOnlyAFreeParticipantOfAPlacedBattle) {
-    const std::string refused = Wire().u8(1).u8(0).i32(-1).i32(-1);
+    const std::string refused = Bytes().u8(1).u8(0).i32(-1).i32(-1);
     auto first = connect();
-    ASSERT_EQ(Wire().u8(1).u8(1).i32(0).i32(0).str(), login(*first, "alice"));
+    ASSERT_EQ(Bytes().u8(1).u8(1).i32(0).i32(0).str(), login(*first, "alice"));
 
     auto second = connect();
     EXPECT_EQ(refused, login(*second, "nobody"));
@@ -98,18 +98,18 @@ TEST_F(PlayerProtocolTest, LoginBindsOnlyAFreeParticipantOfAPlacedBattle) {
     EXPECT_EQ(refused, login(*second, std::string(70, 'x')));
 
     // A second login on a bound connection lets its first participant go.
-    ASSERT_EQ(Wire().u8(1).u8(1).i32(1).i32(1).str(), login(*first, "bob"));
-    EXPECT_EQ(Wire().u8(1).u8(1).i32(0).i32(0).str(), login(*second, "alice"));
+    ASSERT_EQ(Bytes().u8(1).u8(1).i32(1).i32(1).str(), login(*first, "bob"));
+    EXPECT_EQ(Bytes().u8(1).u8(1).i32(0).i32(0).str(), login(*second, "alice"));
 
     // A closed connection frees its participant for a new one.
     first.reset();
     auto third = connect();
     std::string answer;
-    for (int tries = 0; tries < 100 && answer != Wire().u8(1).u8(1).i32(1).i32(1).str(); ++tries) {
+    for (int tries = 0; tries < 100 && answer != Bytes().u8(1).u8(1).i32(1).i32(1).str(); ++tries) {
         if (tries > 0) third->receive(50);  // give the server time to see the close
         answer = login(*third, "bob");
     }
-    EXPECT_EQ(Wire().u8(1).u8(1).i32(1).i32(1).str(), answer);
+    EXPECT_EQ(Bytes().u8(1).u8(1).i32(1).i32(1).str(), answer);
 }
 
 TEST_F(PlayerProtocolTest, MalformedMessagesAreDroppedAndTheConnectionLives) {
@@ -129,23 +129,23 @@ TEST_F(PlayerProtocolTest, MalformedMessagesAreDroppedAndTheConnectionLives) {
         const char* name;
         std::string message;
     } dropped[] = {
-        {"id 0", Wire().u8(0).f32(1).f32(1).f32(1).f32(1)},
-        {"id 7", Wire().u8(7).i32(1)},
-        {"id 200", Wire().u8(200)},
+        {"id 0", Bytes().u8(0).f32(1).f32(1).f32(1).f32(1)},
+        {"id 7", Bytes().u8(7).i32(1)},
+        {"id 200", Bytes().u8(200)},
         {"move of 16 bytes", moveTo(5, 5).substr(0, 16)},
         {"move of 18 bytes", moveTo(5, 5) + "x"},
         {"move to NaN", moveTo(nan, 5)},
         {"move to infinity", moveTo(5, -inf)},
         {"move far beyond any map", moveTo(2.0e6f, 5)},
-        {"stop of 10 bytes", Wire().u8(4).f32(0).f32(0).u8(0)},
-        {"stop at NaN", Wire().u8(4).f32(nan).f32(0)},
-        {"switch of 4 bytes", Wire().u8(5).u8(1).u8(0).u8(0)},
-        {"cast of 20 bytes", Wire().u8(6).i32(1110001).f32(0).f32(0).f32(0).u8(0).u8(0).u8(0)},
-        {"cast aimed at NaN", Wire().u8(6).i32(1110001).f32(0).f32(0).f32(nan).f32(1)},
-        {"loaded of 2 bytes", Wire().u8(2).u8(0)},
-        {"login one byte long", Wire().u8(1).i32(5).text("bob").str() + "x"},
-        {"login negative length", Wire().u8(1).i32(-1).text("bob")},
-        {"login huge length", Wire().u8(1).i32(0x7fffffff).text("bob")},
+        {"stop of 10 bytes", Bytes().u8(4).f32(0).f32(0).u8(0)},
+        {"stop at NaN", Bytes().u8(4).f32(nan).f32(0)},
+        {"switch of 4 bytes", Bytes().u8(5).u8(1).u8(0).u8(0)},
+        {"cast of 20 bytes", Bytes().u8(6).i32(1110001).f32(0).f32(0).f32(0).u8(0).u8(0).u8(0)},
+        {"cast aimed at NaN", Bytes().u8(6).i32(1110001).f32(0).f32(0).f32(nan).f32(1)},
+        {"loaded of 2 bytes", Bytes().u8(2).u8(0)},
+        {"login one byte long", Bytes().u8(1).i32(5).text("bob").str() + "x"},
+        {"login negative length", Bytes().u8(1).i32(-1).text("bob")},
+        {"login huge length", Bytes().u8(1).i32(0x7fffffff).text("bob")},
     };
     for (const auto& d : dropped) {
         SCOPED_TRACE(d.name);
@@ -156,7 +156,7 @@ TEST_F(PlayerProtocolTest, MalformedMessagesAreDroppedAndTheConnectionLives) {
     ASSERT_TRUE(alice->send(moveTo(5, 5)));
     const std::string move = bob->receiveID(5);
     ASSERT_EQ(25u, move.size());
-    EXPECT_EQ(0, Wire::readI32(move, 1));
+    EXPECT_EQ(0, Bytes::readI32(move, 1));
     EXPECT_FALSE(alice->isClosed());
 }
 
@@ -178,7 +178,7 @@ TEST_F(PlayerProtocolTest, RequestsActOnlyForTheConnectionsOwnParticipant) {
     ASSERT_TRUE(bob->send(moveTo(7, 7)));
     const std::string move = alice->receiveID(5);
     ASSERT_EQ(25u, move.size());
-    EXPECT_EQ(1, Wire::readI32(move, 1));
+    EXPECT_EQ(1, Bytes::readI32(move, 1));
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(SilentClientTest, SilentSlotsComeFreeAndARealLoginGetsIn) {
 TEST_F(SilentClientTest, RepeatedBadMessagesAreLoggedAFewTimes) {
     auto alice = connect();
     ASSERT_EQ(loginOk(*alice, "alice"), 1);
-    const std::string bad = Wire().u8(3).f32(0).f32(0).f32(1e30f).f32(0).str();
+    const std::string bad = Bytes().u8(3).f32(0).f32(0).f32(1e30f).f32(0).str();
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(alice->send(bad));
     // The answer to a login after them shows they have all been read.
     ASSERT_EQ(loginOk(*alice, "alice"), 1);

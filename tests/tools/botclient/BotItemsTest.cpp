@@ -8,31 +8,11 @@
 
 #include "Engine/Net/Server.h"
 #include "Projects/Worldhost/ProtocolData.h"
+#include "support/Bytes.h"
 #include "tools/botclient/BotItems.h"
 #include "tools/botclient/BotPool.h"
 
 namespace {
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i16(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 2); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-    const std::string& str() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 // An item record: pool index, kind, count and position, with attrs attributes of type
 // 0, 1, ... (base 10 x type, add 5, percent 90).

@@ -3,24 +3,10 @@
 #include <string>
 
 #include "Projects/Worldhost/ProtocolData.h"
+#include "support/Bytes.h"
 #include "tools/botclient/BotPool.h"
 
 namespace {
-
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i16(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 2); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    operator std::string() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 Engine::Int32 lengthOf(const std::string& frame) {
     return BotPool::dungeonMessageLength(frame.data(), static_cast<Engine::Int32>(frame.size()));

@@ -2,18 +2,18 @@
 
 #include <string>
 
-#include "Projects/Skirmbroker/support/Wire.h"
+#include "support/Bytes.h"
 
 // Broker-to-battle-server messages as the broker writes them, byte by byte.
 namespace bs2c {
 
 inline std::string start(int world, int game, const std::string& desc) {
-    return Wire().u8(2).i32(world).i32(game).i32(static_cast<int>(desc.size())).text(desc);
+    return Bytes().u8(2).i32(world).i32(game).i32(static_cast<int>(desc.size())).text(desc);
 }
-inline std::string end(int world, int game) { return Wire().u8(3).i32(world).i32(game); }
-inline std::string over(int world, int game) { return Wire().u8(4).i32(world).i32(game); }
+inline std::string end(int world, int game) { return Bytes().u8(3).i32(world).i32(game); }
+inline std::string over(int world, int game) { return Bytes().u8(4).i32(world).i32(game); }
 inline std::string join(int world, int game, int camp, const std::string& desc) {
-    return Wire()
+    return Bytes()
         .u8(5)
         .i32(world)
         .i32(game)
@@ -22,10 +22,10 @@ inline std::string join(int world, int game, int camp, const std::string& desc) 
         .text(desc);
 }
 inline std::string quit(int world, int game, const std::string& uuid) {
-    return Wire().u8(6).i32(world).i32(game).i32(static_cast<int>(uuid.size())).text(uuid);
+    return Bytes().u8(6).i32(world).i32(game).i32(static_cast<int>(uuid.size())).text(uuid);
 }
 inline std::string revive(int world, int game, const std::string& uuid, int result) {
-    return Wire()
+    return Bytes()
         .u8(7)
         .i32(world)
         .i32(game)
@@ -35,7 +35,7 @@ inline std::string revive(int world, int game, const std::string& uuid, int resu
 }
 inline std::string buff(int world, int game, const std::string& uuid, int buffID, int percent,
                         int duration) {
-    return Wire()
+    return Bytes()
         .u8(8)
         .i32(world)
         .i32(game)

@@ -1,7 +1,7 @@
 #include "PlayerClient.h"
 
 #include "Engine/Timer.h"
-#include "Projects/Skirmbroker/support/Wire.h"
+#include "support/Bytes.h"
 
 PlayerClient::PlayerClient() : mClient(1 << 20, 1 << 20, true) {
     mClient.setCallback(this, &PlayerClient::onEvent);
@@ -61,5 +61,5 @@ bool PlayerClient::quietApartFromContest(int ms) {
 }
 
 std::string PlayerClient::login(const std::string& uuid) {
-    return Wire().u8(1).i32(static_cast<int>(uuid.size())).text(uuid);
+    return Bytes().u8(1).i32(static_cast<int>(uuid.size())).text(uuid);
 }

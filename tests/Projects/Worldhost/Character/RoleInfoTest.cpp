@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
+#include "support/Bytes.h"
 #include "support/CharacterWorld.h"
-#include "support/WireBytes.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ protected:
 
     // The fixed part of a job-1 level-10 role with the given life and attack and nothing
     // else, up to the four counts.
-    static WireBytes header(Role* role, Engine::Int32 life, Engine::Int32 attack) {
-        WireBytes bytes;
+    static Bytes header(Role* role, Engine::Int32 life, Engine::Int32 attack) {
+        Bytes bytes;
         bytes.i32(role->getIndex()).i32(1010).i8(1).i32(10).i32(life).i32(attack);
         for (int i = 0; i < 9; ++i) bytes.i32(0);   // the other final values
         for (int i = 0; i < 13; ++i) bytes.i32(0);  // training, shared values and levels
@@ -85,7 +85,7 @@ TEST_F(RoleInfoRecord, SkillsTalentsCasketsStonesAndEquipmentFollowInOrder) {
     ASSERT_EQ(Err_Ok, role->setStone(stone, Role::EP_Weapon, 0));
     role->getBattlePoint(true);
 
-    WireBytes bytes = header(role, 900, 80);
+    Bytes bytes = header(role, 900, 80);
     bytes.i8(2).i8(2).i8(8).i8(1).i32(32);
     bytes.i32(101011).i32(3).i32(101021).i32(1);
     bytes.i32(2010101).i32(1).i32(2010201).i32(0);
@@ -108,7 +108,7 @@ TEST_F(RoleInfoRecord, SkillsTalentsCasketsStonesAndEquipmentFollowInOrder) {
     // With the flag an owned talent that is not equipped reads as not invoked.
     const std::string flagged = build(player, role, true);
     const size_t talents = 121 + 2 * 8;
-    WireBytes expectedTalents;
+    Bytes expectedTalents;
     expectedTalents.i32(2010101).i32(1).i32(2010201).i32(-1);
     EXPECT_EQ(expectedTalents.str(), flagged.substr(talents, 16));
 }

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Engine/Net/Client.h"
-#include "Engine/Net/Server.h"
 #include "Projects/Worldhost/Character/RoleInfoWriter.h"
 #include "Projects/Worldhost/Character/SkillStrengthen.h"
 #include "Projects/Worldhost/Character/TalentStrengthen.h"
@@ -16,31 +12,22 @@
 #include "Projects/Worldhost/Social/GuildMember.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/GameListener.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/Bytes.h"
 #include "support/CharacterWorld.h"
-#include "support/WireBytes.h"
 
 namespace {
 
 constexpr int kWaitMs = 5000;
-constexpr int kPollMs = 5;
 constexpr int kQuietMs = 200;
 constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 102400;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr Engine::Int32 kClientBufferSize = 1024 * 1024;
 
-std::mutex gConnectionsMutex;
-std::vector<Engine::Int32> gConnections;
-
-void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
-    if (event != Engine::Net::SE_Connected) return;
-    std::lock_guard<std::mutex> lock(gConnectionsMutex);
-    gConnections.push_back(connectionID);
-}
-
 std::string notice(Engine::Int32 type, Engine::Int32 value, Engine::Int32 absValue) {
-    return WireBytes().i8(41).i16(type).i32(value).i32(absValue).str();
+    return Bytes().i8(41).i16(type).i32(value).i32(absValue).str();
 }
 
 // The battle-point notice, then the seven final values of a job-1 role whose training
@@ -53,9 +40,10 @@ std::vector<std::string> refresh(Engine::Int32 delta, Engine::Int32 total,
 }
 
 // The world server comes first: its own components register as singletons, and the test's
-// pools and tables, made after it, take their place.
+// pools and tables, made after it, take their place. The listener outlives it.
 class WorldServer {
 protected:
+    GameListener mListener;
     Worldhost mApp;
 };
 
@@ -66,18 +54,10 @@ protected:
 class RoleMessages : public WorldServer, public CharacterWorld {
 protected:
     void SetUp() override {
-        {
-            std::lock_guard<std::mutex> lock(gConnectionsMutex);
-            gConnections.clear();
-        }
-        std::unique_ptr<Engine::Net::Server> server(
-            new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-        server->setCallback(nullptr, onServerEvent);
-        ASSERT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        WorldhostProbe(mApp).setServer(std::move(server));
-        const Engine::Int32 heroConnection = connect(mClient, port);
-        const Engine::Int32 watcherConnection = connect(mWatcherClient, port);
+        WorldhostProbe probe(mApp);
+        ASSERT_TRUE(mListener.start(probe, 2, kMaxPackSize, kMaxSendSize, kMaxRecvSize));
+        const Engine::Int32 heroConnection = connect(mClient);
+        const Engine::Int32 watcherConnection = connect(mWatcherClient);
         ASSERT_GE(heroConnection, 0);
         ASSERT_GE(watcherConnection, 0);
 
@@ -102,22 +82,9 @@ protected:
 
     void TearDown() override { mApp.onShutdown(); }
 
-    Engine::Int32 connect(std::unique_ptr<Engine::Net::Client>& client, Engine::UInt16 port) {
-        size_t before = 0;
-        {
-            std::lock_guard<std::mutex> lock(gConnectionsMutex);
-            before = gConnections.size();
-        }
+    Engine::Int32 connect(std::unique_ptr<Engine::Net::Client>& client) {
         client.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
-        if (!client->connectTo("127.0.0.1", port)) return -1;
-        for (int waited = 0; waited < kWaitMs; waited += kPollMs) {
-            {
-                std::lock_guard<std::mutex> lock(gConnectionsMutex);
-                if (gConnections.size() > before) return gConnections.back();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return -1;
+        return mListener.connect(*client, kWaitMs);
     }
 
     void loadTables() {
@@ -153,14 +120,7 @@ protected:
 
     // The next message of a client, empty when none comes within waitMs.
     static std::string receive(Engine::Net::Client& client, int waitMs = kWaitMs) {
-        for (int waited = 0; waited < waitMs; waited += kPollMs) {
-            Engine::Int32 length = 0;
-            const char* data = client.recvData(length);
-            if (data != nullptr && length > 0)
-                return std::string(data, static_cast<size_t>(length));
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-        return std::string();
+        return GameListener::receive(client, waitMs);
     }
     std::string receive(int waitMs = kWaitMs) { return receive(*mClient, waitMs); }
     void expectReceived(const std::vector<std::string>& messages) {
@@ -173,7 +133,7 @@ protected:
     // The training list of the hero's job-1 role as it stands in a fresh fixture, with the
     // attack track at attackLevel.
     std::string trainList(Engine::Int32 attackLevel = 1) {
-        WireBytes bytes;
+        Bytes bytes;
         bytes.i8(62).i32(mRole->getIndex()).i8(7);
         const Engine::Int32 values[] = {10, 20, 30, 40, 50, 60, 70};
         for (Engine::Int32 attribute = 0; attribute < 7; ++attribute) {
@@ -190,7 +150,7 @@ protected:
     // A request that does nothing, answered with the training list: whatever came before it
     // on the wire was sent before it.
     void expectNothingBefore() {
-        ASSERT_TRUE(handle(WireBytes().i8(62).i32(mRole->getIndex()).str()));
+        ASSERT_TRUE(handle(Bytes().i8(62).i32(mRole->getIndex()).str()));
         EXPECT_EQ(trainList(), receive());
     }
 
@@ -214,18 +174,18 @@ TEST_F(RoleMessages, MalformedForeignAndOutOfOrderRequestsAreDroppedSilently) {
     const Engine::Int32 other = mSecond->getIndex();
     const Engine::Int32 foreign = mForeign->getIndex();
     auto pair = [](Engine::Int32 id, Engine::Int32 role, Engine::Int32 value) {
-        return WireBytes().i8(id).i32(role).i32(value).str();
+        return Bytes().i8(id).i32(role).i32(value).str();
     };
     auto train = [](Engine::Int32 role, Engine::Int32 item, Engine::Int32 track) {
-        return WireBytes().i8(63).i32(role).i32(item).i8(track).str();
+        return Bytes().i8(63).i32(role).i32(item).i8(track).str();
     };
     struct Case {
         const char* mName;
         std::string mMessage;
     };
     const Case cases[] = {
-        {"UseRole one byte short", WireBytes().i8(7).i16(0).i8(0).str()},
-        {"UseRole one byte long", WireBytes().i8(7).i32(other).i8(0).str()},
+        {"UseRole one byte short", Bytes().i8(7).i16(0).i8(0).str()},
+        {"UseRole one byte long", Bytes().i8(7).i32(other).i8(0).str()},
         {"UpgradeSkill one byte short", pair(55, own, 101011).substr(0, 8)},
         {"UpgradeSkill one byte long", pair(55, own, 101011) + '\0'},
         {"UpgradeSkill foreign role", pair(55, foreign, 101011)},
@@ -234,8 +194,8 @@ TEST_F(RoleMessages, MalformedForeignAndOutOfOrderRequestsAreDroppedSilently) {
         {"AdvanceSkill unowned skill", pair(56, own, 101099)},
         {"AdvanceSkill role not current", pair(56, other, 102011)},
         {"InvokeTalent one byte short", pair(58, own, 2010201) + std::string(3, '\0')},
-        {"InvokeTalent foreign role", pair(58, foreign, 2010201) + WireBytes().i32(2).str()},
-        {"InvokeTalent role not current", pair(58, other, 2010201) + WireBytes().i32(2).str()},
+        {"InvokeTalent foreign role", pair(58, foreign, 2010201) + Bytes().i32(2).str()},
+        {"InvokeTalent role not current", pair(58, other, 2010201) + Bytes().i32(2).str()},
         {"EquipTalent one byte long", pair(59, own, 2010101) + '\0'},
         {"EquipTalent unowned talent", pair(59, own, 2010201)},
         {"EquipTalent role not current", pair(59, other, 2020101)},
@@ -243,8 +203,8 @@ TEST_F(RoleMessages, MalformedForeignAndOutOfOrderRequestsAreDroppedSilently) {
         {"UnequipTalent foreign role", pair(60, foreign, 2010101)},
         {"UpgradeTalent role not current", pair(61, other, 2020101)},
         {"UpgradeTalent one byte short", pair(61, own, 2010101).substr(0, 8)},
-        {"GetRoleTrainInfo foreign role", WireBytes().i8(62).i32(foreign).str()},
-        {"GetRoleTrainInfo one byte long", WireBytes().i8(62).i32(own).i8(0).str()},
+        {"GetRoleTrainInfo foreign role", Bytes().i8(62).i32(foreign).str()},
+        {"GetRoleTrainInfo one byte long", Bytes().i8(62).i32(own).i8(0).str()},
         {"TrainRole one byte short", train(own, trainer->getIndex(), 1).substr(0, 9)},
         {"TrainRole one byte long", train(own, trainer->getIndex(), 1) + '\0'},
         {"TrainRole track 5", train(own, trainer->getIndex(), 5)},
@@ -260,8 +220,8 @@ TEST_F(RoleMessages, MalformedForeignAndOutOfOrderRequestsAreDroppedSilently) {
     // A client without a bound player is not heard either.
     GameClient unbound;
     unbound.setClientID(mGameClient.getClientID());
-    EXPECT_FALSE(handle(unbound, WireBytes().i8(7).i32(other).str()));
-    EXPECT_FALSE(handle(unbound, WireBytes().i8(62).i32(own).str()));
+    EXPECT_FALSE(handle(unbound, Bytes().i8(7).i32(other).str()));
+    EXPECT_FALSE(handle(unbound, Bytes().i8(62).i32(own).str()));
 
     expectNothingBefore();
     EXPECT_EQ(own, mHero->getCurRole());
@@ -273,8 +233,8 @@ TEST_F(RoleMessages, MalformedForeignAndOutOfOrderRequestsAreDroppedSilently) {
 }
 
 TEST_F(RoleMessages, UseRoleOfAnotherPlayerAnswersTheUnchangedRole) {
-    ASSERT_TRUE(handle(WireBytes().i8(7).i32(mForeign->getIndex()).str()));
-    EXPECT_EQ(WireBytes().i8(7).i32(mRole->getIndex()).str(), receive());
+    ASSERT_TRUE(handle(Bytes().i8(7).i32(mForeign->getIndex()).str()));
+    EXPECT_EQ(Bytes().i8(7).i32(mRole->getIndex()).str(), receive());
     EXPECT_EQ(mRole->getIndex(), mHero->getCurRole());
 }
 
@@ -296,18 +256,18 @@ TEST_F(RoleMessages, UseRoleShowsTheNewLookToTheLineNeighbours) {
     ASSERT_EQ(Err_Ok, mSecond->setEquipment(weapon));
     // Leaving the bag, the weapon is taken off the client's bag and tells that the bag has
     // room.
-    EXPECT_EQ(WireBytes().i8(42).i8(2).i32(weapon->getIndex()).str(), receive());
+    EXPECT_EQ(Bytes().i8(42).i8(2).i32(weapon->getIndex()).str(), receive());
     EXPECT_EQ(notice(18, 0, 0), receive());
 
     // A foreign role changes nothing that others see.
-    ASSERT_TRUE(handle(WireBytes().i8(7).i32(mForeign->getIndex()).str()));
-    EXPECT_EQ(WireBytes().i8(7).i32(mRole->getIndex()).str(), receive());
+    ASSERT_TRUE(handle(Bytes().i8(7).i32(mForeign->getIndex()).str()));
+    EXPECT_EQ(Bytes().i8(7).i32(mRole->getIndex()).str(), receive());
     EXPECT_EQ("", receive(*mWatcherClient, kQuietMs));
 
-    ASSERT_TRUE(handle(WireBytes().i8(7).i32(mSecond->getIndex()).str()));
-    EXPECT_EQ(WireBytes().i8(7).i32(mSecond->getIndex()).str(), receive());
+    ASSERT_TRUE(handle(Bytes().i8(7).i32(mSecond->getIndex()).str()));
+    EXPECT_EQ(Bytes().i8(7).i32(mSecond->getIndex()).str(), receive());
     EXPECT_EQ(mSecond->getIndex(), mHero->getCurRole());
-    const std::string presence = WireBytes()
+    const std::string presence = Bytes()
                                      .i8(15)
                                      .i32(mHero->getIndex())
                                      .text("Hero", 64)
@@ -329,51 +289,45 @@ TEST_F(RoleMessages, UseRoleShowsTheNewLookToTheLineNeighbours) {
 
 TEST_F(RoleMessages, UpgradeSkillAnswersTheNewLevelThenTheBattlePoint) {
     mHero->setEnergy(5);
-    ASSERT_TRUE(handle(WireBytes().i8(55).i32(mRole->getIndex()).i32(101011).str()));
+    ASSERT_TRUE(handle(Bytes().i8(55).i32(mRole->getIndex()).i32(101011).str()));
     // Refused: the 6-byte reply alone.
-    EXPECT_EQ(WireBytes().i8(55).i8(Err_NotEnoughMaterial).i32(101011).str(), receive());
+    EXPECT_EQ(Bytes().i8(55).i8(Err_NotEnoughMaterial).i32(101011).str(), receive());
     expectNothingBefore();
 
     mHero->setEnergy(100);
-    ASSERT_TRUE(handle(WireBytes().i8(55).i32(mRole->getIndex()).i32(101011).str()));
+    ASSERT_TRUE(handle(Bytes().i8(55).i32(mRole->getIndex()).i32(101011).str()));
     std::vector<std::string> expected = {
-        notice(9, -10, 90), WireBytes().i8(55).i8(Err_Ok).i32(101011).i32(101011).i32(2).str()};
+        notice(9, -10, 90), Bytes().i8(55).i8(Err_Ok).i32(101011).i32(101011).i32(2).str()};
     for (const std::string& message : refresh(10, 550)) expected.push_back(message);
     expectReceived(expected);
     EXPECT_EQ(2, mRole->getSkillLevel(101011));
 }
 
 TEST_F(RoleMessages, AdvanceSkillAnswersTheOldIdAndTheSuccessor) {
-    ASSERT_TRUE(handle(WireBytes().i8(56).i32(mRole->getIndex()).i32(101011).str()));
+    ASSERT_TRUE(handle(Bytes().i8(56).i32(mRole->getIndex()).i32(101011).str()));
     std::vector<std::string> expected = {
-        WireBytes().i8(56).i8(Err_Ok).i32(101011).i32(101012).i32(1).str()};
+        Bytes().i8(56).i8(Err_Ok).i32(101011).i32(101012).i32(1).str()};
     for (const std::string& message : refresh(20, 560)) expected.push_back(message);
     expectReceived(expected);
     EXPECT_TRUE(mRole->hasSkill(101012));
 
     // The successor has no advance row.
-    ASSERT_TRUE(handle(WireBytes().i8(56).i32(mRole->getIndex()).i32(101012).str()));
-    EXPECT_EQ(WireBytes().i8(56).i8(Err_Max).i32(101012).str(), receive());
+    ASSERT_TRUE(handle(Bytes().i8(56).i32(mRole->getIndex()).i32(101012).str()));
+    EXPECT_EQ(Bytes().i8(56).i8(Err_Max).i32(101012).str(), receive());
     expectNothingBefore();
 }
 
 TEST_F(RoleMessages, InvokeTalentAlwaysReportsStatusZero) {
-    const std::string request = WireBytes().i8(58).i32(mRole->getIndex()).i32(2010201).i32(2).str();
+    const std::string request = Bytes().i8(58).i32(mRole->getIndex()).i32(2010201).i32(2).str();
     ASSERT_TRUE(handle(request));
-    const std::string refused = WireBytes()
-                                    .i8(58)
-                                    .i8(Err_NotEnoughGoldMoney)
-                                    .i32(mRole->getIndex())
-                                    .i32(2010201)
-                                    .i32(0)
-                                    .str();
+    const std::string refused =
+        Bytes().i8(58).i8(Err_NotEnoughGoldMoney).i32(mRole->getIndex()).i32(2010201).i32(0).str();
     EXPECT_EQ(refused, receive());
 
     mHero->setGoldMoney(200);
     ASSERT_TRUE(handle(request));
-    expectReceived(
-        {notice(2, -150, 50),
-         WireBytes().i8(58).i8(Err_Ok).i32(mRole->getIndex()).i32(2010201).i32(0).str()});
+    expectReceived({notice(2, -150, 50),
+                    Bytes().i8(58).i8(Err_Ok).i32(mRole->getIndex()).i32(2010201).i32(0).str()});
     EXPECT_EQ(Role::TS_UnUse, mRole->getTalentStatus(2010201));
     // The invoked talent is not equipped: no battle-point notices.
     expectNothingBefore();
@@ -382,18 +336,18 @@ TEST_F(RoleMessages, InvokeTalentAlwaysReportsStatusZero) {
 TEST_F(RoleMessages, EquipAndUnequipTalent) {
     const Engine::Int32 role = mRole->getIndex();
     // Owned, not equipped: unequipping still succeeds, with nothing to refresh.
-    ASSERT_TRUE(handle(WireBytes().i8(60).i32(role).i32(2010101).str()));
-    EXPECT_EQ(WireBytes().i8(60).i8(Err_Ok).i32(role).i32(2010101).i32(0).str(), receive());
+    ASSERT_TRUE(handle(Bytes().i8(60).i32(role).i32(2010101).str()));
+    EXPECT_EQ(Bytes().i8(60).i8(Err_Ok).i32(role).i32(2010101).i32(0).str(), receive());
     expectNothingBefore();
 
-    ASSERT_TRUE(handle(WireBytes().i8(59).i32(role).i32(2010101).str()));
+    ASSERT_TRUE(handle(Bytes().i8(59).i32(role).i32(2010101).str()));
     std::vector<std::string> expected = {
-        WireBytes().i8(59).i8(Err_Ok).i32(role).i32(2010101).i32(1).str()};
+        Bytes().i8(59).i8(Err_Ok).i32(role).i32(2010101).i32(1).str()};
     for (const std::string& message : refresh(45, 585)) expected.push_back(message);
     expectReceived(expected);
 
-    ASSERT_TRUE(handle(WireBytes().i8(60).i32(role).i32(2010101).str()));
-    expected = {WireBytes().i8(60).i8(Err_Ok).i32(role).i32(2010101).i32(0).str()};
+    ASSERT_TRUE(handle(Bytes().i8(60).i32(role).i32(2010101).str()));
+    expected = {Bytes().i8(60).i8(Err_Ok).i32(role).i32(2010101).i32(0).str()};
     for (const std::string& message : refresh(-45, 540)) expected.push_back(message);
     expectReceived(expected);
 }
@@ -402,29 +356,30 @@ TEST_F(RoleMessages, UpgradeTalentAnswersTheSuccessorOrZeros) {
     const Engine::Int32 role = mRole->getIndex();
     ASSERT_EQ(Err_Ok, mRole->equipTalent(2010101));
     mHero->getBattlePoint(true);
-    const std::string request = WireBytes().i8(61).i32(role).i32(2010101).str();
+    const std::string request = Bytes().i8(61).i32(role).i32(2010101).str();
     ASSERT_TRUE(handle(request));
-    EXPECT_EQ(WireBytes().i8(61).i8(Err_NotEnoughMaterial).i32(0).i32(0).i32(0).str(), receive());
+    EXPECT_EQ(Bytes().i8(61).i8(Err_NotEnoughMaterial).i32(0).i32(0).i32(0).str(), receive());
     expectNothingBefore();
 
     const Engine::Int32 book = giveItem(mHero, Item::IMT_Talent, Item::IST_Book, 6001)->getIndex();
     ASSERT_TRUE(handle(request));
     // The spent book leaves the bag first.
     std::vector<std::string> expected = {
-        WireBytes().i8(42).i8(2).i32(book).str(), notice(18, 0, 0), WireBytes().i8(61).i8(Err_Ok).i32(role).i32(2010102).i32(1).str()};
+        Bytes().i8(42).i8(2).i32(book).str(), notice(18, 0, 0),
+        Bytes().i8(61).i8(Err_Ok).i32(role).i32(2010102).i32(1).str()};
     for (const std::string& message : refresh(15, 600)) expected.push_back(message);
     expectReceived(expected);
 }
 
 TEST_F(RoleMessages, TrainingListOfAnyOwnRole) {
-    ASSERT_TRUE(handle(WireBytes().i8(62).i32(mRole->getIndex()).str()));
+    ASSERT_TRUE(handle(Bytes().i8(62).i32(mRole->getIndex()).str()));
     const std::string list = receive();
     EXPECT_EQ(125u, list.size());
     EXPECT_EQ(trainList(), list);
 
     // The job-2 role is not current; its job has no training rows.
-    ASSERT_TRUE(handle(WireBytes().i8(62).i32(mSecond->getIndex()).str()));
-    WireBytes second;
+    ASSERT_TRUE(handle(Bytes().i8(62).i32(mSecond->getIndex()).str()));
+    Bytes second;
     second.i8(62).i32(mSecond->getIndex()).i8(7);
     for (Engine::Int32 attribute = 0; attribute < 7; ++attribute)
         second.i8(attribute).i32(1).i32(0).i32(0).i32(0);
@@ -435,21 +390,21 @@ TEST_F(RoleMessages, TrainRoleAnswersTheTrackThenTheWholeList) {
     const Engine::Int32 role = mRole->getIndex();
     // An item of another track's kind is refused, and the list still follows.
     Item* wrong = giveItem(mHero, Item::IMT_Consumable, Item::IST_RoleTrain1, 4101);
-    ASSERT_TRUE(handle(WireBytes().i8(63).i32(role).i32(wrong->getIndex()).i8(1).str()));
-    expectReceived({WireBytes().i8(63).i32(role).i8(Err_Unknown).str(), trainList()});
+    ASSERT_TRUE(handle(Bytes().i8(63).i32(role).i32(wrong->getIndex()).i8(1).str()));
+    expectReceived({Bytes().i8(63).i32(role).i8(Err_Unknown).str(), trainList()});
     EXPECT_TRUE(logsOf(53).empty());
 
     Item* trainer = giveItem(mHero, Item::IMT_Consumable, Item::IST_RoleTrain2, 4102, 2);
     trainer->setSpar(100);
-    ASSERT_TRUE(handle(WireBytes().i8(63).i32(role).i32(trainer->getIndex()).i8(1).str()));
+    ASSERT_TRUE(handle(Bytes().i8(63).i32(role).i32(trainer->getIndex()).i8(1).str()));
     // The spent unit comes first: the stack's new count with its record.
     char record[64] = {};
     Engine::Int32 recordLength = 0;
     Worldhost::buildItemInfo(trainer, trainer->getPosition(), record, recordLength);
     std::vector<std::string> expected = {
-        WireBytes().i8(42).i8(1).i32(trainer->getIndex()).str() +
+        Bytes().i8(42).i8(1).i32(trainer->getIndex()).str() +
             std::string(record, static_cast<size_t>(recordLength)),
-        WireBytes().i8(63).i32(role).i8(Err_Ok).i8(1).i32(2).i32(21).i32(0).i32(200).str(),
+        Bytes().i8(63).i32(role).i8(Err_Ok).i8(1).i32(2).i32(21).i32(0).i32(200).str(),
         trainList(2)};
     for (const std::string& message : refresh(1, 541, 21)) expected.push_back(message);
     expectReceived(expected);

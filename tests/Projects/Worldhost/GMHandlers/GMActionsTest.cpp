@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -13,13 +12,13 @@
 #include <vector>
 
 #include "Engine/Net/Client.h"
-#include "Engine/Net/Server.h"
 #include "Projects/GMClient/GMClient.h"
 #include "Projects/GMClient/GMProtocolData.h"
-#include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Links/support/ScriptedPeer.h"
+#include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "support/GameListener.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptFixture.h"
 #include "support/WorldhostProbe.h"
@@ -54,11 +53,6 @@ public:
 
     std::vector<Request> mRequests;
 };
-
-std::atomic<Engine::Int32> gConnected{-1};
-void onGameEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
-    if (event == Engine::Net::SE_Connected) gConnected = connectionID;
-}
 
 // A world server object (players in memory, a game listener, the scripts when a test starts
 // them) and a GM tool stand-in linked to it through a real GM link: each command goes out as
@@ -128,20 +122,11 @@ protected:
 
     // A game listener with `count` clients connected; their connection ids in order.
     std::vector<Engine::Int32> connectGameClients(int count) {
-        std::unique_ptr<Engine::Net::Server> server(
-            new Engine::Net::Server(8, 65536, 65536, 65536, false, true));
-        server->setCallback(nullptr, onGameEvent);
-        EXPECT_TRUE(server->startService(0));
-        const Engine::UInt16 port = server->getListenPort();
-        mProbe.setServer(std::move(server));
+        EXPECT_TRUE(mListener.start(mProbe, 8, 65536, 65536, 65536));
         std::vector<Engine::Int32> ids;
         for (int i = 0; i < count; ++i) {
-            gConnected = -1;
             mGameClients.emplace_back(new Engine::Net::Client(65536, 65536, true));
-            EXPECT_TRUE(mGameClients.back()->connectTo("127.0.0.1", port));
-            for (int waited = 0; gConnected < 0 && waited < kWaitMs; waited += kPollMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-            ids.push_back(gConnected);
+            ids.push_back(mListener.connect(*mGameClients.back(), kWaitMs));
         }
         return ids;
     }
@@ -162,6 +147,8 @@ protected:
         return false;
     }
 
+    // The listener outlives the world server.
+    GameListener mListener;
     Worldhost mApp;
     WorldhostProbe mProbe{mApp};
     RecordingLoads mLoads;

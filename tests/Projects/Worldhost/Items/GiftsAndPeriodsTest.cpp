@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "Engine/StringUtils.h"
-#include "Projects/Worldhost/Character/support/WireBytes.h"
 #include "Projects/Worldhost/Items/DoubleRewardManager.h"
 #include "Projects/Worldhost/Items/GiftSet.h"
 #include "Projects/Worldhost/Items/ItemTemplate.h"
 #include "Projects/Worldhost/Items/Shop.h"
 #include "Projects/Worldhost/Items/ShopSet.h"
 #include "Projects/Worldhost/Scenes/NpcSet.h"
+#include "support/Bytes.h"
 #include "support/ShopWorld.h"
 
 namespace {
@@ -105,10 +105,10 @@ TEST_F(Periods, TheSampleTableLoads) {
 class Gifts : public ShopWorld {};
 
 TEST_F(Gifts, WithoutAWaitingGiftTheClientHearsNoneAndGetGiftAnswersNotExist) {
-    ASSERT_TRUE(handle(WireBytes().i8(70).str()));
-    EXPECT_EQ(WireBytes().i8(70).i8(0).str(), receive());
-    ASSERT_TRUE(handle(WireBytes().i8(71).str()));
-    EXPECT_EQ(WireBytes().i8(71).i8(12).str(), receive());
+    ASSERT_TRUE(handle(Bytes().i8(70).str()));
+    EXPECT_EQ(Bytes().i8(70).i8(0).str(), receive());
+    ASSERT_TRUE(handle(Bytes().i8(71).str()));
+    EXPECT_EQ(Bytes().i8(71).i8(12).str(), receive());
     EXPECT_EQ(0, mItems.getUsed());
 }
 
@@ -119,27 +119,27 @@ TEST_F(Gifts, AFullBagAnswersNotEnoughSpace) {
         ASSERT_TRUE(mBuyer->addItemByBagIndex(index, slot));
     }
     ASSERT_EQ(0, mBuyer->getBagFreeSpace());
-    ASSERT_TRUE(handle(WireBytes().i8(71).str()));
-    EXPECT_EQ(WireBytes().i8(71).i8(6).str(), receive());
+    ASSERT_TRUE(handle(Bytes().i8(71).str()));
+    EXPECT_EQ(Bytes().i8(71).i8(6).str(), receive());
     EXPECT_TRUE(logsOf(14).empty());
 }
 
 TEST_F(Gifts, GiftInfoEchoesAnyIdWithZeroLengths) {
     for (Engine::Int32 id : {0, 42, -7}) {
         SCOPED_TRACE(id);
-        ASSERT_TRUE(handle(WireBytes().i8(72).i32(id).str()));
-        EXPECT_EQ(WireBytes().i8(72).i32(id).i32(0).i32(0).i32(0).str(), receive());
+        ASSERT_TRUE(handle(Bytes().i8(72).i32(id).str()));
+        EXPECT_EQ(Bytes().i8(72).i32(id).i32(0).i32(0).i32(0).str(), receive());
     }
 }
 
 TEST_F(Gifts, MalformedGiftRequestsAreDropped) {
-    EXPECT_FALSE(handle(WireBytes().i8(70).i8(0).str()));
-    EXPECT_FALSE(handle(WireBytes().i8(71).i8(0).str()));
-    EXPECT_FALSE(handle(WireBytes().i8(72).i16(1).str()));
+    EXPECT_FALSE(handle(Bytes().i8(70).i8(0).str()));
+    EXPECT_FALSE(handle(Bytes().i8(71).i8(0).str()));
+    EXPECT_FALSE(handle(Bytes().i8(72).i16(1).str()));
     GameClient unbound;
     unbound.setClientID(mGameClient.getClientID());
-    EXPECT_FALSE(handle(unbound, WireBytes().i8(70).str()));
-    EXPECT_FALSE(handle(unbound, WireBytes().i8(72).i32(1).str()));
+    EXPECT_FALSE(handle(unbound, Bytes().i8(70).str()));
+    EXPECT_FALSE(handle(unbound, Bytes().i8(72).i32(1).str()));
     EXPECT_EQ("", receive(kQuietMs));
 }
 

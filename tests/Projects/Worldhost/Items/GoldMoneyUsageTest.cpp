@@ -5,12 +5,12 @@
 
 #include "Engine/ConfigFile.h"
 #include "Projects/Worldhost/Character/ModifiedAttributeType.h"
-#include "Projects/Worldhost/Character/support/WireBytes.h"
 #include "Projects/Worldhost/Items/GoldMoneyUsage.h"
 #include "Projects/Worldhost/Links/Skirmbroker.h"
 #include "Projects/Worldhost/Social/Guild.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/Bytes.h"
 #include "support/ShopWorld.h"
 
 namespace {
@@ -22,13 +22,13 @@ constexpr Engine::Int32 kNoticeId = 41;
 
 std::string request(Engine::Int32 id, Engine::Int32 target, Engine::Int32 param0 = 0,
                     Engine::Int32 param1 = 0) {
-    return WireBytes().i8(id).i32(target).i32(param0).i32(param1).str();
+    return Bytes().i8(id).i32(target).i32(param0).i32(param1).str();
 }
 
 std::string quote(Engine::Int32 target, Engine::Int32 param0, Engine::Int32 param1,
                   Engine::Int32 cost, Engine::Int32 value, Engine::Int32 maxNum,
                   Engine::Int32 leftNum) {
-    return WireBytes()
+    return Bytes()
         .i8(115)
         .i32(target)
         .i32(param0)
@@ -42,7 +42,7 @@ std::string quote(Engine::Int32 target, Engine::Int32 param0, Engine::Int32 para
 
 std::string result(Engine::Int32 target, Engine::Int32 code, Engine::Int32 param0 = 0,
                    Engine::Int32 param1 = 0) {
-    return WireBytes().i8(116).i8(target).i8(code).i32(param0).i32(param1).str();
+    return Bytes().i8(116).i8(target).i8(code).i32(param0).i32(param1).str();
 }
 
 // Allowances at VIP level 0 (per purchase counter) and a price table: vitality climbs
@@ -213,8 +213,8 @@ TEST_F(Purchases, AGuildBattlePurchaseRaisesTheGuildAndTellsThePlayer) {
     const Engine::Int32 amount = Skirmbroker::getInstance()->getGuildBattleBuy();
 
     ASSERT_TRUE(handle(request(116, GMU::T_BuyGuildBattle)));
-    EXPECT_EQ(WireBytes().i8(kNoticeId).i16(MAT_GoldMoney).i32(-5).i32(995).str(), receive());
-    EXPECT_EQ(WireBytes().i8(kNoticeId).i16(MAT_GuildBattle).i32(amount).i32(4 + amount).str(),
+    EXPECT_EQ(Bytes().i8(kNoticeId).i16(MAT_GoldMoney).i32(-5).i32(995).str(), receive());
+    EXPECT_EQ(Bytes().i8(kNoticeId).i16(MAT_GuildBattle).i32(amount).i32(4 + amount).str(),
               receive());
     EXPECT_EQ(quote(GMU::T_BuyGuildBattle, 0, 0, 6, amount, 3, 2), receive());
     EXPECT_EQ(result(GMU::T_BuyGuildBattle, 1), receive());
@@ -241,10 +241,9 @@ TEST_F(Purchases, ALargeGuildBattlePurchaseStopsAtTheCeiling) {
 
     ASSERT_EQ(Err_Ok, usage().useGoldMoney(mBuyer, GMU::T_BuyGuildBattle, 0, 0));
     EXPECT_EQ(Guild::kValueMax, guild->getBattle());
-    EXPECT_EQ(WireBytes().i8(kNoticeId).i16(MAT_GoldMoney).i32(-5).i32(995).str(), receive());
-    EXPECT_EQ(
-        WireBytes().i8(kNoticeId).i16(MAT_GuildBattle).i32(200000000).i32(Guild::kValueMax).str(),
-        receive());
+    EXPECT_EQ(Bytes().i8(kNoticeId).i16(MAT_GoldMoney).i32(-5).i32(995).str(), receive());
+    EXPECT_EQ(Bytes().i8(kNoticeId).i16(MAT_GuildBattle).i32(200000000).i32(Guild::kValueMax).str(),
+              receive());
 }
 
 TEST_F(Purchases, EnergyVigorAndModeKindsLogTheirOwnReasons) {

@@ -12,9 +12,10 @@
 #include "Projects/Worldhost/Persistence/MailDB.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/WorldRandom.h"
+#include "support/Bytes.h"
+#include "support/PlayingWorld.h"
 #include "support/PrivateGameDatabase.h"
 #include "support/ScratchDir.h"
-#include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
 
@@ -28,21 +29,6 @@ constexpr Engine::Int32 kHeavy = 55020001;  // stacks of 99
 const char* const kPrices =
     "IOM\tITM\tIOG\tITG\tPOM\tPTM\tPOG\tPTG\tOff\tBegin\tEnd\n"
     "1000\t9000\t100\t900\t1100\t9900\t200\t1800\t80\t\t\n";
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i32(Engine::Int64 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    operator std::string() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 std::string lottery(Engine::Int32 kind, Engine::Int32 action) {
     return Bytes().i8(C2S_Lottery).i8(kind).i8(action);

@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <ctime>
 #include <deque>
-#include <memory>
 #include <string>
-#include <thread>
 
-#include "Engine/Net/Server.h"
 #include "Projects/Worldhost/Login/support/ClientEnd.h"
 #include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/GameListener.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 
 namespace {
@@ -58,12 +54,8 @@ public:
     std::deque<GameDB::OfflinePlayerInfo> mResults;
 };
 
-std::atomic<Engine::Int32> gConnected{-1};
-void onGameEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
-    if (event == Engine::Net::SE_Connected) gConnected = connectionID;
-}
-
-// A world without connections: players come on line in memory at a clock the test sets.
+// A world without login: players come on line in memory at a clock the test sets, and a test
+// that needs a client connects one through the listener.
 class Lifecycle : public ::testing::Test {
 protected:
     Lifecycle() : mProbe(mApp) {
@@ -76,6 +68,8 @@ protected:
         EXPECT_NE(nullptr, mPlayer);
     }
 
+    // The listener outlives the world server.
+    GameListener mListener;
     Worldhost mApp;
     WorldhostProbe mProbe;
     std::time_t mNow = 0;
@@ -213,19 +207,12 @@ TEST_F(Lifecycle, FinishedLoadsDoTheWorkOfTheirPurpose) {
 
 // A login ban whose player is bound to a connection closes that connection.
 TEST_F(Lifecycle, LoginBanLoadOfAConnectedPlayerKicksHim) {
-    std::unique_ptr<Engine::Net::Server> server(
-        new Engine::Net::Server(2, 65536, 65536, 65536, false, true));
-    server->setCallback(nullptr, onGameEvent);
-    ASSERT_TRUE(server->startService(0));
-    const Engine::UInt16 port = server->getListenPort();
-    mProbe.setServer(std::move(server));
-    gConnected = -1;
+    ASSERT_TRUE(mListener.start(mProbe, 2, 65536, 65536, 65536));
     ClientEnd client;
-    ASSERT_TRUE(client.connect(port));
-    for (int waited = 0; gConnected < 0 && waited < 5000; waited += ClientEnd::kPollMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(ClientEnd::kPollMs));
-    ASSERT_GE(gConnected, 0);
-    mPlayer->setClientID(gConnected);
+    const Engine::Int32 connection = mListener.connectWith(
+        [&client](Engine::UInt16 port) { return client.connect(port); }, 5000);
+    ASSERT_GE(connection, 0);
+    mPlayer->setClientID(connection);
 
     FinishedLoads loads;
     mApp.setOfflinePlayerLoads(&loads);

@@ -21,6 +21,7 @@
 #include "Projects/Worldhost/Script/OfflinePlayerLoads.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/Bytes.h"
 #include "support/FreePort.h"
 #include "support/ScratchDir.h"
 
@@ -702,13 +703,7 @@ TEST_F(LoginTest, OneFrameStartsAtMostMaxLoadingLoads) {
 }
 
 std::string notice(int type, Engine::Int32 value, Engine::Int32 absValue) {
-    std::string out = bytes({41, type & 0xFF, (type >> 8) & 0xFF});
-    for (Engine::Int32 v : {value, absValue}) {
-        const Engine::UInt32 bits = static_cast<Engine::UInt32>(v);
-        for (int shift = 0; shift < 32; shift += 8)
-            out += static_cast<char>((bits >> shift) & 0xFF);
-    }
-    return out;
+    return Bytes().u8(41).i16(type).i32(value).i32(absValue);
 }
 
 // The switched-off features list (empty here) that opens the on-line burst.

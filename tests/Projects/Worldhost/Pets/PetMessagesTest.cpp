@@ -16,6 +16,7 @@
 #include "Projects/Worldhost/Pets/PetTemplateSet.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
+#include "support/Bytes.h"
 #include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
@@ -25,32 +26,6 @@ namespace {
 constexpr Engine::UInt8 kSharedAttrNotice = 159;
 // The sample's invoke material of pet job 1 (a whetstone) and its upgrade material.
 constexpr Engine::Int32 kWhetstone = 55010001;
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& text(const std::string& value, size_t size) {
-        std::string field = value.substr(0, size);
-        field.resize(size, '\0');
-        mBytes += field;
-        return *this;
-    }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-    const std::string& str() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 std::string sampleSettings() {
     const char* source = std::getenv("GS_SOURCE_DIR");

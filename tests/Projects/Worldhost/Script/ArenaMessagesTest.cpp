@@ -18,8 +18,9 @@
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/WorldRandom.h"
-#include "support/ScratchDir.h"
+#include "support/Bytes.h"
 #include "support/PlayingWorld.h"
+#include "support/ScratchDir.h"
 
 namespace bp = boost::python;
 
@@ -27,31 +28,6 @@ namespace {
 
 constexpr Engine::Int32 kMaxRank = 2000;
 constexpr int kQuietMs = 200;
-
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i16(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 2); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    // A 64-byte text field.
-    Bytes& text(const std::string& value) {
-        std::string field = value.substr(0, 63);
-        field.resize(64, '\0');
-        return raw(field);
-    }
-    operator std::string() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 // A challenge message of a type against a name, signed as clients sign it (or with sign).
 std::string attack(Engine::Int32 type, const std::string& name, const std::string* sign = nullptr) {
@@ -70,8 +46,14 @@ std::string attack(Engine::Int32 type, const std::string& name, const std::strin
 std::string playerEntry(const std::string& name, bool robot, Engine::Int32 level,
                         Engine::Int32 rank, Engine::Int32 battlePoint, Engine::Int32 vip,
                         Engine::Int32 icon) {
-    return Bytes().text(name).i8(robot ? 1 : 0).i16(level).i16(rank).i32(battlePoint).i8(vip).i8(
-        icon);
+    return Bytes()
+        .name(name)
+        .i8(robot ? 1 : 0)
+        .i16(level)
+        .i16(rank)
+        .i32(battlePoint)
+        .i8(vip)
+        .i8(icon);
 }
 
 std::string robotEntry(Engine::Int32 rank) {
@@ -193,7 +175,7 @@ protected:
                           false);
         return Bytes()
             .i32(mAlice->getIndex())
-            .text(name)
+            .name(name)
             .i32(mAlice->getIcon())
             .i32(mAlice->getLevel())
             .i32(mAlice->getCurRole())
@@ -253,8 +235,8 @@ TEST_F(ArenaMessagesTest, OverviewOfAnUnrankedPlayer) {
                                .i32(0)
                                .i32(0);
     for (Engine::Int32 rank = 1600; rank < 1605; ++rank) expected += robotEntry(rank);
-    expected += Bytes().text("Bob").i32(1700000000).i8(1).i32(-30);
-    expected += Bytes().text(std::string(70, 'n')).i32(5).i8(2).i32(0);
+    expected += Bytes().name("Bob").i32(1700000000).i8(1).i32(-30);
+    expected += Bytes().name(std::string(70, 'n')).i32(5).i8(2).i32(0);
     EXPECT_EQ(expected, reply());
     EXPECT_EQ("('getArenaRecord', 'Alice')", lastScriptCall("arenascore"));
 
@@ -309,10 +291,10 @@ TEST_F(ArenaMessagesTest, NewDrawAndTopList) {
                               .i32(2)
                               .i8(1)
                               .i8(2)
-                              .text("Alice")
+                              .name("Alice")
                               .i8(2)
                               .i8(3)
-                              .text(std::string(64, 'x'))),
+                              .name(std::string(64, 'x'))),
               reply());
     // 8-bit counts stop at 127 entries.
     run("maintask.answers['getArenaTop'] = [[i, 1, 'T%d' % i] for i in range(200)]");

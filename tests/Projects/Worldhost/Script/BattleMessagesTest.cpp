@@ -17,6 +17,7 @@
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/Bytes.h"
 #include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
@@ -25,27 +26,6 @@ namespace {
 
 // How long a reply that is not expected is waited for (ms).
 constexpr int kQuietMs = 200;
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& u8(int value) {
-        mBytes += static_cast<char>(value & 0xFF);
-        return *this;
-    }
-    Bytes& i32(Engine::Int32 value) {
-        for (int i = 0; i < 4; ++i) mBytes += static_cast<char>((value >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    Bytes& text(const std::string& value) {
-        mBytes += value;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-
-private:
-    std::string mBytes;
-};
 
 // Alice is on line through the playing world's client, Bob in memory but off line. Battle 7
 // holds Alice in camp 1 and Bob in camp 2.

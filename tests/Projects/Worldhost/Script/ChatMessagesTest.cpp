@@ -15,31 +15,12 @@
 #include "Projects/Worldhost/Social/GuildMember.h"
 #include "Projects/Worldhost/Social/GuildSet.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "support/Bytes.h"
 #include "support/PlayingWorld.h"
 #include "support/ScratchDir.h"
 #include "support/Seat.h"
 
 namespace {
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i16(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 2); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 std::string chatRequest(Engine::Int32 channel, const std::string& text) {
     return Bytes().i8(C2S_Chat).i8(channel).i16(static_cast<Engine::Int32>(text.size())).raw(text);

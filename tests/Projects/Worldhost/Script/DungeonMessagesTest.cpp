@@ -12,8 +12,9 @@
 #include "Engine/StringUtils.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/PyMessages.h"
-#include "support/ScratchDir.h"
+#include "support/Bytes.h"
 #include "support/PlayingWorld.h"
+#include "support/ScratchDir.h"
 
 namespace bp = boost::python;
 
@@ -23,25 +24,6 @@ constexpr std::time_t kNow = 1700000000;
 constexpr int kQuietMs = 200;
 constexpr Engine::UInt8 kSharedAttrNotice = 159;
 constexpr Engine::Int32 kTicket = 44011001;
-
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i16(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 2); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 // A row of the dungeon table (31 columns): id, level, count, experience, money, reward id,
 // vitality, shortest time.

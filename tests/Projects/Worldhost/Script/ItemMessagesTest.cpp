@@ -16,6 +16,7 @@
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/Bytes.h"
 #include "support/PlayingWorld.h"
 #include "support/ScratchDir.h"
 
@@ -27,27 +28,6 @@ namespace {
 constexpr int kQuietMs = 200;
 // Id of the shared-attribute notice.
 constexpr Engine::UInt8 kSharedAttrNotice = 159;
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i16(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 2); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-    const std::string& str() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 // The ItemInfo of an item with its attributes, as a client reads it.
 std::string itemInfo(Item* item, Engine::Int32 position) {

@@ -10,6 +10,7 @@
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/ProtocolData.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "support/Bytes.h"
 #include "support/PlayingWorld.h"
 
 namespace {
@@ -17,25 +18,6 @@ namespace {
 constexpr Engine::Int32 kWood = 50000001;  // stacks of 10
 constexpr Engine::Int32 kStone = 50000002;  // stacks of 99
 constexpr Engine::Int32 kMissingKind = 50000099;
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 Engine::Int32 readI32(const std::string& bytes, std::size_t at) {
     Engine::Int32 value = 0;

@@ -13,6 +13,7 @@
 #include "Projects/Worldhost/PyMessages.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/Bytes.h"
 #include "support/ScriptFixture.h"
 #include "support/Seat.h"
 
@@ -26,31 +27,6 @@ constexpr int kQuietMs = 150;
 constexpr Engine::Int32 kWait = 60;
 constexpr Engine::Int32 kPvP = 0;
 constexpr Engine::Int32 kPvE = 1;
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    Bytes& name(const std::string& text) {
-        std::string field = text.substr(0, 63);
-        field.resize(64, '\0');
-        mBytes += field;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 std::string joinSearch(Engine::Int32 type) { return Bytes().i8(C2S_JoinSearch).i32(type); }
 std::string cancelSearch(Engine::Int32 type) { return Bytes().i8(C2S_CancelSearch).i32(type); }

@@ -15,6 +15,7 @@
 #include "Projects/Worldhost/Scenes/ListedInfos.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/Bytes.h"
 #include "support/ScratchDir.h"
 #include "support/ScriptFixture.h"
 #include "support/Seat.h"
@@ -38,27 +39,6 @@ constexpr Engine::Int32 kFreeDungeon = 20106;
 constexpr Engine::Int32 kCountedDungeon = 20107;
 constexpr Engine::Int32 kMissingDungeon = 20199;
 constexpr Engine::Int32 kBossScene = 30001;
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& i8(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 1); }
-    Bytes& i16(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 2); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-    const std::string& str() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 std::string name64(const std::string& name) {
     std::string field = name.substr(0, 63);

@@ -15,6 +15,7 @@
 #include "Projects/Worldhost/Script/TextProtocol.h"
 #include "Projects/Worldhost/Worldhost.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
+#include "support/Bytes.h"
 #include "support/PlayingWorld.h"
 
 namespace bp = boost::python;
@@ -23,29 +24,6 @@ namespace {
 
 // How long a reply that is not expected is waited for (ms).
 constexpr int kQuietMs = 200;
-
-// Little-endian message bytes, written field by field.
-class Bytes {
-public:
-    Bytes& u8(int value) {
-        mBytes += static_cast<char>(value & 0xFF);
-        return *this;
-    }
-    Bytes& i16(int value) { return put(static_cast<Engine::UInt32>(value), 2); }
-    Bytes& i32(Engine::Int32 value) { return put(static_cast<Engine::UInt32>(value), 4); }
-    Bytes& text(const std::string& value) {
-        mBytes += value;
-        return *this;
-    }
-    operator std::string() const { return mBytes; }
-
-private:
-    Bytes& put(Engine::UInt32 bits, int count) {
-        for (int i = 0; i < count; ++i) mBytes += static_cast<char>((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    std::string mBytes;
-};
 
 std::string request(Engine::UInt8 id) { return Bytes().u8(id); }
 std::string request(Engine::UInt8 id, Engine::Int32 value) { return Bytes().u8(id).i32(value); }

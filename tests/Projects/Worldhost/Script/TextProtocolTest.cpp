@@ -8,6 +8,7 @@
 #include "Engine/Net/Server.h"
 #include "Projects/Worldhost/Script/PyText.h"
 #include "Projects/Worldhost/Script/TextProtocol.h"
+#include "support/Bytes.h"
 #include "support/ScriptFixture.h"
 
 namespace bp = boost::python;
@@ -16,39 +17,34 @@ namespace {
 
 constexpr Engine::Int32 kFrameLimit = Engine::Net::Server::kMaxPackData;
 
-// Builds the bytes of a message value by value.
-class Bytes {
+// The values of a text-protocol message, each after its type tag.
+class TextValues : public Bytes {
 public:
-    Bytes& u8(unsigned value) {
-        mBytes.push_back(static_cast<char>(value));
+    TextValues& integer(Engine::Int64 value) {
+        u8(TPDT_Integer).i32(value);
         return *this;
     }
-    Bytes& i16(int value) {
-        u8(value & 0xFF);
-        return u8((value >> 8) & 0xFF);
-    }
-    Bytes& i32(long long value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            u8(static_cast<unsigned>((value >> shift) & 0xFF));
+    TextValues& real(float value) {
+        u8(TPDT_Float).f32(value);
         return *this;
     }
-    Bytes& raw(const std::string& bytes) {
-        mBytes += bytes;
+    TextValues& text(const std::string& value) {
+        u8(TPDT_String).i32(static_cast<Engine::Int64>(value.size())).raw(value);
         return *this;
     }
-    Bytes& integer(long long value) { return u8(TPDT_Integer).i32(value); }
-    Bytes& real(float value) {
-        Engine::UInt32 bits = 0;
-        std::memcpy(&bits, &value, sizeof(bits));
-        return u8(TPDT_Float).i32(bits);
+    // The plain fields, kept in the chain so that typed values may follow them.
+    TextValues& u8(Engine::Int64 value) {
+        Bytes::u8(value);
+        return *this;
     }
-    Bytes& text(const std::string& value) {
-        return u8(TPDT_String).i32(static_cast<long long>(value.size())).raw(value);
+    TextValues& i32(Engine::Int64 value) {
+        Bytes::i32(value);
+        return *this;
     }
-    const std::string& str() const { return mBytes; }
-
-private:
-    std::string mBytes;
+    TextValues& raw(const std::string& bytes) {
+        Bytes::raw(bytes);
+        return *this;
+    }
 };
 
 // A client message 8 around a payload; the size field says the payload's size.
@@ -74,20 +70,23 @@ protected:
 TEST_F(TextProtocolTest, EncodesEachValueByItsKind) {
     std::string out;
     ASSERT_TRUE(TextProtocol::encode("demo", eval("[1, 2.5, 'ab', None, True]"), kFrameLimit, out));
-    const Bytes payload = Bytes().text("demo").integer(1).real(2.5f).text("ab").integer(1);
+    const TextValues payload =
+        TextValues().text("demo").integer(1).real(2.5f).text("ab").integer(1);
     EXPECT_EQ(out, message(payload));
 
     // A text with a zero inside keeps its declared length, with zeros after the zero.
     ASSERT_TRUE(TextProtocol::encode("z", eval("['a\\x00bc', -7, [1], {}]"), kFrameLimit, out));
-    EXPECT_EQ(
-        out,
-        message(
-            Bytes().text("z").u8(TPDT_String).i32(4).raw(std::string("a\0\0\0", 4)).integer(-7)));
+    EXPECT_EQ(out, message(TextValues()
+                               .text("z")
+                               .u8(TPDT_String)
+                               .i32(4)
+                               .raw(std::string("a\0\0\0", 4))
+                               .integer(-7)));
 
     // Bytes that are not UTF-8 go out as they came in.
     ASSERT_TRUE(TextProtocol::encode("n", bp::make_tuple(toPyText(std::string("\xff\xfe"))),
                                      kFrameLimit, out));
-    EXPECT_EQ(out, message(Bytes().text("n").text("\xff\xfe")));
+    EXPECT_EQ(out, message(TextValues().text("n").text("\xff\xfe")));
 }
 
 TEST_F(TextProtocolTest, RefusesWhatCannotBeSent) {
@@ -171,7 +170,7 @@ TEST_F(TextProtocolTest, EncodesMenusWithCaptionsOfAtMost63Bytes) {
 }
 
 TEST_F(TextProtocolTest, DecodesEveryValueInsideTheMessage) {
-    Bytes many = Bytes().text("big");
+    TextValues many = TextValues().text("big");
     std::string manyValues = "[";
     for (int i = 0; i < 60; ++i) {
         many.integer(i * 1000);
@@ -180,19 +179,19 @@ TEST_F(TextProtocolTest, DecodesEveryValueInsideTheMessage) {
     manyValues += "]";
     struct Accepted {
         const char* mWhat;
-        Bytes mPayload;
+        TextValues mPayload;
         const char* mName;
         std::string mValues;
     };
     const Accepted accepted[] = {
         {"payload over 255 bytes", many, "big", manyValues},
-        {"a float", Bytes().text("f").real(2.5f).real(-0.125f), "f", "[2.5, -0.125]"},
-        {"a text cut at its zero", Bytes().text("t").text(std::string("ab\0cd", 5)).integer(3), "t",
-         "['ab', 3]"},
-        {"a name cut at its zero", Bytes().text(std::string("na\0me", 5)), "na", "[]"},
-        {"an empty name", Bytes().text("").integer(1), "", "[1]"},
-        {"a text of 1 MiB is skipped", Bytes().text("s").u8(TPDT_String).i32(1048576).integer(7),
-         "s", "[7]"},
+        {"a float", TextValues().text("f").real(2.5f).real(-0.125f), "f", "[2.5, -0.125]"},
+        {"a text cut at its zero", TextValues().text("t").text(std::string("ab\0cd", 5)).integer(3),
+         "t", "['ab', 3]"},
+        {"a name cut at its zero", TextValues().text(std::string("na\0me", 5)), "na", "[]"},
+        {"an empty name", TextValues().text("").integer(1), "", "[1]"},
+        {"a text of 1 MiB is skipped",
+         TextValues().text("s").u8(TPDT_String).i32(1048576).integer(7), "s", "[7]"},
     };
     for (const Accepted& c : accepted) {
         SCOPED_TRACE(c.mWhat);
@@ -205,12 +204,12 @@ TEST_F(TextProtocolTest, DecodesEveryValueInsideTheMessage) {
     // The float arrives as a script float.
     std::string name;
     bp::list values;
-    decode(message(Bytes().text("f").real(2.0f)), name, values);
+    decode(message(TextValues().text("f").real(2.0f)), name, values);
     EXPECT_TRUE(PyFloat_Check(bp::object(values[0]).ptr()));
 }
 
 TEST_F(TextProtocolTest, RefusesMessagesThatBreakTheirBounds) {
-    const std::string good = message(Bytes().text("ok").integer(1));
+    const std::string good = message(TextValues().text("ok").integer(1));
     struct Refused {
         const char* mWhat;
         std::string mBytes;
@@ -224,23 +223,24 @@ TEST_F(TextProtocolTest, RefusesMessagesThatBreakTheirBounds) {
          TextProtocol::TPD_Dropped},
         {"size smaller than the message", good + "x", TextProtocol::TPD_Dropped},
         {"empty payload", message(Bytes()), TextProtocol::TPD_OutOfBounds},
-        {"first value not a text", message(Bytes().integer(1).text("x")),
+        {"first value not a text", message(TextValues().integer(1).text("x")),
          TextProtocol::TPD_Dropped},
-        {"name of 10,240 bytes", message(Bytes().text(std::string(10240, 'n'))),
+        {"name of 10,240 bytes", message(TextValues().text(std::string(10240, 'n'))),
          TextProtocol::TPD_Dropped},
-        {"negative name length", message(Bytes().u8(TPDT_String).i32(-1).integer(1)),
+        {"negative name length", message(TextValues().u8(TPDT_String).i32(-1).integer(1)),
          TextProtocol::TPD_OutOfBounds},
         {"name past the end", message(Bytes().u8(TPDT_String).i32(5).raw("abc")),
          TextProtocol::TPD_OutOfBounds},
-        {"negative text length", message(Bytes().text("n").u8(TPDT_String).i32(-5).raw("abcde")),
+        {"negative text length",
+         message(TextValues().text("n").u8(TPDT_String).i32(-5).raw("abcde")),
          TextProtocol::TPD_OutOfBounds},
-        {"text past the end", message(Bytes().text("n").u8(TPDT_String).i32(10).raw("abc")),
+        {"text past the end", message(TextValues().text("n").u8(TPDT_String).i32(10).raw("abc")),
          TextProtocol::TPD_OutOfBounds},
-        {"integer past the end", message(Bytes().text("n").u8(TPDT_Integer).raw("ab")),
+        {"integer past the end", message(TextValues().text("n").u8(TPDT_Integer).raw("ab")),
          TextProtocol::TPD_OutOfBounds},
-        {"float past the end", message(Bytes().text("n").u8(TPDT_Float)),
+        {"float past the end", message(TextValues().text("n").u8(TPDT_Float)),
          TextProtocol::TPD_OutOfBounds},
-        {"tag 3", message(Bytes().text("n").integer(1).u8(3).i32(0)),
+        {"tag 3", message(TextValues().text("n").integer(1).u8(3).i32(0)),
          TextProtocol::TPD_InvalidType},
     };
     for (const Refused& c : refused) {

@@ -1,42 +1,23 @@
 #include "OnlineWorld.h"
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-#include "Engine/Net/Server.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 
 namespace {
 
-constexpr int kPollMs = 5;
 constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 1048576;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr Engine::Int32 kClientBufferSize = 1048576;
 
-std::atomic<Engine::Int32> gConnectionID{-1};
-
-void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
-    if (event == Engine::Net::SE_Connected) gConnectionID = connectionID;
-}
-
 }  // namespace
 
 void OnlineWorld::SetUp() {
-    gConnectionID = -1;
-    std::unique_ptr<Engine::Net::Server> server(
-        new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-    server->setCallback(nullptr, onServerEvent);
-    ASSERT_TRUE(server->startService(0));
-    const Engine::UInt16 port = server->getListenPort();
-    WorldhostProbe(mApp).setServer(std::move(server));
+    WorldhostProbe probe(mApp);
+    ASSERT_TRUE(mListener.start(probe, 2, kMaxPackSize, kMaxSendSize, kMaxRecvSize));
     mClient.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
-    ASSERT_TRUE(mClient->connectTo("127.0.0.1", port));
-    for (int waited = 0; gConnectionID < 0 && waited < kWaitMs; waited += kPollMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    ASSERT_GE(gConnectionID.load(), 0);
-    mGameClient.setClientID(gConnectionID);
+    const Engine::Int32 connection = mListener.connect(*mClient, kWaitMs);
+    ASSERT_GE(connection, 0);
+    mGameClient.setClientID(connection);
 }
 
 void OnlineWorld::TearDown() { mApp.onShutdown(); }
@@ -67,15 +48,7 @@ void OnlineWorld::writeRoleTemplates(const std::vector<std::vector<Engine::Int32
     ASSERT_TRUE(mTemplates.loadTemplates((mDir.path() + "/templates/").c_str()));
 }
 
-std::string OnlineWorld::receive(int waitMs) {
-    for (int waited = 0; waited < waitMs; waited += kPollMs) {
-        Engine::Int32 length = 0;
-        const char* data = mClient->recvData(length);
-        if (data != nullptr && length > 0) return std::string(data, static_cast<size_t>(length));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return std::string();
-}
+std::string OnlineWorld::receive(int waitMs) { return GameListener::receive(*mClient, waitMs); }
 
 std::vector<std::string> OnlineWorld::receiveAll() {
     std::vector<std::string> messages;
@@ -95,27 +68,4 @@ std::string OnlineWorld::notice(Engine::Int32 type, Engine::Int32 value, Engine:
     Bytes bytes;
     bytes.u8(41).u8(static_cast<Engine::UInt32>(type) & 0xFF).u8((type >> 8) & 0xFF);
     return bytes.i32(value).i32(absValue).str();
-}
-
-Bytes& Bytes::u8(Engine::UInt32 value) {
-    mBytes += static_cast<char>(value & 0xFF);
-    return *this;
-}
-
-Bytes& Bytes::i32(Engine::Int32 value) {
-    const Engine::UInt32 bits = static_cast<Engine::UInt32>(value);
-    for (int i = 0; i < 4; ++i) u8(bits >> (8 * i));
-    return *this;
-}
-
-Bytes& Bytes::text(const std::string& value, size_t size) {
-    std::string field = value.substr(0, size);
-    field.resize(size, '\0');
-    mBytes += field;
-    return *this;
-}
-
-Bytes& Bytes::raw(const std::string& value) {
-    mBytes += value;
-    return *this;
 }

@@ -8,12 +8,15 @@
 #include "Projects/Worldhost/Character/RoleTemplateSet.h"
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/GameListener.h"
+#include "support/Bytes.h"
 #include "support/CharacterWorld.h"
 
 // The world server comes first: its own components register as singletons, and the test's
-// pools and tables, made after it, take their place.
+// pools and tables, made after it, take their place. The listener outlives it.
 class OnlineWorldServer {
 protected:
+    GameListener mListener;
     Worldhost mApp;
 };
 
@@ -48,18 +51,4 @@ protected:
     RoleTemplateSet mTemplates;
     std::unique_ptr<Engine::Net::Client> mClient;
     GameClient mGameClient;
-};
-
-// Little-endian message building for expected bytes.
-class Bytes {
-public:
-    Bytes& u8(Engine::UInt32 value);
-    Bytes& i32(Engine::Int32 value);
-    // The text in a zero-filled field of size bytes (cut to it).
-    Bytes& text(const std::string& value, size_t size);
-    Bytes& raw(const std::string& value);
-    const std::string& str() const { return mBytes; }
-
-private:
-    std::string mBytes;
 };

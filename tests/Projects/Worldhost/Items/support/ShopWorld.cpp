@@ -1,58 +1,27 @@
 #include "ShopWorld.h"
 
-#include <chrono>
-#include <mutex>
-#include <thread>
-
-#include "Engine/Net/Server.h"
 #include "Projects/Worldhost/support/WorldhostProbe.h"
 
 namespace {
 
-constexpr int kPollMs = 5;
 constexpr Engine::Int32 kMaxPackSize = 204800;
 constexpr Engine::Int32 kMaxSendSize = 102400;
 constexpr Engine::Int32 kMaxRecvSize = 10240;
 constexpr Engine::Int32 kClientBufferSize = 1024 * 1024;
 constexpr Engine::Int32 kOpenSlots = 20;
 
-std::mutex gConnectionsMutex;
-std::vector<Engine::Int32> gConnections;
-
-void onServerEvent(void*, Engine::Int32 connectionID, Engine::Int32 event) {
-    if (event != Engine::Net::SE_Connected) return;
-    std::lock_guard<std::mutex> lock(gConnectionsMutex);
-    gConnections.push_back(connectionID);
-}
-
 }  // namespace
 
 void ShopWorld::SetUp() {
-    {
-        std::lock_guard<std::mutex> lock(gConnectionsMutex);
-        gConnections.clear();
-    }
     setDbLogObserver([this](const DbLogRecord& record) { mLogs.push_back(record); });
     ASSERT_TRUE(mItems.initItems(kPoolSize));
     ASSERT_TRUE(mRoles.initRoles(kPoolSize));
     ASSERT_TRUE(mPlayers.initPlayers(kPoolSize));
 
-    std::unique_ptr<Engine::Net::Server> server(
-        new Engine::Net::Server(2, kMaxPackSize, kMaxSendSize, kMaxRecvSize, false, true));
-    server->setCallback(nullptr, onServerEvent);
-    ASSERT_TRUE(server->startService(0));
-    const Engine::UInt16 port = server->getListenPort();
-    WorldhostProbe(mApp).setServer(std::move(server));
+    WorldhostProbe probe(mApp);
+    ASSERT_TRUE(mListener.start(probe, 2, kMaxPackSize, kMaxSendSize, kMaxRecvSize));
     mClient.reset(new Engine::Net::Client(kClientBufferSize, kClientBufferSize, true));
-    ASSERT_TRUE(mClient->connectTo("127.0.0.1", port));
-    Engine::Int32 connection = -1;
-    for (int waited = 0; waited < kWaitMs && connection == -1; waited += kPollMs) {
-        {
-            std::lock_guard<std::mutex> lock(gConnectionsMutex);
-            if (!gConnections.empty()) connection = gConnections.back();
-        }
-        if (connection == -1) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
+    const Engine::Int32 connection = mListener.connect(*mClient, kWaitMs);
     ASSERT_NE(-1, connection);
 
     mBuyer = mPlayers.getPlayer(mPlayers.addBlankPlayer(1, "buyer-uuid", "buyer-account", "Buyer"));
@@ -82,15 +51,7 @@ bool ShopWorld::handle(GameClient& client, const std::string& message) {
     return WorldhostProbe(mApp).handle(&client, message.data(), static_cast<int>(message.size()));
 }
 
-std::string ShopWorld::receive(int waitMs) {
-    for (int waited = 0; waited < waitMs; waited += kPollMs) {
-        Engine::Int32 length = 0;
-        const char* data = mClient->recvData(length);
-        if (data != nullptr && length > 0) return std::string(data, static_cast<size_t>(length));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    return std::string();
-}
+std::string ShopWorld::receive(int waitMs) { return GameListener::receive(*mClient, waitMs); }
 
 std::vector<DbLogRecord> ShopWorld::logsOf(Engine::Int32 type) const {
     std::vector<DbLogRecord> found;

@@ -16,6 +16,7 @@
 #include "Projects/Worldhost/Login/GameClient.h"
 #include "Projects/Worldhost/Persistence/LogTypes.h"
 #include "Projects/Worldhost/Worldhost.h"
+#include "Projects/Worldhost/support/GameListener.h"
 #include "support/ScratchDir.h"
 
 // A world server whose game listener (127.0.0.1, ephemeral port) serves one client, bound
@@ -43,7 +44,9 @@ protected:
     static const int kWaitMs = 5000;
     static const int kQuietMs = 200;
 
-    // The world server first: its components register, then the test's replace them.
+    // The world server first: its components register, then the test's replace them. The
+    // listener outlives it.
+    GameListener mListener;
     Worldhost mApp;
     ScratchDir mDir;
     ItemTemplateSet mCatalogue;
