@@ -35,6 +35,7 @@
 #include "BenchSize.h"
 #include "BotFleet.h"
 #include "Engine/Net/Client.h"
+#include "Engine/ThreadPriority.h"
 #include "Engine/TimerImpl.h"
 #include "Projects/Public/BattleGameDefine.h"
 #include "Projects/Public/BattleProtocolData.h"
@@ -382,11 +383,17 @@ Run runBattles(int battles, size_t framesPerPhase) {
         Skirmhost host{std::unique_ptr<Engine::TimerImpl>(clock)};
         const std::string config = (dir / "host" / "sh.config").string();
         char* argv[] = {const_cast<char*>("Skirmhost"), const_cast<char*>(config.c_str()), nullptr};
+        const int ordinaryNice = Engine::callingThreadNice();
         if (!host.startup(2, argv)) {
             run.error = "Skirmhost did not start";
+            (void)Engine::setCallingThreadNice(ordinaryNice);
         } else {
             FrameRecorder recorder(host, *clock);
+            // The loop begins with the priority start-up gave this thread, as the program's
+            // frame has it; the bots stand for clients on other machines, so the threads
+            // started from here on keep the ordinary one.
             std::thread loop([&recorder] { recorder.run(); });
+            (void)Engine::setCallingThreadNice(ordinaryNice);
 
             FakeWorld world(battles);
             std::vector<FrameSample> idle;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "Engine/Net/Client.h"
 #include "Engine/Net/Server.h"
 #include "Engine/ScopedLock.h"
+#include "Engine/ThreadPriority.h"
 #include "Projects/Public/BattleGameDefine.h"
 #include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Skirmhost/FGReconnectThread.h"
@@ -179,6 +181,11 @@ bool Skirmhost::startup(int argc, char** argv) {
         destroyRetiredLinks();
         mTimer.sleep(kRetryPauseMs);
     }
+    // Last, so that the threads start-up made keep the ordinary priority: with a thousand
+    // battles they, the broker link and every other program of the machine want the cores
+    // too, and the frame must keep its 20 ms pace.
+    if (!Engine::raiseCallingThreadPriority(kFramePrioritySteps))
+        mLogger.log("The frame thread keeps its priority: %s", std::strerror(errno));
     mStartupDone = true;
     mLogger.log("Skirmhost startup ok.");
     return true;

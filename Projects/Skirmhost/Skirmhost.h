@@ -96,6 +96,8 @@ public:
     static constexpr Engine::Int64 kLoginTimeoutMs = 3000;
     // Pause after a failed connect or a refused login before the next try.
     static constexpr Engine::UInt64 kRetryPauseMs = 1000;
+    // How far the frame thread's nice value is lowered below that of the threads it started.
+    static constexpr int kFramePrioritySteps = 10;
 
     typedef void (Skirmhost::*HandleProtocolB)(const char* data, Engine::Int32 length);
     typedef void (Skirmhost::*HandleProtocolC)(BattleClient& client, const char* data,

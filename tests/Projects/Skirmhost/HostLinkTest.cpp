@@ -7,6 +7,7 @@
 #include "support/FreePort.h"
 #include "support/HostProcess.h"
 #include "support/Messages.h"
+#include "support/ThreadNices.h"
 
 // The real Skirmhost program against a fake broker: its login and its answers to the broker's
 // seven requests, byte for byte.
@@ -48,6 +49,20 @@ TEST_F(HostLinkTest, LoginNamesTheServerItsCapacityAndThePlayersAddress) {
               mLogin);
     ASSERT_TRUE(mBroker.send(std::string(1, '\0')));
     EXPECT_EQ(std::string(1, '\0'), mBroker.receive());
+}
+
+TEST_F(HostLinkTest, TheFrameThreadRunsTenNiceStepsAboveTheThreadsStartupMade) {
+    const std::map<pid_t, int> nices = threadNices(mHost.pid());
+    ASSERT_EQ(1u, nices.count(mHost.pid()));
+    ASSERT_GT(nices.size(), 1u);
+    if (mHost.countInLog("The frame thread keeps its priority") > 0) {
+        GTEST_SKIP() << "this machine does not let the program raise a thread's priority";
+    }
+    for (const auto& [thread, nice] : nices) {
+        if (thread != mHost.pid()) {
+            EXPECT_EQ(nices.at(mHost.pid()) + 10, nice) << thread;
+        }
+    }
 }
 
 TEST_F(HostLinkTest, StartPlacesRefusesDuplicatesAndAFullPool) {

@@ -33,6 +33,7 @@ public:
     // How often text occurs in the log so far.
     int countInLog(const std::string& text) const;
     void stop() { mProcess.stop(); }
+    pid_t pid() const { return mProcess.pid(); }
 
 private:
     ScratchDir mDir;
