@@ -2,14 +2,17 @@
 // GameDB::loadOfflinePlayer with 1 and 4 workers, the owner calling update() as a frame loop
 // does, beside the same number of plain Connector/C connections (one thread each) making the
 // same "call loadPlayer(?, ?)" calls and reading every result set. Each player is a new
-// character's shape (two roles, a pet, five items, script state). Reports p50 and p99 in ms
-// and p99 as a ratio of the plain loop's ("p99_vs_plain"). Needs GS_MYSQL_HOST, GS_MYSQL_PORT,
+// character's shape (two roles, a pet, five items, script state). After one untimed round of
+// each, four rounds in which the two sides take turns going first; each round's p99 is
+// printed. Reports p50 and p99 in ms over the rounds and p99 as a ratio of the plain loop's
+// ("p99_vs_plain"). Needs GS_MYSQL_HOST, GS_MYSQL_PORT,
 // GS_MYSQL_USER and GS_MYSQL_PASSWORD; loads the game schema into a private database.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -258,17 +261,37 @@ void BM_PlayerLoads(benchmark::State& state) {
     }
     std::vector<double> gatewayAll;
     std::vector<double> plainAll;
+    // One untimed round of each first: the server's first reads of the rows (its buffer pool,
+    // the procedure's first compilation) are paid by neither side. Then the sides take turns
+    // going first.
+    {
+        std::vector<double> warm;
+        if (!gatewayRun(db, players, warm) || !plainRun(workers, warm)) {
+            state.SkipWithError("a warm-up load failed");
+            db.shutdown();
+            return;
+        }
+    }
+    int round = 0;
     for (auto _ : state) {
         std::vector<double> gateway;
         std::vector<double> plain;
+        const bool gatewayFirst = round++ % 2 == 0;
+        if (!gatewayFirst && !plainRun(workers, plain)) {
+            state.SkipWithError("a plain load failed");
+            break;
+        }
         if (!gatewayRun(db, players, gateway)) {
             state.SkipWithError("a gateway load failed");
             break;
         }
-        if (!plainRun(workers, plain)) {
+        if (gatewayFirst && !plainRun(workers, plain)) {
             state.SkipWithError("a plain load failed");
             break;
         }
+        std::printf("  %d worker(s), round %d (%s first): gateway p99 %.1f ms, plain p99 %.1f ms\n",
+                    workers, round, gatewayFirst ? "gateway" : "plain", percentile(gateway, 0.99),
+                    percentile(plain, 0.99));
         gatewayAll.insert(gatewayAll.end(), gateway.begin(), gateway.end());
         plainAll.insert(plainAll.end(), plain.begin(), plain.end());
     }
@@ -281,6 +304,6 @@ void BM_PlayerLoads(benchmark::State& state) {
     state.counters["p99_vs_plain"] = plainP99 > 0 ? p99 / plainP99 : 0;
 }
 
-BENCHMARK(BM_PlayerLoads)->Arg(1)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerLoads)->Arg(1)->Arg(4)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
