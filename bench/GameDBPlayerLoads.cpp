@@ -1,11 +1,13 @@
 // Latency of 1,000 player loads asked for at once, from the request to its result record:
 // GameDB::loadOfflinePlayer with 1 and 4 workers, the owner calling update() as a frame loop
 // does, beside the same number of plain Connector/C connections (one thread each) making the
-// same "call loadPlayer(?, ?)" calls and reading every result set. Each player is a new
+// same "call loadPlayer(?, ?)" calls over the same protocol (compressed, as every connection of
+// the system is) and reading every result set. Each player is a new
 // character's shape (two roles, a pet, five items, script state). After one untimed round of
-// each, four rounds in which the two sides take turns going first; each round's p99 is
-// printed. Reports p50 and p99 in ms over the rounds and p99 as a ratio of the plain loop's
-// ("p99_vs_plain"). Needs GS_MYSQL_HOST, GS_MYSQL_PORT,
+// each, six rounds in which the two sides take turns going first; each round's p99 is
+// printed. Reports p50 and p99 in ms over the rounds, and the gateway's p99 as a ratio of the
+// plain loop's in the same round: the median round's ("p99_vs_plain", the server's own pace
+// moves whole rounds by a third), with the lowest and highest. Needs GS_MYSQL_HOST, GS_MYSQL_PORT,
 // GS_MYSQL_USER and GS_MYSQL_PASSWORD; loads the game schema into a private database.
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -40,6 +42,9 @@ constexpr Engine::Int32 kServerID = 1;
 constexpr Engine::Int32 kPetTemplate = 1001;
 constexpr int kTimeoutSeconds = 120;
 const char* const kSql = "call loadPlayer(?, ?)";
+// The plain connections speak the protocol the gateway's do: compressed, with multiple
+// statements (and so multiple results).
+constexpr unsigned long kPlainFlags = CLIENT_COMPRESS | CLIENT_MULTI_STATEMENTS;
 
 std::string playerName(int i) { return "bench" + std::to_string(i); }
 
@@ -180,7 +185,13 @@ bool plainRun(int connections, std::vector<double>& latencies) {
         if (!mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(),
                                 server.password.c_str(), database()->name().c_str(),
                                 static_cast<unsigned int>(server.port), nullptr,
-                                CLIENT_MULTI_RESULTS)) {
+                                kPlainFlags)) {
+            mysql_close(mysql);
+            for (MYSQL* open : links) mysql_close(open);
+            return false;
+        }
+        // The same session as the gateway's connections.
+        if (mysql_query(mysql, "SET NAMES utf8mb4") != 0) {
             mysql_close(mysql);
             for (MYSQL* open : links) mysql_close(open);
             return false;
@@ -261,6 +272,7 @@ void BM_PlayerLoads(benchmark::State& state) {
     }
     std::vector<double> gatewayAll;
     std::vector<double> plainAll;
+    std::vector<double> ratios;
     // One untimed round of each first: the server's first reads of the rows (its buffer pool,
     // the procedure's first compilation) are paid by neither side. Then the sides take turns
     // going first.
@@ -289,9 +301,13 @@ void BM_PlayerLoads(benchmark::State& state) {
             state.SkipWithError("a plain load failed");
             break;
         }
-        std::printf("  %d worker(s), round %d (%s first): gateway p99 %.1f ms, plain p99 %.1f ms\n",
-                    workers, round, gatewayFirst ? "gateway" : "plain", percentile(gateway, 0.99),
-                    percentile(plain, 0.99));
+        const double roundRatio = percentile(gateway, 0.99) / percentile(plain, 0.99);
+        ratios.push_back(roundRatio);
+        std::printf(
+            "  %d worker(s), round %d (%s first): gateway p99 %.1f ms, plain p99 %.1f ms, "
+            "ratio %.2f\n",
+            workers, round, gatewayFirst ? "gateway" : "plain", percentile(gateway, 0.99),
+            percentile(plain, 0.99), roundRatio);
         gatewayAll.insert(gatewayAll.end(), gateway.begin(), gateway.end());
         plainAll.insert(plainAll.end(), plain.begin(), plain.end());
     }
@@ -301,9 +317,11 @@ void BM_PlayerLoads(benchmark::State& state) {
     state.counters["p50_ms"] = percentile(gatewayAll, 0.50);
     state.counters["p99_ms"] = p99;
     state.counters["plain_p99_ms"] = plainP99;
-    state.counters["p99_vs_plain"] = plainP99 > 0 ? p99 / plainP99 : 0;
+    state.counters["p99_vs_plain"] = percentile(ratios, 0.50);
+    state.counters["p99_vs_plain_low"] = percentile(ratios, 0.0);
+    state.counters["p99_vs_plain_high"] = percentile(ratios, 1.0);
 }
 
-BENCHMARK(BM_PlayerLoads)->Arg(1)->Arg(4)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerLoads)->Arg(1)->Arg(4)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
