@@ -86,32 +86,6 @@ bool hasID(const std::string& message, Engine::UInt8 id) {
     return !message.empty() && static_cast<Engine::UInt8>(message[0]) == id;
 }
 
-// The values after the name of a script text message; empty when it does not read.
-std::vector<std::string> textValues(const std::string& message) {
-    std::vector<std::string> values;
-    Engine::Int16 size = 0;
-    if (!hasID(message, kTextMessage) || !readAt(message, 1, size) || size < 0 ||
-        message.size() != 3u + static_cast<size_t>(size))
-        return {};
-    size_t at = 3;
-    while (at < message.size()) {
-        const char tag = message[at++];
-        Engine::Int32 number = 0;
-        if (tag == 0 && readAt(message, at, number)) {
-            values.push_back(std::to_string(number));
-            at += sizeof(number);
-        } else if (tag == 2 && readAt(message, at, number) && number >= 0 &&
-                   at + sizeof(number) + static_cast<size_t>(number) <= message.size()) {
-            values.push_back(message.substr(at + sizeof(number), static_cast<size_t>(number)));
-            at += sizeof(number) + static_cast<size_t>(number);
-        } else {
-            return {};
-        }
-    }
-    if (!values.empty()) values.erase(values.begin());
-    return values;
-}
-
 // One road being taken: its bots, how long an answer is waited for, and its printed lines.
 // Owner thread only.
 class Walk {
@@ -185,7 +159,9 @@ public:
         const MessageList list = [this, bot] { return pool(bot).scriptMessages(at(bot)); };
         const std::string answer = ask(bot, message.bytes(), list, kTextMessage);
         answered = !answer.empty();
-        return textValues(answer);
+        std::vector<std::string> values = TextMessage::values(answer);
+        if (!values.empty()) values.erase(values.begin());  // the name
+        return values;
     }
 
     // A line of a bot's chat whose text ends with text; false when none came.

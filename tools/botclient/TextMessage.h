@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "Engine/Types.h"
 
@@ -35,6 +37,41 @@ public:
         std::string out(1, static_cast<char>(8));
         out.append(reinterpret_cast<const char*>(&size), sizeof(size));
         return out + mPayload;
+    }
+
+    // The values of a text message as read back (the name first): numbers in decimal, texts as
+    // they are. Empty when the message does not read.
+    static std::vector<std::string> values(const std::string& message) {
+        std::vector<std::string> values;
+        if (message.size() < 3 || message[0] != 8) return values;
+        Engine::Int16 size = 0;
+        std::memcpy(&size, message.data() + 1, sizeof(size));
+        if (size < 0 || message.size() != 3u + static_cast<size_t>(size)) return {};
+        size_t at = 3;
+        while (at < message.size()) {
+            const char tag = message[at++];
+            if (tag == 0 && at + 4 <= message.size()) {
+                Engine::Int32 value = 0;
+                std::memcpy(&value, message.data() + at, sizeof(value));
+                values.push_back(std::to_string(value));
+                at += 4;
+            } else if (tag == 1 && at + 4 <= message.size()) {
+                float value = 0;
+                std::memcpy(&value, message.data() + at, sizeof(value));
+                values.push_back(std::to_string(value));
+                at += 4;
+            } else if (tag == 2 && at + 4 <= message.size()) {
+                Engine::Int32 length = 0;
+                std::memcpy(&length, message.data() + at, sizeof(length));
+                at += 4;
+                if (length < 0 || at + static_cast<size_t>(length) > message.size()) return {};
+                values.push_back(message.substr(at, static_cast<size_t>(length)));
+                at += static_cast<size_t>(length);
+            } else {
+                return {};
+            }
+        }
+        return values;
     }
 
 private:

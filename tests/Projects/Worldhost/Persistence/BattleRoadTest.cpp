@@ -50,52 +50,17 @@ constexpr int kCastWaitMs = 250;
 constexpr Engine::Int32 kKiller = 0;
 constexpr Engine::Int32 kVictim = 1;
 
-// The values of a script text message (the name first): numbers in decimal, texts as they
-// are. Empty when the message does not read.
-std::vector<std::string> textValues(const std::string& message) {
-    std::vector<std::string> values;
-    if (message.size() < 3 || message[0] != 8) return values;
-    Engine::Int16 size = 0;
-    std::memcpy(&size, message.data() + 1, sizeof(size));
-    if (size < 0 || message.size() != 3u + static_cast<size_t>(size)) return {};
-    size_t at = 3;
-    while (at < message.size()) {
-        const char tag = message[at++];
-        if (tag == 0 && at + 4 <= message.size()) {
-            Engine::Int32 value = 0;
-            std::memcpy(&value, message.data() + at, sizeof(value));
-            values.push_back(std::to_string(value));
-            at += 4;
-        } else if (tag == 1 && at + 4 <= message.size()) {
-            float value = 0;
-            std::memcpy(&value, message.data() + at, sizeof(value));
-            values.push_back(std::to_string(value));
-            at += 4;
-        } else if (tag == 2 && at + 4 <= message.size()) {
-            Engine::Int32 length = 0;
-            std::memcpy(&length, message.data() + at, sizeof(length));
-            at += 4;
-            if (length < 0 || at + static_cast<size_t>(length) > message.size()) return {};
-            values.push_back(message.substr(at, static_cast<size_t>(length)));
-            at += static_cast<size_t>(length);
-        } else {
-            return {};
-        }
-    }
-    return values;
-}
-
 class BattleRoadTest : public RoadWorld {
 protected:
     // Sends a text message from a bot and returns the values of its answer after the name
     // (empty when none came or it was another message).
     std::vector<std::string> ask(Engine::Int32 bot, const TextMessage& message) {
-        const std::string name = textValues(message.bytes()).at(0);
+        const std::string name = TextMessage::values(message.bytes()).at(0);
         mBots->sendScriptMessage(bot, message.bytes());
         const std::string answer = mBots->waitForScriptMessage(bot, mSeen[bot], kRoadWaitMs);
         if (answer.empty()) return {};
         ++mSeen[bot];
-        std::vector<std::string> values = textValues(answer);
+        std::vector<std::string> values = TextMessage::values(answer);
         if (values.empty() || values[0] != name) return {};
         values.erase(values.begin());
         return values;
