@@ -182,21 +182,15 @@ bool plainRun(int connections, std::vector<double>& latencies) {
     std::vector<MYSQL*> links;
     for (int c = 0; c < connections; ++c) {
         MYSQL* mysql = mysql_init(nullptr);
+        links.push_back(mysql);
+        // The same session as the gateway's connections.
         if (!mysql_real_connect(mysql, server.host.c_str(), server.user.c_str(),
                                 server.password.c_str(), database()->name().c_str(),
-                                static_cast<unsigned int>(server.port), nullptr,
-                                kPlainFlags)) {
-            mysql_close(mysql);
+                                static_cast<unsigned int>(server.port), nullptr, kPlainFlags) ||
+            mysql_query(mysql, "SET NAMES utf8mb4") != 0) {
             for (MYSQL* open : links) mysql_close(open);
             return false;
         }
-        // The same session as the gateway's connections.
-        if (mysql_query(mysql, "SET NAMES utf8mb4") != 0) {
-            mysql_close(mysql);
-            for (MYSQL* open : links) mysql_close(open);
-            return false;
-        }
-        links.push_back(mysql);
     }
     latencies.assign(kPlayers, 0);
     std::vector<int> failures(static_cast<size_t>(connections), 0);
