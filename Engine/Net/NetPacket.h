@@ -31,6 +31,11 @@ public:
     // Drops dataSize bytes at the head.
     void removeData(Int32 dataSize);
 
+    // Receive ring: asks for the line where the oldest frame starts, which the frame reader
+    // reads next; changes nothing. Any thread: the ring never grows, so its bytes stay where
+    // they are, and a head that has moved meanwhile only asks for another line of them.
+    void prefetchHead() const { __builtin_prefetch(mData + mHead.load(std::memory_order_relaxed)); }
+
     // The length field of the oldest frame, or -1 when fewer than its two bytes are there.
     // Only the frame reader may call it (it reads at the head).
     Int32 peekLength() const;

@@ -434,6 +434,20 @@ void ServerImpl::takeReadyClients(std::vector<Int32>& out) {
     thread_local std::vector<Int32> slots;
     mNetwork->takeReady(slots);
     ownerIDs(slots, out);
+    prefetchReceives(slots);
+}
+
+// The owner reads the listed connections next, one after the other; each read waits first for
+// the connection's ring, then for the bytes at its head, which another thread has just
+// written. Asked for in two passes, the waits overlap.
+void ServerImpl::prefetchReceives(const std::vector<Int32>& slots) {
+    if (static_cast<Int32>(slots.size()) < kPrefetchFrom) return;
+    ScopedLock lock(mMutexConnectionList);
+    for (const Int32 slot : slots) __builtin_prefetch(mNetwork->connection(slot).mRecvBuffer.get());
+    for (const Int32 slot : slots) {
+        const NetPacket* ring = mNetwork->connection(slot).mRecvBuffer.get();
+        if (ring != nullptr) ring->prefetchHead();
+    }
 }
 
 void ServerImpl::listReadyAgain(Int32 id) {

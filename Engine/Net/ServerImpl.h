@@ -145,6 +145,9 @@ private:
     // frames, and with `rings` their rings too; found is left listing the connections.
     void prefetchSends(const Int32* ids, Int32 count, Int32 length, bool rings,
                        std::vector<Connection*>& found);
+    // Reads ahead what the owner's reads of the listed connections (network slots) touch
+    // first: their receive rings and the frames at the rings' heads.
+    void prefetchReceives(const std::vector<Int32>& slots);
     // Makes the queued commits first to end of mQueueTaken (compression thread).
     void makeQueued(size_t first, size_t end);
     Int32 newID(Int32 listSlot);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Engine/StringUtils.h"
+#include "Include/Prefetch.h"
 #include "Projects/Public/BattleProtocolData.h"
 #include "Projects/Skirmhost/BattleOutbox.h"
 #include "Projects/Skirmhost/Combat/Skills/BattleSkillObject.h"
@@ -176,6 +177,31 @@ void Game::update(Int32 elapsedTime) {
         } else {
             ++it;
         }
+    }
+}
+
+namespace {}  // namespace
+
+void Game::prefetchState() const {
+    const char* const first = reinterpret_cast<const char*>(&mStatus);
+    const char* const end =
+        reinterpret_cast<const char*>(&mSkillObjectsToUpdate) + sizeof(mSkillObjectsToUpdate);
+    Engine::prefetchRange(first, static_cast<size_t>(end - first));
+}
+
+void Game::prefetchLists() const {
+    Engine::prefetchRange(mPlayerOrder.data(), mPlayerOrder.size() * sizeof(Player*));
+    Engine::prefetchRange(mActorTable.data(), mActorTable.size() * sizeof(mActorTable[0]));
+}
+
+void Game::prefetchParticipants() const {
+    for (const Player* player : mPlayerOrder) player->prefetch();
+}
+
+void Game::prefetchCurrentActors() const {
+    for (const Player* player : mPlayerOrder) {
+        const size_t index = static_cast<size_t>(player->getCurActor());
+        if (index < mActorTable.size() && mActorTable[index]) mActorTable[index]->prefetch();
     }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Engine/ConsoleLogger.h"
@@ -57,6 +58,13 @@ public:
     void update(Engine::Int32 elapsedTime);
     void updatePerSecond(Engine::Int64 elapsedTime);
     bool isIdle() const;
+    // The frame's walk asks for a battle's memory a few battles before its update, in the
+    // order each read needs the one before: the battle's own state, then its participant
+    // and actor lists, then the participants, then their current actors.
+    void prefetchState() const;
+    void prefetchLists() const;
+    void prefetchParticipants() const;
+    void prefetchCurrentActors() const;
     Engine::Int64 getIdleTime() const { return mGameIdleTime; }
 
     Engine::Int32 getIndex() const { return mIndex; }
@@ -166,30 +174,32 @@ private:
     std::vector<Engine::Int32> connectedClients() const;
     void buildGameInit(std::vector<char>& out) const;
 
-    Engine::ConsoleLogger mLogger;
-    Engine::Int32 mIndex = -1;
-    Engine::Int32 mWorldhostID = -1;
-    Engine::Int32 mGameIndex = -1;
+    // What the frame reads of every battle comes first, together (see prefetchState()).
     Status mStatus = S_Init;
-    Engine::Int64 mGameStartTime = 0;
+    Engine::Int32 mIndex = -1;
+    Engine::Int32 mDefaultReviveTime = kDefaultReviveTime;
     Engine::Int64 mGameIdleTime = 0;
     Engine::Int64 mGameWaitTime = 0;
+    // The same participants in ascending index, walked every frame.
+    std::vector<Player*> mPlayerOrder;
+    // Actor index -> actor, null once removed; a battle never reuses an index.
+    std::vector<std::unique_ptr<Actor>> mActorTable;
+    std::map<Engine::Int32, Player> mPlayers;
+    std::map<std::string, Engine::Int64> mWaitingRevive;  // uuid -> deadline
+    std::set<BattleSkillObject*> mSkillObjects;           // owned by the skill-object manager
+    std::set<BattleSkillObject*> mSkillObjectsRemoveNextFrame;
+    std::vector<BattleSkillObject*> mSkillObjectsToUpdate;  // the frame's copy, storage kept
+    Engine::ConsoleLogger mLogger;
+    Engine::Int32 mWorldhostID = -1;
+    Engine::Int32 mGameIndex = -1;
+    Engine::Int64 mGameStartTime = 0;
     Map* mMap = nullptr;  // from the map cache, not owned
     BattleGame::GameDesc mGameDesc;
     Engine::Int32 mPlayerIndexCounter = 0;
-    std::map<Engine::Int32, Player> mPlayers;
-    // The same participants in ascending index, walked every frame.
-    std::vector<Player*> mPlayerOrder;
-    std::map<std::string, Engine::Int32> mPlayersByUUID;
+    std::unordered_map<std::string, Engine::Int32> mPlayersByUUID;  // every message asks it
     Engine::Int32 mActorIndexCounter = 0;
-    // Actor index -> actor, null once removed; a battle never reuses an index.
-    std::vector<std::unique_ptr<Actor>> mActorTable;
-    std::vector<Actor*> mActors;                 // the ones in play, in ascending index
-    std::set<BattleSkillObject*> mSkillObjects;  // owned by the skill-object manager
-    std::set<BattleSkillObject*> mSkillObjectsRemoveNextFrame;
-    std::vector<BattleSkillObject*> mSkillObjectsToUpdate;  // the frame's copy, storage kept
-    std::vector<Engine::Int32> mSendTo;                     // a broadcast's connections
-    std::map<std::string, Engine::Int64> mWaitingRevive;    // uuid -> deadline
+    std::vector<Actor*> mActors;         // the ones in play, in ascending index
+    std::vector<Engine::Int32> mSendTo;  // a broadcast's connections
     std::vector<Vector2> mRefreshPoints;
     std::map<Engine::Int32, Vector2> mRefreshPointsByCamp;
     Engine::Int32 mCurRefreshPointIndex = 0;
@@ -201,7 +211,6 @@ private:
     Engine::Int32 mCurContestProgress = 0;
     Engine::Int32 mCurOccupationalCampID = -1;
     Engine::Int32 mProtectedTime = kDefaultProtectedTime;
-    Engine::Int32 mDefaultReviveTime = kDefaultReviveTime;
 
     // uuid -> game slot of the battle it was last added to; shared by every battle.
     static std::map<std::string, Engine::Int32> mGameIndexByUUID;

@@ -37,6 +37,7 @@ Engine::Int32 GameSet::addGame(Engine::Int32 worldhostID, Engine::Int32 gameInde
         return -1;
     }
     mAllGames[BattleProtocol::combineInteger(worldhostID, gameIndex)] = slot;
+    listSlots();
     return slot;
 }
 
@@ -50,6 +51,12 @@ void GameSet::removeGame(Engine::Int32 slot) {
     Game* game = getGame(slot);
     if (game == nullptr) return;
     mAllGames.erase(BattleProtocol::combineInteger(game->getWorldhostID(), game->getGameIndex()));
+    listSlots();
     mIndices->remove(slot);
     game->clear();
+}
+
+void GameSet::listSlots() {
+    mSlotsInOrder.clear();
+    for (const auto& entry : mAllGames) mSlotsInOrder.push_back(entry.second);
 }

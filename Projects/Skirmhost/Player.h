@@ -56,19 +56,25 @@ public:
     // Once per frame while the battle plays: only the current actor advances.
     void update(Engine::Int32 elapseTime);
     void updatePerSecond();
+    // Asks for the fields every frame reads, ahead of the frame's walk.
+    void prefetch() const {
+        __builtin_prefetch(&mIndex);
+        __builtin_prefetch(&mLoaded);
+    }
 
 private:
+    // What the frame reads of every participant comes first, together (see prefetch()).
     Engine::Int32 mIndex = -1;
+    Engine::Int32 mCurActorIndex = -1;
+    Game* mGame = nullptr;
+    Vector2 mPosition;
+    bool mLoaded = false;
+    Engine::Int32 mClientID = -1;
+    Engine::Int32 mCampID = -1;
+    BattleGame::PlayerDesc* mDesc = nullptr;  // inside the battle's description, not owned
     std::string mUUID;
     std::string mName;
     std::string mGuildName;
-    Game* mGame = nullptr;
-    Engine::Int32 mClientID = -1;
-    Engine::Int32 mCampID = -1;
-    bool mLoaded = false;
-    BattleGame::PlayerDesc* mDesc = nullptr;  // inside the battle's description, not owned
-    Vector2 mPosition;
-    Engine::Int32 mCurActorIndex = -1;
     std::map<Engine::Int32, Engine::Int32> mActors;
     std::string mKillerName;
     std::string mKillerGuildName;

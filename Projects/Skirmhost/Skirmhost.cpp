@@ -154,6 +154,9 @@ bool Skirmhost::startup(int argc, char** argv) {
     mRunning = true;
     mServer->setCallback(this, &Skirmhost::netCallbackC);
     mServer->trackReadyClients();
+    // The frame hands its sends to the server's thread in order instead of packing the rings
+    // itself: a battle's broadcast costs the frame one copy, not a ring's work per player.
+    mServer->queueCommits();
     if (!mServer->startService(static_cast<Engine::UInt16>(mGHostport))) {
         return fail("Start service failed.");
     }
@@ -375,9 +378,22 @@ bool Skirmhost::update() {
 void Skirmhost::processGames(Int32 elapsedTime) {
     const Int64 now = BattleGame::Tools::curTime();
     // Battles are placed and removed only by the broker's messages, handled before this walk;
-    // a battle's update and its end report leave the map as it is.
-    for (const auto& entry : mGameSet.getAllGames()) {
-        Game* game = mGameSet.getGame(entry.second);
+    // a battle's update and its end report leave the list as it is.
+    const std::vector<Int32>& slots = mGameSet.getSlotsInOrder();
+    const size_t count = slots.size();
+    // The battles' memory lies far apart and has mostly left the caches since the last frame:
+    // each battle's reads are asked for over the four battles before its turn, one step of
+    // their chain (state, lists, participants, current actors) a battle, so that they
+    // overlap instead of each waiting for the one before.
+    auto ahead = [&](size_t i, size_t distance) -> const Game* {
+        return i + distance < count ? mGameSet.gameInSlot(slots[i + distance]) : nullptr;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (const Game* g = ahead(i, 4)) g->prefetchState();
+        if (const Game* g = ahead(i, 3)) g->prefetchLists();
+        if (const Game* g = ahead(i, 2)) g->prefetchParticipants();
+        if (const Game* g = ahead(i, 1)) g->prefetchCurrentActors();
+        Game* game = mGameSet.getGame(slots[i]);
         if (game == nullptr) continue;
         if (game->getStatus() == Game::S_Over) {
             handleGameOver(*game);

@@ -1,10 +1,45 @@
 #include "Projects/Skirmhost/Animation/CAnimatorController.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <iostream>
+#include <mutex>
+#include <set>
 
 #include "Projects/Skirmhost/Animation/CAnimator.h"
 #include "Projects/Skirmhost/Animation/IAnimatorControllerCallback.h"
+
+namespace {
+
+bool earlier(const AnimationEvent& a, const AnimationEvent& b) {
+    // By the bits of the time, so that any value read from a file orders strictly.
+    Engine::UInt32 ta = 0;
+    Engine::UInt32 tb = 0;
+    std::memcpy(&ta, &a.t, sizeof(ta));
+    std::memcpy(&tb, &b.t, sizeof(tb));
+    return ta != tb ? ta < tb : a.evtType < b.evtType;
+}
+
+struct TimelineLess {
+    bool operator()(const std::vector<AnimationEvent>& a,
+                    const std::vector<AnimationEvent>& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), earlier);
+    }
+};
+
+// Every hero of a class registers the same timelines, and the heroes of a thousand battles
+// would each read their own copy from far apart in memory: the play state reads one copy per
+// distinct timeline instead, which stays in the caches. The copies live as long as the
+// process; there are as many as the settings hold distinct timelines.
+const std::vector<AnimationEvent>* sharedTimeline(const std::vector<AnimationEvent>& evts) {
+    static std::mutex mutex;
+    static std::set<std::vector<AnimationEvent>, TimelineLess> timelines;
+    std::lock_guard<std::mutex> lock(mutex);
+    return &*timelines.insert(evts).first;
+}
+
+}  // namespace
 
 void CAnimatorController::Init(IAnimatorControllerCallback* pCallback, CAnimator* pAnimator) {
     assert(pAnimator != nullptr);
@@ -28,7 +63,10 @@ void CAnimatorController::RegisterSkillInfo(int skillId, int skillAnimId, int an
                   << animRepeatCnt << " auto decreased to " << actual << std::endl;
         info.animRepeat = actual;
     }
-    _mSkillInfo[skillId] = std::move(info);
+    info.sharedEvts = sharedTimeline(info.evts);
+    ControllerSkillInfo& stored = _mSkillInfo[skillId];
+    stored = std::move(info);
+    if (_mCurrSkill == skillId) playTimeline(&stored);
 }
 
 bool CAnimatorController::BeginSkill(int skillId) {
@@ -39,6 +77,7 @@ bool CAnimatorController::BeginSkill(int skillId) {
     StopSkill();
     ++mPlayGeneration;
     _mCurrSkill = skillId;
+    playTimeline(&found->second);
     _mElapsedSkillTime = 0.0f;
     _mLastEvtIdx = 0;
     _mSkillStart = false;
@@ -55,18 +94,25 @@ void CAnimatorController::StopSkill() {
         }
     }
     _mCurrSkill = 0;
+    playTimeline(nullptr);
     _mElapsedSkillTime = 0.0f;
     _mLastEvtIdx = 0;
     _mSkillStart = false;
     _mCntRemain = 0;
 }
 
+void CAnimatorController::playTimeline(const ControllerSkillInfo* info) {
+    mCurrInfo = info;
+    const std::vector<AnimationEvent>* evts = info != nullptr ? info->sharedEvts : nullptr;
+    mCurrEvts = evts != nullptr ? evts->data() : nullptr;
+    mCurrEvtCount = evts != nullptr ? static_cast<Engine::UInt32>(evts->size()) : 0;
+}
+
 void CAnimatorController::Update(float delta) {
     if (_mCurrSkill == 0) {
         return;
     }
-    auto found = _mSkillInfo.find(_mCurrSkill);
-    if (found == _mSkillInfo.end()) {
+    if (mCurrInfo == nullptr) {
         _mCurrSkill = 0;
         return;
     }
@@ -82,8 +128,9 @@ void CAnimatorController::Update(float delta) {
             }
         }
     }
-    const std::vector<AnimationEvent>& evts = found->second.evts;
-    for (Engine::UInt32 index = _mLastEvtIdx; index < evts.size(); ++index) {
+    const AnimationEvent* const evts = mCurrEvts;
+    const Engine::UInt32 count = mCurrEvtCount;
+    for (Engine::UInt32 index = _mLastEvtIdx; index < count; ++index) {
         const AnimationEvent evt = evts[index];
         if (evt.t > now) {
             break;
@@ -99,7 +146,7 @@ void CAnimatorController::Update(float delta) {
             }
         }
     }
-    if (!evts.empty() && _mLastEvtIdx == evts.size() - 1) {
+    if (count > 0 && _mLastEvtIdx == count - 1) {
         if (_mpCallback != nullptr) {
             _mpCallback->OnSkillEnd(this);
             if (generation != mPlayGeneration) {
@@ -107,6 +154,7 @@ void CAnimatorController::Update(float delta) {
             }
         }
         _mCurrSkill = 0;
+        playTimeline(nullptr);
         ++mPlayGeneration;
     }
     _mElapsedSkillTime = now;
@@ -118,6 +166,7 @@ void CAnimatorController::Release() {
     _mpAnimator = nullptr;
     _mSkillInfo.clear();
     _mCurrSkill = 0;
+    playTimeline(nullptr);
     _mElapsedSkillTime = 0.0f;
     _mLastEvtIdx = 0;
     _mSkillStart = false;
@@ -125,15 +174,11 @@ void CAnimatorController::Release() {
 }
 
 bool CAnimatorController::GetTimeToNextEvtType(eAnimEvtType type, float& out) const {
-    if (_mCurrSkill == 0) {
+    if (_mCurrSkill == 0 || mCurrInfo == nullptr) {
         return false;
     }
-    auto found = _mSkillInfo.find(_mCurrSkill);
-    if (found == _mSkillInfo.end()) {
-        return false;
-    }
-    const std::vector<AnimationEvent>& evts = found->second.evts;
-    for (size_t index = _mLastEvtIdx; index < evts.size(); ++index) {
+    const AnimationEvent* const evts = mCurrEvts;
+    for (size_t index = _mLastEvtIdx; index < mCurrEvtCount; ++index) {
         if (evts[index].evtType == type) {
             out = evts[index].t - _mElapsedSkillTime;
             return true;

@@ -15,6 +15,8 @@ struct ControllerSkillInfo {
     int animId = 0;
     int animRepeat = 0;                // cast-end events the timeline holds
     std::vector<AnimationEvent> evts;  // in time order
+    // The same events, in one copy shared by every controller that registered them.
+    const std::vector<AnimationEvent>* sharedEvts = nullptr;
 };
 
 // Plays one skill's timeline at a time with the frame clock and calls the receiver back at
@@ -49,11 +51,14 @@ public:
 
     int getCurrSkill() const { return _mCurrSkill; }
     const ControllerSkillInfo* getSkillInfo(int skillId) const;
+    // Asks for the play state, ahead of the frame's update.
+    void prefetch() const { __builtin_prefetch(&_mCurrSkill); }
 
 private:
-    IAnimatorControllerCallback* _mpCallback = nullptr;
-    CAnimator* _mpAnimator = nullptr;
-    std::map<int, ControllerSkillInfo> _mSkillInfo;
+    // Points the play state at a registered skill's timeline, or at none.
+    void playTimeline(const ControllerSkillInfo* info);
+
+    // The play state and the receiver first: a frame's update reads only these.
     int _mCurrSkill = 0;              // 0: none
     float _mElapsedSkillTime = 0.0f;  // seconds
     Engine::UInt32 _mLastEvtIdx = 0;
@@ -62,4 +67,13 @@ private:
     // Changes whenever play starts, stops or is released, so that an update notices a
     // callback that did so.
     Engine::UInt32 mPlayGeneration = 0;
+    // The played skill's registration, null exactly when no skill is played, and its events
+    // (the shared copy) kept beside the play state so that a frame reads them without walking
+    // the registered skills.
+    const ControllerSkillInfo* mCurrInfo = nullptr;
+    const AnimationEvent* mCurrEvts = nullptr;
+    Engine::UInt32 mCurrEvtCount = 0;
+    IAnimatorControllerCallback* _mpCallback = nullptr;
+    CAnimator* _mpAnimator = nullptr;
+    std::map<int, ControllerSkillInfo> _mSkillInfo;
 };

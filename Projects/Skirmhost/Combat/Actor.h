@@ -211,6 +211,12 @@ public:
     // elapseTime in ms.
     void update(Engine::Int32 elapseTime);
     void updatePerSecond();
+    // Asks for the fields every frame reads, ahead of the frame's walk.
+    void prefetch() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&mOrientation);
+        mController.prefetch();
+    }
 
     // Timeline callbacks of the running cast.
     void OnSkillBegin(const CAnimatorController* controller) override;
@@ -226,32 +232,35 @@ private:
     void endInstance(EffectInstance& instance);
     void updateDirectMove(Engine::Int32 elapseTime);
 
+    // What the frame reads of the current actor comes first, within the object's first 64
+    // bytes (see prefetch()).
+    Status mStatus = S_Hide;
+    Engine::Int32 mCurHP = 0;
+    BattleSkill* mCurCastingSkill = nullptr;  // from the skill manager's factories
+    float mMoveSpeed = 1.0f;                  // map units per second
+    float mMoveSpeedFactor = 0.0f;
+    bool mDirectMoving = false;
+    Vector2 mPosition;
+    Vector2 mMoveTarget;
+    Vector2 mOrientation;
+    // Then the play state of the cast, read every frame while one runs.
+    CAnimatorController mController;
     Engine::Int32 mIndex = -1;
     Engine::Int32 mPlayerIndex = -1;
     ICombatGame* mGame = nullptr;
     BattleGame::RoleDesc* mDesc = nullptr;  // owned by the participant's description
-    Status mStatus = S_Hide;
     Engine::Int32 mCampID = -1;
     Engine::Int32 mClass = 1;
     Engine::Int32 mAttackSkillID = -1;
-    Vector2 mPosition;
-    Vector2 mOrientation;
-    Vector2 mMoveTarget;
-    float mMoveSpeed = 1.0f;  // map units per second
-    float mMoveSpeedFactor = 0.0f;
     float mSize = 1.0f;
     Engine::Int32 mDamageAbsorbCount = 0;
     // Server frame of the last absorbed hit; -1: none yet, so frame 0 is no match.
     Engine::Int64 mDamageAbsorbFrame = -1;
-    BattleSkill* mCurCastingSkill = nullptr;  // from the skill manager's factories
-    Engine::Int32 mCurHP = 0;
-    bool mDirectMoving = false;  // beside the other fields every frame reads
     BattleAttrContainer mAttrContainer;
     BattleAttrContainer mOrgAttrContainer;
     std::map<Engine::Int32, Engine::Int32> mSkills;          // skill id -> level
     std::map<Engine::Int32, Engine::Int64> mSkillCooldowns;  // cool-down id -> seconds left
     CAnimator mAnimator;
-    CAnimatorController mController;
     Engine::Int32 mActionFlags[AF_Count];
     Engine::Int32 mBattleStateFlags[BSF_Count];
     bool mInvincible = false;

@@ -256,6 +256,35 @@ TEST_F(AnimationTimelineTest, UpdateEdges) {
     EXPECT_FALSE(mController.GetTimeToNextEvtType(eAE_SkillCastEnd, toNext));
 }
 
+TEST_F(AnimationTimelineTest, ReRegisteringThePlayedSkillPlaysItsNewTimeline) {
+    load(
+        "1 3\ncs 0.2 0 0.2 1\nce 0.5 0 0.5 1\nte 0.9 0 0.9 1\n"
+        "3 3\ncs 0 0 0 1\nce 0.1 0 0.1 1\nte 0.2 0 0.2 1\n",
+        2);
+    // A second hero of the class, with the same timeline, plays on unchanged.
+    Recorder otherRecorder;
+    CAnimatorController other;
+    other.Init(&otherRecorder, &mAnimator);
+    mController.RegisterSkillInfo(1, 1, 1);
+    other.RegisterSkillInfo(1, 1, 1);
+    ASSERT_TRUE(mController.BeginSkill(1));
+    ASSERT_TRUE(other.BeginSkill(1));
+    mController.Update(0.05f);
+    other.Update(0.05f);
+
+    mController.RegisterSkillInfo(1, 3, 1);
+    mController.Update(0.1f);
+    other.Update(0.1f);
+    EXPECT_EQ(mRecorder.mCalls, "BC");  // the new timeline's cast end at 0.1
+    EXPECT_EQ(otherRecorder.mCalls, "B");
+    mController.Update(0.1f);
+    other.Update(0.1f);
+    EXPECT_EQ(mRecorder.mCalls, "BCTE");
+    EXPECT_EQ(otherRecorder.mCalls, "BS");
+    EXPECT_EQ(mController.getCurrSkill(), 0);
+    EXPECT_EQ(other.getCurrSkill(), 1);
+}
+
 TEST_F(AnimationTimelineTest, ACallbackThatStopsOrRestartsEndsTheScan) {
     load("1 3\ncs 0.2 0 0.2 1\nce 0.5 0 0.5 1\nte 0.9 0 0.9 1\n", 1);
     mController.RegisterSkillInfo(1, 1, 1);
