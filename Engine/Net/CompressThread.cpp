@@ -49,15 +49,17 @@ CompressThread::~CompressThread() { stop(); }
 
 void CompressThread::run() {
     for (UInt64 round = 1; !isStop(); ++round) {
-        const UInt64 commits = mServer->commitCount();
         mNetwork.releaseClosedSlots();
         createConnect();
         // Only the connections that were marked closing or had frames committed are visited;
         // a slow sweep over all of them backs the lists up.
         closeMarked();
-        bool sent = mServer->sendQueued();
+        // The owners' commits counted by then are all in the round's work: only a later one
+        // ends the wait below early.
+        UInt64 commits = 0;
+        bool sent = mServer->sendQueued(commits);
         if (mUseCompress) {
-            mServer->takeCommitted(mPairs);
+            commits = mServer->takeCommitted(mPairs);
             compressCommitted();
         }
         if (round % kSweepRounds == 0) sweep();

@@ -103,7 +103,12 @@ bool ServerImpl::closingForOwner(Int32 listSlot, const Connection& connection) c
 }
 
 Int32 ServerImpl::ownerCommit(Int32 listSlot, Connection& conn, const char* bytes, Int32 length) {
-    if (!mQueueCommits) return commitBytes(listSlot, conn, bytes, length);
+    if (!mQueueCommits) {
+        const Int32 result = commitBytes(listSlot, conn, bytes, length);
+        // Without compression the frame has already gone to the socket.
+        if (result == 0 && mUseCompress) noteCommit();
+        return result;
+    }
     const Int32 id = mIDs.id(listSlot);
     queueCommit(&id, 1, bytes, length);
     return 0;
@@ -227,7 +232,6 @@ Int32 ServerImpl::commitBytes(Int32 listSlot, Connection& conn, const char* byte
     } else if (!frame.mCommitted) {
         frame.mCommitted = true;
         mCommitted.push_back(listSlot);
-        noteCommit();
     }
     return 0;
 }
@@ -288,9 +292,10 @@ Int32 ServerImpl::sendDataToEachLater(const Int32* ids, Int32 count, const void*
     return 0;
 }
 
-bool ServerImpl::sendQueued() {
+bool ServerImpl::sendQueued(UInt64& commitsMade) {
     {
         ScopedLock lock(mMutexConnectionList);
+        commitsMade = mCommitCount.load();
         if (mQueue.mCommits.empty()) return false;
         std::swap(mQueue, mQueueTaken);
     }
@@ -592,7 +597,7 @@ void ServerImpl::publish(Int32 listSlot, Int32 id) {
     if (conn.mRecvBuffer->usedSize() > 0) mNetwork->noteReceived(conn);
 }
 
-void ServerImpl::takeCommitted(std::vector<SlotPair>& out) {
+UInt64 ServerImpl::takeCommitted(std::vector<SlotPair>& out) {
     out.clear();
     ScopedLock lock(mMutexConnectionList);
     for (const Int32 listSlot : mCommitted) {
@@ -601,6 +606,8 @@ void ServerImpl::takeCommitted(std::vector<SlotPair>& out) {
             {listSlot, mConnectionList->isUsed(listSlot) ? (*mConnectionList)[listSlot] : -1});
     }
     mCommitted.clear();
+    const UInt64 commits = mCommitCount.load();
+    return mQueue.mCommits.empty() ? commits : commits - 1;
 }
 
 void ServerImpl::usedSlots(std::vector<SlotPair>& out) {

@@ -91,20 +91,24 @@ public:
         Int32 networkSlot;
     };
     // The list slots whose frames were committed since the last call, with their network
-    // slots, taken under one lock (out is replaced).
-    void takeCommitted(std::vector<SlotPair>& out);
+    // slots, taken under one lock (out is replaced). Returns the owners' commit count read
+    // under that lock: the work of every commit it counts has been taken, here or by
+    // sendQueued, except sends queued since sendQueued took the queue, for which the count is
+    // left one short so that the wait for the next commit ends at once.
+    UInt64 takeCommitted(std::vector<SlotPair>& out);
     // Every list slot in use with its network slot, in list order, under one lock (out is
     // replaced). Only the compression thread opens and closes list slots, so the pairs stay
     // true for it until it closes one of them.
     void usedSlots(std::vector<SlotPair>& out);
     // Compression thread: makes the sends queued by sendDataToEachLater; false when none was.
-    bool sendQueued();
+    // commitsMade is set to the owners' commit count read as the queue is taken: the work of
+    // every commit it counts is in that queue or listed for takeCommitted.
+    bool sendQueued(UInt64& commitsMade);
     Int32 networkSlotOf(Int32 listSlot);
-    // Compression thread: how many commits owners made so far, and a wait of at most `ms`
-    // milliseconds until that count passes `seen`. A commit made while the thread waits wakes
-    // it; the thread reads the count before it takes the round's work, so a commit it did not
-    // take ends the wait at once.
-    UInt64 commitCount() const { return mCommitCount.load(); }
+    // Compression thread: a wait of at most `ms` milliseconds until the owners' commit count
+    // passes `seen` (from sendQueued or takeCommitted). A commit made after the count was read
+    // ends the wait; one whose work the round took does not, so that the next round does not
+    // start only to find nothing and pause.
     void waitForCommit(UInt64 seen, UInt64 ms);
 
     Network& network() { return *mNetwork; }
@@ -205,7 +209,8 @@ private:
     // sendDataToEach's ids that share one queued commit, kept for its capacity.
     std::vector<Int32> mEachIDs;
 
-    // Commits made (counted under mMutexConnectionList); the compression thread waits on
+    // Owners' commits made (counted under mMutexConnectionList; the compression thread's own
+    // commits of queued sends are not counted); the compression thread waits on
     // mCommitMade under mWaitMutex, and owners wake it only while mCommitWaiting is set.
     // mWaitMutex is taken last (under mMutexConnectionList by owners) and guards no data.
     std::atomic<UInt64> mCommitCount{0};

@@ -499,4 +499,52 @@ TEST(ServerCloseTest, SendsToOtherConnectionsDoNotWaitForAClose) {
     EXPECT_TRUE(staying.readFrame(frame));
 }
 
+// The compression thread's wait for the owners' next commit, driven by hand on a server whose
+// thread never started: a commit whose work the round has not taken ends the wait at once, and
+// one made while the thread waits wakes it; a commit whose work was taken does not.
+TEST(CommitWaitTest, OnlyCommitsTheRoundDidNotTakeEndTheWait) {
+    using Clock = std::chrono::steady_clock;
+    constexpr Engine::UInt64 kLongWaitMs = 10000;
+    constexpr auto kAtOnce = std::chrono::milliseconds(kLongWaitMs / 2);
+    Engine::Net::ServerImpl server(4, kRing, kRing, kRing, false, true);
+    std::vector<Engine::Net::ServerImpl::SlotPair> pairs;
+    const Int32 ids[] = {1};
+
+    // Queued after the queue was taken: the count is short, so the wait ends at once.
+    Engine::UInt64 seen = 0;
+    EXPECT_FALSE(server.sendQueued(seen));
+    ASSERT_EQ(0, server.sendDataToEachLater(ids, 1, "ping", 4));
+    seen = server.takeCommitted(pairs);
+    auto start = Clock::now();
+    server.waitForCommit(seen, kLongWaitMs);
+    EXPECT_LT(Clock::now() - start, kAtOnce);
+
+    // Taken: the count covers it, and the wait lasts until its bound.
+    EXPECT_TRUE(server.sendQueued(seen));
+    EXPECT_EQ(seen, server.takeCommitted(pairs));
+    constexpr Engine::UInt64 kShortWaitMs = 20;
+    start = Clock::now();
+    server.waitForCommit(seen, kShortWaitMs);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(kShortWaitMs));
+
+    // A commit made while the thread waits wakes it.
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> woken{false};
+    std::thread waiter([&] {
+        waiting = true;
+        server.waitForCommit(seen, kLongWaitMs);
+        woken = true;
+    });
+    const bool started = waitUntil([&] { return waiting.load(); }, 3000);
+    // Long enough for the waiter to be waiting rather than about to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Int32 queued = server.sendDataToEachLater(ids, 1, "ping", 4);
+    const bool wokenAtOnce =
+        waitUntil([&] { return woken.load(); }, static_cast<int>(kAtOnce.count()));
+    waiter.join();
+    EXPECT_TRUE(started);
+    EXPECT_EQ(0, queued);
+    EXPECT_TRUE(wokenAtOnce);
+}
+
 }  // namespace
