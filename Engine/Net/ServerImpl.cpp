@@ -599,15 +599,28 @@ void ServerImpl::publish(Int32 listSlot, Int32 id) {
 
 UInt64 ServerImpl::takeCommitted(std::vector<SlotPair>& out) {
     out.clear();
+    if (mQueueCommits) {
+        // Owners then list no commit: the list, its flags and every change of the connection
+        // list are this thread's alone. Walking a crowd's commits under the lock would hold
+        // every owner's read and send for as long.
+        listCommitted(out);
+        ScopedLock lock(mMutexConnectionList);
+        const UInt64 commits = mCommitCount.load();
+        return mQueue.mCommits.empty() ? commits : commits - 1;
+    }
     ScopedLock lock(mMutexConnectionList);
+    listCommitted(out);
+    const UInt64 commits = mCommitCount.load();
+    return mQueue.mCommits.empty() ? commits : commits - 1;
+}
+
+void ServerImpl::listCommitted(std::vector<SlotPair>& out) {
     for (const Int32 listSlot : mCommitted) {
         mOpenFrames[static_cast<size_t>(listSlot)].mCommitted = false;
         out.push_back(
             {listSlot, mConnectionList->isUsed(listSlot) ? (*mConnectionList)[listSlot] : -1});
     }
     mCommitted.clear();
-    const UInt64 commits = mCommitCount.load();
-    return mQueue.mCommits.empty() ? commits : commits - 1;
 }
 
 void ServerImpl::usedSlots(std::vector<SlotPair>& out) {

@@ -152,6 +152,9 @@ private:
     // Reads ahead what the owner's reads of the listed connections (network slots) touch
     // first: their receive rings and the frames at the rings' heads.
     void prefetchReceives(const std::vector<Int32>& slots);
+    // takeCommitted's walk: appends the committed list slots with their network slots and
+    // clears the list and its flags (mMutexConnectionList held unless commits are queued).
+    void listCommitted(std::vector<SlotPair>& out);
     // Makes the queued commits first to end of mQueueTaken (compression thread).
     void makeQueued(size_t first, size_t end);
     Int32 newID(Int32 listSlot);
@@ -186,7 +189,8 @@ private:
     Mutex mMutexConnectionList;
     std::unique_ptr<MultiList<int>> mConnectionList;
     std::vector<OpenFrame> mOpenFrames;
-    // List slots with frames for the compression thread, each once.
+    // List slots with frames for the compression thread, each once. With queued commits only
+    // the compression thread lists them, and it walks them without the lock.
     std::vector<Int32> mCommitted;
     // prefetchSends' list of the connections it found, kept for its capacity.
     std::vector<Connection*> mPrefetched;

@@ -8,6 +8,7 @@ void BattleClient::clear() {
     mIndex = -1;
     mGameIndex = -1;
     mPlayerUUID[0] = '\0';
+    mPlayerIndex = -1;
     mStatus = S_Disconnected;
     mConnectedAt = 0;
     mEverBound = false;

@@ -36,6 +36,9 @@ public:
     bool isClosing() const { return mClosing; }
     void setClosing() { mClosing = true; }
     const char* getPlayerUUID() const { return mPlayerUUID; }
+    // The bound participant's index in its battle, -1 when none.
+    Engine::Int32 getPlayerIndex() const { return mPlayerIndex; }
+    void setPlayerIndex(Engine::Int32 index) { mPlayerIndex = index; }
     // Copies at most kUUIDSize - 1 bytes and terminates them.
     void setPlayerUUID(const char* uuid, Engine::Int32 length);
     Status getStatus() const { return mStatus; }
@@ -46,6 +49,7 @@ private:
     Engine::Int32 mIndex;
     Engine::Int32 mGameIndex;  // game pool slot this connection is bound to, -1 when none
     char mPlayerUUID[kUUIDSize];
+    Engine::Int32 mPlayerIndex;
     Status mStatus;
     Engine::UInt64 mConnectedAt;
     bool mEverBound;

@@ -63,6 +63,7 @@ void Game::clear() {
         if (it != mGameIndexByUUID.end() && it->second == mIndex) mGameIndexByUUID.erase(it);
     }
     mPlayerOrder.clear();
+    mPlayerByIndex.clear();
     mPlayers.clear();
     mPlayersByUUID.clear();
     mActors.clear();
@@ -246,6 +247,10 @@ Int32 Game::addPlayer(Int32 campID, BattleGame::PlayerDesc& playerDesc, const Ve
     const Int32 index = mPlayerIndexCounter++;
     Player& player = mPlayers[index];
     mPlayerOrder.push_back(&player);  // indices only grow: the order stays ascending
+    if (mPlayerByIndex.size() <= static_cast<size_t>(index)) {
+        mPlayerByIndex.resize(static_cast<size_t>(index) + 1);
+    }
+    mPlayerByIndex[static_cast<size_t>(index)] = &player;
     player.setGame(this);
     player.setIndex(index);
     player.setUUID(playerDesc.mUUID);
@@ -284,6 +289,7 @@ bool Game::removePlayer(Int32 index, bool sendMessage) {
     auto slot = mGameIndexByUUID.find(uuid);
     if (slot != mGameIndexByUUID.end() && slot->second == mIndex) mGameIndexByUUID.erase(slot);
     mPlayerOrder.erase(std::find(mPlayerOrder.begin(), mPlayerOrder.end(), &it->second));
+    mPlayerByIndex[static_cast<size_t>(index)] = nullptr;
     mPlayers.erase(it);
     return true;
 }
@@ -314,8 +320,9 @@ void Game::removeActor(Int32 index) {
 }
 
 Player* Game::getPlayer(Int32 index) {
-    auto it = mPlayers.find(index);
-    return it == mPlayers.end() ? nullptr : &it->second;
+    return index >= 0 && static_cast<size_t>(index) < mPlayerByIndex.size()
+               ? mPlayerByIndex[static_cast<size_t>(index)]
+               : nullptr;
 }
 
 Player* Game::getPlayerByUUID(const std::string& uuid) {

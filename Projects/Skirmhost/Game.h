@@ -182,6 +182,8 @@ private:
     Engine::Int64 mGameWaitTime = 0;
     // The same participants in ascending index, walked every frame.
     std::vector<Player*> mPlayerOrder;
+    // Participant index -> participant, null once removed; a battle never reuses an index.
+    std::vector<Player*> mPlayerByIndex;
     // Actor index -> actor, null once removed; a battle never reuses an index.
     std::vector<std::unique_ptr<Actor>> mActorTable;
     std::map<Engine::Int32, Player> mPlayers;

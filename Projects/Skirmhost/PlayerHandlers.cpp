@@ -75,9 +75,14 @@ void Skirmhost::processClientProtocolsC() {
 Game* Skirmhost::boundGame(const BattleClient& client, std::string& uuid) {
     Game* game = mGameSet.getGame(client.getGameIndex());
     if (game == nullptr) return nullptr;
-    uuid = client.getPlayerUUID();
-    Player* player = game->getPlayerByUUID(uuid);
-    if (player == nullptr || player->getClientID() != client.getClientID()) return nullptr;
+    // By index, which a battle never gives twice: a participant that left and joined again
+    // under the same uuid is another one, not bound to this connection.
+    const Player* player = game->getPlayer(client.getPlayerIndex());
+    if (player == nullptr || player->getClientID() != client.getClientID() ||
+        player->getUUID() != client.getPlayerUUID()) {
+        return nullptr;
+    }
+    uuid = player->getUUID();
     return game;
 }
 
@@ -87,6 +92,7 @@ void Skirmhost::releaseBinding(BattleClient& client) {
     if (game != nullptr) game->playerOffline(uuid);
     client.setGameIndex(-1);
     client.setPlayerUUID("", 0);
+    client.setPlayerIndex(-1);
 }
 
 void Skirmhost::processProtocolC_Login(BattleClient& client, const char* data, Int32 length) {
@@ -112,6 +118,7 @@ void Skirmhost::processProtocolC_Login(BattleClient& client, const char* data, I
         if (!sameBinding) releaseBinding(client);
         game->playerOnline(uuid, client.getClientID());
         client.setPlayerUUID(uuid.data(), static_cast<Int32>(uuid.size()));
+        client.setPlayerIndex(player->getIndex());
         client.setGameIndex(slot);
         answer.mOk = 1;
         answer.mPlayerIndex = player->getIndex();

@@ -20,7 +20,7 @@ class BattleSkill;
 // base attributes, HP written back into its description, skills and cool-downs, the running
 // cast driven by its class's timelines, the counted action and battle-state flags, the
 // effects applied to it and the world-server buffs. Main thread only.
-class Actor : public IAnimatorControllerCallback {
+class alignas(64) Actor : public IAnimatorControllerCallback {
 public:
     enum Status {
         S_Idle = 0,
@@ -232,8 +232,8 @@ private:
     void endInstance(EffectInstance& instance);
     void updateDirectMove(Engine::Int32 elapseTime);
 
-    // What the frame reads of the current actor comes first, within the object's first 64
-    // bytes (see prefetch()).
+    // What the frame reads of the current actor comes first, within the object's first cache
+    // line (the class is aligned to one; see prefetch()).
     Status mStatus = S_Hide;
     Engine::Int32 mCurHP = 0;
     BattleSkill* mCurCastingSkill = nullptr;  // from the skill manager's factories

@@ -67,14 +67,20 @@ bool BotFleet::pollUntil(const std::function<bool()>& done, int timeoutMs) {
 
 void BotFleet::play(const std::atomic<bool>& stop, int maxDurationMs) {
     const Engine::UInt64 end = nowMs() + static_cast<Engine::UInt64>(std::max(0, maxDurationMs));
+    // One walk over the bots a pass both acts for those due and finds the next action, so a
+    // fleet of thousands walks them once between two reads, not twice.
+    Engine::UInt64 next = 0;
     for (Engine::UInt64 now = nowMs(); !stop.load() && now < end; now = nowMs()) {
-        Engine::UInt64 next = end;
-        for (BattleBot* bot : mBots) {
-            if (bot->playing()) next = std::min(next, bot->nextActionAt());
-        }
         const int wait = next > now ? static_cast<int>(std::min<Engine::UInt64>(
                                           next - now, static_cast<Engine::UInt64>(kMaxWaitMs)))
                                     : 0;
-        step(now, wait);
+        readArrivals(wait);
+        now = nowMs();
+        next = end;
+        for (BattleBot* bot : mBots) {
+            if (!bot->playing()) continue;
+            if (now >= bot->nextActionAt()) bot->act(now);
+            next = std::min(next, bot->nextActionAt());
+        }
     }
 }
