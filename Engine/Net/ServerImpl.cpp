@@ -599,17 +599,12 @@ void ServerImpl::publish(Int32 listSlot, Int32 id) {
 
 UInt64 ServerImpl::takeCommitted(std::vector<SlotPair>& out) {
     out.clear();
-    if (mQueueCommits) {
-        // Owners then list no commit: the list, its flags and every change of the connection
-        // list are this thread's alone. Walking a crowd's commits under the lock would hold
-        // every owner's read and send for as long.
-        listCommitted(out);
-        ScopedLock lock(mMutexConnectionList);
-        const UInt64 commits = mCommitCount.load();
-        return mQueue.mCommits.empty() ? commits : commits - 1;
-    }
+    // With queued commits owners list none: the list, its flags and every change of the
+    // connection list are this thread's alone. Walking a crowd's commits under the lock would
+    // hold every owner's read and send for as long.
+    if (mQueueCommits) listCommitted(out);
     ScopedLock lock(mMutexConnectionList);
-    listCommitted(out);
+    if (!mQueueCommits) listCommitted(out);
     const UInt64 commits = mCommitCount.load();
     return mQueue.mCommits.empty() ? commits : commits - 1;
 }
