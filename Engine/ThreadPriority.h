@@ -17,4 +17,22 @@ bool raiseCallingThreadPriority(int steps);
 // The nice value of the calling thread.
 int callingThreadNice();
 
+// For a thread that paces itself with sleeps: with exact set, the calling thread's sleeps end
+// within a microsecond of their time instead of after up to the system's 50 us of timer slack;
+// without it the system's slack applies again. Threads it starts afterwards begin with the
+// same slack. False, with errno set, when the system refuses.
+bool askExactSleeps(bool exact);
+
+// For a thread whose wake-ups must not wait: with shortSlice set, the scheduler gives the
+// calling thread a short time slice (kShortSliceNs), so that on waking it takes its core from
+// a busy thread of the same policy at once instead of after that thread's slice (some
+// milliseconds); while others wait for that core, it may lose it after that slice too.
+// Without shortSlice the system's slice applies again. The nice value is kept. Threads it
+// starts afterwards begin with the same slice. False, with errno set, when the system refuses;
+// kernels before 6.12 accept it and keep one slice length for every thread of the ordinary
+// policies.
+bool askShortSlice(bool shortSlice);
+
+constexpr unsigned long long kShortSliceNs = 100000;
+
 }  // namespace Engine

@@ -387,6 +387,8 @@ Run runBattles(int battles, size_t framesPerPhase) {
         if (!host.startup(2, argv)) {
             run.error = "Skirmhost did not start";
             (void)Engine::setCallingThreadNice(ordinaryNice);
+            (void)Engine::askExactSleeps(false);
+            (void)Engine::askShortSlice(false);
         } else {
             FrameRecorder recorder(host, *clock);
             // The loop begins with the priority start-up gave this thread, as the program's
@@ -394,6 +396,8 @@ Run runBattles(int battles, size_t framesPerPhase) {
             // started from here on keep the ordinary one.
             std::thread loop([&recorder] { recorder.run(); });
             (void)Engine::setCallingThreadNice(ordinaryNice);
+            (void)Engine::askExactSleeps(false);
+            (void)Engine::askShortSlice(false);
 
             FakeWorld world(battles);
             std::vector<FrameSample> idle;

@@ -6,6 +6,7 @@
 
 #include "Engine/Net/Network.h"
 #include "Engine/Net/ServerImpl.h"
+#include "Engine/ThreadPriority.h"
 
 namespace Engine {
 namespace Net {
@@ -48,6 +49,8 @@ void CompressThread::setHelpers(Int32 helpers) {
 CompressThread::~CompressThread() { stop(); }
 
 void CompressThread::run() {
+    // A round's pause is 1 ms, not 1 ms and the system's timer slack.
+    (void)askExactSleeps(true);
     for (UInt64 round = 1; !isStop(); ++round) {
         mNetwork.releaseClosedSlots();
         createConnect();

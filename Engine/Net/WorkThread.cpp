@@ -14,6 +14,7 @@
 
 #include "Engine/Net/Network.h"
 #include "Engine/ScopedLock.h"
+#include "Engine/ThreadPriority.h"
 
 namespace Engine {
 namespace Net {
@@ -37,6 +38,8 @@ WorkThread::WorkThread(Network* network, bool logData)
 WorkThread::~WorkThread() { stop(); }
 
 void WorkThread::run() {
+    // A round's pause is 1 ms, not 1 ms and the system's timer slack.
+    (void)askExactSleeps(true);
     while (!isStop()) {
         const int count = epoll_wait(mNetwork->epollHandle(), mEvents.data(),
                                      static_cast<int>(mEvents.size()), kWaitMs);

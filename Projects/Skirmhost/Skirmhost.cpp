@@ -189,6 +189,12 @@ bool Skirmhost::startup(int argc, char** argv) {
     // too, and the frame must keep its 20 ms pace.
     if (!Engine::raiseCallingThreadPriority(kFramePrioritySteps))
         mLogger.log("The frame thread keeps its priority: %s", std::strerror(errno));
+    // The pause between frames ends on time, and with a short slice the woken frame takes its
+    // core at once instead of after the slice of whatever runs there. (Giving the slice back
+    // while the frame runs, to keep its core longer, measured worse.)
+    (void)Engine::askExactSleeps(true);
+    if (!Engine::askShortSlice(true))
+        mLogger.log("The frame thread keeps the system's time slice: %s", std::strerror(errno));
     mStartupDone = true;
     mLogger.log("Skirmhost startup ok.");
     return true;
