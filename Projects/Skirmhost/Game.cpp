@@ -181,8 +181,6 @@ void Game::update(Int32 elapsedTime) {
     }
 }
 
-namespace {}  // namespace
-
 void Game::prefetchState() const {
     const char* const first = reinterpret_cast<const char*>(&mStatus);
     const char* const end =

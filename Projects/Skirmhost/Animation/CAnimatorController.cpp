@@ -57,13 +57,14 @@ void CAnimatorController::RegisterSkillInfo(int skillId, int skillAnimId, int an
     info.animId = skillAnimId;
     info.animRepeat = animRepeatCnt;
     Engine::Int32 actual = 0;
-    (void)_mpAnimator->GetAllEvents(skillAnimId, animRepeatCnt, info.evts, actual);
+    std::vector<AnimationEvent> evts;
+    (void)_mpAnimator->GetAllEvents(skillAnimId, animRepeatCnt, evts, actual);
     if (actual != animRepeatCnt) {
         std::cerr << "Warning: " << skillId << " don't have enough animation callback "
                   << animRepeatCnt << " auto decreased to " << actual << std::endl;
         info.animRepeat = actual;
     }
-    info.sharedEvts = sharedTimeline(info.evts);
+    info.evts = sharedTimeline(evts);
     ControllerSkillInfo& stored = _mSkillInfo[skillId];
     stored = std::move(info);
     if (_mCurrSkill == skillId) playTimeline(&stored);
@@ -71,7 +72,8 @@ void CAnimatorController::RegisterSkillInfo(int skillId, int skillAnimId, int an
 
 bool CAnimatorController::BeginSkill(int skillId) {
     auto found = _mSkillInfo.find(skillId);
-    if (found == _mSkillInfo.end() || found->second.evts.empty()) {
+    if (found == _mSkillInfo.end() || found->second.evts == nullptr ||
+        found->second.evts->empty()) {
         return false;
     }
     StopSkill();
@@ -103,7 +105,7 @@ void CAnimatorController::StopSkill() {
 
 void CAnimatorController::playTimeline(const ControllerSkillInfo* info) {
     mCurrInfo = info;
-    const std::vector<AnimationEvent>* evts = info != nullptr ? info->sharedEvts : nullptr;
+    const std::vector<AnimationEvent>* evts = info != nullptr ? info->evts : nullptr;
     mCurrEvts = evts != nullptr ? evts->data() : nullptr;
     mCurrEvtCount = evts != nullptr ? static_cast<Engine::UInt32>(evts->size()) : 0;
 }

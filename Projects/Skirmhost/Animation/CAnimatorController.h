@@ -14,9 +14,8 @@ struct ControllerSkillInfo {
     int skillId = 0;
     int animId = 0;
     int animRepeat = 0;                // cast-end events the timeline holds
-    std::vector<AnimationEvent> evts;  // in time order
-    // The same events, in one copy shared by every controller that registered them.
-    const std::vector<AnimationEvent>* sharedEvts = nullptr;
+    // In time order, in one copy shared by every controller that registered the same events.
+    const std::vector<AnimationEvent>* evts = nullptr;
 };
 
 // Plays one skill's timeline at a time with the frame clock and calls the receiver back at
